@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace brimfold {
+
+// The whole content of a file, or nothing when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// Replaces `path` with `content` so that readers see either the old file or the
+// new one, never a part: a temporary file beside it is written, synced and renamed
+// over it. The file gets `mode`. Returns false (and leaves the old file) on failure.
+bool WriteFileAtomically(const std::filesystem::path& path, const std::string& content,
+                         mode_t mode = 0644);
+
+} // namespace brimfold
