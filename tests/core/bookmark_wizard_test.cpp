@@ -224,6 +224,7 @@ TEST_F(WizardTest, TheManualPathHasItsOwnPages) {
   EXPECT_EQ(wizard.Mode(), 1);
   EXPECT_EQ(wizard.CurrentPage().kind, WizardPage::Kind::OtherIntro);
   EXPECT_EQ(wizard.CurrentPage().textFile, "OtherIntro.html");
+  EXPECT_EQ(wizard.CurrentEntry(), nullptr);
   Next();
   EXPECT_EQ(wizard.CurrentEntry()->text, ""); // the two name pages are distinct
   const char* files[] = {"AutoBookMark.html", "ManualISPFTPAddress.html", "ManualLoginName.html",

@@ -28,7 +28,8 @@ public:
     std::string webFolder;
   };
 
-  // Fills the fields from the record; the stored password is deciphered.
+  // Fills the fields from the record; the stored password is deciphered. The
+  // cipher must outlive the editor.
   BookmarkEditor(ServerBookmark record, Mode mode, const JStringCipher& cipher);
   // New-bookmark mode on a new record (port 21, login type "Normal").
   static BookmarkEditor ForNewBookmark(const JStringCipher& cipher);

@@ -129,7 +129,8 @@ WizardPage BookmarkWizard::Page(int mode, int step) const {
 }
 
 WizardEntry* BookmarkWizard::EntryOf(int mode, int step) {
-  if (step <= 0 || step > LastStep(mode))
+  // The intro pages have no entries.
+  if (step <= 0 || step > LastStep(mode) || (mode == kManualMode && step == 1))
     return nullptr;
   auto index = static_cast<std::size_t>(step);
   return mode == kManualMode ? &m_manualEntries[index] : &m_presetEntries[index];

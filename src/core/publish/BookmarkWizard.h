@@ -67,7 +67,7 @@ public:
   // The page shown now, and the one of any step of a path.
   WizardPage CurrentPage() const { return Page(m_mode, m_step); }
   WizardPage Page(int mode, int step) const;
-  // The entries of the page shown now (step 0 has none).
+  // The entries of the page shown now (null on the two intro pages).
   WizardEntry* CurrentEntry();
   const WizardEntry* Entry(int mode, int step) const;
 
