@@ -1,0 +1,117 @@
+#include "publish/BookmarkEditor.h"
+
+#include "app/Prompter.h"
+#include "publish/StringCipher.h"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+
+namespace brimfold {
+
+namespace {
+
+std::int32_t LeadingNumber(const std::string& text) {
+  std::int32_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && value >= 0 ? value : 0;
+}
+
+} // namespace
+
+BookmarkEditor::BookmarkEditor(ServerBookmark record, Mode mode, const JStringCipher& cipher)
+    : m_record(std::move(record)), m_mode(mode), m_cipher(&cipher) {
+  fields.name = m_record.name;
+  fields.server = m_record.server;
+  fields.login = m_record.login;
+  if (!m_record.password.empty()) {
+    CipherResult plain = cipher.DecipherPassword(m_record.password);
+    m_passwordUnreadable = !plain;
+    // The padding spaces are not part of the password.
+    fields.password = plain ? TrimRight(*plain.text) : std::string();
+  }
+  fields.port = std::to_string(m_record.port);
+  fields.normalLogin = m_record.normalLogin > 0;
+  fields.serverFolder = m_record.serverFolder.empty() ? "/" : m_record.serverFolder;
+  fields.webFolder = m_record.webFolder;
+}
+
+BookmarkEditor BookmarkEditor::ForNewBookmark(const JStringCipher& cipher) {
+  ServerBookmark record;
+  record.port = 21;
+  record.normalLogin = 1;
+  return BookmarkEditor(std::move(record), Mode::New, cipher);
+}
+
+std::string BookmarkEditor::Caption() const {
+  return m_mode == Mode::New ? "Create server bookmark" : "Edit FTP server bookmarks";
+}
+
+bool BookmarkEditor::Save(const NameTakenFn& nameTaken, Prompter& prompter) {
+  ServerBookmark record = m_record;
+  std::optional<std::string> missing;
+
+  record.name = Trim(fields.name);
+  if (record.name.empty()) {
+    missing = "BookMark Name";
+  } else if (m_mode == Mode::New && nameTaken) {
+    // Asked about the name as it will be stored.
+    if (nameTaken(NormalizedName(record.name))) {
+      prompter.Message("Error: A bookmark with the specified name already exists.",
+                       MessageIcon::Error);
+      return false;
+    }
+  }
+  record.server = Trim(fields.server);
+  if (record.server.empty())
+    missing = "Server Address";
+  record.login = Trim(fields.login);
+  if (record.login.empty())
+    missing = "User name";
+  std::string password = Trim(fields.password);
+  if (password.empty()) {
+    missing = "Password";
+  } else if (password.size() > kMaxPlainPassword) {
+    prompter.Message("Error: The Password value is too long (at most " +
+                         std::to_string(kMaxPlainPassword) + " characters), please re-enter.",
+                     MessageIcon::Error);
+    return false;
+  } else {
+    CipherResult hex = m_cipher->EncipherPassword(password);
+    if (!hex) {
+      prompter.Message("Error: Unable to encipher the password: " + hex.error, MessageIcon::Error);
+      return false;
+    }
+    record.password = std::move(*hex.text);
+  }
+  record.port = LeadingNumber(Trim(fields.port));
+  record.normalLogin = fields.normalLogin ? 1 : 0;
+  record.serverFolder = Trim(fields.serverFolder);
+  if (record.serverFolder.empty())
+    missing = "FTP server mapping";
+  record.webFolder = Trim(fields.webFolder);
+  if (record.webFolder.empty())
+    missing = "Web server mapping";
+  if (!IsValidWebFolder(record.webFolder)) {
+    prompter.Message("Error : Invalid web server folder. Folder address should be of the form:\n" +
+                         std::string(kExampleWebFolder),
+                     MessageIcon::Error);
+    return false;
+  }
+  record.provider = "USER_DEFINED_BOOKMARK";
+  record.needsManualEdit = 0;
+  if (missing) {
+    prompter.Message("Error: The " + *missing + " value is invalid, please re-enter.",
+                     MessageIcon::Error);
+    return false;
+  }
+  NormalizeBookmark(record);
+  if (std::optional<StorageProblem> problem = CheckStorable(record)) {
+    prompter.Message(problem->message, MessageIcon::Error);
+    return false;
+  }
+  m_record = std::move(record);
+  return true;
+}
+
+} // namespace brimfold

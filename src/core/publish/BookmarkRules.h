@@ -1,0 +1,56 @@
+#pragma once
+
+#include "publish/ServerBookmark.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brimfold {
+
+// Answers whether a bookmark name is already used where the new bookmark will go.
+using NameTakenFn = std::function<bool(const std::string&)>;
+
+// Limits of a bookmark file line: readers take lines of at most 4095 characters
+// and unquoted words of at most 1023; longer texts are refused, never cut.
+inline constexpr std::size_t kMaxBookmarkLine = 4095;
+inline constexpr std::size_t kMaxBookmarkWord = 1023;
+// The longest plain password whose hex form still fits in one word.
+inline constexpr std::size_t kMaxPlainPassword = (kMaxBookmarkWord / 16) * 8;
+
+// The texts between white space at the ends (space, tab, line breaks).
+std::string Trim(std::string_view text);
+std::string TrimRight(std::string_view text);
+bool HasWhiteSpace(std::string_view text);
+
+// A bookmark name as it is stored: trimmed, without double quotes.
+std::string NormalizedName(std::string_view name);
+
+// Trims name, server, login and both folders and removes their double quotes;
+// the folders get "/" for "\", lose a final "/" (unless they are just "/"), and
+// the server folder gets a leading "/".
+void NormalizeBookmark(ServerBookmark& record);
+
+// A web folder the editor and the wizard accept: it begins with "http://" or
+// "https://" (case matters), is more than the scheme alone, and does not repeat a
+// scheme right after the first one ("http://http://", "http://https://", ...).
+bool IsValidWebFolder(std::string_view address);
+
+// The example the web-folder messages show.
+inline constexpr std::string_view kExampleWebFolder = "http://www.myisp.com/myfolder";
+
+// The parts of a bookmark that the storage checks name.
+enum class BookmarkPart { Name, Provider, Server, Login, Password, ServerFolder, WebFolder,
+                          SupportPage, ExtraInfo, WholeLine };
+
+// Why a record (password already enciphered) cannot be written to the bookmark
+// file and read back the same, with the message for the user; nothing when it can.
+struct StorageProblem {
+  BookmarkPart part;
+  std::string message;
+};
+std::optional<StorageProblem> CheckStorable(const ServerBookmark& record);
+
+} // namespace brimfold
