@@ -30,6 +30,8 @@ TEST(PageMarkupTest, EnlargedImagePage) {
   EXPECT_EQ(EnlargedImagePageText(std::nullopt, std::nullopt, "AdditionalImages.JPG"),
             "<HTML>\n <HEAD> \n<TITLE>Enlarged Image Window</TITLE>\n\t\t\t </HEAD>\n"
             "<BODY  BFID=\"LT\">\n<div ALIGN=CENTER>\n\t\t\t <img BFID=\"PH\" src=\"./AdditionalImages.JPG\">" + tail);
+  Document page = Document::Parse("<body bgColor=\"#ffffff\" background=\"./page/bg.gif\">x</body>");
+  EXPECT_EQ(EnlargedImagePageText(page, "a.jpg"), EnlargedImagePageText(std::string("#ffffff"), std::string("bg.gif"), "a.jpg"));
   EXPECT_EQ(EnlargedImagePagePath("/x/page", "a"), std::filesystem::path("/x/page/a.htm"));
 }
 

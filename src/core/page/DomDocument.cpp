@@ -47,6 +47,7 @@ void ConvertChildren(const GumboNode& source, Node& target) {
     stack.pop_back();
     const GumboVector* children = ChildrenOf(*from);
     if (!children) continue;
+    to->ReserveChildren(children->length);
     for (unsigned i = 0; i < children->length; ++i) {
       const auto* child = static_cast<const GumboNode*>(children->data[i]);
       switch (child->type) {

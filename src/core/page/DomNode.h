@@ -83,6 +83,8 @@ public:
   // Adds `child` at `index` (clamped to the end) and returns it.
   Node* InsertChild(std::size_t index, std::unique_ptr<Node> child);
   Node* AppendChild(std::unique_ptr<Node> child);
+  // Room for `count` children, for builders that know how many will come.
+  void ReserveChildren(std::size_t count) { m_children.reserve(count); }
   // Places `node` relative to this node. BeforeBegin and AfterEnd need a parent;
   // AfterBegin and BeforeEnd need this to be an element or the document. Returns
   // the placed node, or nothing (and `node` is dropped) when the place is invalid.

@@ -53,6 +53,19 @@ std::string EnlargedImagePageText(const std::optional<std::string>& bodyBgColor,
          " BFID=\"LT\">\n" + bodyText + "</BODY>\n</HTML>\n ";
 }
 
+std::string EnlargedImagePageText(const Document& page, std::string_view imageFileName) {
+  std::optional<std::string> color;
+  std::optional<std::string> background;
+  if (const Node* body = page.Body()) {
+    color = body->GetAttribute("bgcolor");
+    if (auto address = body->GetAttribute("background")) {
+      std::size_t slash = address->find_last_of("\\/");
+      background = slash == std::string::npos ? *address : address->substr(slash + 1);
+    }
+  }
+  return EnlargedImagePageText(color, background, imageFileName);
+}
+
 std::filesystem::path EnlargedImagePagePath(const std::filesystem::path& imageFolder, std::string_view imageBaseName) {
   return imageFolder / (std::string(imageBaseName) + ".htm");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "page/DomDocument.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +25,9 @@ std::string PlainImageMarkup(std::string_view imageRole, std::string_view imageA
 std::string EnlargedImagePageText(const std::optional<std::string>& bodyBgColor,
                                   const std::optional<std::string>& bodyBackgroundFileName,
                                   std::string_view imageFileName);
+// The same with the colour and background image read from `page`'s body
+// ("bgcolor" and the file name of "background", when present).
+std::string EnlargedImagePageText(const Document& page, std::string_view imageFileName);
 // Where the enlarged page of a picture goes: image folder / base name + ".htm".
 std::filesystem::path EnlargedImagePagePath(const std::filesystem::path& imageFolder, std::string_view imageBaseName);
 
