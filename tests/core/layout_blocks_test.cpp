@@ -47,9 +47,11 @@ TEST_F(LayoutBlockLoadTest, FindsTheBlockFileIgnoringCase) {
 
 TEST_F(LayoutBlockLoadTest, MissingOrIncompleteBlockFileIsReported) {
   TestEnvironment::WriteFile(Placeholders() / "CUT_1.HTM", "<!--***BK_BEGIN_BLOCK***-->\n<table></table>\n");
+  TestEnvironment::WriteFile(env.Install() / "OUTSIDE.HTM", BlockFile("<p>not a block of ours</p>"));
   EXPECT_FALSE(LoadLayoutBlock("BFLD_NOPE_1", ImageFolder(), settings, prompter));
   EXPECT_FALSE(LoadLayoutBlock("BFLD_CUT_1", ImageFolder(), settings, prompter));
-  ASSERT_EQ(prompter.shown.size(), 2u);
+  EXPECT_FALSE(LoadLayoutBlock("BFLD_../OUTSIDE", ImageFolder(), settings, prompter)) << "keys name files, not paths";
+  ASSERT_EQ(prompter.shown.size(), 3u);
   EXPECT_EQ(prompter.shown[0].text, "Error: Unable to open : " + (Placeholders() / "NOPE_1.HTM").string());
   EXPECT_EQ(prompter.shown[1].text,
             "Error: The layout block file is incomplete : " + (Placeholders() / "CUT_1.HTM").string());

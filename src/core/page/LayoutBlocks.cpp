@@ -99,8 +99,13 @@ void CopySupportFiles(const std::vector<std::string>& supportFiles, const fs::pa
 
 std::optional<std::string> LoadLayoutBlock(std::string_view markerName, const fs::path& imageFolder,
                                            const JSettings& settings, Prompter& prompter) {
-  fs::path path = FindBlockFile(settings.GetPlaceHolderDirectory(), MarkerKey(markerName));
-  std::optional<std::string> bytes = ReadWholeFile(path);
+  std::string key = MarkerKey(markerName);
+  // The key comes from a comment in the page: it names a file in the block
+  // folder and never a path elsewhere.
+  bool plainName = key.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+  fs::path folder = settings.GetPlaceHolderDirectory();
+  fs::path path = plainName ? FindBlockFile(folder, key) : folder / (key + ".HTM");
+  std::optional<std::string> bytes = plainName ? ReadWholeFile(path) : std::nullopt;
   std::optional<std::string> text = bytes ? DecodePageBytes(*bytes) : std::nullopt;
   if (!text) {
     prompter.Message("Error: Unable to open : " + path.string(), MessageIcon::Error);
