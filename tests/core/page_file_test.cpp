@@ -69,9 +69,11 @@ TEST(PageFileTest, BadFilesGiveAMessageAndNoDocument) {
 
 TEST(PageFileTest, TwentyMegabytePageLoads) {
   TestEnvironment env;
-  std::string row = "<tr><td BFW=\"100\">Some text &amp; more text</td><td><img BFID=\"UI\" src=\"./p/a.jpg\"></td></tr>\n";
+  std::string caption(400, 'w');
+  std::string row = "<tr><td BFW=\"100\">" + caption + " &amp; more</td><td><img BFID=\"UI\" src=\"./p/a.jpg\"></td></tr>\n";
   std::string html = "<html><body><table>";
-  while (html.size() < 20u * 1024 * 1024) html += row;
+  std::size_t rows = 0;
+  for (; html.size() < 20u * 1024 * 1024; ++rows) html += row;
   html += "</table></body></html>";
   auto path = env.Root() / "big.htm";
   TestEnvironment::WriteFile(path, html);
@@ -79,7 +81,7 @@ TEST(PageFileTest, TwentyMegabytePageLoads) {
   auto doc = ReadPageFile(path, prompter);
   ASSERT_TRUE(doc);
   EXPECT_TRUE(prompter.shown.empty());
-  EXPECT_EQ(doc->ElementsByTag("img").size(), (html.size() - 50) / row.size() + 1);
+  EXPECT_EQ(doc->ElementsByTag("img").size(), rows);
 }
 
 } // namespace
