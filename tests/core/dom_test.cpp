@@ -46,6 +46,7 @@ TEST(DomWriterTest, WholeDocumentKeepsDoctype) {
                             "\"http://www.w3.org/TR/html4/loose.dtd\"><html><head><title>T</title></head>"
                             "<body>x</body></html>");
   EXPECT_EQ(doc.Title(), "T");
+  EXPECT_EQ(doc.Root().FirstChild()->NodeName(), "html");
 }
 
 TEST(DomNodeTest, AttributesMatchNamesIgnoringCaseAndKeepSpelling) {

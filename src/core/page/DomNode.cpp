@@ -51,7 +51,7 @@ std::unique_ptr<Node> Node::MakeComment(std::string data) {
 std::string Node::NodeName() const {
   switch (m_kind) {
   case NodeKind::Document: return "#document";
-  case NodeKind::Doctype: return "html";
+  case NodeKind::Doctype: return m_data.substr(0, m_data.find(' '));
   case NodeKind::Element: return m_name;
   case NodeKind::Text: return "#text";
   case NodeKind::Comment: return "#comment";

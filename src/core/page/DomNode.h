@@ -49,7 +49,7 @@ public:
   // Elements: the tag name, lower case.
   const std::string& TagName() const { return m_name; }
   // The node name as the engine reports it: the tag name for elements,
-  // "#text", "#comment", "#document" or "html" for the others.
+  // "#text", "#comment", "#document" or the doctype's name for the others.
   std::string NodeName() const;
 
   // Text and comment data; the doctype's text.
