@@ -1,0 +1,123 @@
+#include "page/LayoutBlocks.h"
+
+#include "app/FileIo.h"
+#include "page/DomNode.h"
+#include "page/PageFormat.h"
+#include "page/TextEncoding.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace brimfold::page {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A support-file name as a path inside the content folder; nothing when it
+// would reach outside it.
+std::optional<fs::path> InsideContent(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name.empty() || name.front() == '/' || (name.size() > 1 && name[1] == ':')) return std::nullopt;
+  fs::path relative = fs::path(name).lexically_normal();
+  if (relative.empty() || !relative.has_filename()) return std::nullopt;
+  if (relative.begin() != relative.end() && *relative.begin() == "..") return std::nullopt;
+  return relative;
+}
+
+} // namespace
+
+std::optional<LayoutBlockFile> ParseLayoutBlockFile(std::string_view text) {
+  enum class State { Outside, Block, Support } state = State::Outside;
+  LayoutBlockFile file;
+  std::string block;
+  bool blockDone = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t eol = text.find('\n', pos);
+    std::size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
+    std::string_view line = text.substr(pos, next - pos);
+    pos = next;
+    switch (state) {
+    case State::Outside:
+      if (!blockDone && line.find("BK_BEGIN_BLOCK") != std::string_view::npos)
+        state = State::Block;
+      else if (line.find("BEGIN_SUPPORT_FILES") != std::string_view::npos)
+        state = State::Support;
+      break;
+    case State::Block:
+      if (line.find("BK_END_BLOCK") != std::string_view::npos) {
+        state = State::Outside;
+        blockDone = true;
+      } else {
+        block += line;
+      }
+      break;
+    case State::Support:
+      if (line.find("END_SUPPORT_FILES") != std::string_view::npos) {
+        state = State::Outside;
+      } else {
+        std::string_view name = Trim(line);
+        if (!name.empty()) file.supportFiles.emplace_back(name);
+      }
+      break;
+    }
+  }
+  if (!blockDone) return std::nullopt;
+  file.html = std::string(Trim(block));
+  return file;
+}
+
+fs::path FindBlockFile(const fs::path& folder, std::string_view key) {
+  std::string fileName = std::string(key) + ".HTM";
+  fs::path exact = folder / fileName;
+  std::error_code ec;
+  if (fs::is_regular_file(exact, ec)) return exact;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (EqualsIgnoringCase(it->path().filename().string(), fileName) && it->is_regular_file(ec)) return it->path();
+  return exact;
+}
+
+void CopySupportFiles(const std::vector<std::string>& supportFiles, const fs::path& contentDir,
+                      const fs::path& imageFolder) {
+  for (const std::string& name : supportFiles) {
+    auto relative = InsideContent(name);
+    if (!relative) continue;
+    fs::path target = imageFolder / relative->filename();
+    std::error_code ec;
+    if (fs::exists(target, ec)) continue;
+    fs::copy_file(contentDir / *relative, target, ec);
+  }
+}
+
+std::optional<std::string> LoadLayoutBlock(std::string_view markerName, const fs::path& imageFolder,
+                                           const JSettings& settings, Prompter& prompter) {
+  std::string key = MarkerKey(markerName);
+  // The key comes from a comment in the page: it names a file in the block
+  // folder and never a path elsewhere.
+  bool plainName = key.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+  fs::path folder = settings.GetPlaceHolderDirectory();
+  fs::path path = plainName ? FindBlockFile(folder, key) : folder / (key + ".HTM");
+  std::optional<std::string> bytes = plainName ? ReadWholeFile(path) : std::nullopt;
+  std::optional<std::string> text = bytes ? DecodePageBytes(*bytes) : std::nullopt;
+  if (!text) {
+    prompter.Message("Error: Unable to open : " + path.string(), MessageIcon::Error);
+    return std::nullopt;
+  }
+  std::optional<LayoutBlockFile> file = ParseLayoutBlockFile(*text);
+  if (!file) {
+    prompter.Message("Error: The layout block file is incomplete : " + path.string(), MessageIcon::Error);
+    return std::nullopt;
+  }
+  CopySupportFiles(file->supportFiles, settings.GetContentDir(), imageFolder);
+  return file->html;
+}
+
+} // namespace brimfold::page

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/Prompter.h"
+#include "page/DomDocument.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace brimfold::page {
+
+// Reads a page file into a document (see DecodePageBytes for the encoding).
+// A file that cannot be read gives "Error: Unable to open : " + path, a file
+// that is not HTML text (binary data) "Error: The file is not an HTML page : "
+// + path; both through `prompter`, and nothing is returned.
+std::optional<Document> ReadPageFile(const std::filesystem::path& path, Prompter& prompter);
+
+// Makes the document declare UTF-8: every meta charset and every Content-Type
+// meta is set to UTF-8; when there is neither, a Content-Type meta is added as
+// the head's first child.
+void DeclareUtf8(Document& doc);
+
+// Writes the document as UTF-8, declaring it (DeclareUtf8), replacing the file
+// atomically. On failure "Error: Unable to save file to " + path and false.
+bool WritePageFile(Document& doc, const std::filesystem::path& path, Prompter& prompter);
+
+} // namespace brimfold::page

@@ -1,0 +1,102 @@
+#include "page/PageMarkup.h"
+
+#include "page/DomNode.h"
+
+#ifndef BRIMFOLD_WEB_SITE
+#error "BRIMFOLD_WEB_SITE must be defined by the build"
+#endif
+
+namespace brimfold::page {
+
+namespace {
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+    text.replace(pos, from.size(), to);
+}
+
+std::string_view ImageRoleForFile(std::string_view fileName) {
+  return EqualsIgnoringCase(fileName, "placeholder.jpg") || EqualsIgnoringCase(fileName, "additionalimages.jpg")
+             ? "PH"
+             : "UI";
+}
+
+} // namespace
+
+std::string ThumbnailLinkMarkup(std::string_view enlargedPageAddress, std::string_view imageRole, int width,
+                                int height, std::string_view thumbnailAddress) {
+  std::string out = "<A BFID=\"TL\" HREF=\"";
+  out += enlargedPageAddress;
+  out += "\"><img BFID=\"";
+  out += imageRole;
+  out += "\" width=" + std::to_string(width) + " height=" + std::to_string(height) + " src=\"";
+  out += thumbnailAddress;
+  out += "\">\n\t\t\t<font FACE=\"Tahoma\" size=\"1\"><br>Click image to view larger version</font></a>\n";
+  return out;
+}
+
+std::string PlainImageMarkup(std::string_view imageRole, std::string_view imageAddress) {
+  return "<img BFID=\"" + std::string(imageRole) + "\" src=\"" + std::string(imageAddress) + "\">";
+}
+
+std::string EnlargedImagePageText(const std::optional<std::string>& bodyBgColor,
+                                  const std::optional<std::string>& bodyBackgroundFileName,
+                                  std::string_view imageFileName) {
+  std::string bodyAttributes;
+  if (bodyBgColor) bodyAttributes += "bgColor=" + *bodyBgColor + " ";
+  if (bodyBackgroundFileName) bodyAttributes += "background=./" + *bodyBackgroundFileName + " ";
+  std::string bodyText = "<div ALIGN=CENTER>\n\t\t\t <img BFID=\"" + std::string(ImageRoleForFile(imageFileName)) +
+                         "\" src=\"./" + std::string(imageFileName) +
+                         "\"><a href=\"javascript:history.go(-1)\">\t\t\t <br><b><font face=\"Tahoma\" "
+                         "size=\"4\">Previous Page</font></b></a></div>\n";
+  return "<HTML>\n <HEAD> \n<TITLE>Enlarged Image Window</TITLE>\n\t\t\t </HEAD>\n<BODY " + bodyAttributes +
+         " BFID=\"LT\">\n" + bodyText + "</BODY>\n</HTML>\n ";
+}
+
+std::string EnlargedImagePageText(const Document& page, std::string_view imageFileName) {
+  std::optional<std::string> color;
+  std::optional<std::string> background;
+  if (const Node* body = page.Body()) {
+    color = body->GetAttribute("bgcolor");
+    if (auto address = body->GetAttribute("background")) {
+      std::size_t slash = address->find_last_of("\\/");
+      background = slash == std::string::npos ? *address : address->substr(slash + 1);
+    }
+  }
+  return EnlargedImagePageText(color, background, imageFileName);
+}
+
+std::filesystem::path EnlargedImagePagePath(const std::filesystem::path& imageFolder, std::string_view imageBaseName) {
+  return imageFolder / (std::string(imageBaseName) + ".htm");
+}
+
+const std::string& GenericBlockHtml() {
+  static const std::string kBlock =
+      std::string("<div align=\"center\"> ") + "<center> " + "<table > " + "<tr>\t" + "<td> " + "<P>&nbsp;</P>" +
+      "<p align=\"center\"> " +
+      "<table BFID=\"FX\" BFSQ=\"GENERIC_1\" align=\"center\"><tr><td align=\"center\"><p >&nbsp;<img BFID=\"PH\" "
+      "border=\"0\" src=\"../placeholder.jpg\" width=\"234\" height=\"224\" > </p>&nbsp;&nbsp;</td> </tr> </table>" +
+      "<!-- BFLD_GENERIC_1 -->" + "</p> " + "<P>&nbsp;</P>" + "</td> " + "</tr>" + "</table> " + "</center> " +
+      "</div> ";
+  return kBlock;
+}
+
+std::string ApplyTemplateHead(std::string text, std::string_view blockKey, int cycleLength, int minimum) {
+  std::size_t begin = text.find("<head>");
+  if (begin == std::string::npos) begin = text.find("<HEAD>");
+  std::size_t close = text.find("</head>", begin == std::string::npos ? 0 : begin);
+  if (close == std::string::npos) close = text.find("</HEAD>", begin == std::string::npos ? 0 : begin);
+  std::size_t end = close == std::string::npos ? std::string::npos : text.find('>', close);
+  if (begin != std::string::npos && end != std::string::npos) {
+    std::string head = "\n<!-- Made with Brimfold -->\n<!-- Terms of use: " + std::string(BRIMFOLD_WEB_SITE) +
+                       "/legal -->\n<HEAD>\n<meta name=\"BFIM\" content=\"BFLD_" + std::string(blockKey) + "," +
+                       std::to_string(cycleLength) + "," + std::to_string(minimum) +
+                       "\">\n <TITLE>INSERT YOUR TEXT HERE</TITLE>\n</HEAD>";
+    text.replace(begin, end + 1 - begin, head);
+  }
+  ReplaceAll(text, "vAlign=center", "vAlign=middle");
+  ReplaceAll(text, "align=middle", "align=center");
+  return text;
+}
+
+} // namespace brimfold::page

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "page/DomDocument.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brimfold::page {
+
+// Markup the page engine writes into pages, exactly as pages of this format
+// have always carried it.
+
+// A thumbnail link: the enlarged page's address, "UI" or "PH", the thumbnail's
+// size in pixels and address.
+std::string ThumbnailLinkMarkup(std::string_view enlargedPageAddress, std::string_view imageRole, int width,
+                                int height, std::string_view thumbnailAddress);
+// The plain image that replaces a thumbnail link.
+std::string PlainImageMarkup(std::string_view imageRole, std::string_view imageAddress);
+
+// The text of an enlarged-image page for the picture file `imageFileName`. The
+// body carries the page body's background colour and background image (its
+// file name) when the page has them.
+std::string EnlargedImagePageText(const std::optional<std::string>& bodyBgColor,
+                                  const std::optional<std::string>& bodyBackgroundFileName,
+                                  std::string_view imageFileName);
+// The same with the colour and background image read from `page`'s body
+// ("bgcolor" and the file name of "background", when present).
+std::string EnlargedImagePageText(const Document& page, std::string_view imageFileName);
+// Where the enlarged page of a picture goes: image folder / base name + ".htm".
+std::filesystem::path EnlargedImagePagePath(const std::filesystem::path& imageFolder, std::string_view imageBaseName);
+
+// The block appended to a page that has a meta tag but no sequence.
+const std::string& GenericBlockHtml();
+
+// A template's text as the template converter saves it: the head replaced by
+// the attribution comments and the head with the "BFIM" meta of "BFLD_" + key,
+// cycle length and minimum; "vAlign=center" and "align=middle" corrected.
+// A text without a head gets no head replacement.
+std::string ApplyTemplateHead(std::string text, std::string_view blockKey, int cycleLength, int minimum);
+
+} // namespace brimfold::page

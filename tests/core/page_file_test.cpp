@@ -1,0 +1,88 @@
+#include "TestEnvironment.h"
+#include "page/DomWriter.h"
+#include "page/PageFile.h"
+#include "page/TextEncoding.h"
+
+#include <gtest/gtest.h>
+
+namespace brimfold::page {
+namespace {
+using test::RecordingPrompter;
+using test::TestEnvironment;
+
+TEST(TextEncodingTest, DecodesPageBytes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"UTF-8 kept", "caf\xC3\xA9", "caf\xC3\xA9"},
+      {"invalid UTF-8 read as Windows-1252", "caf\xE9 \x80 \x93", "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9C"},
+      {"overlong form is not UTF-8", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+      {"UTF-8 byte-order mark dropped", "\xEF\xBB\xBFx\xC3\xA9", "x\xC3\xA9"},
+      {"UTF-16 LE", std::string("\xFF\xFEh\0\xE9\0", 6), "h\xC3\xA9"},
+      {"UTF-16 BE with a surrogate pair", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), "\xF0\x9F\x98\x80"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodePageBytes(c.bytes), c.text) << c.name;
+  EXPECT_EQ(DecodePageBytes(std::string("\xFF\xFE\x00\xDC", 4)), std::nullopt) << "lone low surrogate";
+}
+
+TEST(PageFileTest, ReadsWindows1252AndWritesDeclaredUtf8) {
+  TestEnvironment env;
+  auto path = env.Root() / "old.htm";
+  TestEnvironment::WriteFile(path, "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                   "charset=windows-1252\"></head><body>Caf\xE9\xA0!</body></html>");
+  RecordingPrompter prompter;
+  auto doc = ReadPageFile(path, prompter);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(InnerHtml(*doc->Body()), "Caf\xC3\xA9&nbsp;!");
+  ASSERT_TRUE(WritePageFile(*doc, path, prompter));
+  EXPECT_EQ(TestEnvironment::ReadFile(path),
+            "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head>"
+            "<body>Caf\xC3\xA9&nbsp;!</body></html>");
+
+  // A page that declares nothing gets the declaration at the top of its head.
+  Document bare = Document::Parse("<title>t</title><p>x</p>");
+  ASSERT_TRUE(WritePageFile(bare, path, prompter));
+  EXPECT_EQ(TestEnvironment::ReadFile(path),
+            "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><title>t</title>"
+            "</head><body><p>x</p></body></html>");
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST(PageFileTest, BadFilesGiveAMessageAndNoDocument) {
+  TestEnvironment env;
+  auto picture = env.Root() / "photo.htm";
+  TestEnvironment::WriteFile(picture, std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11));
+  RecordingPrompter prompter;
+  EXPECT_FALSE(ReadPageFile(picture, prompter));
+  EXPECT_FALSE(ReadPageFile(env.Root() / "missing.htm", prompter));
+  ASSERT_EQ(prompter.shown.size(), 2u);
+  EXPECT_EQ(prompter.shown[0].text, "Error: The file is not an HTML page : " + picture.string());
+  EXPECT_EQ(prompter.shown[1].text, "Error: Unable to open : " + (env.Root() / "missing.htm").string());
+
+  Document doc = Document::Parse("<p>x</p>");
+  auto unwritable = env.Root() / "no-such-folder" / "page.htm";
+  EXPECT_FALSE(WritePageFile(doc, unwritable, prompter));
+  EXPECT_EQ(prompter.shown.back().text, "Error: Unable to save file to " + unwritable.string());
+}
+
+TEST(PageFileTest, TwentyMegabytePageLoads) {
+  TestEnvironment env;
+  std::string caption(400, 'w');
+  std::string row = "<tr><td BFW=\"100\">" + caption + " &amp; more</td><td><img BFID=\"UI\" src=\"./p/a.jpg\"></td></tr>\n";
+  std::string html = "<html><body><table>";
+  std::size_t rows = 0;
+  for (; html.size() < 20u * 1024 * 1024; ++rows) html += row;
+  html += "</table></body></html>";
+  auto path = env.Root() / "big.htm";
+  TestEnvironment::WriteFile(path, html);
+  RecordingPrompter prompter;
+  auto doc = ReadPageFile(path, prompter);
+  ASSERT_TRUE(doc);
+  EXPECT_TRUE(prompter.shown.empty());
+  EXPECT_EQ(doc->ElementsByTag("img").size(), rows);
+}
+
+} // namespace
+} // namespace brimfold::page

@@ -1,0 +1,92 @@
+#include "TestEnvironment.h"
+#include "page/DomDocument.h"
+#include "page/DomWriter.h"
+#include "page/ImageSidecar.h"
+#include "page/PageFormat.h"
+#include "page/PageMarkup.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace brimfold::page {
+namespace {
+using test::TestEnvironment;
+
+TEST(PageMarkupTest, ThumbnailAndPlainImage) {
+  EXPECT_EQ(ThumbnailLinkMarkup("./p/a.htm", "PH", 100, 75, "./p/bfth_a.jpg"),
+            "<A BFID=\"TL\" HREF=\"./p/a.htm\"><img BFID=\"PH\" width=100 height=75 src=\"./p/bfth_a.jpg\">\n\t\t\t"
+            "<font FACE=\"Tahoma\" size=\"1\"><br>Click image to view larger version</font></a>\n");
+  EXPECT_EQ(PlainImageMarkup("UI", "./p/a.jpg"), "<img BFID=\"UI\" src=\"./p/a.jpg\">");
+}
+
+TEST(PageMarkupTest, EnlargedImagePage) {
+  const std::string tail = "<a href=\"javascript:history.go(-1)\">\t\t\t <br><b><font face=\"Tahoma\" size=\"4\">"
+                           "Previous Page</font></b></a></div>\n</BODY>\n</HTML>\n ";
+  EXPECT_EQ(EnlargedImagePageText(std::string("#ffffff"), std::string("bg.gif"), "a.jpg"),
+            "<HTML>\n <HEAD> \n<TITLE>Enlarged Image Window</TITLE>\n\t\t\t </HEAD>\n"
+            "<BODY bgColor=#ffffff background=./bg.gif  BFID=\"LT\">\n<div ALIGN=CENTER>\n\t\t\t "
+            "<img BFID=\"UI\" src=\"./a.jpg\">" + tail);
+  EXPECT_EQ(EnlargedImagePageText(std::nullopt, std::nullopt, "AdditionalImages.JPG"),
+            "<HTML>\n <HEAD> \n<TITLE>Enlarged Image Window</TITLE>\n\t\t\t </HEAD>\n"
+            "<BODY  BFID=\"LT\">\n<div ALIGN=CENTER>\n\t\t\t <img BFID=\"PH\" src=\"./AdditionalImages.JPG\">" + tail);
+  Document page = Document::Parse("<body bgColor=\"#ffffff\" background=\"./page/bg.gif\">x</body>");
+  EXPECT_EQ(EnlargedImagePageText(page, "a.jpg"), EnlargedImagePageText(std::string("#ffffff"), std::string("bg.gif"), "a.jpg"));
+  EXPECT_EQ(EnlargedImagePagePath("/x/page", "a"), std::filesystem::path("/x/page/a.htm"));
+}
+
+TEST(PageMarkupTest, GenericBlockGoesInAsOneImageBlockWithItsMarker) {
+  Document doc = Document::Parse("<body><p>x</p></body>");
+  ASSERT_TRUE(Document::InsertHtml(*doc.Body(), InsertPosition::BeforeEnd, GenericBlockHtml()));
+  int placeholders = 0;
+  int markers = 0;
+  for (Node* n : doc.AllNodes()) {
+    if (n->IsElement() && GetBFID(*n) == "PH") ++placeholders;
+    if (IsLayoutMarker(*n)) {
+      ++markers;
+      EXPECT_EQ(n->CommentText(), "<!-- BFLD_GENERIC_1 -->");
+    }
+  }
+  EXPECT_EQ(placeholders, 1);
+  EXPECT_EQ(markers, 1);
+  EXPECT_EQ(doc.ElementsByTag("table").at(1)->GetAttribute("BFSQ"), "GENERIC_1");
+  EXPECT_NE(GenericBlockHtml().find("<tr>\t<td> <P>&nbsp;</P>"), std::string::npos);
+}
+
+TEST(PageMarkupTest, TemplateHead) {
+  std::string text = ApplyTemplateHead(
+      "<html><HEAD><title>old</title></HEAD>\n<body><td vAlign=center><p align=middle>x</p></td></body></html>",
+      "SHOWCASE_1", 3, 2);
+  std::string head = "<HEAD>\n<meta name=\"BFIM\" content=\"BFLD_SHOWCASE_1,3,2\">\n <TITLE>INSERT YOUR TEXT HERE</TITLE>\n</HEAD>";
+  EXPECT_EQ(text.substr(0, 7), "<html>\n");
+  EXPECT_NE(text.find("-->\n" + head + "\n<body><td vAlign=middle><p align=center>x</p></td></body></html>"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("<title>old"), std::string::npos);
+}
+
+TEST(ImageSidecarTest, LinesReadBackAsWritten) {
+  SidecarLine line{"My_Photo__1_.jpg", "/home/u/Pictures/My Photo (1),copy.JPEG", {0.5, 1.125}, {640, 480, 85, -90, 0}};
+  EXPECT_EQ(FormatSidecarLine(line), "My_Photo__1_.jpg,/home/u/Pictures/My Photo (1),copy.JPEG,0.50,1.12,640,480,85,-90,0\n");
+  auto back = ParseSidecarLine(FormatSidecarLine(line));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->path, line.path);
+  EXPECT_DOUBLE_EQ(back->factors[1], 1.12);
+  EXPECT_EQ(back->numbers, line.numbers);
+  for (const char* bad : {"", "a.jpg,path,1.0,1.0,1,2,3,4", "a.jpg,p,1.0,x,1,2,3,4,5", "a.jpg,p,1.0,1.0,1,2,3,4,5.5"})
+    EXPECT_FALSE(ParseSidecarLine(bad)) << bad;
+
+  TestEnvironment env;
+  auto path = SidecarPath(env.Root() / "page.htm");
+  EXPECT_EQ(path, env.Root() / "page.inf");
+  std::vector<SidecarLine> lines{line, SidecarLine{"b.jpg", "/b.png", {1, 1}, {1, 2, 3, 4, 5}}};
+  lines[0].factors = {0.5, 1.25};
+  ASSERT_TRUE(WriteImageSidecar(path, lines));
+  EXPECT_EQ(ReadImageSidecar(path), lines);
+  TestEnvironment::WriteFile(path, "b.jpg,/b.png,1.00,1.00,1,2,3,4,5\r\ngarbage\n");
+  EXPECT_EQ(ReadImageSidecar(path), std::nullopt);
+  EXPECT_EQ(ReadImageSidecar(env.Root() / "none.inf"), std::nullopt);
+}
+
+} // namespace
+} // namespace brimfold::page
