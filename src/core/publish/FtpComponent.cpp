@@ -557,9 +557,9 @@ private:
       }
       return outcome;
     }
-    case kFtpSendFile: return Send(job.first, path);
+    case kFtpSendFile: return Send(job.first, ToWirePath(job.second));
     case kFtpSendFiles: {
-      std::string remote = StripTrailingMask(path);
+      std::string remote = StripTrailingMask(ToWirePath(job.second));
       fs::path local(StripTrailingMask(job.first));
       std::error_code ec;
       std::vector<std::string> commands{"*" + Command("MKD", "mkdir", remote)};
