@@ -312,6 +312,7 @@ private:
       curl_easy_setopt(m_curl, CURLOPT_RESOLVE, m_resolve.get());
     if (m_settings.server.protocol == FtpProtocol::Ftps) {
       curl_easy_setopt(m_curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+      curl_easy_setopt(m_curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
       curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
       curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
       if (!m_owner.m_options.caFile.empty())
@@ -400,12 +401,22 @@ private:
     return Outcome::Ok();
   }
 
-  Outcome Quote(const std::vector<std::string>& commands) {
+  // Runs server commands. A refused command would make the library drop the
+  // connection, so each is sent with "*" (go on after a refusal) and the
+  // replies decide: any 4xx or 5xx reply fails the whole, unless `tolerant`.
+  Outcome Quote(const std::vector<std::string>& commands, bool tolerant = false) {
     Prepare(BaseUrl() + "/");
     curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
-    Slist quote = MakeSlist(commands);
+    std::vector<std::string> lenient;
+    for (const auto& command : commands)
+      lenient.push_back(command.starts_with("*") ? command : "*" + command);
+    Slist quote = MakeSlist(lenient);
     curl_easy_setopt(m_curl, CURLOPT_QUOTE, quote.get());
-    return Checked(curl_easy_perform(m_curl));
+    Outcome outcome = Checked(curl_easy_perform(m_curl));
+    if (outcome.result == kFtpOk && !tolerant && !m_lastErrorReply.empty())
+      return Outcome::Fail(kFtpLibraryErrorBase + CURLE_QUOTE_ERROR,
+                           "The server refused the command (server: " + m_lastErrorReply + ")");
+    return outcome;
   }
 
   // The server command for a folder or file operation in the session's protocol.
@@ -528,6 +539,13 @@ private:
       std::string name = LastSegment(path);
       if (!IsSafeRemoteName(name))
         return Unsafe(name);
+      for (std::size_t pos = 0; pos != std::string::npos;) {
+        std::size_t slash = path.find('/', pos);
+        std::string segment = path.substr(pos, slash == std::string::npos ? slash : slash - pos);
+        if (segment == "..")
+          return Unsafe(path);
+        pos = slash == std::string::npos ? slash : slash + 1;
+      }
       fs::path local(job.second);
       if (local.filename().string() != name)
         return Outcome::Fail(kFtpLocalFileError, "The local file " + local.string() + " does not match " +
@@ -562,20 +580,21 @@ private:
       std::string remote = StripTrailingMask(ToWirePath(job.second));
       fs::path local(StripTrailingMask(job.first));
       std::error_code ec;
-      std::vector<std::string> commands{"*" + Command("MKD", "mkdir", remote)};
+      std::vector<std::string> commands{Command("MKD", "mkdir", remote)};
       std::vector<std::pair<fs::path, std::string>> files;
       for (auto it = fs::recursive_directory_iterator(local, ec); !ec && it != fs::recursive_directory_iterator();
            it.increment(ec)) {
         std::string rel = fs::relative(it->path(), local).generic_string();
         if (it->is_directory())
-          commands.push_back("*" + Command("MKD", "mkdir", remote + "/" + rel));
+          commands.push_back(Command("MKD", "mkdir", remote + "/" + rel));
         else if (it->is_regular_file())
           files.emplace_back(it->path(), remote + "/" + rel);
       }
       if (ec)
         return Outcome::Fail(kFtpLocalFileError, "Cannot read the local folder " + local.string() + ": " +
                                                       ec.message());
-      Outcome outcome = Quote(commands);
+      // Folders that exist already are fine: the files decide.
+      Outcome outcome = Quote(commands, true);
       if (outcome.result != kFtpOk)
         return outcome;
       int done = 0;

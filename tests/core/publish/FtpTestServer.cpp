@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kScript = R"PY(
 import logging, os, sys
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, TLS_DTPHandler
 from pyftpdlib.servers import FTPServer
 root, user, password, port_file, throttle, cert = sys.argv[1:7]
 logging.basicConfig(level=logging.ERROR)
@@ -35,6 +35,14 @@ if cert:
     from pyftpdlib.handlers import TLS_FTPHandler
     class Handler(TLS_FTPHandler):
         pass
+    # This pyftpdlib closes a TLS data connection whose handshake begins
+    # before the transfer command, as libcurl's does: let it read meanwhile.
+    class TlsData(TLS_DTPHandler):
+        def readable(self):
+            if self._ssl_accepting and not self._ssl_established:
+                return True
+            return super().readable()
+    Handler.dtp_handler = TlsData
     Handler.certfile = cert
     Handler.tls_control_required = True
     Handler.tls_data_required = True

@@ -525,7 +525,7 @@ TEST_F(FtpsTest, SendsOverTlsWithAVerifiedCertificate) {
   TestEnvironment::WriteFile(env.Root() / "note.txt", "over tls");
   manager->QueueUpload({(env.Root() / "note.txt").string()}, "\\www", "\\www");
   ASSERT_TRUE(RunUntilIdle());
-  EXPECT_TRUE(Shown().empty());
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
   EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "over tls");
 }
 
