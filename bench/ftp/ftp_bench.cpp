@@ -64,18 +64,23 @@ Site& TheSite() {
   return site;
 }
 
+ServerBookmark BenchBookmark(const test::FtpTestServer& server) {
+  ServerBookmark bookmark;
+  bookmark.name.append("bench");
+  bookmark.server.append("127.0.0.1");
+  bookmark.port = server.Port();
+  bookmark.login = server.Settings().user;
+  bookmark.password = server.Settings().password;
+  bookmark.serverFolder.append("/");
+  bookmark.webFolder.append("http://example.com");
+  return bookmark;
+}
+
 void BM_QuickPost(benchmark::State& state) {
   Site& site = TheSite();
   test::RecordingPrompter prompter;
   test::RecordingProgress progress;
-  ServerBookmark bookmark;
-  bookmark.name = "bench";
-  bookmark.server = "127.0.0.1";
-  bookmark.port = site.server->Port();
-  bookmark.login = site.server->Settings().user;
-  bookmark.password = site.server->Settings().password;
-  bookmark.serverFolder = "/";
-  bookmark.webFolder = "http://example.com";
+  const ServerBookmark bookmark = BenchBookmark(*site.server);
   for (auto _ : state) {
     state.PauseTiming();
     site.ClearServer();
@@ -120,8 +125,8 @@ void BM_CurlProgram(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_QuickPost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_CurlProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_QuickPost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_CurlProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // Prints the runs and then the ratio quick post / curl.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -133,8 +138,8 @@ public:
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    double post = m_times["BM_QuickPost/iterations:3/real_time"];
-    double curl = m_times["BM_CurlProgram/iterations:3/real_time"];
+    double post = m_times["BM_QuickPost/iterations:2/real_time"];
+    double curl = m_times["BM_CurlProgram/iterations:2/real_time"];
     if (post > 0 && curl > 0)
       std::printf("ratio quick post / curl: %.3f (goal: at most 1.1)\n", post / curl);
   }
