@@ -224,6 +224,10 @@ private:
     return worker.m_owner.m_abortJob.load() == worker.m_job ? 1 : 0;
   }
 
+  static int OnHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match, void*) {
+    return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
+  }
+
   static size_t OnWriteString(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
@@ -324,6 +328,7 @@ private:
       const char* home = std::getenv("HOME");
       m_knownHosts = std::string(home ? home : "") + "/.ssh/known_hosts";
       curl_easy_setopt(m_curl, CURLOPT_SSH_KNOWNHOSTS, m_knownHosts.c_str());
+      curl_easy_setopt(m_curl, CURLOPT_SSH_KEYFUNCTION, &Worker::OnHostKey);
     }
   }
 
