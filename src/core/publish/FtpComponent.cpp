@@ -108,9 +108,10 @@ bool IsRefusal(CURLcode code) {
   }
 }
 
-bool IsUnreachable(CURLcode code) {
+// A timeout means an unreachable server only while connecting; later it is a stalled transfer.
+bool IsUnreachable(CURLcode code, bool connecting) {
   return code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
-         code == CURLE_OPERATION_TIMEDOUT;
+         (connecting && code == CURLE_OPERATION_TIMEDOUT);
 }
 
 struct Outcome {
@@ -332,13 +333,13 @@ private:
     }
   }
 
-  Outcome Failure(CURLcode code) const {
+  Outcome Failure(CURLcode code, bool connecting = false) const {
     std::string text = m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(code);
     if (!m_lastErrorReply.empty())
       text += " (server: " + m_lastErrorReply + ")";
     if (code == CURLE_ABORTED_BY_CALLBACK)
       return Outcome::Fail(kFtpAborted, "The operation was aborted.");
-    if (IsUnreachable(code))
+    if (IsUnreachable(code, connecting))
       return Outcome::Fail(kFtpUnreachable, text);
     return Outcome::Fail(kFtpLibraryErrorBase + static_cast<FtpResult>(code), text);
   }
@@ -397,7 +398,7 @@ private:
     m_replies.clear();
     CURLcode code = curl_easy_perform(m_curl);
     if (code != CURLE_OK) {
-      Outcome failure = Failure(code);
+      Outcome failure = Failure(code, true);
       CloseHandle();
       return failure;
     }
@@ -456,8 +457,11 @@ private:
     return outcome;
   }
 
+  // Receives into a hidden file beside `local` and renames it over `local` only
+  // when complete, so a failed transfer leaves an older file as it was.
   Outcome Receive(const std::string& wirePath, const fs::path& local) {
-    int fd = ::open(local.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    fs::path partial = local.parent_path() / ("." + local.filename().string() + ".part");
+    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
       return Outcome::Fail(kFtpLocalFileError,
                            "Cannot write the local file " + local.string() + ": " + std::strerror(errno));
@@ -465,11 +469,18 @@ private:
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Worker::OnWriteFile);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &fd);
     Outcome outcome = Checked(curl_easy_perform(m_curl));
-    ::close(fd);
-    if (outcome.result != kFtpOk) {
-      std::error_code ec;
-      fs::remove(local, ec); // no partial file left behind
+    bool closed = ::close(fd) == 0;
+    std::error_code ec;
+    if (outcome.result == kFtpOk && !closed)
+      outcome = Outcome::Fail(kFtpLocalFileError, "Cannot write the local file " + local.string() + ".");
+    if (outcome.result == kFtpOk) {
+      fs::rename(partial, local, ec);
+      if (ec)
+        outcome = Outcome::Fail(kFtpLocalFileError,
+                                "Cannot write the local file " + local.string() + ": " + ec.message());
     }
+    if (outcome.result != kFtpOk)
+      fs::remove(partial, ec);
     return outcome;
   }
 

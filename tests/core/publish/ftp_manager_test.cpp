@@ -379,6 +379,20 @@ TEST_F(FtpManagerTest, DownloadsFoldersAndFiles) {
   EXPECT_NE(std::find(view.calls.begin(), view.calls.end(), "received file"), view.calls.end());
 }
 
+TEST_F(FtpManagerTest, FailedDownloadKeepsTheLocalFile) {
+  StartServer();
+  MakeManager();
+  ASSERT_TRUE(ConnectAndWait());
+  fs::path dest = env.Root() / "downloads";
+  TestEnvironment::WriteFile(dest / "gone.txt", "mine");
+  manager->QueueDownload({}, {"\\www\\gone.txt"}, dest.string());
+  ASSERT_TRUE(RunUntilIdle());
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_NE(Shown()[0].find("550"), std::string::npos) << Shown()[0];
+  EXPECT_EQ(TestEnvironment::ReadFile(dest / "gone.txt"), "mine");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
+}
+
 TEST_F(FtpManagerTest, UnsafeServerNamesAreNotDownloaded) {
   TestEnvironment::WriteFile(Root() / "www" / "evil" / "good.txt", "good");
   TestEnvironment::WriteFile(Root() / "www" / "evil" / "..\\..\\escape.txt", "bad");
