@@ -27,7 +27,7 @@ import logging, os, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, TLS_DTPHandler
 from pyftpdlib.servers import FTPServer
-root, user, password, port_file, throttle, cert = sys.argv[1:7]
+root, user, password, port_file, throttle, cert, plain_list = sys.argv[1:8]
 logging.basicConfig(level=logging.ERROR)
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
@@ -50,6 +50,8 @@ else:
     class Handler(FTPHandler):
         pass
 Handler.authorizer = authorizer
+if plain_list == "1":
+    Handler.proto_cmds = {k: v for k, v in Handler.proto_cmds.items() if k not in ("MLSD", "MLST")}
 if int(throttle) > 0:
     class Throttled(ThrottledDTPHandler):
         pass
@@ -80,7 +82,8 @@ FtpTestServer::FtpTestServer(Options options) : m_options(std::move(options)) {
                                 m_options.password,
                                 portFile.string(),
                                 std::to_string(m_options.throttleBytesPerSecond),
-                                m_options.certificate.string()};
+                                m_options.certificate.string(),
+                                m_options.listOnly ? "1" : "0"};
   std::vector<char*> argv;
   for (auto& arg : args)
     argv.push_back(arg.data());

@@ -16,6 +16,7 @@ public:
     std::string password = "s3cret-Pass";
     long throttleBytesPerSecond = 0;   // 0: full speed
     std::filesystem::path certificate; // key and certificate in one PEM file: explicit FTPS
+    bool listOnly = false;              // without MLSD: folders are listed with LIST
   };
   explicit FtpTestServer(Options options);
   ~FtpTestServer();

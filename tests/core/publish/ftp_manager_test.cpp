@@ -69,9 +69,9 @@ protected:
   fs::path Root() const { return env.Root() / "served"; }
 
   // The stored password is given in clear: these tests decipher with the identity.
-  void StartServer(long throttle = 0, fs::path certificate = {}) {
+  void StartServer(long throttle = 0, fs::path certificate = {}, bool listOnly = false) {
     server = std::make_unique<FtpTestServer>(FtpTestServer::Options{Root(), "seller", "s3cret-Pass", throttle,
-                                                                    std::move(certificate)});
+                                                                    std::move(certificate), listOnly});
     AddBookmark("shop", "127.0.0.1", server->Port(), "/www");
   }
 
@@ -151,6 +151,19 @@ TEST_F(FtpManagerTest, ConnectListsTheBookmarkFolder) {
   EXPECT_TRUE(Shown().empty());
   EXPECT_EQ(view.calls, (std::vector<std::string>{"connected shop \\www", "listed \\www"}));
   EXPECT_EQ(view.rows, (std::vector<std::string>{"\\www|index.htm|0|5"}));
+}
+
+TEST_F(FtpManagerTest, ListsWithListWhenTheServerHasNoMlsd) {
+  TestEnvironment::WriteFile(Root() / "www" / "my photo.jpg", "12345678");
+  fs::create_directories(Root() / "www" / "shop");
+  StartServer(0, {}, true);
+  MakeManager();
+  ASSERT_TRUE(ConnectAndWait());
+  EXPECT_TRUE(view.Logged("> LIST /www"));
+  std::sort(view.rows.begin(), view.rows.end());
+  ASSERT_EQ(view.rows.size(), 2u);
+  EXPECT_EQ(view.rows[0], "\\www|my photo.jpg|0|8");
+  EXPECT_TRUE(view.rows[1].starts_with("\\www|shop|1|")) << view.rows[1]; // a folder's size is the file system's
 }
 
 TEST_F(FtpManagerTest, SessionLogMasksThePassword) {
