@@ -1,0 +1,834 @@
+#include "publish/FtpComponent.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace brimfold {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// Server paths arrive with "\" between levels; the wire wants "/".
+std::string ToWirePath(const std::string& path) {
+  std::string out = path;
+  for (char& c : out)
+    if (c == '\\')
+      c = '/';
+  return out;
+}
+
+std::string StripTrailingMask(std::string path) {
+  if (!path.empty() && path.back() == '*')
+    path.pop_back();
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/'))
+    path.pop_back();
+  return path;
+}
+
+std::string LastSegment(const std::string& wirePath) {
+  std::size_t slash = wirePath.find_last_of('/');
+  return slash == std::string::npos ? wirePath : wirePath.substr(slash + 1);
+}
+
+// A name fit for a message: control characters shown as "?".
+std::string Printable(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      c = '?';
+  return out;
+}
+
+std::string PercentEncodeSegment(const std::string& segment) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (char c : segment) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += hex[byte >> 4];
+      out += hex[byte & 15];
+    }
+  }
+  return out;
+}
+
+void InitLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+Slist MakeSlist(const std::vector<std::string>& items) {
+  curl_slist* list = nullptr;
+  for (const auto& item : items)
+    list = curl_slist_append(list, item.c_str());
+  return Slist(list);
+}
+
+// Failures in which the server answered and refused: the session is fine.
+bool IsRefusal(CURLcode code) {
+  switch (code) {
+  case CURLE_QUOTE_ERROR:
+  case CURLE_REMOTE_FILE_NOT_FOUND:
+  case CURLE_REMOTE_ACCESS_DENIED:
+  case CURLE_FTP_COULDNT_RETR_FILE:
+  case CURLE_UPLOAD_FAILED:
+  case CURLE_REMOTE_DISK_FULL:
+  case CURLE_WRITE_ERROR:
+  case CURLE_READ_ERROR:
+  case CURLE_ABORTED_BY_CALLBACK:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// A timeout means an unreachable server only while connecting; later it is a stalled transfer.
+bool IsUnreachable(CURLcode code, bool connecting) {
+  return code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
+         (connecting && code == CURLE_OPERATION_TIMEDOUT);
+}
+
+struct Outcome {
+  FtpResult result = kFtpOk;
+  std::string description;
+  static Outcome Ok() { return {}; }
+  static Outcome Fail(FtpResult result, std::string description) {
+    return {result, std::move(description)};
+  }
+};
+
+} // namespace
+
+FtpServerName ParseServerName(const std::string& server) {
+  FtpServerName name;
+  std::size_t sep = server.find("://");
+  if (sep == std::string::npos) {
+    name.host = server;
+    return name;
+  }
+  name.scheme = server.substr(0, sep);
+  name.host = server.substr(sep + 3);
+  while (!name.host.empty() && name.host.back() == '/')
+    name.host.pop_back();
+  std::string scheme = Lower(name.scheme);
+  name.protocol = scheme == "ftp"    ? FtpProtocol::Ftp
+                  : scheme == "ftps" ? FtpProtocol::Ftps
+                  : scheme == "sftp" ? FtpProtocol::Sftp
+                                     : FtpProtocol::Unknown;
+  return name;
+}
+
+std::string MaskPasswordLine(const std::string& line) {
+  if (line.size() >= 4 && Lower(line.substr(0, 4)) == "pass" && (line.size() == 4 || line[4] == ' '))
+    return "PASS ********";
+  return line;
+}
+
+// The worker thread's side: the transfer library handle and everything that
+// lives with the session. Only the worker thread touches it.
+class FtpComponent::Worker {
+public:
+  explicit Worker(FtpComponent& owner) : m_owner(owner) {}
+  ~Worker() { CloseHandle(); }
+
+  void Run(const Job& job, Settings* settings) {
+    m_job = job.id;
+    Outcome outcome;
+    bool wasOpen = m_open;
+    if (m_owner.m_abortJob.load() == job.id) {
+      outcome = Outcome::Fail(kFtpAborted, "The operation was aborted.");
+    } else if (job.command == kFtpConnect) {
+      outcome = DoConnect(*settings);
+    } else if (job.command == kFtpDisconnect) {
+      CloseHandle();
+      m_open = false;
+    } else if (!m_open) {
+      outcome = Outcome::Fail(kFtpNotConnected, "Not connected to a server.");
+    } else {
+      outcome = RunCommand(job);
+    }
+    if (wasOpen && !m_open)
+      m_owner.Post(Disconnected{});
+    m_owner.Post(Completion{job.command, outcome.result, outcome.description, m_open});
+  }
+
+private:
+  // --- the library handle -------------------------------------------------
+
+  void CloseHandle() {
+    if (m_curl) {
+      curl_easy_cleanup(m_curl); // says QUIT on the kept connection
+      m_curl = nullptr;
+    }
+    if (!m_settings.password.empty())
+      std::fill(m_settings.password.begin(), m_settings.password.end(), '\0');
+    m_settings = {};
+  }
+
+  static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+    if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT)
+      return 0;
+    auto& worker = *static_cast<Worker*>(self);
+    std::string text(data, size);
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos)
+        end = text.size();
+      std::string line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+      start = end + 1;
+      if (line.empty())
+        continue;
+      if (type == CURLINFO_HEADER_OUT) {
+        worker.m_owner.Post(LogLine{MaskPasswordLine(line), 1});
+      } else {
+        worker.m_replies += line;
+        worker.m_replies += '\n';
+        if (line.size() >= 3 && (line[0] == '4' || line[0] == '5') && line[1] >= '0' && line[1] <= '9')
+          worker.m_lastErrorReply = line;
+        worker.m_owner.Post(LogLine{line, 0});
+      }
+    }
+    return 0;
+  }
+
+  static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& worker = *static_cast<Worker*>(self);
+    return worker.m_owner.m_abortJob.load() == worker.m_job ? 1 : 0;
+  }
+
+  static int OnHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match, void*) {
+    return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
+  }
+
+  static size_t OnWriteString(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+  }
+
+  static size_t OnWriteFile(char* data, size_t size, size_t count, void* fd) {
+    const size_t total = size * count;
+    size_t done = 0;
+    while (done < total) {
+      ssize_t n = ::write(*static_cast<int*>(fd), data + done, total - done);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        return 0;
+      done += static_cast<size_t>(n);
+    }
+    return total;
+  }
+
+  static size_t OnReadFile(char* data, size_t size, size_t count, void* fd) {
+    for (;;) {
+      ssize_t n = ::read(*static_cast<int*>(fd), data, size * count);
+      if (n < 0 && errno == EINTR)
+        continue;
+      return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
+    }
+  }
+
+  std::string BaseUrl() const {
+    const char* scheme = m_settings.server.protocol == FtpProtocol::Sftp ? "sftp" : "ftp";
+    std::string host = m_settings.server.host;
+    if (host.find(':') != std::string::npos)
+      host = "[" + host + "]";
+    return std::string(scheme) + "://" + host + ":" + std::to_string(m_settings.port);
+  }
+
+  // The URL of a server path; folders end in "/". For FTP "//www" names the
+  // absolute /www and "/www" the folder www under the login folder.
+  std::string UrlOf(const std::string& wirePath, bool folder) const {
+    std::string encoded;
+    std::size_t pos = 0;
+    for (;;) {
+      std::size_t slash = wirePath.find('/', pos);
+      encoded += PercentEncodeSegment(wirePath.substr(pos, slash - pos));
+      if (slash == std::string::npos)
+        break;
+      encoded += '/';
+      pos = slash + 1;
+    }
+    bool absolute = !wirePath.empty() && wirePath[0] == '/';
+    std::string url = BaseUrl();
+    if (m_settings.server.protocol == FtpProtocol::Sftp)
+      url += absolute ? encoded : "/~/" + encoded;
+    else
+      url += "/" + encoded;
+    if (folder && url.back() != '/')
+      url += '/';
+    return url;
+  }
+
+  // Resets the handle for one transfer; the kept connection survives the reset.
+  void Prepare(const std::string& url) {
+    curl_easy_reset(m_curl);
+    m_errorBuffer[0] = '\0';
+    m_lastErrorReply.clear();
+    curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_USERNAME, m_settings.user.c_str());
+    curl_easy_setopt(m_curl, CURLOPT_PASSWORD, m_settings.password.c_str());
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_owner.m_options.connectTimeout.count()));
+    curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     static_cast<long>(m_owner.m_options.responseTimeout.count()));
+    // A data connection that stalls for the response time is given up.
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_owner.m_options.responseTimeout.count()));
+    curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_DEBUGFUNCTION, &Worker::OnDebug);
+    curl_easy_setopt(m_curl, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &Worker::OnProgress);
+    curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "ftp,sftp");
+    curl_easy_setopt(m_curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    if (m_resolve)
+      curl_easy_setopt(m_curl, CURLOPT_RESOLVE, m_resolve.get());
+    if (m_settings.server.protocol == FtpProtocol::Ftps) {
+      curl_easy_setopt(m_curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+      curl_easy_setopt(m_curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+      curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
+      curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+      if (!m_owner.m_options.caFile.empty())
+        curl_easy_setopt(m_curl, CURLOPT_CAINFO, m_owner.m_options.caFile.c_str());
+    }
+    if (m_settings.server.protocol == FtpProtocol::Sftp) {
+      curl_easy_setopt(m_curl, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PASSWORD));
+      // Only hosts already known to the user are trusted.
+      const char* home = std::getenv("HOME");
+      m_knownHosts = std::string(home ? home : "") + "/.ssh/known_hosts";
+      curl_easy_setopt(m_curl, CURLOPT_SSH_KNOWNHOSTS, m_knownHosts.c_str());
+      curl_easy_setopt(m_curl, CURLOPT_SSH_KEYFUNCTION, &Worker::OnHostKey);
+    }
+  }
+
+  Outcome Failure(CURLcode code, bool connecting = false) const {
+    std::string text = m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(code);
+    if (!m_lastErrorReply.empty())
+      text += " (server: " + m_lastErrorReply + ")";
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+      return Outcome::Fail(kFtpAborted, "The operation was aborted.");
+    if (IsUnreachable(code, connecting))
+      return Outcome::Fail(kFtpUnreachable, text);
+    return Outcome::Fail(kFtpLibraryErrorBase + static_cast<FtpResult>(code), text);
+  }
+
+  // After a failure that was no plain refusal: is the server still there?
+  Outcome Checked(CURLcode code) {
+    Outcome failure = Failure(code);
+    if (code == CURLE_OK || IsRefusal(code))
+      return code == CURLE_OK ? Outcome::Ok() : failure;
+    Prepare(BaseUrl() + "/");
+    curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, 5L);
+    if (curl_easy_perform(m_curl) != CURLE_OK) {
+      m_open = false;
+      CloseHandle();
+      if (failure.result != kFtpAborted)
+        failure.result = kFtpConnectionLost;
+    }
+    return failure;
+  }
+
+  // --- commands -------------------------------------------------------------
+
+  Outcome DoConnect(Settings& settings) {
+    CloseHandle();
+    m_open = false;
+    m_settings = std::move(settings);
+    if (m_settings.server.protocol == FtpProtocol::Unknown)
+      return Outcome::Fail(kFtpUnsupported, "The server scheme \"" + m_settings.server.scheme +
+                                                "://\" is not supported; use ftp://, ftps:// or sftp://.");
+    if (m_settings.server.protocol == FtpProtocol::Sftp) {
+      const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+      bool sftp = false;
+      for (const char* const* p = info->protocols; p && *p; ++p)
+        sftp = sftp || std::strcmp(*p, "sftp") == 0;
+      if (!sftp)
+        return Outcome::Fail(kFtpUnsupported, "SFTP is not available in this build's transfer library.");
+    }
+    m_resolve.reset();
+    if (!m_settings.address.empty()) {
+      std::string address = m_settings.address;
+      if (address.find(':') != std::string::npos)
+        address = "[" + address + "]";
+      m_resolve = MakeSlist({m_settings.server.host + ":" + std::to_string(m_settings.port) + ":" + address});
+    }
+    m_curl = curl_easy_init();
+    if (!m_curl)
+      return Outcome::Fail(kFtpLocalFileError, "The transfer library could not start.");
+    Prepare(BaseUrl() + "/");
+    curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+    Slist quote;
+    if (m_settings.server.protocol != FtpProtocol::Sftp) {
+      quote = MakeSlist({"*FEAT"}); // "*": a server without FEAT is still fine
+      curl_easy_setopt(m_curl, CURLOPT_QUOTE, quote.get());
+    }
+    m_replies.clear();
+    CURLcode code = curl_easy_perform(m_curl);
+    if (code != CURLE_OK) {
+      Outcome failure = Failure(code, true);
+      CloseHandle();
+      return failure;
+    }
+    m_mlsd = Lower(m_replies).find(" mlst") != std::string::npos;
+    m_open = true;
+    return Outcome::Ok();
+  }
+
+  // Runs server commands. A refused command would make the library drop the
+  // connection, so each is sent with "*" (go on after a refusal) and the
+  // replies decide: any 4xx or 5xx reply fails the whole, unless `tolerant`.
+  Outcome Quote(const std::vector<std::string>& commands, bool tolerant = false) {
+    Prepare(BaseUrl() + "/");
+    curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+    std::vector<std::string> lenient;
+    for (const auto& command : commands)
+      lenient.push_back(command.starts_with("*") ? command : "*" + command);
+    Slist quote = MakeSlist(lenient);
+    curl_easy_setopt(m_curl, CURLOPT_QUOTE, quote.get());
+    Outcome outcome = Checked(curl_easy_perform(m_curl));
+    if (outcome.result == kFtpOk && !tolerant && !m_lastErrorReply.empty())
+      return Outcome::Fail(kFtpLibraryErrorBase + CURLE_QUOTE_ERROR,
+                           "The server refused the command (server: " + m_lastErrorReply + ")");
+    return outcome;
+  }
+
+  // The server command for a folder or file operation in the session's protocol.
+  std::string Command(const char* ftp, const char* sftp, const std::string& wirePath) const {
+    if (m_settings.server.protocol == FtpProtocol::Sftp)
+      return std::string(sftp) + " \"" + wirePath + "\"";
+    return std::string(ftp) + " " + wirePath;
+  }
+
+  Outcome List(const std::string& wirePath, std::vector<FtpListingItem>& items) {
+    Prepare(UrlOf(wirePath, true));
+    std::string body;
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Worker::OnWriteString);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &body);
+    bool mlsd = m_mlsd && m_settings.server.protocol != FtpProtocol::Sftp;
+    if (mlsd)
+      curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, "MLSD");
+    Outcome outcome = Checked(curl_easy_perform(m_curl));
+    if (outcome.result != kFtpOk)
+      return outcome;
+    std::size_t start = 0;
+    while (start < body.size()) {
+      std::size_t end = body.find('\n', start);
+      if (end == std::string::npos)
+        end = body.size();
+      std::string_view line(body.data() + start, end - start);
+      start = end + 1;
+      auto item = mlsd ? ParseMlsdLine(line) : ParseListLine(line);
+      if (item && item->name != "." && item->name != "..")
+        items.push_back(std::move(*item));
+    }
+    return outcome;
+  }
+
+  // Receives into a hidden file beside `local` and renames it over `local` only
+  // when complete, so a failed transfer leaves an older file as it was.
+  Outcome Receive(const std::string& wirePath, const fs::path& local) {
+    fs::path partial = local.parent_path() / ("." + local.filename().string() + ".part");
+    int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+      return Outcome::Fail(kFtpLocalFileError,
+                           "Cannot write the local file " + local.string() + ": " + std::strerror(errno));
+    Prepare(UrlOf(wirePath, false));
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Worker::OnWriteFile);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &fd);
+    Outcome outcome = Checked(curl_easy_perform(m_curl));
+    bool closed = ::close(fd) == 0;
+    std::error_code ec;
+    if (outcome.result == kFtpOk && !closed)
+      outcome = Outcome::Fail(kFtpLocalFileError, "Cannot write the local file " + local.string() + ".");
+    if (outcome.result == kFtpOk) {
+      fs::rename(partial, local, ec);
+      if (ec)
+        outcome = Outcome::Fail(kFtpLocalFileError,
+                                "Cannot write the local file " + local.string() + ": " + ec.message());
+    }
+    if (outcome.result != kFtpOk)
+      fs::remove(partial, ec);
+    return outcome;
+  }
+
+  Outcome Send(const fs::path& local, const std::string& wirePath) {
+    int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return Outcome::Fail(kFtpLocalFileError,
+                           "Cannot read the local file " + local.string() + ": " + std::strerror(errno));
+    std::error_code ec;
+    auto size = fs::file_size(local, ec);
+    Prepare(UrlOf(wirePath, false));
+    curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &Worker::OnReadFile);
+    curl_easy_setopt(m_curl, CURLOPT_READDATA, &fd);
+    if (!ec)
+      curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+    Outcome outcome = Checked(curl_easy_perform(m_curl));
+    ::close(fd);
+    return outcome;
+  }
+
+  static Outcome Unsafe(const std::string& name) {
+    return Outcome::Fail(kFtpUnsafeName, "The server sent the name \"" + Printable(name) +
+                                             "\", which is not a safe local file name; it was not received.");
+  }
+
+  // Collects the files under a server folder (with their paths relative to it);
+  // every name is checked before anything is received.
+  Outcome CollectRemote(const std::string& wireFolder, const std::string& relative, bool recurse,
+                        std::vector<std::string>& files, std::vector<std::string>& folders) {
+    std::vector<FtpListingItem> items;
+    Outcome outcome = List(wireFolder, items);
+    if (outcome.result != kFtpOk)
+      return outcome;
+    for (const auto& item : items) {
+      if (!IsSafeRemoteName(item.name))
+        return Unsafe(item.name);
+      std::string rel = relative.empty() ? item.name : relative + "/" + item.name;
+      if (item.type == FtpItemType::File) {
+        files.push_back(rel);
+      } else if (item.type == FtpItemType::Folder && recurse) {
+        folders.push_back(rel);
+        outcome = CollectRemote(wireFolder + "/" + item.name, rel, recurse, files, folders);
+        if (outcome.result != kFtpOk)
+          return outcome;
+      }
+      // Links are not followed: they may loop or lead out of the folder.
+    }
+    return outcome;
+  }
+
+  Outcome RunCommand(const Job& job) {
+    const std::string path = ToWirePath(job.first);
+    switch (job.command) {
+    case kFtpChangeFolder:
+      if (m_settings.server.protocol == FtpProtocol::Sftp) {
+        std::vector<FtpListingItem> ignored;
+        return List(path, ignored);
+      }
+      return Quote({"CWD " + path});
+    case kFtpCreateFolder: return Quote({Command("MKD", "mkdir", path)});
+    case kFtpDeleteFile: return Quote({Command("DELE", "rm", path)});
+    case kFtpRemoveFolder: return Quote({Command("RMD", "rmdir", path)});
+    case kFtpListFolder: {
+      std::vector<FtpListingItem> items;
+      Outcome outcome = List(path, items);
+      for (auto& item : items)
+        m_owner.Post(std::move(item));
+      return outcome;
+    }
+    case kFtpReceiveFile: {
+      std::string name = LastSegment(path);
+      if (!IsSafeRemoteName(name))
+        return Unsafe(name);
+      for (std::size_t pos = 0; pos != std::string::npos;) {
+        std::size_t slash = path.find('/', pos);
+        std::string segment = path.substr(pos, slash == std::string::npos ? slash : slash - pos);
+        if (segment == "..")
+          return Unsafe(path);
+        pos = slash == std::string::npos ? slash : slash + 1;
+      }
+      fs::path local(job.second);
+      if (local.filename().string() != name)
+        return Outcome::Fail(kFtpLocalFileError, "The local file " + local.string() + " does not match " +
+                                                      Printable(name) + ".");
+      return Receive(path, local);
+    }
+    case kFtpReceiveFiles: {
+      std::string folder = StripTrailingMask(path);
+      std::vector<std::string> files, folders;
+      Outcome outcome = CollectRemote(folder, "", job.flag, files, folders);
+      if (outcome.result != kFtpOk)
+        return outcome;
+      fs::path destination(job.second);
+      std::error_code ec;
+      fs::create_directories(destination, ec);
+      for (const auto& sub : folders)
+        fs::create_directories(destination / sub, ec);
+      if (ec)
+        return Outcome::Fail(kFtpLocalFileError, "Cannot create the local folder " + destination.string() +
+                                                      ": " + ec.message());
+      int done = 0;
+      for (const auto& rel : files) {
+        outcome = Receive(folder + "/" + rel, destination / rel);
+        if (outcome.result != kFtpOk)
+          return outcome;
+        m_owner.Post(Status{rel, static_cast<int>(files.size()), ++done});
+      }
+      return outcome;
+    }
+    case kFtpSendFile: return Send(job.first, ToWirePath(job.second));
+    case kFtpSendFiles: {
+      std::string remote = StripTrailingMask(ToWirePath(job.second));
+      fs::path local(StripTrailingMask(job.first));
+      std::error_code ec;
+      std::vector<std::string> commands{Command("MKD", "mkdir", remote)};
+      std::vector<std::pair<fs::path, std::string>> files;
+      for (auto it = fs::recursive_directory_iterator(local, ec); !ec && it != fs::recursive_directory_iterator();
+           it.increment(ec)) {
+        std::string rel = fs::relative(it->path(), local).generic_string();
+        if (it->is_directory())
+          commands.push_back(Command("MKD", "mkdir", remote + "/" + rel));
+        else if (it->is_regular_file())
+          files.emplace_back(it->path(), remote + "/" + rel);
+      }
+      if (ec)
+        return Outcome::Fail(kFtpLocalFileError, "Cannot read the local folder " + local.string() + ": " +
+                                                      ec.message());
+      // Folders that exist already are fine: the files decide.
+      Outcome outcome = Quote(commands, true);
+      if (outcome.result != kFtpOk)
+        return outcome;
+      int done = 0;
+      for (const auto& [file, wire] : files) {
+        outcome = Send(file, wire);
+        if (outcome.result != kFtpOk)
+          return outcome;
+        m_owner.Post(Status{file.filename().string(), static_cast<int>(files.size()), ++done});
+      }
+      return outcome;
+    }
+    default: return Outcome::Fail(kFtpLocalFileError, "Unknown command " + std::to_string(job.command) + ".");
+    }
+  }
+
+  FtpComponent& m_owner;
+  CURL* m_curl = nullptr;
+  Settings m_settings;
+  Slist m_resolve;
+  std::string m_knownHosts;
+  bool m_open = false;
+  bool m_mlsd = false;
+  std::uint64_t m_job = 0;
+  std::string m_replies;
+  std::string m_lastErrorReply;
+  char m_errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+// --- owner side ----------------------------------------------------------------
+
+FtpComponent::FtpComponent() : FtpComponent(Options{}) {}
+
+FtpComponent::FtpComponent(Options options) : m_options(std::move(options)) {
+  InitLibrary();
+  m_eventFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  m_worker = std::make_unique<Worker>(*this);
+  m_thread = std::thread([this] { RunWorker(); });
+}
+
+FtpComponent::~FtpComponent() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+    m_abortJob = m_runningJob.load();
+  }
+  m_jobReady.notify_all();
+  m_thread.join();
+  m_worker.reset();
+  std::fill(m_settings.password.begin(), m_settings.password.end(), '\0');
+  if (m_eventFd >= 0)
+    ::close(m_eventFd);
+}
+
+void FtpComponent::SetServer(const std::string& server, const std::string& address, std::uint16_t port) {
+  m_settings.server = ParseServerName(server);
+  m_settings.address = address;
+  m_settings.port = port;
+}
+void FtpComponent::SetUserName(const std::string& user) { m_settings.user = user; }
+void FtpComponent::SetPassword(const std::string& password) { m_settings.password = password; }
+
+std::uint32_t FtpComponent::Advise(FtpEvents* sink) {
+  m_sink = sink;
+  return ++m_cookie == 0 ? ++m_cookie : m_cookie;
+}
+
+void FtpComponent::Unadvise(std::uint32_t cookie) {
+  if (cookie != 0 && cookie == m_cookie)
+    m_sink = nullptr;
+}
+
+void FtpComponent::Submit(std::int32_t command, std::string first, std::string second, bool flag) {
+  ++m_pending;
+  {
+    std::lock_guard lock(m_mutex);
+    if (command == kFtpConnect)
+      m_connectSettings.push_back(m_settings);
+    m_jobs.push_back(Job{m_nextJob++, command, std::move(first), std::move(second), flag});
+  }
+  m_jobReady.notify_one();
+}
+
+void FtpComponent::Connect() {
+  if (m_session == Session::Closed)
+    m_session = Session::Opening;
+  Submit(kFtpConnect);
+}
+void FtpComponent::ChangeCurrentFolder(const std::string& folder) { Submit(kFtpChangeFolder, folder); }
+void FtpComponent::CreateFolder(const std::string& folder) { Submit(kFtpCreateFolder, folder); }
+void FtpComponent::DeleteFile(const std::string& file) { Submit(kFtpDeleteFile, file); }
+void FtpComponent::Disconnect() { Submit(kFtpDisconnect); }
+void FtpComponent::ListFolderContents(const std::string& folder) { Submit(kFtpListFolder, folder); }
+void FtpComponent::ReceiveFile(const std::string& remoteFile, const std::string& localFile) {
+  Submit(kFtpReceiveFile, remoteFile, localFile);
+}
+void FtpComponent::ReceiveMultipleFiles(const std::string& mask, const std::string& localFolder, bool recurse) {
+  Submit(kFtpReceiveFiles, mask, localFolder, recurse);
+}
+void FtpComponent::RemoveFolder(const std::string& folder) { Submit(kFtpRemoveFolder, folder); }
+void FtpComponent::SendFile(const std::string& localFile, const std::string& remoteFile) {
+  Submit(kFtpSendFile, localFile, remoteFile);
+}
+void FtpComponent::SendMultipleFiles(const std::string& localFolder, const std::string& remoteFolder) {
+  Submit(kFtpSendFiles, localFolder, remoteFolder);
+}
+
+void FtpComponent::Abort() {
+  std::lock_guard lock(m_mutex);
+  std::uint64_t running = m_runningJob.load();
+  if (running != 0)
+    m_abortJob = running;
+  else if (!m_jobs.empty())
+    m_abortJob = m_jobs.front().id;
+}
+
+int FtpComponent::State() const {
+  switch (m_session) {
+  case Session::Closed: return 0;
+  case Session::Opening: return 1;
+  case Session::Open: return m_pending > 0 ? 3 : 2;
+  }
+  return 0;
+}
+
+std::string FtpComponent::DescribeResult(FtpResult result) const {
+  auto found = m_descriptions.find(result);
+  if (found != m_descriptions.end())
+    return found->second;
+  switch (result) {
+  case kFtpOk: return "";
+  case kFtpUnreachable: return "The server cannot be reached.";
+  case kFtpNotConnected: return "Not connected to a server.";
+  case kFtpUnsafeName: return "The server sent a name that is not a safe local file name.";
+  case kFtpLocalFileError: return "A local file or folder cannot be used.";
+  case kFtpUnsupported: return "The server scheme is not supported.";
+  case kFtpConnectionLost: return "The connection to the server was lost.";
+  case kFtpAborted: return "The operation was aborted.";
+  default:
+    if (result > kFtpLibraryErrorBase && result < kFtpLibraryErrorBase + CURL_LAST)
+      return curl_easy_strerror(static_cast<CURLcode>(result - kFtpLibraryErrorBase));
+    return "Unknown error.";
+  }
+}
+
+void FtpComponent::Post(Event event) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_events.push_back(std::move(event));
+  }
+  std::uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(m_eventFd, &one, sizeof one);
+  m_eventReady.notify_all();
+}
+
+void FtpComponent::RunWorker() {
+  for (;;) {
+    Job job;
+    Settings settings;
+    {
+      std::unique_lock lock(m_mutex);
+      m_jobReady.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+      if (m_stopping)
+        return;
+      job = std::move(m_jobs.front());
+      m_jobs.pop_front();
+      if (job.command == kFtpConnect) {
+        settings = std::move(m_connectSettings.front());
+        m_connectSettings.pop_front();
+      }
+      m_runningJob = job.id;
+    }
+    m_worker->Run(job, &settings);
+    std::fill(settings.password.begin(), settings.password.end(), '\0');
+    m_runningJob = 0;
+  }
+}
+
+int FtpComponent::ProcessEvents(std::chrono::milliseconds timeout) {
+  {
+    std::unique_lock lock(m_mutex);
+    m_eventReady.wait_for(lock, timeout, [this] { return !m_events.empty(); });
+  }
+  std::uint64_t counter = 0;
+  [[maybe_unused]] ssize_t n = ::read(m_eventFd, &counter, sizeof counter);
+  int delivered = 0;
+  for (;;) {
+    Event event;
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_events.empty())
+        break;
+      event = std::move(m_events.front());
+      m_events.pop_front();
+    }
+    ++delivered;
+    if (auto* done = std::get_if<Completion>(&event)) {
+      --m_pending;
+      m_session = done->sessionOpen ? Session::Open : Session::Closed;
+      if (done->result != kFtpOk)
+        m_descriptions[done->result] = done->description;
+      if (m_sink)
+        m_sink->OnCommandCompleted(done->command, done->result);
+    } else if (std::holds_alternative<Disconnected>(event)) {
+      m_session = Session::Closed;
+      if (m_sink)
+        m_sink->OnDisconnected();
+    } else if (auto* status = std::get_if<Status>(&event)) {
+      if (m_sink)
+        m_sink->OnTransferStatus(status->fileName, status->totalFiles, status->filesDone);
+    } else if (auto* item = std::get_if<FtpListingItem>(&event)) {
+      if (m_sink)
+        m_sink->OnListingItem(*item);
+    } else if (auto* log = std::get_if<LogLine>(&event)) {
+      if (m_sink)
+        m_sink->OnLogLine(log->text, log->direction);
+    }
+  }
+  return delivered;
+}
+
+} // namespace brimfold

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "publish/FtpListing.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <variant>
+
+namespace brimfold {
+
+// Command codes: the completion event names the finished command by them.
+enum FtpCommand : std::int32_t {
+  kFtpConnect = 1,
+  kFtpChangeFolder = 3,
+  kFtpCreateFolder = 6,
+  kFtpDeleteFile = 7,
+  kFtpDisconnect = 8,
+  kFtpListFolder = 10,
+  kFtpReceiveFile = 11,
+  kFtpReceiveFiles = 13,
+  kFtpRemoveFolder = 14,
+  kFtpSendFile = 17,
+  kFtpSendFiles = 20,
+};
+
+// Command results: 0 is success, anything else a failure that DescribeResult explains.
+using FtpResult = std::uint32_t;
+constexpr FtpResult kFtpOk = 0;
+constexpr FtpResult kFtpUnreachable = 0x80042014;    // the server cannot be reached at all
+constexpr FtpResult kFtpNotConnected = 0x80042101;   // a command without an open session
+constexpr FtpResult kFtpUnsafeName = 0x80042102;     // a server name that is no safe local name
+constexpr FtpResult kFtpLocalFileError = 0x80042103; // a local file or folder cannot be used
+constexpr FtpResult kFtpUnsupported = 0x80042104;    // a scheme this build cannot speak
+constexpr FtpResult kFtpConnectionLost = 0x80042105; // the session ended during the command
+constexpr FtpResult kFtpAborted = 0x80042106;
+constexpr FtpResult kFtpLibraryErrorBase = 0x80043000; // + the transfer library's own code
+
+enum class FtpProtocol { Ftp, Ftps, Sftp, Unknown };
+
+// The bookmark's server word: "ftps://host" and "sftp://host" choose explicit
+// FTPS and SFTP, a bare host stays plain FTP.
+struct FtpServerName {
+  FtpProtocol protocol = FtpProtocol::Ftp;
+  std::string host;
+  std::string scheme; // as written, for messages about an unknown one
+};
+FtpServerName ParseServerName(const std::string& server);
+
+// A command line of the session log with the password of "PASS" masked.
+std::string MaskPasswordLine(const std::string& line);
+
+// What the component reports, always on the owner's thread (inside ProcessEvents).
+class FtpEvents {
+public:
+  virtual ~FtpEvents() = default;
+  virtual void OnDisconnected() = 0;
+  virtual void OnTransferStatus(const std::string& fileName, int totalFiles, int filesDone) = 0;
+  virtual void OnListingItem(const FtpListingItem& item) = 0;
+  // direction 1: a command sent; 0: a server reply.
+  virtual void OnLogLine(const std::string& text, int direction) = 0;
+  virtual void OnCommandCompleted(std::int32_t command, FtpResult result) = 0;
+};
+
+// The FTP client: one session kept alive on a worker thread, one command at a
+// time. Every command call returns at once and completes exactly once with its
+// command code. Events wait in a queue that the owner drains with ProcessEvents
+// (a desktop loop can watch EventFd()); the state the owner reads changes only
+// when the owner submits a command or drains its completion, so it always agrees
+// with the events already seen. When a session ends during a command, the
+// disconnection event comes before that command's completion.
+class FtpComponent {
+public:
+  struct Options {
+    std::string caFile;                       // trusted certificates for FTPS; empty: the system's
+    std::chrono::seconds connectTimeout{15};
+    std::chrono::seconds responseTimeout{30}; // a server that stops answering
+  };
+
+  explicit FtpComponent(Options options);
+  FtpComponent();
+  ~FtpComponent();
+  FtpComponent(const FtpComponent&) = delete;
+  FtpComponent& operator=(const FtpComponent&) = delete;
+
+  // Session settings, taken by the next Connect. `address` is the resolved
+  // numeric address of `server`'s host; the host name is still used for the
+  // certificate check.
+  void SetServer(const std::string& server, const std::string& address, std::uint16_t port);
+  void SetUserName(const std::string& user);
+  void SetPassword(const std::string& password);
+
+  // Registers the event sink; only one is kept. Events drained while none is
+  // registered are dropped.
+  std::uint32_t Advise(FtpEvents* sink);
+  void Unadvise(std::uint32_t cookie);
+
+  void Connect();
+  void ChangeCurrentFolder(const std::string& folder);
+  void CreateFolder(const std::string& folder);
+  void DeleteFile(const std::string& file);
+  void Disconnect();
+  void ListFolderContents(const std::string& folder);
+  void ReceiveFile(const std::string& remoteFile, const std::string& localFile);
+  // `mask` is a server folder followed by "\*"; with `recurse` sub-folders come too.
+  void ReceiveMultipleFiles(const std::string& mask, const std::string& localFolder, bool recurse);
+  void RemoveFolder(const std::string& folder);
+  void SendFile(const std::string& localFile, const std::string& remoteFile);
+  // Sends a local folder's files (sub-folders included) under `remoteFolder`.
+  void SendMultipleFiles(const std::string& localFolder, const std::string& remoteFolder);
+
+  // Aborts the running command, which then completes with a failure.
+  void Abort();
+
+  // 0 not connected, 1 connecting, 2 connected and idle, 3 connected and busy.
+  int State() const;
+  std::string DescribeResult(FtpResult result) const;
+
+  // Readable while events wait.
+  int EventFd() const { return m_eventFd; }
+  // Delivers waiting events, first waiting up to `timeout` for one; returns how
+  // many were delivered.
+  int ProcessEvents(std::chrono::milliseconds timeout);
+
+  struct Job {
+    std::uint64_t id = 0;
+    std::int32_t command = 0;
+    std::string first;
+    std::string second;
+    bool flag = false;
+  };
+  struct Settings {
+    FtpServerName server;
+    std::string address;
+    std::uint16_t port = 21;
+    std::string user;
+    std::string password;
+  };
+  struct Completion {
+    std::int32_t command = 0;
+    FtpResult result = kFtpOk;
+    std::string description;
+    bool sessionOpen = false;
+  };
+  struct Disconnected {};
+  struct Status {
+    std::string fileName;
+    int totalFiles = 0;
+    int filesDone = 0;
+  };
+  struct LogLine {
+    std::string text;
+    int direction = 0;
+  };
+  using Event = std::variant<Completion, Disconnected, Status, FtpListingItem, LogLine>;
+
+  class Worker; // the worker thread's side, in the source file
+
+private:
+  void Submit(std::int32_t command, std::string first = {}, std::string second = {}, bool flag = false);
+  void Post(Event event);
+  void RunWorker();
+
+  Options m_options;
+  Settings m_settings; // owner side; copied into each connect job
+
+  // Owner-thread state.
+  enum class Session { Closed, Opening, Open } m_session = Session::Closed;
+  int m_pending = 0;
+  FtpEvents* m_sink = nullptr;
+  std::uint32_t m_cookie = 0;
+  std::map<FtpResult, std::string> m_descriptions;
+
+  // Shared with the worker.
+  mutable std::mutex m_mutex;
+  std::condition_variable m_jobReady;
+  std::condition_variable m_eventReady;
+  std::deque<Job> m_jobs;
+  std::deque<Event> m_events;
+  std::deque<Settings> m_connectSettings;
+  bool m_stopping = false;
+  std::uint64_t m_nextJob = 1;
+  std::atomic<std::uint64_t> m_runningJob{0};
+  std::atomic<std::uint64_t> m_abortJob{0};
+  int m_eventFd = -1;
+
+  std::unique_ptr<Worker> m_worker;
+  std::thread m_thread;
+};
+
+} // namespace brimfold

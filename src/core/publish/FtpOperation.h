@@ -1,0 +1,22 @@
+#pragma once
+
+#include "images/NameToImage.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace brimfold {
+
+// One queued server operation of JFtpManager. `kind` is the component's command
+// code (FtpCommand), which the completion event reports back.
+struct FtpOperation {
+  std::int32_t kind = 0;
+  std::int32_t startCount = 0; // 0 while waiting; +1 at every start
+  std::string target;          // server or local path, bookmark name (1) or "AUTO_DISCONNECT" (8)
+  std::string extra;           // second path, or a tag: "FROM_LIST", "SUPPRESS_ERROR", ...
+  std::int32_t filesDone = 0;  // kinds 13 and 20: highest files-done count reported
+  std::unique_ptr<JNameSet> folderNames; // kind 10 "PREVIEW_TREE_LIST": sub-folders seen
+};
+
+} // namespace brimfold

@@ -1,0 +1,570 @@
+#include "FtpTestServer.h"
+#include "TestEnvironment.h"
+
+#include "app/Settings.h"
+#include "publish/JFtpManager.h"
+#include "publish/WebFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+
+namespace brimfold {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::FtpTestServer;
+using test::TestEnvironment;
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes)
+    c = static_cast<char>(random() & 0xff);
+  return bytes;
+}
+
+// Records what the manager tells the browser view.
+class RecordingView : public FtpBrowserView {
+public:
+  void OnConnected(const std::string& bookmark, const std::string& folder) override {
+    calls.push_back("connected " + bookmark + " " + folder);
+  }
+  void OnDisconnected() override { calls.push_back("disconnected"); }
+  void OnFolderListed(const std::string& folder) override { calls.push_back("listed " + folder); }
+  void OnFilesReceived(bool folder) override { calls.push_back(folder ? "received folder" : "received file"); }
+  void ClearRemoteFiles() override {}
+  void AddRemoteFile(const std::string& name, int type, const std::string&, std::int64_t size,
+                     const std::string& folder) override {
+    rows.push_back(folder + "|" + name + "|" + std::to_string(type) + "|" + std::to_string(size));
+  }
+  void SelectRemoteFolder(const std::string& folder) override { calls.push_back("select " + folder); }
+  void MergeSubFolders(const std::string& folder, const std::vector<std::string>& names) override {
+    calls.push_back("merge " + folder + " " + std::to_string(names.size()));
+  }
+  void AppendLogLine(const std::string& line) override { log.push_back(line); }
+  std::string PagePath() const override { return pagePath; }
+  std::string PageFolder() const override { return pageFolder; }
+
+  bool Logged(const std::string& prefix) const {
+    for (const auto& line : log)
+      if (line.starts_with(prefix))
+        return true;
+    return false;
+  }
+
+  std::vector<std::string> calls, rows, log;
+  std::string pagePath, pageFolder;
+};
+
+class FtpManagerTest : public ::testing::Test {
+protected:
+  FtpManagerTest() { fs::create_directories(Root() / "www"); }
+
+  fs::path Root() const { return env.Root() / "served"; }
+
+  // The stored password is given in clear: these tests decipher with the identity.
+  void StartServer(long throttle = 0, fs::path certificate = {}, bool listOnly = false) {
+    server = std::make_unique<FtpTestServer>(FtpTestServer::Options{Root(), "seller", "s3cret-Pass", throttle,
+                                                                    std::move(certificate), listOnly});
+    AddBookmark("shop", "127.0.0.1", server->Port(), "/www");
+  }
+
+  void AddBookmark(const std::string& name, const std::string& host, int port, const std::string& folder,
+                   const std::string& password = "s3cret-Pass") {
+    ServerBookmark b;
+    b.name = name;
+    b.server = host;
+    b.port = port;
+    b.login = "seller";
+    b.password = password;
+    b.serverFolder = folder;
+    b.webFolder = "http://example.com/~seller";
+    b.order = static_cast<int>(bookmarks.size());
+    bookmarks[name] = b;
+  }
+
+  void MakeManager(FtpComponent::Options options = {}) {
+    options.connectTimeout = 5s;
+    options.responseTimeout = 10s;
+    manager = std::make_unique<JFtpManager>(
+        JSettings(), prompter, progress,
+        [this](const std::string& name) -> std::optional<ServerBookmark> {
+          auto found = bookmarks.find(name);
+          return found == bookmarks.end() ? std::nullopt : std::optional<ServerBookmark>(found->second);
+        },
+        [](const std::string& hex) -> std::optional<std::string> { return hex; },
+        std::make_unique<FtpComponent>(options));
+    manager->SetView(&view);
+  }
+
+  int State() { return manager->Component()->State(); }
+
+  // Drains events until `done` holds; fails the test after `limit`.
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = 15s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "timed out waiting for the FTP manager";
+        return false;
+      }
+      manager->ProcessEvents(50ms);
+    }
+    return true;
+  }
+  bool RunUntilIdle() {
+    return PumpUntil([this] { return manager->Queue().empty() && (State() == 0 || State() == 2); });
+  }
+
+  bool ConnectAndWait(const std::string& bookmark = "shop") {
+    manager->Connect(bookmark, "");
+    return RunUntilIdle() && State() == 2;
+  }
+
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> texts;
+    for (const auto& s : prompter.shown)
+      texts.push_back(s.text);
+    return texts;
+  }
+
+  TestEnvironment env;
+  test::RecordingPrompter prompter;
+  test::RecordingProgress progress;
+  RecordingView view;
+  std::map<std::string, ServerBookmark> bookmarks;
+  std::unique_ptr<FtpTestServer> server;
+  std::unique_ptr<JFtpManager> manager;
+};
+
+TEST_F(FtpManagerTest, ConnectListsTheBookmarkFolder) {
+  TestEnvironment::WriteFile(Root() / "www" / "index.htm", "hello");
+  StartServer();
+  MakeManager();
+  ASSERT_TRUE(ConnectAndWait());
+  EXPECT_EQ(manager->CurrentBookmark(), "shop");
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"connected shop \\www", "listed \\www"}));
+  EXPECT_EQ(view.rows, (std::vector<std::string>{"\\www|index.htm|0|5"}));
+}
+
+TEST_F(FtpManagerTest, ListsWithListWhenTheServerHasNoMlsd) {
+  TestEnvironment::WriteFile(Root() / "www" / "my photo.jpg", "12345678");
+  fs::create_directories(Root() / "www" / "shop");
+  StartServer(0, {}, true);
+  MakeManager();
+  ASSERT_TRUE(ConnectAndWait());
+  EXPECT_TRUE(view.Logged("> LIST /www"));
+  std::sort(view.rows.begin(), view.rows.end());
+  ASSERT_EQ(view.rows.size(), 2u);
+  EXPECT_EQ(view.rows[0], "\\www|my photo.jpg|0|8");
+  EXPECT_TRUE(view.rows[1].starts_with("\\www|shop|1|")) << view.rows[1]; // a folder's size is the file system's
+}
+
+TEST_F(FtpManagerTest, SessionLogMasksThePassword) {
+  StartServer();
+  MakeManager();
+  ASSERT_TRUE(ConnectAndWait());
+  EXPECT_TRUE(view.Logged("> USER seller"));
+  EXPECT_TRUE(view.Logged("> PASS ********"));
+  EXPECT_TRUE(view.Logged("< 230"));
+  for (const auto& line : view.log)
+    EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+}
+
+TEST_F(FtpManagerTest, WrongPasswordIsReportedAndDropsTheQueue) {
+  StartServer();
+  AddBookmark("wrong", "127.0.0.1", server->Port(), "/www", "not-the-password");
+  MakeManager();
+  manager->Connect("wrong", "my shop");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(State(), 0);
+  EXPECT_TRUE(manager->Queue().empty());
+  ASSERT_EQ(Shown().size(), 1u);
+  const std::string text = Shown()[0];
+  EXPECT_TRUE(text.starts_with("Error: ")) << text;
+  EXPECT_NE(text.find("530 Authentication failed."), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("\n")) << text;
+  EXPECT_EQ(text.find("not-the-password"), std::string::npos);
+  EXPECT_EQ(text.find("Possible causes"), std::string::npos);
+}
+
+TEST_F(FtpManagerTest, ClosedPortNamesPossibleCauses) {
+  AddBookmark("closed", "127.0.0.1", FtpTestServer::ClosedPort(), "/www");
+  MakeManager();
+  manager->Connect("closed", "");
+  ASSERT_TRUE(RunUntilIdle());
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_TRUE(Shown()[0].starts_with("Error: ")) << Shown()[0];
+  EXPECT_TRUE(Shown()[0].ends_with("\nPossible causes: No Internet connection or Bookmark mistake."))
+      << Shown()[0];
+}
+
+TEST_F(FtpManagerTest, UnknownHostIsNotLocated) {
+  AddBookmark("nowhere", "no-such-host.invalid", 21, "/www");
+  MakeManager();
+  manager->Connect("nowhere", "");
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Error: Unable to locate FTP server. Possible causes:\nComputer not "
+                                               "connected to Internet or typo in FTP server name"}));
+}
+
+TEST_F(FtpManagerTest, ExistingFolderWithSuppressErrorGivesNoPrompt) {
+  fs::create_directories(Root() / "www" / "existing");
+  StartServer();
+  MakeManager();
+  ASSERT_TRUE(ConnectAndWait());
+  manager->QueueCreateFolder("\\www\\existing", true);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(Shown().empty());
+  manager->QueueCreateFolder("\\www\\existing", false);
+  ASSERT_TRUE(RunUntilIdle());
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_TRUE(Shown()[0].starts_with("Error: ")) << Shown()[0];
+  EXPECT_NE(Shown()[0].find("550"), std::string::npos) << Shown()[0];
+  EXPECT_EQ(State(), 2);
+}
+
+TEST_F(FtpManagerTest, QueueCreateFoldersQueuesEveryLevel) {
+  MakeManager();
+  struct Case {
+    std::string root, sub;
+    std::vector<std::string> queued;
+  };
+  for (const Case& c : {Case{"\\www", "my shop", {"\\www", "\\www\\my_shop"}},
+                        Case{"/www/", "a/b", {"\\www", "\\www\\a", "\\www\\a\\b"}},
+                        Case{"\\", "shop", {"\\shop"}},
+                        Case{"www", "a", {"www\\a"}},
+                        Case{"", "", {}}}) {
+    manager->Abort(true);
+    int count = manager->QueueCreateFolders(c.root, c.sub, true);
+    std::vector<std::string> targets;
+    for (const auto& op : manager->Queue()) {
+      EXPECT_EQ(op->kind, kFtpCreateFolder);
+      EXPECT_EQ(op->extra, "SUPPRESS_ERROR");
+      targets.push_back(op->target);
+    }
+    EXPECT_EQ(targets, c.queued) << c.root << " + " << c.sub;
+    EXPECT_EQ(count, static_cast<int>(c.queued.size()));
+  }
+}
+
+class QuickPostTest : public FtpManagerTest {
+protected:
+  QuickPostTest() {
+    pageFolder = env.Root() / "pages";
+    page = pageFolder / "lamp.htm";
+    TestEnvironment::WriteFile(page, "<html><body><img src=\"lamp/a.jpg\"></body></html>");
+    for (int i = 0; i < 3; ++i) {
+      fs::path image = pageFolder / "lamp" / ("photo" + std::to_string(i) + ".jpg");
+      TestEnvironment::WriteFile(image, RandomBytes(20000, static_cast<unsigned>(i)));
+      files.SetAt(image.filename().string(), image.string());
+    }
+  }
+
+  void Post(const std::string& typed) {
+    ASSERT_EQ(manager->QuickPost(page.string(), &files, "shop", CleanTypedSubFolder(typed)),
+              JFtpManager::QuickPostResult::Queued);
+    ASSERT_TRUE(RunUntilIdle());
+  }
+
+  std::string UploadList() { return TestEnvironment::ReadFile(JSettings().GetUploadList()); }
+
+  fs::path pageFolder, page;
+  JNameToImage<std::string> files;
+};
+
+TEST_F(QuickPostTest, PostsThePageAndItsFilesAndRecordsTheAddress) {
+  StartServer();
+  MakeManager();
+  manager->SetView(nullptr);
+  ASSERT_EQ(manager->QuickPost(page.string(), &files, "shop", CleanTypedSubFolder("my shop/2004")),
+            JFtpManager::QuickPostResult::Queued);
+  std::vector<std::string> head;
+  for (std::size_t i = 0; i < 10; ++i)
+    head.push_back(std::to_string(manager->Queue()[i]->kind) + " " + manager->Queue()[i]->target);
+  EXPECT_EQ(head, (std::vector<std::string>{"1 shop", "6 \\www", "6 \\www\\my_shop", "6 \\www\\my_shop\\2004",
+                                            "10 \\www", "3 \\www\\my_shop", "10 \\www\\my_shop",
+                                            "3 \\www\\my_shop\\2004", "10 \\www\\my_shop\\2004", "6 \\www"}));
+  EXPECT_EQ(manager->Queue().back()->target, "AUTO_DISCONNECT");
+  ASSERT_TRUE(RunUntilIdle());
+
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Your web page has been posted to the Internet!"}));
+  EXPECT_EQ(State(), 0);
+  EXPECT_EQ(manager->CurrentBookmark(), "");
+  fs::path target = Root() / "www" / "my_shop" / "2004";
+  EXPECT_EQ(TestEnvironment::ReadFile(target / "lamp.htm"), TestEnvironment::ReadFile(page));
+  for (const auto& [key, path] : files)
+    EXPECT_TRUE(TestEnvironment::ReadFile(target / "lamp" / fs::path(path).filename()) ==
+                TestEnvironment::ReadFile(path))
+        << path;
+  EXPECT_EQ(JSettings().GetDefaultUploadFolder(), "my_shop\\2004");
+
+  std::string first = "\"" + page.string() + "\" \"http://example.com/~seller/my_shop/2004\"\n";
+  EXPECT_EQ(UploadList(), first);
+  EXPECT_EQ(manager->GetUploadAddress(page.string()), "http://example.com/~seller/my_shop/2004");
+
+  prompter.shown.clear();
+  Post("my shop/2004");
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Your web page has been posted to the Internet!"}));
+  EXPECT_EQ(UploadList(), first);
+
+  Post("sale");
+  EXPECT_TRUE(fs::exists(Root() / "www" / "sale" / "lamp" / "photo2.jpg"));
+  EXPECT_EQ(UploadList(), "\"" + page.string() + "\" \"http://example.com/~seller/sale\"\n" + first);
+}
+
+TEST_F(QuickPostTest, WhileConnectedStaysConnectedWithoutPrompt) {
+  StartServer();
+  MakeManager();
+  view.pagePath = page.string();
+  ASSERT_TRUE(ConnectAndWait());
+  Post("");
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(State(), 2);
+  EXPECT_TRUE(fs::exists(Root() / "www" / "lamp.htm"));
+  EXPECT_TRUE(fs::exists(Root() / "www" / "lamp" / "photo0.jpg"));
+  EXPECT_EQ(manager->GetUploadAddress(page.string()), "http://example.com/~seller");
+}
+
+TEST_F(QuickPostTest, RefusesWithoutFilesOrOnAnotherServer) {
+  StartServer();
+  AddBookmark("other", "127.0.0.1", server->Port(), "/");
+  MakeManager();
+  EXPECT_EQ(manager->QuickPost(page.string(), nullptr, "shop", ""), JFtpManager::QuickPostResult::NoPageFiles);
+  ASSERT_TRUE(ConnectAndWait("other"));
+  EXPECT_EQ(manager->QuickPost(page.string(), &files, "shop", ""), JFtpManager::QuickPostResult::OtherServer);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{
+                         "Error: There are no current project files unable to send.",
+                         "Error: you are currently connected to a different FTP server.\nPlease disconnect and "
+                         "try again."}));
+}
+
+TEST_F(FtpManagerTest, DeletesNestedFolderDepthFirst) {
+  fs::path del = Root() / "www" / "old";
+  TestEnvironment::WriteFile(del / "a.txt", "a");
+  TestEnvironment::WriteFile(del / "sub" / "b.txt", "b");
+  TestEnvironment::WriteFile(del / "sub" / "deep" / "c.txt", "c");
+  fs::create_directories(del / "empty");
+  StartServer();
+  MakeManager();
+  ASSERT_TRUE(ConnectAndWait());
+  view.calls.clear();
+  manager->QueueDeleteFolders({"\\www\\old"});
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_FALSE(fs::exists(del));
+  EXPECT_TRUE(fs::exists(Root() / "www"));
+  std::vector<std::string> removed;
+  for (const auto& line : view.log)
+    if (line.starts_with("> RMD ") || line.starts_with("> DELE "))
+      removed.push_back(line.substr(2));
+  auto at = [&removed](const std::string& what) {
+    return std::find(removed.begin(), removed.end(), what) - removed.begin();
+  };
+  EXPECT_EQ(removed.size(), 7u);
+  EXPECT_LT(at("DELE /www/old/sub/deep/c.txt"), at("RMD /www/old/sub/deep"));
+  EXPECT_LT(at("RMD /www/old/sub/deep"), at("RMD /www/old/sub"));
+  EXPECT_EQ(removed.back(), "RMD /www/old");
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"listed \\www"}));
+}
+
+TEST_F(FtpManagerTest, DownloadsFoldersAndFiles) {
+  TestEnvironment::WriteFile(Root() / "www" / "album" / "x.jpg", RandomBytes(5000, 1));
+  TestEnvironment::WriteFile(Root() / "www" / "album" / "inner" / "y.jpg", RandomBytes(7000, 2));
+  TestEnvironment::WriteFile(Root() / "www" / "top.txt", "top");
+  StartServer();
+  MakeManager();
+  ASSERT_TRUE(ConnectAndWait());
+  fs::path dest = env.Root() / "downloads";
+  fs::create_directories(dest);
+  manager->QueueDownload({"\\www\\album"}, {"\\www\\top.txt"}, dest.string());
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_TRUE(TestEnvironment::ReadFile(dest / "album" / "x.jpg") == RandomBytes(5000, 1));
+  EXPECT_TRUE(TestEnvironment::ReadFile(dest / "album" / "inner" / "y.jpg") == RandomBytes(7000, 2));
+  EXPECT_EQ(TestEnvironment::ReadFile(dest / "top.txt"), "top");
+  EXPECT_NE(std::find(view.calls.begin(), view.calls.end(), "received folder"), view.calls.end());
+  EXPECT_NE(std::find(view.calls.begin(), view.calls.end(), "received file"), view.calls.end());
+}
+
+TEST_F(FtpManagerTest, FailedDownloadKeepsTheLocalFile) {
+  StartServer();
+  MakeManager();
+  ASSERT_TRUE(ConnectAndWait());
+  fs::path dest = env.Root() / "downloads";
+  TestEnvironment::WriteFile(dest / "gone.txt", "mine");
+  manager->QueueDownload({}, {"\\www\\gone.txt"}, dest.string());
+  ASSERT_TRUE(RunUntilIdle());
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_NE(Shown()[0].find("550"), std::string::npos) << Shown()[0];
+  EXPECT_EQ(TestEnvironment::ReadFile(dest / "gone.txt"), "mine");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
+}
+
+TEST_F(FtpManagerTest, UnsafeServerNamesAreNotDownloaded) {
+  TestEnvironment::WriteFile(Root() / "www" / "evil" / "good.txt", "good");
+  TestEnvironment::WriteFile(Root() / "www" / "evil" / "..\\..\\escape.txt", "bad");
+  StartServer();
+  MakeManager();
+  ASSERT_TRUE(ConnectAndWait());
+  fs::path dest = env.Root() / "downloads";
+  fs::create_directories(dest);
+  manager->QueueDownload({"\\www\\evil"}, {"\\www\\evil\\..\\..\\escape.txt"}, dest.string());
+  ASSERT_TRUE(RunUntilIdle());
+  ASSERT_EQ(Shown().size(), 2u);
+  for (const auto& text : Shown())
+    EXPECT_NE(text.find("is not a safe local file name; it was not received."), std::string::npos) << text;
+  for (const auto& entry : fs::recursive_directory_iterator(env.Root()))
+    EXPECT_NE(entry.path().filename(), "escape.txt") << entry.path();
+  EXPECT_EQ(State(), 2);
+}
+
+TEST_F(FtpManagerTest, EmptyFolderListingDoesNotStallTheQueue) {
+  StartServer();
+  AddBookmark("bare", "127.0.0.1", server->Port(), "");
+  MakeManager();
+  manager->Connect("bare", "");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(State(), 2);
+  EXPECT_TRUE(manager->Queue().empty());
+  EXPECT_EQ(manager->CurrentBookmark(), "bare");
+}
+
+TEST_F(FtpManagerTest, QueueEdgeCases) {
+  StartServer();
+  AddBookmark("root", "127.0.0.1", server->Port(), "/");
+  MakeManager();
+  manager->Connect("root", "");
+  ASSERT_EQ(State(), 1);
+  std::size_t queued = manager->Queue().size();
+  manager->Connect("root", ""); // still connecting: nothing happens
+  EXPECT_EQ(manager->Queue().size(), queued);
+  manager->OnCommandCompleted(kFtpListFolder, kFtpOk); // not the head's code: ignored
+  EXPECT_EQ(manager->Queue().size(), queued);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(Shown().empty());
+
+  // On an open connection with the root "/" only the listing of "\" is queued; it waits.
+  manager->QueueConnectFolders("root", "");
+  ASSERT_EQ(manager->Queue().size(), 1u);
+  EXPECT_EQ(manager->Queue()[0]->target, "\\");
+  EXPECT_EQ(manager->Queue()[0]->startCount, 0);
+  // A failure reported for the unstarted head belongs to an earlier command: the head starts.
+  manager->OnCommandCompleted(kFtpListFolder, kFtpConnectionLost);
+  EXPECT_EQ(manager->Queue()[0]->startCount, 1);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(Shown().empty());
+
+  manager->Connect("root", "");
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Error: Currently connected to a server. Please disconnect before "
+                                               "connecting to a different server."}));
+  manager->Disconnect();
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(State(), 0);
+  manager->Disconnect();
+  EXPECT_EQ(Shown().back(), "Error: Not currently connected to server.");
+}
+
+class SlowTransferTest : public FtpManagerTest {
+protected:
+  void StartUpload() {
+    StartServer(256 * 1024);
+    MakeManager();
+    ASSERT_TRUE(ConnectAndWait());
+    big = env.Root() / "big.bin";
+    TestEnvironment::WriteFile(big, RandomBytes(8 * 1024 * 1024, 7));
+    manager->QueueUpload({big.string()}, "\\www", "\\www");
+    ASSERT_TRUE(PumpUntil([this] { return view.Logged("> STOR "); }));
+    manager->ProcessEvents(200ms);
+  }
+  fs::path big;
+};
+
+TEST_F(SlowTransferTest, AbortStopsTheTransferAndKeepsTheSession) {
+  StartUpload();
+  auto started = std::chrono::steady_clock::now();
+  manager->Abort(false);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"Error: The operation was aborted.\n"}));
+  EXPECT_EQ(State(), 2);
+  view.calls.clear();
+  manager->QueueChangeFolder("\\www", "");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"listed \\www"}));
+}
+
+TEST_F(SlowTransferTest, DisconnectWhileBusyAbortsThenDisconnects) {
+  StartUpload();
+  prompter.script = {Answer::Ok, Answer::Cancel};
+  manager->Disconnect();
+  ASSERT_EQ(manager->Queue().size(), 2u);
+  EXPECT_EQ(manager->Queue()[1]->kind, kFtpDisconnect);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(Shown(), (std::vector<std::string>{
+                         "Warning: There are still pending server operations.\n Press OK to abort pending "
+                         "operations and disconnect immediately,\n Press Cancel to stay connected.",
+                         "Error: The operation was aborted.\n         Would you like to abort pending operations?"}));
+  EXPECT_EQ(State(), 0);
+  EXPECT_EQ(view.calls.back(), "disconnected");
+  EXPECT_EQ(manager->CurrentBookmark(), "");
+}
+
+TEST_F(SlowTransferTest, ServerDroppingTheConnectionEndsTheSession) {
+  StartUpload();
+  server->Kill();
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(State(), 0);
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_TRUE(Shown()[0].starts_with("Error: ")) << Shown()[0];
+  EXPECT_EQ(view.calls.back(), "disconnected");
+  EXPECT_EQ(manager->CurrentBookmark(), "");
+  EXPECT_TRUE(manager->Queue().empty());
+}
+
+class FtpsTest : public FtpManagerTest {
+protected:
+  void SetUp() override {
+    certificate = env.Root() / "server.pem";
+    std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+                          "-addext subjectAltName=DNS:localhost -keyout '" +
+                          certificate.string() + "' -out '" + certificate.string() + ".crt' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    TestEnvironment::WriteFile(certificate, TestEnvironment::ReadFile(certificate) +
+                                                TestEnvironment::ReadFile(certificate.string() + ".crt"));
+    StartServer(0, certificate);
+    AddBookmark("secure", "ftps://localhost", server->Port(), "/www");
+  }
+  fs::path certificate;
+};
+
+TEST_F(FtpsTest, SendsOverTlsWithAVerifiedCertificate) {
+  MakeManager(FtpComponent::Options{certificate.string() + ".crt"});
+  manager->Connect("secure", "");
+  ASSERT_TRUE(RunUntilIdle());
+  ASSERT_EQ(State(), 2) << (Shown().empty() ? "" : Shown()[0]);
+  EXPECT_TRUE(view.Logged("> AUTH TLS"));
+  TestEnvironment::WriteFile(env.Root() / "note.txt", "over tls");
+  manager->QueueUpload({(env.Root() / "note.txt").string()}, "\\www", "\\www");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "over tls");
+}
+
+TEST_F(FtpsTest, RefusesAnUntrustedCertificate) {
+  MakeManager();
+  manager->Connect("secure", "");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(State(), 0);
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_NE(Shown()[0].find("certificate"), std::string::npos) << Shown()[0];
+}
+
+} // namespace
+} // namespace brimfold
