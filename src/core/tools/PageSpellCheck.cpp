@@ -89,7 +89,7 @@ bool PageSpellCheck::Next() {
     EndWord();
   }
   while (true) {
-    const auto word = std::find_if(m_words.begin(), m_words.end(), [&](const WordSpan& w) { return w.begin >= m_pos; });
+    const auto word = std::partition_point(m_words.begin(), m_words.end(), [&](const WordSpan& w) { return w.begin < m_pos; });
     if (word == m_words.end() || (m_selection && word->begin >= m_selectionEnd)) {
       m_done = true;
       return false;
