@@ -15,11 +15,11 @@ namespace {
 const std::string& TenThousandWordPage() {
   static const std::string page = [] {
     const char* words[] = {"condition", "shipping", "<b>original</b>", "box", "works", "perfectly", "with",
-                           "the",       "charger",  "and",             "a",   "small", "scratch",   "recieve"};
+                           "the",       "charger",  "and",             "a",   "small", "scratch"};
     std::string html = "<html><head><title>Items</title></head><body>";
     for (int block = 0; block < 200; ++block) {
       html += "<table><tr><td><p>";
-      for (int i = 0; i < 50; ++i) html += std::string(words[(block + i) % 13 + (i == 25 ? 13 - (block + i) % 13 : 0)]) + " ";
+      for (int i = 0; i < 50; ++i) html += std::string(i == 25 ? "recieve" : words[(block + i) % 13]) + " ";
       html += "</p></td></tr></table>\n";
     }
     return html + "</body></html>";

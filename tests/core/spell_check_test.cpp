@@ -113,7 +113,7 @@ TEST_F(SpellCheckTest, EachOptionChangesWhatIsReported) {
 }
 
 TEST_F(SpellCheckTest, PageWithoutWrongWordsReportsNoProblems) {
-  page::Document doc = page::Document::Parse("<html><body><p>All <i>good</i> words here.</p><p>Fine.</p></body></html>");
+  page::Document doc = page::Document::Parse("<html><body><p>All <i>good</i> words here.</p><p>Fine.</p><table><tr><td>Yes</td><td>yes</td></tr></table></body></html>");
   EXPECT_TRUE(Check(doc).empty());
   EXPECT_EQ(message, "Spell check is complete, no problems were found.");
 }

@@ -27,6 +27,11 @@ bool IsInline(const page::Node& node) {
          std::find(more.begin(), more.end(), node.TagName()) != more.end();
 }
 
+// Stands for the edge of a block or a line break in the flat text: it separates
+// words like punctuation does, so the same word at the end of one table cell and
+// the start of the next is not a doubled word.
+constexpr char kBlockBoundary = '\x1e';
+
 } // namespace
 
 PageSpellCheck::PageSpellCheck(page::Document& doc, SpellChecker& checker,
@@ -64,7 +69,7 @@ void PageSpellCheck::BuildIndex() {
     }
     if (node->IsElement()) {
       if (IsHidden(*node)) continue;
-      if (!IsInline(*node) && node != top) m_flat += '\n';
+      if (!IsInline(*node) && node != top) m_flat += kBlockBoundary;
       if (closing) continue;
     } else if (node->Kind() != page::NodeKind::Document) {
       continue; // comments and the doctype
@@ -122,7 +127,7 @@ void PageSpellCheck::EndWord() {
   if (text.empty()) {
     // A deleted word takes the space that separated it from the word before.
     const std::size_t wordStart = begin;
-    while (begin > 0 && m_flat[begin - 1] != '\n') {
+    while (begin > 0) {
       if (SpaceLengthAt(m_flat, begin - 1) == 1) --begin;
       else if (begin >= 2 && SpaceLengthAt(m_flat, begin - 2) == 2) begin -= 2;
       else break;

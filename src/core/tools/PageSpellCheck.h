@@ -43,7 +43,8 @@ enum class SpellAnswer { Ignore, IgnoreAll, Change, ChangeAll, Add, Cancel };
 //
 // Words come from the visible text of the body only: never from tags, attribute
 // values, comments, scripts or styles. Inline markup does not split a word
-// ("<b>Hel</b>lo" is one word); block elements and line breaks do. White space
+// ("<b>Hel</b>lo" is one word); block elements and line breaks do, and a word
+// doubled across them is not reported. White space
 // after a word is never part of it, so a replacement keeps the spacing; it goes
 // into the word's first text node and keeps the markup around it.
 class PageSpellCheck {
@@ -85,7 +86,7 @@ private:
 
   page::Document& m_doc;
   SpellChecker& m_checker;
-  // The visible text with a line break for each block boundary, and the text nodes it comes from.
+  // The visible text with a separator for each block boundary, and the text nodes it comes from.
   std::string m_flat;
   std::vector<Run> m_runs;
   std::vector<WordSpan> m_words;
