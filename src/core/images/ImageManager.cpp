@@ -135,7 +135,8 @@ bool JImageManager::WriteFile(const std::string& outputPath, const std::optional
   // The user's photographs are never replaced, even when a copy's name is theirs.
   if (!jpeg || outputPath.empty() || IsSourceFile(outputPath))
     return false;
-  return WriteFileAtomically(outputPath, *jpeg);
+  // A copy is made again from its source at any time, so it is not worth a flush.
+  return WriteFileAtomically(outputPath, *jpeg, 0644, FileSync::Skip);
 }
 
 std::vector<bool> JImageManager::WriteCopies(const std::vector<ImageRecord*>& records,
