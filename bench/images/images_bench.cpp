@@ -4,6 +4,7 @@
 // Photos come from fetch_photos.sh; set BRIMFOLD_BENCH_PHOTOS to its folder.
 //   bench/images/fetch_photos.sh build/bench-photos
 //   BRIMFOLD_BENCH_PHOTOS=build/bench-photos build/bin/bench_images
+#include "app/FileIo.h"
 #include "images/ImageDecoder.h"
 #include "images/ImageManager.h"
 #include "images/ImageRecord.h"
@@ -15,10 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -45,12 +44,10 @@ const std::vector<Photo>& Photos(const std::string& set) {
   auto& photos = cache[set];
   if (photos.empty() && fs::is_directory(PhotoRoot() / set)) {
     for (const auto& entry : fs::directory_iterator(PhotoRoot() / set)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::stringstream bytes;
-      bytes << in.rdbuf();
-      auto info = ProbeImage(bytes.str());
+      auto bytes = ReadWholeFile(entry.path());
+      auto info = bytes ? ProbeImage(*bytes) : std::nullopt;
       if (info)
-        photos.push_back({entry.path().string(), bytes.str(), *info});
+        photos.push_back({entry.path().string(), std::move(*bytes), *info});
     }
     std::sort(photos.begin(), photos.end(), [](const Photo& a, const Photo& b) { return a.path < b.path; });
   }
@@ -84,7 +81,8 @@ bool Skip(benchmark::State& state, const std::vector<Photo>& photos) {
   return true;
 }
 
-// The physical limit: entropy decoding at the same DCT scale, pixels thrown away.
+// The physical limit, as djpeg has it but without starting a process per photo:
+// read the file and decode it at the same DCT scale, pixels thrown away.
 void Floor(benchmark::State& state, const std::string& set, bool pair) {
   const auto& photos = Photos(set);
   if (Skip(state, photos))
@@ -92,7 +90,8 @@ void Floor(benchmark::State& state, const std::string& set, bool pair) {
   for (auto _ : state)
     for (const Photo& photo : photos) {
       auto [w, h] = CopySize(photo.info, pair);
-      benchmark::DoNotOptimize(DecodeJpeg(photo.data, 2 * w, 2 * h));
+      auto data = ReadWholeFile(photo.path);
+      benchmark::DoNotOptimize(DecodeJpeg(*data, 2 * w, 2 * h));
     }
   PerPhoto(state, photos.size());
 }

@@ -62,6 +62,11 @@ ResampleWeights::ResampleWeights(std::uint32_t from, std::uint32_t to) {
   }
 }
 
+// Built for the baseline x86-64 and again for AVX2, chosen when the program loads.
+// Integer arithmetic gives the same pixels on both.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "default")))
+#endif
 RgbImage Resample(const RgbImage& source, std::uint32_t width, std::uint32_t height) {
   width = std::max(width, 1u);
   height = std::max(height, 1u);
