@@ -165,7 +165,7 @@ void Tool(benchmark::State& state, const std::string& set, const std::string& co
   PerPhoto(state, photos.size());
 }
 
-const char* const kPillow = R"(python3 -c '
+const char* const kPillow = R"(/usr/bin/python3 -c '
 import os, sys
 from PIL import Image
 out, sizes = sys.argv[1], [int(s) for s in sys.argv[2].split(",")]
