@@ -207,7 +207,6 @@ void Register() {
       auto add = [&](const std::string& name, auto function) {
         benchmark::RegisterBenchmark((name + "/" + kind).c_str(), function)
             ->Iterations(1)
-            ->Repetitions(5)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
       };
@@ -308,9 +307,12 @@ std::string PeakMemory() {
 int main(int argc, char** argv) {
   // Before any photo is loaded and before any thread exists.
   const std::string peak = PeakMemory();
-  std::vector<char*> args(argv, argv + argc);
+  // Defaults that the command line may override: five repetitions of every batch,
+  // interleaved at random so that drifts of the machine's speed hit all alike.
+  std::string repetitions = "--benchmark_repetitions=5";
   std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.push_back(interleave.data());
+  std::vector<char*> args{argv[0], repetitions.data(), interleave.data()};
+  args.insert(args.end(), argv + 1, argv + argc);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   Register();

@@ -167,6 +167,20 @@ TEST(ResamplerTest, FlatAreasStayExact) {
       ASSERT_EQ(Pixel(small, x, y), (std::array<int, 3>{17, 128, 251}));
 }
 
+TEST(ResamplerTest, BoxShrinkAveragesBlocksAndEdges) {
+  RgbImage image(5, 3);
+  for (std::uint32_t y = 0; y < 3; ++y)
+    for (std::uint32_t x = 0; x < 5; ++x)
+      image.Row(y)[x * 3] = static_cast<std::uint8_t>(10 * (y * 5 + x));
+  RgbImage small = BoxShrink(image, 2);
+  ASSERT_EQ(small.width, 3u);
+  ASSERT_EQ(small.height, 2u);
+  EXPECT_EQ(Pixel(small, 0, 0)[0], (0 + 10 + 50 + 60 + 2) / 4);
+  EXPECT_EQ(Pixel(small, 2, 0)[0], (40 + 90 + 1) / 2); // right edge: one column
+  EXPECT_EQ(Pixel(small, 2, 1)[0], 140);                // corner: one pixel
+  EXPECT_EQ(BoxShrink(image, 1).pixels, image.pixels);
+}
+
 TEST(JpegCodecTest, DecodesAtTheLargestShrinkThatKeepsTheMinimum) {
   const std::string jpeg = JpegBytes(PatternImage(800, 600));
   struct Case {
