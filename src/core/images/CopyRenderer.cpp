@@ -29,16 +29,27 @@ RenderedCopies RenderCopies(std::string_view sourceData, const std::vector<CopyS
   if (!decoded)
     return result;
   result.decoded = true;
+  // Copies are resampled in the stored orientation; a later, smaller copy starts
+  // from an earlier one when that is still at least twice its size (the same rule
+  // as the decode scale), which makes a thumbnail beside its enlarged copy cheap.
+  std::vector<RgbImage> resampled(specs.size());
   for (std::size_t i = 0; i < specs.size(); ++i) {
     const CopySpec& spec = specs[i];
     if (std::uint64_t{spec.width} * spec.height > kMaxImagePixels || spec.width == 0 ||
         spec.height == 0)
       continue;
     const Orientation turn = decoded->info.orientation.Then(Orientation::Clockwise(spec.rotation));
-    RgbImage canvas = turn.SwapsSides() ? Resample(decoded->pixels, spec.height, spec.width)
-                                        : Resample(decoded->pixels, spec.width, spec.height);
-    if (!turn.IsIdentity())
-      canvas = turn.Apply(canvas);
+    const std::uint32_t width = turn.SwapsSides() ? spec.height : spec.width;
+    const std::uint32_t height = turn.SwapsSides() ? spec.width : spec.height;
+    const RgbImage* from = &decoded->pixels;
+    for (std::size_t j = 0; j < i; ++j) {
+      const RgbImage& earlier = resampled[j];
+      if (!earlier.Empty() && earlier.width >= 2ull * width && earlier.height >= 2ull * height &&
+          earlier.width < from->width)
+        from = &earlier;
+    }
+    resampled[i] = Resample(*from, width, height);
+    RgbImage canvas = turn.IsIdentity() ? resampled[i] : turn.Apply(resampled[i]);
     AdjustBrightness(canvas, std::clamp(spec.brightness, -255, 255));
     result.jpegs[i] = EncodeJpeg(canvas, ClampedQuality(spec.quality));
   }

@@ -28,9 +28,10 @@ struct RenderedCopies {
 };
 
 // Decodes the source once (at the scale the largest copy needs) and makes every
-// copy from it: bicubic resampling to the canvas before the turn, the source's
-// EXIF orientation and the turn in one pass, brightness, baseline JPEG. A pure
-// function of its arguments, so it may run on any thread.
+// copy from it: bicubic resampling to the canvas before the turn (from an earlier
+// copy's pixels when those are still at least twice the size), the source's EXIF
+// orientation and the turn in one pass, brightness, baseline JPEG. A pure function
+// of its arguments, so it may run on any thread.
 RenderedCopies RenderCopies(std::string_view sourceData, const std::vector<CopySpec>& specs);
 
 // The blank 1 x 1 copy written for a source that cannot be decoded.

@@ -32,18 +32,19 @@ ResampleWeights::ResampleWeights(std::uint32_t from, std::uint32_t to) {
   const double scale = std::max(1.0, static_cast<double>(from) / static_cast<double>(to));
   const double ratio = static_cast<double>(from) / static_cast<double>(to);
   const double support = Support(from, to);
-  m_taps = std::min(from, static_cast<std::uint32_t>(std::ceil(support)) * 2 + 1);
+  const std::uint32_t taps = std::min(from, static_cast<std::uint32_t>(std::ceil(support)) * 2 + 1);
+  m_taps = (taps + kTapGroup - 1) / kTapGroup * kTapGroup;
   m_first.resize(to);
   m_weights.assign(static_cast<std::size_t>(to) * m_taps, 0);
-  std::vector<double> w(m_taps);
+  std::vector<double> w(taps);
   for (std::uint32_t i = 0; i < to; ++i) {
     const double centre = (i + 0.5) * ratio;
     auto lo = static_cast<std::int64_t>(std::floor(centre - support));
     auto first = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
-        lo, 0, static_cast<std::int64_t>(from - m_taps)));
+        lo, 0, static_cast<std::int64_t>(from - taps)));
     m_first[i] = first;
     double sum = 0.0;
-    for (std::uint32_t k = 0; k < m_taps; ++k) {
+    for (std::uint32_t k = 0; k < taps; ++k) {
       w[k] = Kernel((first + k + 0.5 - centre) / scale);
       sum += w[k];
     }
@@ -52,7 +53,7 @@ ResampleWeights::ResampleWeights(std::uint32_t from, std::uint32_t to) {
     std::int16_t* out = m_weights.data() + static_cast<std::size_t>(i) * m_taps;
     int total = 0;
     std::uint32_t largest = 0;
-    for (std::uint32_t k = 0; k < m_taps; ++k) {
+    for (std::uint32_t k = 0; k < taps; ++k) {
       out[k] = static_cast<std::int16_t>(std::lround(w[k] / sum * kOne));
       total += out[k];
       if (out[k] > out[largest])
@@ -78,10 +79,14 @@ RgbImage Resample(const RgbImage& source, std::uint32_t width, std::uint32_t hei
   RgbImage out(width, height);
 
   // Vertical pass into one row of 16-bit intermediates (kMidBits fraction bits),
-  // then the horizontal pass of that row into the output: no per-pixel allocation
-  // and the working set stays one source-width row.
+  // split into one plane per colour, then the horizontal pass of that row into the
+  // output as dot products over contiguous samples: no per-pixel allocation and
+  // the working set stays one source-width row.
+  const std::uint32_t hTaps = horizontal.Taps();
   std::vector<std::int32_t> acc(inStride);
-  std::vector<std::int16_t> mid(inStride);
+  // Zero tail for the padding weights.
+  const std::size_t planeSize = source.width + ResampleWeights::kTapGroup;
+  std::vector<std::int16_t> planes(planeSize * 3, 0);
   constexpr int kVerticalShift = ResampleWeights::kWeightBits - kMidBits;
   constexpr int kHorizontalShift = ResampleWeights::kWeightBits + kMidBits;
   for (std::uint32_t y = 0; y < height; ++y) {
@@ -91,30 +96,28 @@ RgbImage Resample(const RgbImage& source, std::uint32_t width, std::uint32_t hei
     for (std::uint32_t k = 0; k < vertical.Taps(); ++k) {
       const std::int32_t weight = wy[k];
       if (weight == 0)
-        continue;
+        continue; // also every padding weight, which may lie past the last row
       const std::uint8_t* src = source.Row(first + k);
       std::int32_t* a = acc.data();
       for (std::size_t x = 0; x < inStride; ++x)
         a[x] += weight * src[x];
     }
-    for (std::size_t x = 0; x < inStride; ++x)
-      mid[x] = static_cast<std::int16_t>(std::clamp(acc[x] >> kVerticalShift, -32768, 32767));
+    for (std::size_t x = 0; x < source.width; ++x)
+      for (std::size_t c = 0; c < 3; ++c)
+        planes[c * planeSize + x] =
+            static_cast<std::int16_t>(std::clamp(acc[x * 3 + c] >> kVerticalShift, -32768, 32767));
 
     std::uint8_t* dst = out.Row(y);
-    const std::uint32_t taps = horizontal.Taps();
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const std::int16_t* wx = horizontal.Weights(x);
-      const std::int16_t* src = mid.data() + static_cast<std::size_t>(horizontal.First(x)) * 3;
-      std::int32_t r = 1 << (kHorizontalShift - 1), g = r, b = r;
-      for (std::uint32_t k = 0; k < taps; ++k) {
-        const std::int32_t weight = wx[k];
-        r += weight * src[k * 3];
-        g += weight * src[k * 3 + 1];
-        b += weight * src[k * 3 + 2];
+    for (std::size_t c = 0; c < 3; ++c) {
+      const std::int16_t* plane = planes.data() + c * planeSize;
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const std::int16_t* wx = horizontal.Weights(x);
+        const std::int16_t* src = plane + horizontal.First(x);
+        std::int32_t sum = 1 << (kHorizontalShift - 1);
+        for (std::uint32_t k = 0; k < hTaps; ++k)
+          sum += std::int32_t{wx[k]} * src[k];
+        dst[x * 3 + c] = static_cast<std::uint8_t>(std::clamp(sum >> kHorizontalShift, 0, 255));
       }
-      dst[x * 3] = static_cast<std::uint8_t>(std::clamp(r >> kHorizontalShift, 0, 255));
-      dst[x * 3 + 1] = static_cast<std::uint8_t>(std::clamp(g >> kHorizontalShift, 0, 255));
-      dst[x * 3 + 2] = static_cast<std::uint8_t>(std::clamp(b >> kHorizontalShift, 0, 255));
     }
   }
   return out;

@@ -16,6 +16,10 @@ public:
   static constexpr int kWeightBits = 14;
   ResampleWeights(std::uint32_t from, std::uint32_t to);
 
+  // Weights per output, padded with zeros to a multiple of kTapGroup so the
+  // horizontal dot products run in whole vector lengths. Padding weights may reach
+  // up to kTapGroup - 1 samples past the end of the source.
+  static constexpr std::uint32_t kTapGroup = 8;
   std::uint32_t Taps() const { return m_taps; }
   // First source sample of output i; its Taps() weights follow at Weights(i).
   std::uint32_t First(std::uint32_t i) const { return m_first[i]; }
