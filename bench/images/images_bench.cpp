@@ -264,40 +264,42 @@ private:
   std::map<std::string, double> m_median;
 };
 
-// Peak resident memory of a fresh process that places the largest baseline photo
-// with thumbnails (the pair), measured in a child so the rest of the run does not
-// count.
+// Peak resident memory of a fresh process that places the largest photo of each
+// set, as the page copy and as the pair, measured in a child so the rest of the
+// run does not count.
 std::string PeakMemory() {
-  // Only headers are read here: photo bytes loaded now would count in the child.
-  std::string largestPath;
-  std::uint64_t pixels = 0;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(PhotoRoot() / "baseline", error)) {
-    auto info = ProbeImageFile(entry.path().string());
-    if (info && std::uint64_t{info->width} * info->height > pixels) {
-      pixels = std::uint64_t{info->width} * info->height;
-      largestPath = entry.path().string();
-    }
-  }
-  if (largestPath.empty())
-    return {};
   std::string report;
-  for (bool pair : {false, true}) {
-    const pid_t child = fork();
-    if (child == 0) {
-      JImageManager manager;
-      std::string path = largestPath;
-      manager.AddImage(path, OutputFolder("peak").string(), pair);
-      _exit(0);
+  for (const std::string set : {"baseline", "progressive"}) {
+    // Only headers are read here: photo bytes loaded now would count in the child.
+    std::string largestPath;
+    std::uint64_t pixels = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(PhotoRoot() / set, error)) {
+      auto info = ProbeImageFile(entry.path().string());
+      if (info && std::uint64_t{info->width} * info->height > pixels) {
+        pixels = std::uint64_t{info->width} * info->height;
+        largestPath = entry.path().string();
+      }
     }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    char line[200];
-    std::snprintf(line, sizeof line, "peak memory, %s of a %.1f-megapixel baseline photo: %.1f MB\n",
-                  pair ? "pair" : "page copy", static_cast<double>(pixels) / 1e6,
-                  static_cast<double>(usage.ru_maxrss) / 1024.0);
-    report += line;
+    if (largestPath.empty())
+      continue;
+    for (bool pair : {false, true}) {
+      const pid_t child = fork();
+      if (child == 0) {
+        JImageManager manager;
+        std::string path = largestPath;
+        manager.AddImage(path, OutputFolder("peak").string(), pair);
+        _exit(0);
+      }
+      int status = 0;
+      rusage usage{};
+      wait4(child, &status, 0, &usage);
+      char line[200];
+      std::snprintf(line, sizeof line, "peak memory, %s of a %.1f-megapixel %s photo: %.1f MB\n",
+                    pair ? "pair" : "page copy", static_cast<double>(pixels) / 1e6, set.c_str(),
+                    static_cast<double>(usage.ru_maxrss) / 1024.0);
+      report += line;
+    }
   }
   return report;
 }
