@@ -16,14 +16,30 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in)
     return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
+  // One read into a buffer of the file's size (photos run to megabytes); the
+  // stream then picks up anything the size did not tell (a growing or special file).
+  std::string content;
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  if (!error && size > 0) {
+    content.resize(static_cast<std::size_t>(size));
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad())
+      return std::nullopt;
+    if (!in)
+      return content;
+  }
+  std::ostringstream rest;
+  rest << in.rdbuf();
   if (in.bad())
     return std::nullopt;
-  return std::move(buffer).str();
+  content += std::move(rest).str();
+  return content;
 }
 
-bool WriteFileAtomically(const fs::path& path, const std::string& content, mode_t mode) {
+bool WriteFileAtomically(const fs::path& path, const std::string& content, mode_t mode,
+                         FileSync sync) {
   std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -43,7 +59,7 @@ bool WriteFileAtomically(const fs::path& path, const std::string& content, mode_
       left -= static_cast<std::size_t>(written);
     }
   }
-  ok = ok && fsync(fd) == 0;
+  ok = ok && (sync == FileSync::Skip || fsync(fd) == 0);
   ok = (close(fd) == 0) && ok;
   ok = ok && rename(name.data(), path.c_str()) == 0;
   if (!ok)

@@ -1,0 +1,12 @@
+#include "images/PngDecoder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (brimfold::ReadPngHeader(bytes))
+    brimfold::DecodePng(bytes, 4'000'000);
+  return 0;
+}

@@ -1,0 +1,65 @@
+#include "images/CopyRenderer.h"
+
+#include "images/JpegCodec.h"
+#include "images/Orientation.h"
+#include "images/Resampler.h"
+
+#include <algorithm>
+
+namespace brimfold {
+namespace {
+
+bool TurnsSideways(std::int32_t rotation) { return rotation == 90 || rotation == 270; }
+
+int ClampedQuality(std::uint32_t quality) { return static_cast<int>(std::clamp(quality, 1u, 100u)); }
+
+} // namespace
+
+RenderedCopies RenderCopies(std::string_view sourceData, const std::vector<CopySpec>& specs) {
+  RenderedCopies result;
+  result.jpegs.resize(specs.size());
+  // The upright size each copy has before its turn decides the decode scale.
+  std::uint32_t wantWidth = 1, wantHeight = 1;
+  for (const CopySpec& spec : specs) {
+    const bool sideways = TurnsSideways(spec.rotation);
+    wantWidth = std::max(wantWidth, sideways ? spec.height : spec.width);
+    wantHeight = std::max(wantHeight, sideways ? spec.width : spec.height);
+  }
+  auto decoded = DecodeImage(sourceData, wantWidth, wantHeight);
+  if (!decoded)
+    return result;
+  result.decoded = true;
+  // Copies are resampled in the stored orientation; a later, smaller copy starts
+  // from an earlier one when that is still at least twice its size (the same rule
+  // as the decode scale), which makes a thumbnail beside its enlarged copy cheap.
+  std::vector<RgbImage> resampled(specs.size());
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    const CopySpec& spec = specs[i];
+    if (std::uint64_t{spec.width} * spec.height > kMaxImagePixels || spec.width == 0 ||
+        spec.height == 0)
+      continue;
+    const Orientation turn = decoded->info.orientation.Then(Orientation::Clockwise(spec.rotation));
+    const std::uint32_t width = turn.SwapsSides() ? spec.height : spec.width;
+    const std::uint32_t height = turn.SwapsSides() ? spec.width : spec.height;
+    const RgbImage* from = &decoded->pixels;
+    for (std::size_t j = 0; j < i; ++j) {
+      const RgbImage& earlier = resampled[j];
+      if (!earlier.Empty() && earlier.width >= 2ull * width && earlier.height >= 2ull * height &&
+          earlier.width < from->width)
+        from = &earlier;
+    }
+    resampled[i] = Resample(*from, width, height);
+    RgbImage canvas = turn.IsIdentity() ? resampled[i] : turn.Apply(resampled[i]);
+    AdjustBrightness(canvas, std::clamp(spec.brightness, -255, 255));
+    result.jpegs[i] = EncodeJpeg(canvas, ClampedQuality(spec.quality));
+  }
+  return result;
+}
+
+std::optional<std::string> BlankCopy(std::uint32_t quality) {
+  RgbImage blank(1, 1);
+  std::fill(blank.pixels.begin(), blank.pixels.end(), std::uint8_t{255});
+  return EncodeJpeg(blank, ClampedQuality(quality));
+}
+
+} // namespace brimfold

@@ -1,0 +1,114 @@
+#include "images/ImageDecoder.h"
+
+#include "app/FileIo.h"
+#include "images/BmpDecoder.h"
+#include "images/JpegCodec.h"
+#include "images/PngDecoder.h"
+#include "images/Resampler.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace brimfold {
+namespace {
+
+std::optional<ImageFormat> Sniff(std::string_view data) {
+  if (data.size() >= 3 && data.substr(0, 3) == "\xFF\xD8\xFF")
+    return ImageFormat::Jpeg;
+  if (data.size() >= 8 && data.substr(0, 8) == "\x89PNG\r\n\x1A\n")
+    return ImageFormat::Png;
+  if (data.size() >= 2 && data.substr(0, 2) == "BM")
+    return ImageFormat::Bmp;
+  return std::nullopt;
+}
+
+// The stored size wanted from the decoder: twice the upright target, in the
+// stored orientation.
+std::pair<std::uint32_t, std::uint32_t> StoredMinimum(const SourceInfo& info, std::uint32_t width,
+                                                      std::uint32_t height) {
+  auto twice = [](std::uint32_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(2ull * v, 0xFFFFFFFFu)); };
+  if (info.orientation.SwapsSides())
+    return {twice(height), twice(width)};
+  return {twice(width), twice(height)};
+}
+
+} // namespace
+
+std::optional<SourceInfo> ProbeImage(std::string_view data) {
+  auto format = Sniff(data);
+  if (!format)
+    return std::nullopt;
+  SourceInfo info;
+  info.format = *format;
+  switch (*format) {
+  case ImageFormat::Jpeg: {
+    auto header = ReadJpegHeader(data);
+    if (!header)
+      return std::nullopt;
+    info.width = header->width;
+    info.height = header->height;
+    info.orientation = Orientation::FromExif(header->exifOrientation);
+    break;
+  }
+  case ImageFormat::Png: {
+    auto header = ReadPngHeader(data);
+    if (!header)
+      return std::nullopt;
+    info.width = header->width;
+    info.height = header->height;
+    break;
+  }
+  case ImageFormat::Bmp: {
+    auto header = ReadBmpHeader(data);
+    if (!header)
+      return std::nullopt;
+    info.width = header->width;
+    info.height = header->height;
+    break;
+  }
+  }
+  if (info.orientation.SwapsSides())
+    std::swap(info.width, info.height);
+  return info;
+}
+
+std::optional<SourceInfo> ProbeImageFile(const std::string& path) {
+  // Headers (with an EXIF block and its preview) almost always fit in the first
+  // 128 KiB; a file whose header does not is read whole.
+  constexpr std::size_t kHead = 128 * 1024;
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return std::nullopt;
+  std::string head(kHead, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  if (auto info = ProbeImage(head); info || head.size() < kHead)
+    return info;
+  auto whole = ReadWholeFile(path);
+  return whole ? ProbeImage(*whole) : std::nullopt;
+}
+
+std::optional<DecodedImage> DecodeImage(std::string_view data, std::uint32_t uprightWidth,
+                                        std::uint32_t uprightHeight) {
+  auto info = ProbeImage(data);
+  if (!info || std::uint64_t{info->width} * info->height > kMaxImagePixels)
+    return std::nullopt;
+  const auto [minWidth, minHeight] = StoredMinimum(*info, uprightWidth, uprightHeight);
+  std::optional<RgbImage> pixels;
+  switch (info->format) {
+  case ImageFormat::Jpeg: pixels = DecodeJpeg(data, minWidth, minHeight); break;
+  case ImageFormat::Png: pixels = DecodePng(data); break;
+  case ImageFormat::Bmp: pixels = DecodeBmp(data); break;
+  }
+  if (!pixels)
+    return std::nullopt;
+  if (info->format != ImageFormat::Jpeg) {
+    const std::uint32_t factor = std::max(1u, std::min(pixels->width / std::max(minWidth, 1u),
+                                                       pixels->height / std::max(minHeight, 1u)));
+    if (factor > 1)
+      pixels = BoxShrink(*pixels, factor);
+  }
+  return DecodedImage{*info, std::move(*pixels)};
+}
+
+} // namespace brimfold

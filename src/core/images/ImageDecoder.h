@@ -1,0 +1,44 @@
+#pragma once
+
+#include "images/Orientation.h"
+#include "images/RgbImage.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brimfold {
+
+enum class ImageFormat { Jpeg, Png, Bmp };
+
+// What the header of a picture file says. Width and height are those of the upright
+// picture: a photo stored sideways with an EXIF orientation reports its sides
+// exchanged.
+struct SourceInfo {
+  ImageFormat format = ImageFormat::Jpeg;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  // Makes the stored picture upright.
+  Orientation orientation;
+};
+
+// The format is told by the file's first bytes, not by its name.
+std::optional<SourceInfo> ProbeImage(std::string_view data);
+// Reads only as much of the file as the header needs, when it can.
+std::optional<SourceInfo> ProbeImageFile(const std::string& path);
+
+// A decoded picture as stored, shrunk where it is cheap (DCT scaling for JPEG,
+// block averaging otherwise) but never below twice the wanted upright size, so
+// the bicubic pass that follows keeps its quality.
+struct DecodedImage {
+  SourceInfo info;
+  RgbImage pixels; // stored orientation; apply info.orientation to make it upright
+};
+
+// Nothing for a file that is not a picture, is broken, or has more than
+// kMaxImagePixels pixels.
+std::optional<DecodedImage> DecodeImage(std::string_view data, std::uint32_t uprightWidth,
+                                        std::uint32_t uprightHeight);
+
+} // namespace brimfold

@@ -1,0 +1,332 @@
+#include "images/ImageManager.h"
+
+#include "app/FileIo.h"
+#include "app/Paths.h"
+#include "images/ImageDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace brimfold {
+namespace fs = std::filesystem;
+namespace {
+
+std::string JoinPath(std::string_view folder, std::string_view prefix, std::string_view name) {
+  std::string path(folder);
+  path += '/';
+  path += prefix;
+  path += name;
+  return path;
+}
+
+std::string ThumbnailKey(std::string_view name) {
+  return std::string(kThumbnailPrefix) + std::string(name);
+}
+
+bool IsPortrait(std::uint32_t width, std::uint32_t height) { return width < height; }
+
+// The upright pixel size of a source file; 0 x 0 when it is not a readable picture.
+std::pair<std::uint32_t, std::uint32_t> SourceSize(const std::string& path) {
+  auto info = ProbeImageFile(path);
+  return info ? std::pair{info->width, info->height} : std::pair{0u, 0u};
+}
+
+CopySpec SpecFor(const ImageRecord& record, std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
+  CopySpec spec;
+  spec.width = ScaledSide(sourceWidth, record.capFactor, record.sizeFactor);
+  spec.height = ScaledSide(sourceHeight, record.capFactor, record.sizeFactor);
+  if (record.rotation == 90 || record.rotation == 270)
+    std::swap(spec.width, spec.height);
+  spec.rotation = record.rotation;
+  spec.brightness = record.brightness;
+  spec.quality = record.quality;
+  return spec;
+}
+
+struct NewRecords {
+  ImageRecord main;
+  std::optional<ImageRecord> thumbnail;
+};
+
+// The records AddImage makes for a source of the given upright size.
+NewRecords PlanNewRecords(const std::string& path, const std::string& name,
+                          std::optional<std::string_view> folder, bool thumbnails,
+                          std::uint32_t width, std::uint32_t height) {
+  NewRecords records;
+  ImageRecord& main = records.main;
+  main.sourcePath = path;
+  main.quality = folder ? 50 : 100;
+  if (folder) {
+    main.capFactor = CapFactor(width);
+    main.sizeFactor = IsPortrait(width, height)
+                          ? FitFactor(height, thumbnails ? kEnlargedImageHeight : kPageImageHeight, main.capFactor)
+                          : FitFactor(width, thumbnails ? kEnlargedImageWidth : kPageImageWidth, main.capFactor);
+    main.outputPath = JoinPath(*folder, "", name);
+  } else {
+    main.outWidth = width;
+    main.outHeight = height;
+  }
+  if (thumbnails) {
+    ImageRecord thumb = main;
+    thumb.outputPath.clear();
+    thumb.sizeFactor = 1.0f;
+    if (folder) {
+      thumb.sizeFactor = IsPortrait(width, height) ? FitFactor(height, kThumbnailHeight, thumb.capFactor)
+                                                   : FitFactor(width, kThumbnailWidth, thumb.capFactor);
+      thumb.outputPath = JoinPath(*folder, kThumbnailPrefix, name);
+    }
+    records.thumbnail = std::move(thumb);
+  }
+  return records;
+}
+
+// Case-insensitive "text begins with prefix" over the prefix's length.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (prefix.empty() || text.size() < prefix.size())
+    return false;
+  return JNameToImage<int>::FoldKey(text.substr(0, prefix.size())) == JNameToImage<int>::FoldKey(prefix);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec))
+    return true;
+  return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
+}
+
+} // namespace
+
+JImageManager::JImageManager() = default;
+JImageManager::~JImageManager() = default;
+
+JImageManager::RenderKey JImageManager::MakeKey(const std::string& sourcePath, std::vector<CopySpec> specs) {
+  RenderKey key;
+  key.sourcePath = sourcePath;
+  key.specs = std::move(specs);
+  struct stat st {};
+  if (::stat(sourcePath.c_str(), &st) == 0) {
+    key.fileSize = static_cast<std::uintmax_t>(st.st_size);
+    key.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  }
+  return key;
+}
+
+RenderedCopies JImageManager::RenderFile(const std::string& sourcePath, const std::vector<CopySpec>& specs) {
+  auto data = ReadWholeFile(sourcePath);
+  if (!data) {
+    RenderedCopies none;
+    none.jpegs.resize(specs.size());
+    return none;
+  }
+  return RenderCopies(*data, specs);
+}
+
+bool JImageManager::IsSourceFile(const std::string& path) const {
+  auto isSourceIn = [&](const JNameToImage<ImageRecord>& map) {
+    return std::any_of(map.begin(), map.end(),
+                       [&](const auto& entry) { return SameFile(path, entry.second.sourcePath); });
+  };
+  return isSourceIn(m_images) || (m_saved && isSourceIn(*m_saved));
+}
+
+bool JImageManager::WriteFile(const std::string& outputPath, const std::optional<std::string>& jpeg) const {
+  // The user's photographs are never replaced, even when a copy's name is theirs.
+  if (!jpeg || outputPath.empty() || IsSourceFile(outputPath))
+    return false;
+  // A copy is made again from its source at any time, so it is not worth a flush.
+  return WriteFileAtomically(outputPath, *jpeg, 0644, FileSync::Skip);
+}
+
+std::vector<bool> JImageManager::WriteCopies(const std::vector<ImageRecord*>& records,
+                                             std::optional<std::pair<std::uint32_t, std::uint32_t>> exactSize) {
+  const std::string& source = records.front()->sourcePath;
+  const auto [width, height] = SourceSize(source);
+  std::vector<CopySpec> specs;
+  for (ImageRecord* record : records) {
+    CopySpec spec = SpecFor(*record, width, height);
+    if (exactSize) {
+      spec.width = std::max(exactSize->first, 1u);
+      spec.height = std::max(exactSize->second, 1u);
+    }
+    record->outWidth = spec.width;
+    record->outHeight = spec.height;
+    specs.push_back(spec);
+  }
+  RenderKey key = MakeKey(source, specs);
+  std::optional<RenderedCopies> rendered;
+  if (auto pending = m_prepared.find(source); pending != m_prepared.end()) {
+    std::future<PreparedRender> future = std::move(pending->second);
+    m_prepared.erase(pending);
+    try {
+      PreparedRender prepared = future.get();
+      if (prepared.key == key)
+        rendered = std::move(prepared.copies);
+    } catch (const std::exception&) {
+      // A render that failed on a worker (out of memory) is simply redone here.
+    }
+  }
+  if (!rendered)
+    rendered = RenderFile(source, specs);
+
+  std::vector<bool> written;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    ImageRecord& record = *records[i];
+    if (!rendered->decoded) {
+      // An unreadable source reads as 0 x 0: the copy is a blank 1 x 1 and the
+      // write counts as failed.
+      record.outWidth = 1;
+      record.outHeight = 1;
+      WriteFile(record.outputPath, BlankCopy(record.quality));
+      written.push_back(false);
+      continue;
+    }
+    written.push_back(WriteFile(record.outputPath, rendered->jpegs[i]));
+  }
+  return written;
+}
+
+void JImageManager::AddImage(std::string& path, std::optional<std::string_view> folder, bool thumbnails) {
+  const std::string name = NormalizeImageName(FileNameOf(path));
+  if (const ImageRecord* existing = m_images.Lookup(name)) {
+    if (StartsWithNoCase(path, existing->outputPath))
+      return; // the page's own copy
+    m_images.RemoveKey(name);
+    m_images.RemoveKey(ThumbnailKey(name));
+  }
+  const auto [width, height] = SourceSize(path);
+  NewRecords planned = PlanNewRecords(path, name, folder, thumbnails, width, height);
+  m_images.SetAt(name, std::move(planned.main));
+  if (planned.thumbnail)
+    m_images.SetAt(ThumbnailKey(name), std::move(*planned.thumbnail));
+  if (folder) {
+    std::vector<ImageRecord*> records{m_images.Lookup(name)};
+    if (thumbnails)
+      records.push_back(m_images.Lookup(ThumbnailKey(name)));
+    WriteCopies(records);
+  }
+  path = "./" + name;
+}
+
+void JImageManager::MakeThumbnail(std::string_view path, std::string_view folder) {
+  const std::string name = NormalizeImageName(FileNameOf(path));
+  ImageRecord* main = m_images.Lookup(name);
+  if (!main)
+    return;
+  // Elements of the map keep their place when it grows.
+  ImageRecord& thumb = m_images[ThumbnailKey(name)];
+  thumb.sourcePath = main->sourcePath;
+  thumb.capFactor = main->capFactor;
+  thumb.quality = main->quality;
+  thumb.rotation = main->rotation;
+  thumb.brightness = main->brightness;
+  thumb.outputPath = JoinPath(folder, kThumbnailPrefix, name);
+  const auto [width, height] = SourceSize(main->sourcePath);
+  if (IsPortrait(width, height)) {
+    thumb.sizeFactor = FitFactor(height, kThumbnailHeight, thumb.capFactor);
+    main->sizeFactor = FitFactor(height, kEnlargedImageHeight, main->capFactor);
+  } else {
+    thumb.sizeFactor = FitFactor(width, kThumbnailWidth, thumb.capFactor);
+    main->sizeFactor = FitFactor(width, kEnlargedImageWidth, main->capFactor);
+  }
+  main->outputPath = JoinPath(folder, "", name);
+  WriteCopies({&thumb, main});
+}
+
+bool JImageManager::Regenerate(std::string_view name, std::string_view folder) {
+  ImageRecord* record = m_images.Lookup(name);
+  if (!record)
+    return false;
+  record->outputPath = JoinPath(folder, "", name);
+  return WriteCopies({record}).front();
+}
+
+bool JImageManager::ResampleTo(std::string_view pathOrName, std::string_view folder, std::uint32_t width,
+                               std::uint32_t height) {
+  const std::string name = NormalizeImageName(FileNameOf(pathOrName));
+  ImageRecord* record = m_images.Lookup(name);
+  if (!record)
+    return false;
+  record->outputPath = JoinPath(folder, "", name);
+  return WriteCopies({record}, std::pair{width, height}).front();
+}
+
+bool JImageManager::GetImageSize(std::string_view path, std::uint32_t& width, std::uint32_t& height) const {
+  if (const ImageRecord* record = m_images.Lookup(NormalizeImageName(FileNameOf(path)))) {
+    width = record->outWidth;
+    height = record->outHeight;
+    return true;
+  }
+  std::tie(width, height) = SourceSize(std::string(path));
+  return true;
+}
+
+bool JImageManager::RemoveImage(std::string_view name) { return m_images.RemoveKey(name); }
+
+void JImageManager::ClearImages() {
+  m_images.RemoveAll();
+  m_prepared.clear();
+}
+
+void JImageManager::SetRecord(std::string_view name, ImageRecord record) {
+  m_images.SetAt(name, std::move(record));
+}
+
+bool JImageManager::GetSizeFactor(std::string_view name, float& value) const {
+  return GetField(name, &ImageRecord::sizeFactor, value);
+}
+bool JImageManager::SetSizeFactor(std::string_view name, float value) {
+  return SetField(name, &ImageRecord::sizeFactor, value);
+}
+bool JImageManager::GetQuality(std::string_view name, std::uint32_t& value) const {
+  return GetField(name, &ImageRecord::quality, value);
+}
+bool JImageManager::SetQuality(std::string_view name, std::uint32_t value) {
+  return SetField(name, &ImageRecord::quality, value);
+}
+bool JImageManager::GetRotation(std::string_view name, std::int32_t& value) const {
+  return GetField(name, &ImageRecord::rotation, value);
+}
+bool JImageManager::SetRotation(std::string_view name, std::int32_t value) {
+  return SetField(name, &ImageRecord::rotation, value);
+}
+bool JImageManager::GetBrightness(std::string_view name, std::int32_t& value) const {
+  return GetField(name, &ImageRecord::brightness, value);
+}
+bool JImageManager::SetBrightness(std::string_view name, std::int32_t value) {
+  return SetField(name, &ImageRecord::brightness, value);
+}
+
+void JImageManager::BeginEdit() { m_saved = m_images; }
+
+void JImageManager::EndEdit(bool keep) {
+  if (!m_saved)
+    return;
+  if (!keep)
+    m_images = std::move(*m_saved);
+  m_saved.reset();
+  m_prepared.clear();
+}
+
+void JImageManager::PrepareImages(const std::vector<std::string>& paths, std::string_view folder,
+                                  bool thumbnails) {
+  if (!m_pool)
+    m_pool = std::make_unique<JRenderPool>();
+  const std::string folderText(folder);
+  for (const std::string& path : paths) {
+    m_prepared[path] = m_pool->Submit([path, folderText, thumbnails] {
+      const auto [width, height] = SourceSize(path);
+      const std::string name = NormalizeImageName(FileNameOf(path));
+      NewRecords planned = PlanNewRecords(path, name, folderText, thumbnails, width, height);
+      std::vector<CopySpec> specs{SpecFor(planned.main, width, height)};
+      if (planned.thumbnail)
+        specs.push_back(SpecFor(*planned.thumbnail, width, height));
+      PreparedRender prepared{MakeKey(path, specs), {}};
+      prepared.copies = RenderFile(path, specs);
+      return prepared;
+    });
+  }
+}
+
+} // namespace brimfold

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "images/CopyRenderer.h"
+#include "images/ImageRecord.h"
+#include "images/NameToImage.h"
+#include "images/RenderPool.h"
+
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brimfold {
+
+// Keeps one ImageRecord per page image and (re)writes the page's JPEG copies from
+// the untouched sources. The only writer of picture files. Used from one thread;
+// its worker pool only renders copies ahead of time (PrepareImages), and the
+// records and files still change one by one, in call order.
+class JImageManager {
+public:
+  JImageManager();
+  ~JImageManager();
+  JImageManager(const JImageManager&) = delete;
+  JImageManager& operator=(const JImageManager&) = delete;
+
+  // Registers the source at `path` under its normalised file name and, with a
+  // folder, writes its copy there (and, with thumbnails, the "bfth_" copy). `path`
+  // becomes "./" + name, except when it is already the page's own copy of that
+  // record, which changes nothing.
+  void AddImage(std::string& path, std::optional<std::string_view> folder, bool thumbnails);
+  // Creates or refreshes the "bfth_" record of a registered image and writes the
+  // thumbnail, then rewrites the main copy at the enlarged size.
+  void MakeThumbnail(std::string_view path, std::string_view folder);
+  // Rewrites the copy of record `name` (key as passed) as folder/name.
+  bool Regenerate(std::string_view name, std::string_view folder);
+  // Rewrites the copy at exactly width x height (the turn is applied, the sides are
+  // not exchanged) and records that size; the factors stay.
+  bool ResampleTo(std::string_view pathOrName, std::string_view folder, std::uint32_t width,
+                  std::uint32_t height);
+  // The recorded copy size of the path's normalised name, else the file's own
+  // upright pixel size (0 x 0 when it is not a picture). Always true.
+  bool GetImageSize(std::string_view path, std::uint32_t& width, std::uint32_t& height) const;
+  bool RemoveImage(std::string_view name);
+  void ClearImages();
+  void SetRecord(std::string_view name, ImageRecord record);
+
+  // Field access by key as passed; false when there is no such record. Setters
+  // change the record only: the caller then calls Regenerate.
+  bool GetSizeFactor(std::string_view name, float& value) const;
+  bool SetSizeFactor(std::string_view name, float value);
+  bool GetQuality(std::string_view name, std::uint32_t& value) const;
+  bool SetQuality(std::string_view name, std::uint32_t value);
+  bool GetRotation(std::string_view name, std::int32_t& value) const;
+  bool SetRotation(std::string_view name, std::int32_t value);
+  bool GetBrightness(std::string_view name, std::int32_t& value) const;
+  bool SetBrightness(std::string_view name, std::int32_t value);
+
+  // The edit transaction around the image dialogs: EndEdit(false) gives back every
+  // record as it was at BeginEdit. Files are the document's to restore.
+  void BeginEdit();
+  void EndEdit(bool keep);
+  bool InEdit() const { return m_saved.has_value(); }
+
+  // The current records, for the page's image sidecar.
+  const JNameToImage<ImageRecord>& Images() const { return m_images; }
+  const ImageRecord* Find(std::string_view name) const { return m_images.Lookup(name); }
+
+  // Starts rendering, on the worker threads, the copies that AddImage(path,
+  // folder, thumbnails) will write for each path, so a following run of AddImage
+  // calls in the same order only writes files. A render whose inputs no longer
+  // match (the file changed, the record differs) is ignored and redone in place.
+  void PrepareImages(const std::vector<std::string>& paths, std::string_view folder,
+                     bool thumbnails);
+
+private:
+  struct RenderKey {
+    std::string sourcePath;
+    std::uintmax_t fileSize = 0;
+    std::int64_t modified = 0;
+    std::vector<CopySpec> specs;
+    friend bool operator==(const RenderKey&, const RenderKey&) = default;
+  };
+  struct PreparedRender {
+    RenderKey key;
+    RenderedCopies copies;
+  };
+
+  // Writes the copies of records that share one source from one decode; each
+  // record's outWidth/outHeight are set and its write's success returned.
+  std::vector<bool> WriteCopies(const std::vector<ImageRecord*>& records,
+                                std::optional<std::pair<std::uint32_t, std::uint32_t>> exactSize = {});
+  bool WriteFile(const std::string& outputPath, const std::optional<std::string>& jpeg) const;
+  bool IsSourceFile(const std::string& path) const;
+  static RenderKey MakeKey(const std::string& sourcePath, std::vector<CopySpec> specs);
+  static RenderedCopies RenderFile(const std::string& sourcePath, const std::vector<CopySpec>& specs);
+
+  template <class T>
+  bool GetField(std::string_view name, T ImageRecord::*field, T& value) const {
+    const ImageRecord* record = m_images.Lookup(name);
+    if (record)
+      value = record->*field;
+    return record != nullptr;
+  }
+  template <class T>
+  bool SetField(std::string_view name, T ImageRecord::*field, T value) {
+    ImageRecord* record = m_images.Lookup(name);
+    if (record)
+      record->*field = value;
+    return record != nullptr;
+  }
+
+  JNameToImage<ImageRecord> m_images;
+  std::optional<JNameToImage<ImageRecord>> m_saved;
+  std::unordered_map<std::string, std::future<PreparedRender>> m_prepared;
+  std::unique_ptr<JRenderPool> m_pool; // started by the first PrepareImages
+};
+
+} // namespace brimfold

@@ -1,0 +1,383 @@
+#include "TestEnvironment.h"
+#include "TestPictures.h"
+
+#include "images/ImageDecoder.h"
+#include "images/ImageManager.h"
+#include "images/JpegCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace brimfold {
+namespace {
+namespace fs = std::filesystem;
+using test::JpegBytes;
+using test::PatternImage;
+using test::ReadBytes;
+using test::WriteBytes;
+
+class ImageManagerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fs::create_directories(Sources());
+    fs::create_directories(Folder());
+  }
+  fs::path Sources() const { return env.Root() / "photos"; }
+  fs::path Folder() const { return env.Root() / "page_files"; }
+  std::string Source(const std::string& name, const std::string& bytes) const {
+    WriteBytes(Sources() / name, bytes);
+    return (Sources() / name).string();
+  }
+  std::string Jpeg(const std::string& name, std::uint32_t w, std::uint32_t h) const {
+    return Source(name, JpegBytes(PatternImage(w, h)));
+  }
+  // The pixel size of a written copy, read back from the file.
+  static std::pair<std::uint32_t, std::uint32_t> CopySize(const fs::path& path) {
+    auto info = ProbeImage(ReadBytes(path));
+    return info ? std::pair{info->width, info->height} : std::pair{0u, 0u};
+  }
+  static RgbImage DecodeCopy(const fs::path& path) {
+    auto image = DecodeJpeg(ReadBytes(path), 1u << 30, 1u << 30);
+    return image ? *image : RgbImage();
+  }
+  std::string FolderText() const { return Folder().string(); }
+
+  test::TestEnvironment env;
+  JImageManager manager;
+};
+
+struct PlacementCase {
+  const char* name;
+  std::uint32_t w, h;
+  bool thumbnails;
+  float cap, size;
+  std::uint32_t outW, outH;
+  std::uint32_t thumbW, thumbH; // 0: no thumbnail
+};
+
+class PlacementTest : public ImageManagerTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(PlacementTest, FactorsAndCopySizes) {
+  const PlacementCase& c = GetParam();
+  std::string path = Jpeg("Source Pic.JPG", c.w, c.h);
+  manager.AddImage(path, FolderText(), c.thumbnails);
+  EXPECT_EQ(path, "./Source_Pic.jpg");
+  const ImageRecord* record = manager.Find("source_pic.jpg");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->capFactor, c.cap);
+  EXPECT_EQ(record->sizeFactor, c.size);
+  EXPECT_EQ(record->quality, 50u);
+  EXPECT_EQ(record->rotation, -1);
+  EXPECT_EQ(record->outWidth, c.outW);
+  EXPECT_EQ(record->outHeight, c.outH);
+  EXPECT_EQ(record->outputPath, (Folder() / "Source_Pic.jpg").string());
+  EXPECT_EQ(CopySize(Folder() / "Source_Pic.jpg"), std::pair(c.outW, c.outH));
+  const ImageRecord* thumb = manager.Find("bfth_Source_Pic.jpg");
+  if (c.thumbW == 0) {
+    EXPECT_EQ(thumb, nullptr);
+    return;
+  }
+  ASSERT_NE(thumb, nullptr);
+  EXPECT_EQ(thumb->capFactor, c.cap);
+  EXPECT_EQ(std::pair(thumb->outWidth, thumb->outHeight), std::pair(c.thumbW, c.thumbH));
+  EXPECT_EQ(CopySize(Folder() / "bfth_Source_Pic.jpg"), std::pair(c.thumbW, c.thumbH));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PlacementTest,
+    ::testing::Values(
+        PlacementCase{"Landscape2048", 2048, 1536, false, 0.375f, 0.3046875f, 234, 175, 0, 0},
+        PlacementCase{"Landscape2048Thumbnails", 2048, 1536, true, 0.375f, 0.75f, 576, 432, 170, 127},
+        PlacementCase{"Portrait600", 600, 800, false, 1.0f, 0.28f, 168, 224, 0, 0},
+        PlacementCase{"PortraitWiderThanCap", 900, 1200, false, CapFactor(900), 0.21875f, 168, 224, 0, 0},
+        PlacementCase{"Square1000", 1000, 1000, false, CapFactor(1000), 0.3046875f, 234, 234, 0, 0},
+        PlacementCase{"Landscape640TruncatesTo233", 640, 480, false, 1.0f, 0.365625f, 233, 175, 0, 0},
+        PlacementCase{"SmallNeverEnlarged", 200, 150, false, 1.0f, 1.0f, 200, 150, 0, 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ImageManagerTest, WithoutFolderOnlyRegisters) {
+  std::string path = Jpeg("a.jpg", 300, 200);
+  manager.AddImage(path, std::nullopt, true);
+  EXPECT_EQ(path, "./a.jpg");
+  const ImageRecord* record = manager.Find("a.jpg");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->quality, 100u);
+  EXPECT_TRUE(record->outputPath.empty());
+  EXPECT_EQ(std::pair(record->outWidth, record->outHeight), std::pair(300u, 200u));
+  const ImageRecord* thumb = manager.Find("bfth_a.jpg");
+  ASSERT_NE(thumb, nullptr);
+  EXPECT_EQ(thumb->sizeFactor, 1.0f);
+  EXPECT_EQ(std::pair(thumb->outWidth, thumb->outHeight), std::pair(300u, 200u));
+  EXPECT_TRUE(fs::is_empty(Folder()));
+}
+
+TEST_F(ImageManagerTest, RotationSwapsAndBrightnessClamps) {
+  std::string path = Source("w.png", test::PngBytes(test::SolidImage(2048, 1536, 250, 250, 250)));
+  manager.AddImage(path, FolderText(), false);
+  ASSERT_TRUE(manager.SetRotation("w.jpg", 90));
+  ASSERT_TRUE(manager.SetBrightness("w.jpg", 100));
+  ASSERT_TRUE(manager.SetQuality("w.jpg", 100));
+  ASSERT_TRUE(manager.Regenerate("w.jpg", FolderText()));
+  EXPECT_EQ(std::pair(manager.Find("w.jpg")->outWidth, manager.Find("w.jpg")->outHeight),
+            std::pair(175u, 234u));
+  RgbImage white = DecodeCopy(Folder() / "w.jpg");
+  ASSERT_EQ(white.width, 175u);
+  EXPECT_GE(*std::min_element(white.pixels.begin(), white.pixels.end()), 254);
+
+  std::string dark = Source("d.bmp", test::BmpBytes(4, 4, 24, 0, {}, std::vector<std::uint8_t>(48, 99)));
+  manager.AddImage(dark, FolderText(), false);
+  manager.SetBrightness("d.jpg", -100);
+  ASSERT_TRUE(manager.Regenerate("d.jpg", FolderText()));
+  RgbImage black = DecodeCopy(Folder() / "d.jpg");
+  ASSERT_EQ(black.width, 4u);
+  EXPECT_LE(*std::max_element(black.pixels.begin(), black.pixels.end()), 1);
+}
+
+// Every write starts from the source, so four quarter turns give the file of none.
+TEST_F(ImageManagerTest, EditsNeverAccumulate) {
+  std::string path = Jpeg("t.jpg", 640, 480);
+  manager.AddImage(path, FolderText(), false);
+  const std::string first = ReadBytes(Folder() / "t.jpg");
+  for (int degrees : {90, 180, 270, -1}) {
+    manager.SetRotation("t.jpg", degrees);
+    ASSERT_TRUE(manager.Regenerate("t.jpg", FolderText()));
+  }
+  manager.SetQuality("t.jpg", 10);
+  manager.Regenerate("t.jpg", FolderText());
+  manager.SetQuality("t.jpg", 50);
+  manager.Regenerate("t.jpg", FolderText());
+  EXPECT_EQ(ReadBytes(Folder() / "t.jpg"), first);
+}
+
+TEST_F(ImageManagerTest, AddingTwiceReplacesAndOwnCopyChangesNothing) {
+  std::string path = Jpeg("p.jpg", 800, 600);
+  manager.AddImage(path, FolderText(), true);
+  manager.SetQuality("p.jpg", 80);
+  ASSERT_NE(manager.Find("bfth_p.jpg"), nullptr);
+  std::string again = (Sources() / "p.jpg").string();
+  manager.AddImage(again, FolderText(), false);
+  EXPECT_EQ(manager.Find("p.jpg")->quality, 50u);
+  EXPECT_EQ(manager.Find("bfth_p.jpg"), nullptr);
+  EXPECT_EQ(manager.Images().GetCount(), 1u);
+
+  const ImageRecord before = *manager.Find("p.jpg");
+  const auto written = fs::last_write_time(Folder() / "p.jpg");
+  std::string own = (Folder() / "P.JPG").string(); // begins with the output path, any case
+  manager.AddImage(own, FolderText(), true);
+  EXPECT_EQ(own, (Folder() / "P.JPG").string());
+  EXPECT_EQ(*manager.Find("p.jpg"), before);
+  EXPECT_EQ(manager.Images().GetCount(), 1u);
+  EXPECT_EQ(fs::last_write_time(Folder() / "p.jpg"), written);
+}
+
+TEST_F(ImageManagerTest, NamesDifferingInCaseAreOneRecord) {
+  std::string first = Jpeg("Photo.jpg", 300, 200);
+  fs::create_directories(Sources() / "other");
+  std::string second = Jpeg("other/photo.JPG", 100, 50);
+  manager.AddImage(first, std::nullopt, false);
+  manager.AddImage(second, std::nullopt, false);
+  EXPECT_EQ(manager.Images().GetCount(), 1u);
+  EXPECT_EQ(manager.Find("PHOTO.JPG")->sourcePath, (Sources() / "other/photo.JPG").string());
+  std::uint32_t w = 0, h = 0;
+  EXPECT_TRUE(manager.GetImageSize("/anywhere/Photo.JPG", w, h));
+  EXPECT_EQ(std::pair(w, h), std::pair(100u, 50u));
+  EXPECT_TRUE(manager.GetImageSize(Jpeg("unregistered.jpg", 30, 20), w, h));
+  EXPECT_EQ(std::pair(w, h), std::pair(30u, 20u));
+  EXPECT_TRUE(manager.GetImageSize((Sources() / "missing.jpg").string(), w, h));
+  EXPECT_EQ(std::pair(w, h), std::pair(0u, 0u));
+}
+
+TEST_F(ImageManagerTest, EndEditWithoutKeepRestoresEveryField) {
+  std::string path = Jpeg("e.jpg", 2048, 1536);
+  manager.AddImage(path, FolderText(), true);
+  const JNameToImage<ImageRecord> before = manager.Images();
+  manager.BeginEdit();
+  manager.SetSizeFactor("e.jpg", 0.5f);
+  manager.SetQuality("e.jpg", 90);
+  manager.SetRotation("e.jpg", 180);
+  manager.SetBrightness("bfth_e.jpg", -20);
+  manager.Regenerate("e.jpg", FolderText());
+  manager.ResampleTo("e.jpg", FolderText(), 40, 30);
+  manager.RemoveImage("bfth_e.jpg");
+  std::string added = Jpeg("new.jpg", 100, 100);
+  manager.AddImage(added, FolderText(), false);
+  manager.EndEdit(false);
+  EXPECT_EQ(manager.Images(), before);
+
+  manager.BeginEdit();
+  manager.SetQuality("e.jpg", 90);
+  manager.EndEdit(true);
+  EXPECT_EQ(manager.Find("e.jpg")->quality, 90u);
+  EXPECT_FALSE(manager.InEdit());
+}
+
+TEST_F(ImageManagerTest, ResampleToKeepsTheFactors) {
+  std::string path = Jpeg("r.jpg", 2048, 1536);
+  manager.AddImage(path, FolderText(), false);
+  manager.SetRotation("r.jpg", 90);
+  ASSERT_TRUE(manager.ResampleTo("/elsewhere/r.JPG", FolderText(), 300, 100));
+  EXPECT_EQ(CopySize(Folder() / "r.jpg"), std::pair(300u, 100u));
+  EXPECT_EQ(std::pair(manager.Find("r.jpg")->outWidth, manager.Find("r.jpg")->outHeight),
+            std::pair(300u, 100u));
+  EXPECT_EQ(manager.Find("r.jpg")->sizeFactor, 0.3046875f);
+  manager.SetQuality("r.jpg", 70);
+  ASSERT_TRUE(manager.Regenerate("r.jpg", FolderText()));
+  EXPECT_EQ(CopySize(Folder() / "r.jpg"), std::pair(175u, 234u));
+}
+
+TEST_F(ImageManagerTest, MakeThumbnailRewritesAtTheEnlargedSize) {
+  std::string path = Jpeg("m.jpg", 600, 800);
+  manager.MakeThumbnail(path, FolderText()); // not registered: nothing
+  EXPECT_EQ(manager.Images().GetCount(), 0u);
+  manager.AddImage(path, FolderText(), false);
+  manager.SetQuality("m.jpg", 70);
+  manager.MakeThumbnail(path, FolderText());
+  const ImageRecord* thumb = manager.Find("bfth_m.jpg");
+  ASSERT_NE(thumb, nullptr);
+  EXPECT_EQ(thumb->quality, 70u);
+  // 163 / 800 as a 32-bit float lies just below it, and sizes are truncated.
+  EXPECT_EQ(std::pair(thumb->outWidth, thumb->outHeight), std::pair(122u, 162u));
+  EXPECT_EQ(CopySize(Folder() / "bfth_m.jpg"), std::pair(122u, 162u));
+  EXPECT_EQ(CopySize(Folder() / "m.jpg"), std::pair(324u, 432u));
+}
+
+TEST_F(ImageManagerTest, MissingRecordsReportFalse) {
+  float size = 0;
+  std::uint32_t quality = 0;
+  EXPECT_FALSE(manager.Regenerate("none.jpg", FolderText()));
+  EXPECT_FALSE(manager.ResampleTo("none.jpg", FolderText(), 10, 10));
+  EXPECT_FALSE(manager.RemoveImage("none.jpg"));
+  EXPECT_FALSE(manager.GetSizeFactor("none.jpg", size));
+  EXPECT_FALSE(manager.SetQuality("none.jpg", 5));
+  EXPECT_FALSE(manager.GetQuality("none.jpg", quality));
+  ImageRecord record;
+  record.sourcePath = "/x/y.png";
+  record.quality = 33;
+  manager.SetRecord("Y.jpg", record);
+  EXPECT_TRUE(manager.GetQuality("y.JPG", quality));
+  EXPECT_EQ(quality, 33u);
+  EXPECT_TRUE(manager.RemoveImage("y.jpg"));
+  manager.SetRecord("z.jpg", record);
+  manager.ClearImages();
+  EXPECT_TRUE(manager.Images().IsEmpty());
+}
+
+// A photo chosen from inside the page's own image folder shares its copy's name.
+TEST_F(ImageManagerTest, SourcesAreNeverOverwritten) {
+  const std::string original = JpegBytes(PatternImage(1000, 800));
+  WriteBytes(Folder() / "inside.jpg", original);
+  std::string path = (Folder() / "inside.jpg").string();
+  manager.AddImage(path, FolderText(), true);
+  EXPECT_EQ(ReadBytes(Folder() / "inside.jpg"), original);
+  EXPECT_TRUE(fs::exists(Folder() / "bfth_inside.jpg"));
+  EXPECT_FALSE(manager.Regenerate("inside.jpg", FolderText()));
+  EXPECT_FALSE(manager.ResampleTo("inside.jpg", FolderText(), 50, 50));
+  manager.MakeThumbnail("inside.jpg", FolderText());
+  EXPECT_EQ(ReadBytes(Folder() / "inside.jpg"), original);
+
+  // Another record's copy may not be written over this record's source either,
+  // nor may a link to it.
+  fs::create_directories(Sources() / "b");
+  std::string other = Jpeg("b/other.jpg", 300, 200);
+  manager.AddImage(other, std::nullopt, false);
+  fs::create_symlink(Folder() / "inside.jpg", Folder() / "link.jpg");
+  std::string link = Jpeg("link.jpg", 300, 200);
+  manager.AddImage(link, FolderText(), false);
+  EXPECT_EQ(ReadBytes(Folder() / "inside.jpg"), original);
+  EXPECT_FALSE(manager.Regenerate("link.jpg", FolderText()));
+  EXPECT_EQ(ReadBytes(Folder() / "inside.jpg"), original);
+}
+
+TEST_F(ImageManagerTest, UnreadableSourcesGiveOneByOne) {
+  const std::string jpeg = JpegBytes(PatternImage(800, 600));
+  struct Case {
+    const char* file;
+    std::string bytes;
+  } cases[] = {
+      {"empty.jpg", ""},
+      {"truncated.jpg", jpeg.substr(0, jpeg.size() * 2 / 3)},
+      {"text.jpg", "hello"},
+      {"huge.png", test::PngHeaderOnly(100000, 100000)},
+      {"huge.bmp", test::BmpBytes(100000, 100000, 24, 0, {}, {0, 0, 0})},
+      {"corrupt.rle", test::BmpBytes(8, 8, 8, 1, std::vector<std::uint8_t>(1024, 7), {200, 1, 0, 1})},
+  };
+  for (const Case& c : cases) {
+    std::string path = Source(c.file, c.bytes);
+    manager.AddImage(path, FolderText(), false);
+    const std::string name = NormalizeImageName(c.file);
+    const ImageRecord* record = manager.Find(name);
+    ASSERT_NE(record, nullptr) << c.file;
+    EXPECT_EQ(std::pair(record->outWidth, record->outHeight), std::pair(1u, 1u)) << c.file;
+    EXPECT_FALSE(manager.Regenerate(name, FolderText())) << c.file;
+    EXPECT_EQ(CopySize(Folder() / name), std::pair(1u, 1u)) << c.file;
+  }
+  std::string missing = (Sources() / "gone.jpg").string();
+  manager.AddImage(missing, FolderText(), true);
+  EXPECT_EQ(manager.Find("gone.jpg")->sizeFactor, 1.0f);
+  EXPECT_EQ(manager.Find("bfth_gone.jpg")->outWidth, 1u);
+}
+
+TEST_F(ImageManagerTest, ExifOrientationSixGivesAPortraitCopy) {
+  // Stored landscape 800 x 600 with a red block at its upper-left; upright it is a
+  // 600 x 800 portrait with the block at the upper-right.
+  RgbImage stored = PatternImage(800, 600);
+  for (std::uint32_t y = 0; y < 160; ++y)
+    for (std::uint32_t x = 0; x < 160; ++x) {
+      std::uint8_t* p = stored.Row(y) + x * 3;
+      p[0] = 255;
+      p[1] = p[2] = 0;
+    }
+  std::string path = Source("phone.jpg", JpegBytes(stored, 90, 6));
+  manager.AddImage(path, FolderText(), false);
+  const ImageRecord* record = manager.Find("phone.jpg");
+  EXPECT_EQ(std::pair(record->outWidth, record->outHeight), std::pair(168u, 224u));
+  RgbImage copy = DecodeCopy(Folder() / "phone.jpg");
+  ASSERT_EQ(copy.width, 168u);
+  const std::uint8_t* upperRight = copy.Row(10) + (copy.width - 10) * 3;
+  EXPECT_GT(upperRight[0], 200);
+  EXPECT_LT(upperRight[1], 60);
+  const std::uint8_t* upperLeft = copy.Row(10) + 10 * 3;
+  EXPECT_LT(upperLeft[0], 100);
+  std::uint32_t w = 0, h = 0;
+  WriteBytes(Sources() / "unplaced.jpg", JpegBytes(stored, 90, 6));
+  manager.GetImageSize((Sources() / "unplaced.jpg").string(), w, h);
+  EXPECT_EQ(std::pair(w, h), std::pair(600u, 800u));
+}
+
+// Rendering ahead on the workers ends in the same records and bytes as one by one.
+TEST_F(ImageManagerTest, PreparedImagesEndAsOneByOne) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 5; ++i)
+    paths.push_back(Jpeg("p" + std::to_string(i) + ".jpg", 900 + 100u * static_cast<unsigned>(i), 700));
+  paths.push_back(Source("broken.jpg", "not a picture"));
+  fs::create_directories(env.Root() / "one");
+  fs::create_directories(env.Root() / "pool");
+  JImageManager oneByOne;
+  for (bool thumbnails : {false, true}) {
+    for (std::string path : paths)
+      oneByOne.AddImage(path, (env.Root() / "one").string(), thumbnails);
+    manager.PrepareImages(paths, (env.Root() / "pool").string(), thumbnails);
+    for (std::string path : paths)
+      manager.AddImage(path, (env.Root() / "pool").string(), thumbnails);
+    ASSERT_EQ(manager.Images().GetCount(), oneByOne.Images().GetCount());
+    for (const auto& [key, record] : oneByOne.Images()) {
+      const ImageRecord* pooled = manager.Find(key);
+      ASSERT_NE(pooled, nullptr) << key;
+      ImageRecord expected = record;
+      expected.outputPath = (env.Root() / "pool" / fs::path(record.outputPath).filename()).string();
+      EXPECT_EQ(*pooled, expected) << key;
+      EXPECT_EQ(ReadBytes(pooled->outputPath), ReadBytes(record.outputPath)) << key;
+    }
+  }
+  // A file changed after it was prepared is rendered again from its new content.
+  manager.PrepareImages({paths[0]}, (env.Root() / "pool").string(), false);
+  WriteBytes(paths[0], JpegBytes(PatternImage(468, 312)));
+  std::string again = paths[0];
+  manager.AddImage(again, (env.Root() / "pool").string(), false);
+  EXPECT_EQ(manager.Find("p0.jpg")->outWidth, 234u);
+  EXPECT_EQ(CopySize(env.Root() / "pool" / "p0.jpg"), std::pair(234u, 156u));
+}
+
+} // namespace
+} // namespace brimfold
