@@ -42,24 +42,31 @@ std::string PageAddressToPath(std::string_view address) {
     rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash);
   }
   rest = rest.substr(0, rest.find_first_of("?#"));
+  return DecodeAddress(rest);
+}
+
+std::string PathToPageAddress(std::string_view path) { return "file://" + EncodeAddress(path); }
+
+std::string DecodeAddress(std::string_view address) {
   std::string path;
-  path.reserve(rest.size());
-  for (std::size_t i = 0; i < rest.size(); ++i) {
+  path.reserve(address.size());
+  for (std::size_t i = 0; i < address.size(); ++i) {
     int hi = 0;
     int lo = 0;
-    if (rest[i] == '%' && i + 2 < rest.size() && (hi = HexValue(rest[i + 1])) >= 0 && (lo = HexValue(rest[i + 2])) >= 0) {
+    if (address[i] == '%' && i + 2 < address.size() && (hi = HexValue(address[i + 1])) >= 0 &&
+        (lo = HexValue(address[i + 2])) >= 0) {
       path += static_cast<char>(hi * 16 + lo);
       i += 2;
     } else {
-      path += rest[i];
+      path += address[i];
     }
   }
   return path;
 }
 
-std::string PathToPageAddress(std::string_view path) {
+std::string EncodeAddress(std::string_view path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string address = "file://";
+  std::string address;
   for (char c : path) {
     auto byte = static_cast<unsigned char>(c);
     if (std::isalnum(byte) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {

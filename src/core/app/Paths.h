@@ -17,4 +17,11 @@ std::string PageAddressToPath(std::string_view address);
 // unreserved set and "/".
 std::string PathToPageAddress(std::string_view path);
 
+// Percent-decodes an address or a part of one ("%20" and every other escape);
+// a "%" not followed by two hex digits stays as it is.
+std::string DecodeAddress(std::string_view address);
+// Percent-encodes every byte outside the unreserved set and "/", so a file or
+// folder name can stand in an address.
+std::string EncodeAddress(std::string_view path);
+
 } // namespace brimfold

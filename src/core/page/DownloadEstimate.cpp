@@ -1,0 +1,49 @@
+#include "page/DownloadEstimate.h"
+
+#include "app/Paths.h"
+#include "page/DomNode.h"
+
+#include <cstdio>
+#include <set>
+#include <system_error>
+
+namespace brimfold::page {
+
+namespace {
+
+// Seconds at one line speed: the factor is held in single precision, as the
+// figures users have always seen were computed that way, then truncated.
+int Seconds(double bits, float factorPerBit) { return static_cast<int>(bits * static_cast<double>(factorPerBit)); }
+
+std::string TimeText(int seconds) {
+  char text[32];
+  if (seconds < 60)
+    std::snprintf(text, sizeof text, "%d sec", seconds);
+  else
+    std::snprintf(text, sizeof text, "%.1f min", static_cast<double>(seconds) * static_cast<double>(0.016666668f));
+  return text;
+}
+
+} // namespace
+
+DownloadEstimate EstimateDownloadTime(const std::vector<std::string>& paths, const std::filesystem::path& pagePath) {
+  std::set<std::string> seenNames;
+  std::uintmax_t bytes = 0;
+  for (const std::string& path : paths) {
+    // Names compare ignoring case; the file is opened by its own spelling.
+    std::string lower = ToLowerAscii(path);
+    if (lower.find("placeholder.jpg") != std::string::npos || lower.find("additionalimages.jpg") != std::string::npos)
+      continue;
+    if (!seenNames.insert(ToLowerAscii(FileNameOf(path))).second) continue;
+    std::filesystem::path file = path;
+    if (!path.empty() && path[0] == '.') file = pagePath.parent_path() / path;
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error) bytes += size;
+  }
+  double bits = 8.0 * static_cast<double>(bytes);
+  return {TimeText(Seconds(bits, 5.1020408e-5f)), TimeText(Seconds(bits, 2.5510204e-5f)),
+          TimeText(Seconds(bits, 1.1428572e-6f))};
+}
+
+} // namespace brimfold::page

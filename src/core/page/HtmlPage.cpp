@@ -1,0 +1,350 @@
+#include "page/HtmlPage.h"
+
+#include "app/FileIo.h"
+#include "app/Paths.h"
+#include "images/ImageRecord.h"
+#include "page/BlockGrowth.h"
+#include "page/MarkupText.h"
+#include "page/PageFormat.h"
+#include "page/PageMarkup.h"
+#include "page/PageStyle.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace brimfold::page {
+
+namespace {
+
+std::string StemOf(std::string_view fileName) {
+  std::size_t dot = fileName.rfind('.');
+  return std::string(dot == std::string_view::npos ? fileName : fileName.substr(0, dot));
+}
+
+std::string PxText(int value) { return std::to_string(value) + "px"; }
+
+// base + "/" + name with exactly one slash between them.
+std::string JoinAddress(std::string_view base, std::string_view name) {
+  while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+  while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+  return std::string(base) + "/" + std::string(name);
+}
+
+// The file name an address points at, decoded.
+std::string AddressFileName(std::string_view address) {
+  address = address.substr(0, address.find_first_of("?#"));
+  return DecodeAddress(FileNameOf(address));
+}
+
+// An address as a local path: file: URLs and relative addresses alike are decoded.
+std::string AddressToPath(std::string_view address) {
+  return address.substr(0, 5) == "file:" || address.substr(0, 5) == "FILE:" ? PageAddressToPath(address)
+                                                                             : DecodeAddress(address);
+}
+
+bool IsImageSlot(const Node& node) {
+  return node.IsTag("img") && (HasBFIDContaining(node, "PH") || HasBFIDContaining(node, "UI"));
+}
+
+// Absolute addresses of pictures that do not lie in the page's folder are left alone.
+bool IsWebAddress(std::string_view address) {
+  return FindIgnoringCase(address, "http://") != std::string_view::npos ||
+         FindIgnoringCase(address, "https://") != std::string_view::npos;
+}
+
+// An integer or numeric text ("224", " 224 "); anything else is missing.
+std::optional<int> ParseNumber(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  if (i == text.size()) return std::nullopt;
+  long value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9' || value > 1000000) return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  return static_cast<int>(text[0] == '-' ? -value : value);
+}
+
+std::optional<int> ReadPixelNumber(const Node& element, std::string_view attribute) {
+  std::optional<std::string> text = element.GetAttribute(attribute);
+  return text ? ParseNumber(*text) : std::nullopt;
+}
+
+// The cells of a table itself, not of tables nested in it.
+std::vector<Node*> CellsOf(Node& table) {
+  std::vector<Node*> cells;
+  WalkTree(table, [&](Node& node) {
+    if (&node != &table && node.IsTag("table")) return false;
+    if (node.IsTag("td") || node.IsTag("th")) cells.push_back(&node);
+    return true;
+  });
+  return cells;
+}
+
+// A cell's declared size as pixels: the number, or the rendered size when it is a
+// percentage (known only with a probe). The designed size is kept in `designed`.
+void PinCellSize(Node& cell, std::string_view attribute, std::string_view designed, std::optional<int> rendered) {
+  std::optional<std::string> declared = cell.GetAttribute(attribute);
+  if (!declared) return;
+  std::optional<int> pixels;
+  if (declared->find('%') != std::string::npos)
+    pixels = rendered;
+  else
+    pixels = std::atoi(declared->c_str());
+  if (!pixels) return;
+  cell.SetAttribute(attribute, std::to_string(*pixels));
+  if (!cell.HasAttribute(designed)) cell.SetAttribute(designed, std::to_string(*pixels));
+}
+
+} // namespace
+
+JHtmlPage::JHtmlPage(Document document, std::filesystem::path pagePath, JImageManager& images,
+                     const JSettings& settings, Prompter& prompter, Progress& progress)
+    : m_doc(std::move(document)), m_pagePath(std::move(pagePath)), m_images(images), m_settings(settings),
+      m_prompter(prompter), m_progress(progress) {}
+
+void JHtmlPage::SetDirty(bool dirty) {
+  if (dirty)
+    Touch();
+  else
+    m_savedRevision = m_revision;
+}
+
+std::string JHtmlPage::PageBaseName() const { return m_pagePath.stem().string(); }
+
+std::string JHtmlPage::ImageFolderReference() const {
+  std::string name = m_workingFolder ? m_workingFolder->filename().string() : PageBaseName();
+  return "./" + EncodeAddress(name);
+}
+
+std::filesystem::path JHtmlPage::ImageFolderPath() const {
+  return m_workingFolder ? *m_workingFolder : m_pagePath.parent_path() / PageBaseName();
+}
+
+bool JHtmlPage::ActsOnAddress(std::string_view address) const {
+  if (!m_serverBase.empty() && address.find(m_serverBase) != std::string_view::npos) return true;
+  return !IsWebAddress(address);
+}
+
+bool JHtmlPage::PrepareForImages() {
+  RemoveMarkers(m_doc);
+  Touch();
+  std::optional<std::string> content = ReadMetaContent(m_doc);
+  if (!content) {
+    m_prompter.Message(kMsgNotValidPage, MessageIcon::Error);
+    return false;
+  }
+  MarkResult marked = MarkNextLayout(m_doc, *content, m_prompter);
+  if (marked == MarkResult::InvalidMeta) return false;
+  if (marked == MarkResult::NoSequence) {
+    Node* body = m_doc.Body();
+    if (!body || !Document::InsertHtml(*body, InsertPosition::BeforeEnd, GenericBlockHtml())) {
+      m_prompter.Message(kMsgNotValidPage, MessageIcon::Error);
+      return false;
+    }
+    ResetMeta(m_doc);
+  }
+  return true;
+}
+
+std::string JHtmlPage::AddPicture(std::string& picturePath, bool thumbnails,
+                                  const std::filesystem::path& imageFolder) {
+  std::string name = NormalizeImageName(picturePath);
+  m_images.RemoveImage(name);
+  std::string folder = imageFolder.string();
+  m_images.AddImage(picturePath, folder, thumbnails);
+  return name;
+}
+
+bool JHtmlPage::WriteEnlargedPage(std::string_view imageFileName, const std::filesystem::path& imageFolder) const {
+  return WriteFileAtomically(EnlargedImagePagePath(imageFolder, StemOf(imageFileName)),
+                             EnlargedImagePageText(m_doc, imageFileName));
+}
+
+bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std::filesystem::path& imageFolder,
+                            bool& usedMarker) {
+  usedMarker = false;
+  std::string name = AddPicture(picturePath, thumbnails, imageFolder);
+  if (thumbnails) WriteEnlargedPage(name, imageFolder);
+
+  bool placed = false;
+  for (Node* node : m_doc.AllNodes()) {
+    if (node->IsTag("img") && HasBFIDContaining(*node, "PH")) {
+      node->SetAttribute("src", std::string(".\\") + (thumbnails ? "bfth_" : "") + name);
+      if (thumbnails) {
+        if (Node* link = FindAncestorWithBFID("TL", *node))
+          link->SetAttribute("href", "./" + StemOf(name) + ".htm");
+        else
+          m_prompter.Message(kMsgInvalidTemplate, MessageIcon::Error);
+      }
+      SetBFID(*node, "UI");
+      placed = true;
+      break;
+    }
+    if (IsLayoutMarker(*node)) {
+      std::optional<MarkerSite> site = FindMarkerSite(m_doc, m_prompter);
+      if (!site) break;
+      PictureToPlace picture{name, thumbnails, 0, 0};
+      if (thumbnails) {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        m_images.GetImageSize((imageFolder / ("bfth_" + name)).string(), width, height);
+        picture.thumbnailWidth = static_cast<int>(width);
+        picture.thumbnailHeight = static_cast<int>(height);
+      }
+      BlockGrower grower(m_doc, m_settings, m_prompter, imageFolder, PageBaseName());
+      std::string markerName = site->markerName;
+      std::string text = site->tableHtml;
+      if (grower.Grow(markerName, text, picture) && ReplaceSiteTable(*site, text)) {
+        usedMarker = true;
+        placed = true;
+      }
+      break;
+    }
+  }
+  if (placed) {
+    Relink();
+    Touch();
+  }
+  return placed;
+}
+
+bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePaths, bool thumbnails,
+                                     const std::filesystem::path& imageFolder) {
+  std::optional<MarkerSite> site = FindMarkerSite(m_doc, m_prompter);
+  if (!site) return false;
+  // The copies render on the worker pool while the blocks grow here.
+  m_images.PrepareImages(picturePaths, imageFolder.string(), thumbnails);
+  BlockGrower grower(m_doc, m_settings, m_prompter, imageFolder, PageBaseName());
+  std::string markerName = site->markerName;
+  std::string text = site->tableHtml;
+  int total = static_cast<int>(picturePaths.size());
+  for (std::string path : picturePaths) {
+    std::string name = AddPicture(path, thumbnails, imageFolder);
+    if (thumbnails) WriteEnlargedPage(name, imageFolder);
+    PictureToPlace picture{name, thumbnails, 0, 0};
+    if (thumbnails) {
+      std::uint32_t width = 0;
+      std::uint32_t height = 0;
+      m_images.GetImageSize((imageFolder / ("bfth_" + name)).string(), width, height);
+      picture.thumbnailWidth = static_cast<int>(width);
+      picture.thumbnailHeight = static_cast<int>(height);
+    }
+    grower.Grow(markerName, text, picture);
+    m_progress.StepItem(total, "Processing", name);
+  }
+  if (!ReplaceSiteTable(*site, text)) return false;
+  Relink();
+  Touch();
+  return true;
+}
+
+void JHtmlPage::Relink(const std::optional<std::string>& base) {
+  std::string folder = base ? *base : ImageFolderReference();
+  auto relink = [&](Node& element, std::string_view attribute) {
+    std::optional<std::string> address = element.GetAttribute(attribute);
+    if (!address || !ActsOnAddress(*address)) return;
+    std::string name = AddressFileName(*address);
+    if (name.empty()) return;
+    element.SetAttribute(attribute, JoinAddress(folder, EncodeAddress(name)));
+  };
+  for (Node* element : m_doc.AllElements()) {
+    if (element->IsTag("img")) relink(*element, "src");
+    if (HasBFIDContaining(*element, "TL")) relink(*element, "href");
+    if (element->HasAttribute("background")) relink(*element, "background");
+  }
+  Touch();
+}
+
+void JHtmlPage::RelinkToServer(const std::string& serverBase) {
+  std::string reference = ImageFolderReference(); // "./" + folder
+  Relink(JoinAddress(serverBase, reference.substr(2)));
+}
+
+void JHtmlPage::ApplyImageSizes() {
+  std::filesystem::path folder = ImageFolderPath();
+  for (Node* img : m_doc.ElementsByTag("img")) {
+    if (!IsImageSlot(*img) || !FindAncestorWithBFID("FX", *img)) continue;
+    std::optional<std::string> src = img->GetAttribute("src");
+    if (!src || !ActsOnAddress(*src)) continue;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    m_images.GetImageSize((folder / AddressFileName(*src)).string(), width, height);
+    SetStyleValue(*img, "height", PxText(static_cast<int>(height)));
+    SetStyleValue(*img, "width", PxText(static_cast<int>(width)));
+    img->SetAttribute("width", std::to_string(width));
+    img->SetAttribute("height", std::to_string(height));
+  }
+  Touch();
+}
+
+void JHtmlPage::LayoutPass(int flag, LayoutProbe* probe) {
+  std::vector<Node*> tables = m_doc.ElementsByTag("table");
+  if (flag == 0) {
+    for (Node* table : tables) {
+      if (GetBFID(*table) != "FX") continue;
+      table->RemoveAttribute("width");
+      table->RemoveAttribute("height");
+      RemoveStyleValue(*table, "width");
+      RemoveStyleValue(*table, "height");
+      std::optional<int> width = ReadPixelNumber(*table, "BFW");
+      std::optional<int> height = ReadPixelNumber(*table, "BFH");
+      if (width && height && *width >= 0 && *height >= 0) {
+        SetStyleValue(*table, "width", PxText(*width));
+        SetStyleValue(*table, "height", PxText(*height));
+        table->SetAttribute("width", std::to_string(*width));
+        table->SetAttribute("height", std::to_string(*height));
+      }
+      for (Node* cell : CellsOf(*table)) {
+        if (IsBFLSet(*cell)) continue;
+        if (auto w = cell->GetAttribute("BFW")) cell->SetAttribute("width", *w);
+        if (auto h = cell->GetAttribute("BFH")) cell->SetAttribute("height", *h);
+      }
+    }
+  }
+  for (auto it = tables.rbegin(); it != tables.rend(); ++it) {
+    Node& table = **it;
+    if (probe) {
+      int width = probe->RenderedWidth(table);
+      SetStyleValue(table, "width", PxText(width));
+      table.SetAttribute("width", std::to_string(width));
+    }
+    for (Node* cell : CellsOf(table)) {
+      if (IsBFLSet(*cell)) continue;
+      PinCellSize(*cell, "width", "BFW", probe ? std::optional<int>(probe->RenderedWidth(*cell)) : std::nullopt);
+      PinCellSize(*cell, "height", "BFH", probe ? std::optional<int>(probe->RenderedHeight(*cell)) : std::nullopt);
+    }
+  }
+  Touch();
+}
+
+bool JHtmlPage::CollectImageFiles(ImageSelection which, std::vector<std::string>& files) const {
+  bool everyImage = which == ImageSelection::Every || which == ImageSelection::EveryWithEnlarged;
+  for (Node* element : m_doc.AllElements()) {
+    if (!element->IsTag("img")) continue;
+    bool wanted = everyImage || HasBFIDContaining(*element, "UI") ||
+                  (which == ImageSelection::UserAndPlaceholders && HasBFIDContaining(*element, "PH"));
+    std::optional<std::string> src = element->GetAttribute("src");
+    if (!wanted || !src || src->empty() || !ActsOnAddress(*src)) continue;
+    files.push_back(AddressToPath(*src));
+    if (which == ImageSelection::EveryWithEnlarged && IsImageSlot(*element)) {
+      std::string_view address = *src;
+      std::size_t slash = address.find_last_of("/\\");
+      std::string folder(slash == std::string_view::npos ? "" : address.substr(0, slash + 1));
+      std::string name = AddressFileName(address);
+      if (name.rfind("bfth_", 0) == 0) name.erase(0, 5);
+      files.push_back(AddressToPath(folder) + StemOf(name) + ".htm");
+      files.push_back(AddressToPath(folder) + name);
+    }
+  }
+  if (everyImage)
+    for (Node* element : m_doc.AllElements()) {
+      std::optional<std::string> background = element->GetAttribute("background");
+      if (background && !background->empty() && ActsOnAddress(*background)) files.push_back(AddressToPath(*background));
+    }
+  return true;
+}
+
+} // namespace brimfold::page

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/Prompter.h"
+#include "app/Settings.h"
+#include "images/ImageManager.h"
+#include "page/DomDocument.h"
+#include "tools/Progress.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brimfold::page {
+
+// What only the rendering engine knows: the laid-out size of a table or cell.
+class LayoutProbe {
+public:
+  virtual ~LayoutProbe() = default;
+  virtual int RenderedWidth(const Node& element) = 0;
+  virtual int RenderedHeight(const Node& element) = 0;
+};
+
+// Which images CollectImageFiles gathers.
+enum class ImageSelection { Every = 0, UserAndPlaceholders = 1, UserOnly = 2, EveryWithEnlarged = 3 };
+
+// What the page view is asked to do after an operation: bring an image into
+// view and, with `select`, make it the control selection. An empty name means
+// only "empty the selection".
+struct ViewRequest {
+  std::string imageName;
+  bool scroll = false;
+  bool select = false;
+};
+
+// The operations of a shown page: placing, swapping and removing pictures,
+// relinking, sizes, thumbnails and formatting, done on the page's document.
+// The page view hands over what only it knows (selection, rendered sizes) and
+// reloads the document afterwards.
+class JHtmlPage {
+public:
+  JHtmlPage(Document document, std::filesystem::path pagePath, JImageManager& images, const JSettings& settings,
+            Prompter& prompter, Progress& progress);
+
+  Document& Doc() { return m_doc; }
+  const Document& Doc() const { return m_doc; }
+  const std::filesystem::path& PagePath() const { return m_pagePath; }
+
+  // The document's working image folder; none until it has one.
+  void SetWorkingImageFolder(std::optional<std::filesystem::path> folder) { m_workingFolder = std::move(folder); }
+  const std::optional<std::filesystem::path>& WorkingImageFolder() const { return m_workingFolder; }
+  // "./" + image folder name, as the page's addresses begin.
+  std::string ImageFolderReference() const;
+  // The image folder on disk: the working one, else the folder named after the page beside it.
+  std::filesystem::path ImageFolderPath() const;
+
+  // Set only while the server version of the page is built.
+  void SetServerBase(std::string base) { m_serverBase = std::move(base); }
+  const std::string& ServerBase() const { return m_serverBase; }
+
+  // The modified flag: every change raises the revision.
+  std::uint64_t Revision() const { return m_revision; }
+  bool IsDirty() const { return m_revision != m_savedRevision; }
+  void SetDirty(bool dirty);
+
+  // Placement.
+  bool PrepareForImages();
+  bool InsertImage(std::string& picturePath, bool thumbnails, const std::filesystem::path& imageFolder,
+                   bool& usedMarker);
+  bool InsertImagesAtMarker(const std::vector<std::string>& picturePaths, bool thumbnails,
+                            const std::filesystem::path& imageFolder);
+  void Relink(const std::optional<std::string>& base = std::nullopt);
+  void RelinkToServer(const std::string& serverBase);
+  void ApplyImageSizes();
+  // Flag 0: re-apply the designed sizes first. Without a probe rendered sizes are not pinned.
+  void LayoutPass(int flag, LayoutProbe* probe = nullptr);
+  bool CollectImageFiles(ImageSelection which, std::vector<std::string>& files) const;
+
+  // Writes the enlarged-image page of `imageFileName` into `imageFolder`.
+  bool WriteEnlargedPage(std::string_view imageFileName, const std::filesystem::path& imageFolder) const;
+
+private:
+  bool ActsOnAddress(std::string_view address) const;
+  void Touch() { ++m_revision; }
+  std::string PageBaseName() const;
+  // Forgets and adds one picture; its path becomes "./" + normalised name. Returns that name.
+  std::string AddPicture(std::string& picturePath, bool thumbnails, const std::filesystem::path& imageFolder);
+
+  Document m_doc;
+  std::filesystem::path m_pagePath;
+  JImageManager& m_images;
+  const JSettings& m_settings;
+  Prompter& m_prompter;
+  Progress& m_progress;
+  std::optional<std::filesystem::path> m_workingFolder;
+  std::string m_serverBase;
+  std::uint64_t m_revision = 0;
+  std::uint64_t m_savedRevision = 0;
+};
+
+} // namespace brimfold::page
