@@ -10,6 +10,7 @@
 #include "page/PageStyle.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 
 namespace brimfold::page {
@@ -151,7 +152,7 @@ bool JHtmlPage::PrepareForImages() {
 
 std::string JHtmlPage::AddPicture(std::string& picturePath, bool thumbnails,
                                   const std::filesystem::path& imageFolder) {
-  std::string name = NormalizeImageName(picturePath);
+  std::string name = NormalizeImageName(FileNameOf(picturePath));
   m_images.RemoveImage(name);
   std::string folder = imageFolder.string();
   m_images.AddImage(picturePath, folder, thumbnails);
@@ -346,5 +347,161 @@ bool JHtmlPage::CollectImageFiles(ImageSelection which, std::vector<std::string>
     }
   return true;
 }
+
+bool JHtmlPage::IsThumbnailMode() const {
+  for (Node* element : m_doc.AllElements())
+    if (HasBFIDContaining(*element, "TL") || HasBFIDContaining(*element, "LT")) return true;
+  return false;
+}
+
+Node* JHtmlPage::FindUserImage(std::string_view fileName) {
+  for (Node* img : m_doc.ElementsByTag("img")) {
+    if (!HasBFIDContaining(*img, "UI")) continue;
+    std::optional<std::string> src = img->GetAttribute("src");
+    if (src && EqualsIgnoringCase(AddressFileName(*src), fileName)) return img;
+  }
+  return nullptr;
+}
+
+void JHtmlPage::ReplaceSlotPicture(Node& img, std::string newPicturePath, bool thumbnails,
+                                   const std::filesystem::path& imageFolder, bool markAsPlaceholder) {
+  std::string newName = NormalizeImageName(FileNameOf(newPicturePath));
+  m_images.RemoveImage(newName);
+  if (std::optional<std::string> src = img.GetAttribute("src")) m_images.RemoveImage(AddressFileName(*src));
+  if (thumbnails) {
+    if (newName.rfind(kThumbnailPrefix, 0) == 0) m_images.RemoveImage(newName.substr(kThumbnailPrefix.size()));
+    WriteEnlargedPage(newName, imageFolder);
+  }
+  m_images.AddImage(newPicturePath, imageFolder.string(), thumbnails);
+  // Placeholder pictures are registered only while thumbnails are on; their copy stays in the folder.
+  if (markAsPlaceholder && !thumbnails) m_images.RemoveImage(newName);
+
+  std::string reference = ImageFolderReference();
+  img.SetAttribute("src", JoinAddress(reference, std::string(thumbnails ? kThumbnailPrefix : "") + EncodeAddress(newName)));
+  if (markAsPlaceholder) SetBFID(img, "PH");
+  if (thumbnails)
+    if (Node* link = FindAncestorWithBFID("TL", img))
+      link->SetAttribute("href", JoinAddress(reference, EncodeAddress(StemOf(newName) + ".htm")));
+  Touch();
+}
+
+bool JHtmlPage::ReplaceImageByName(std::string_view oldName, std::string newPicturePath, bool thumbnails,
+                                   const std::filesystem::path& imageFolder, bool markAsPlaceholder) {
+  Node* img = FindUserImage(oldName);
+  if (!img) return false;
+  ReplaceSlotPicture(*img, std::move(newPicturePath), thumbnails, imageFolder, markAsPlaceholder);
+  return true;
+}
+
+bool JHtmlPage::SwapImages(std::string_view firstName, std::string_view secondName, bool scroll) {
+  Node* first = FindUserImage(firstName);
+  Node* second = FindUserImage(secondName);
+  if (!first || !second) return false;
+  Node* firstBlock = FindAncestorWithBFID("FX", *first);
+  Node* secondBlock = FindAncestorWithBFID("FX", *second);
+  if (!firstBlock || !secondBlock || !Node::Swap(*firstBlock, *secondBlock)) return false;
+  if (scroll) m_request = ViewRequest{std::string(secondName), true, false};
+  Touch();
+  return true;
+}
+
+std::vector<JHtmlPage::BlockRecord> JHtmlPage::BlockRecords() {
+  std::vector<BlockRecord> records;
+  for (Node* img : m_doc.ElementsByTag("img")) {
+    if (!IsImageSlot(*img)) continue;
+    Node* parent = img->Parent();
+    Node* block = parent ? FindAncestorWithBFID("FX", *parent) : nullptr;
+    if (!block) continue;
+    records.push_back({block, img, AddressFileName(img->GetAttribute("src").value_or(""))});
+  }
+  return records;
+}
+
+void JHtmlPage::RemoveImages(const Node* element, const std::set<std::string>& names) {
+  std::vector<BlockRecord> records = BlockRecords();
+  auto named = [&](const std::string& fileName) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return EqualsIgnoringCase(n, fileName); });
+  };
+  std::vector<std::size_t> marked;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if ((element && element->Contains(*records[i].image)) || named(records[i].fileName)) marked.push_back(i);
+  if (marked.empty()) return;
+
+  bool thumbnails = IsThumbnailMode();
+  std::filesystem::path folder = ImageFolderPath();
+  std::string placeholder = m_settings.GetImagePlaceHolder();
+  std::string additional = m_settings.GetAdditionalImages();
+  const std::size_t count = records.size();
+  int steps = static_cast<int>(marked.size());
+
+  // Bubble each marked block to the end of the blocks not yet bubbled.
+  for (std::size_t k = 0; k < marked.size(); ++k) {
+    std::size_t p = marked[k] - k;
+    for (; p + 1 < count - k; ++p) {
+      Node::Swap(*records[p].block, *records[p + 1].block);
+      std::swap(records[p], records[p + 1]);
+      BlockRecord& movedUp = records[p];
+      if (ToLowerAscii(movedUp.fileName).find("additionalimages.jpg") != std::string::npos) {
+        ReplaceSlotPicture(*movedUp.image, placeholder, thumbnails, folder, true);
+        movedUp.fileName = AddressFileName(movedUp.image->GetAttribute("src").value_or(""));
+      }
+    }
+    m_progress.StepItem(steps, "Removing", records[p].fileName);
+  }
+
+  // Delete from the end, keeping the page's minimum of blocks.
+  const std::size_t minimum = static_cast<std::size_t>(std::max(MinimumBlocks(m_doc), 0));
+  std::size_t toDelete = marked.size();
+  if (count - toDelete < minimum) toDelete = count > minimum ? count - minimum : 0;
+  for (std::size_t i = 0; i < toDelete; ++i) {
+    BlockRecord& record = records[count - 1 - i];
+    m_images.RemoveImage(record.fileName);
+    m_progress.StepItem(steps, "Removing", record.fileName);
+    Node* row = FindSequenceRow(*record.block);
+    (row ? row : record.block)->Remove();
+  }
+  records.resize(count - toDelete);
+
+  // Marked blocks kept for the minimum show placeholders again.
+  for (std::size_t p = count - marked.size(); p < records.size(); ++p) {
+    bool additionalSlot = p + 1 == minimum;
+    ReplaceSlotPicture(*records[p].image, additionalSlot ? additional : placeholder, thumbnails, folder, true);
+  }
+
+  std::size_t first = marked.front();
+  if (records.empty())
+    SelectImage(nullptr);
+  else
+    SelectImage(records[std::min(first, records.size() - 1)].image);
+  Touch();
+}
+
+void JHtmlPage::RemoveImagesUnder(const Node& element) {
+  m_progress.Start(1, "Removing");
+  RemoveImages(&element, {});
+  m_progress.End();
+  ApplyImageSizes();
+  LayoutPass(0);
+}
+
+void JHtmlPage::ScrollToImage(std::string_view name, bool select) {
+  for (Node* img : m_doc.ElementsByTag("img")) {
+    if (!IsImageSlot(*img)) continue;
+    std::string fileName = AddressFileName(img->GetAttribute("src").value_or(""));
+    if (EqualsIgnoringCase(fileName, name)) {
+      m_request = ViewRequest{fileName, true, select};
+      return;
+    }
+  }
+}
+
+void JHtmlPage::SelectImageByName(std::string_view name) { ScrollToImage(name, true); }
+
+void JHtmlPage::SelectImage(const Node* img) {
+  m_request = ViewRequest{img ? AddressFileName(img->GetAttribute("src").value_or("")) : std::string(), img != nullptr,
+                          img != nullptr};
+}
+
+std::optional<ViewRequest> JHtmlPage::TakeViewRequest() { return std::exchange(m_request, std::nullopt); }
 
 } // namespace brimfold::page

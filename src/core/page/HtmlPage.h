@@ -79,10 +79,38 @@ public:
   void LayoutPass(int flag, LayoutProbe* probe = nullptr);
   bool CollectImageFiles(ImageSelection which, std::vector<std::string>& files) const;
 
+  // Replacing, swapping and removing pictures.
+  bool ReplaceImageByName(std::string_view oldName, std::string newPicturePath, bool thumbnails,
+                          const std::filesystem::path& imageFolder, bool markAsPlaceholder);
+  bool SwapImages(std::string_view firstName, std::string_view secondName, bool scroll);
+  // Removes the pictures inside `element` (may be none) and those named in `names` (ignoring case).
+  void RemoveImages(const Node* element, const std::set<std::string>& names);
+  void RemoveImagesUnder(const Node& element);
+
+  // Thumbnail mode: some element's "BFID" holds "TL" or "LT".
+  bool IsThumbnailMode() const;
+
+  // Requests for the page view.
+  void ScrollToImage(std::string_view name, bool select);
+  void SelectImageByName(std::string_view name);
+  void SelectImage(const Node* img);
+  // The request the last operation left for the view, once.
+  std::optional<ViewRequest> TakeViewRequest();
+
   // Writes the enlarged-image page of `imageFileName` into `imageFolder`.
   bool WriteEnlargedPage(std::string_view imageFileName, const std::filesystem::path& imageFolder) const;
 
 private:
+  struct BlockRecord {
+    Node* block = nullptr; // the "FX" table
+    Node* image = nullptr;
+    std::string fileName;
+  };
+  std::vector<BlockRecord> BlockRecords();
+  Node* FindUserImage(std::string_view fileName);
+  // Gives a slot a new picture: forgets both names, adds the new one and points the slot (and its link) at it.
+  void ReplaceSlotPicture(Node& img, std::string newPicturePath, bool thumbnails,
+                          const std::filesystem::path& imageFolder, bool markAsPlaceholder);
   bool ActsOnAddress(std::string_view address) const;
   void Touch() { ++m_revision; }
   std::string PageBaseName() const;
@@ -97,6 +125,7 @@ private:
   Progress& m_progress;
   std::optional<std::filesystem::path> m_workingFolder;
   std::string m_serverBase;
+  std::optional<ViewRequest> m_request;
   std::uint64_t m_revision = 0;
   std::uint64_t m_savedRevision = 0;
 };

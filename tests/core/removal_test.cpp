@@ -1,0 +1,96 @@
+#include "PageFixture.h"
+#include "page/PageFormat.h"
+
+#include <gtest/gtest.h>
+
+namespace brimfold::page {
+namespace {
+namespace fs = std::filesystem;
+using test::PageFixture;
+
+using Strings = std::vector<std::string>;
+
+Strings Paths(PageFixture& f, const Strings& names) {
+  Strings out;
+  for (const std::string& n : names) out.push_back(f.Picture(n));
+  return out;
+}
+
+TEST(RemovalTest, RemovingAllOfSixBlocksKeepsTheMinimumAsPlaceholders) {
+  PageFixture f;
+  f.OpenTemplate(2, 4);
+  f.AddPictures(Paths(f, {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"}));
+  ASSERT_EQ(f.Slots().size(), 6u);
+  f.page->RemoveImages(nullptr, {"A.JPG", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"});
+  EXPECT_EQ(f.Slots(), (Strings{"PH ./page/placeholder.jpg", "PH ./page/placeholder.jpg", "PH ./page/placeholder.jpg",
+                                "PH ./page/AdditionalImages.jpg"}));
+  EXPECT_EQ(f.page->Doc().ElementsByTag("table").size(), 5u) << "the outer table and four blocks";
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "placeholder.jpg"})
+    EXPECT_FALSE(f.images.Find(name)) << name;
+  EXPECT_TRUE(fs::exists(f.ImageFolder() / "AdditionalImages.jpg"));
+  auto request = f.page->TakeViewRequest();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->imageName, "placeholder.jpg");
+  EXPECT_TRUE(request->select);
+}
+
+TEST(RemovalTest, RemovingTheFirstOfFourAtTheMinimumMovesTheBlocksUp) {
+  PageFixture f;
+  f.OpenTemplate(4, 4);
+  f.AddPictures(Paths(f, {"a.jpg", "b.jpg", "c.jpg"}));
+  f.page->Doc().ElementsByTag("img")[3]->SetAttribute("src", "./page/AdditionalImages.jpg");
+  f.page->RemoveImages(nullptr, {"a.jpg"});
+  EXPECT_EQ(f.Slots(), (Strings{"UI ./page/b.jpg", "UI ./page/c.jpg", "PH ./page/placeholder.jpg",
+                                "PH ./page/AdditionalImages.jpg"}));
+  EXPECT_EQ(f.Captions(), (Strings{"Caption 2", "Caption 3", "Caption 4", "Caption 1"}));
+  EXPECT_FALSE(f.images.Find("a.jpg"));
+  EXPECT_TRUE(f.images.Find("b.jpg"));
+  EXPECT_EQ(f.page->TakeViewRequest()->imageName, "b.jpg");
+}
+
+TEST(RemovalTest, RemovingUnderAnElementDeletesItsBlock) {
+  PageFixture f;
+  f.OpenTemplate(1);
+  f.AddPictures(Paths(f, {"a.jpg", "b.jpg", "c.jpg"}));
+  Node* second = FindAncestorWithBFID("FX", *f.page->Doc().ElementsByTag("img")[1]);
+  f.progress.calls.clear();
+  f.page->RemoveImagesUnder(*second);
+  EXPECT_EQ(f.Slots(), (Strings{"UI ./page/a.jpg", "UI ./page/c.jpg"}));
+  EXPECT_EQ(f.progress.calls.front(), "Start 1 Removing");
+  EXPECT_EQ(f.progress.calls.back(), "End");
+  EXPECT_EQ(f.page->TakeViewRequest()->imageName, "c.jpg");
+  f.page->RemoveImages(nullptr, {"c.jpg"});
+  EXPECT_EQ(f.page->TakeViewRequest()->imageName, "a.jpg") << "the one before when the last went";
+  f.page->RemoveImages(nullptr, {"a.jpg"});
+  EXPECT_EQ(f.Slots(), (Strings{"PH ./page/AdditionalImages.jpg"})) << "the last kept block of the minimum";
+}
+
+TEST(RemovalTest, SwappingMovesCaptions) {
+  PageFixture f;
+  f.OpenTemplate(3);
+  f.AddPictures(Paths(f, {"a.jpg", "b.jpg", "c.jpg"}));
+  ASSERT_TRUE(f.page->SwapImages("A.jpg", "c.jpg", true));
+  EXPECT_EQ(f.Slots(), (Strings{"UI ./page/c.jpg", "UI ./page/b.jpg", "UI ./page/a.jpg"}));
+  EXPECT_EQ(f.Captions(), (Strings{"Caption 3", "Caption 2", "Caption 1"}));
+  EXPECT_EQ(f.page->TakeViewRequest()->imageName, "c.jpg");
+  EXPECT_FALSE(f.page->SwapImages("a.jpg", "missing.jpg", false));
+}
+
+TEST(RemovalTest, ReplacingByName) {
+  PageFixture f;
+  f.OpenTemplate(2);
+  f.AddPictures(Paths(f, {"a.jpg"}));
+  ASSERT_TRUE(f.page->ReplaceImageByName("A.JPG", f.Picture("new one.png"), false, f.ImageFolder(), false));
+  EXPECT_EQ(f.Slots(), (Strings{"UI ./page/new_one.jpg", "PH ./page/placeholder.jpg"}));
+  EXPECT_FALSE(f.images.Find("a.jpg"));
+  EXPECT_TRUE(f.images.Find("new_one.jpg"));
+  EXPECT_TRUE(fs::exists(f.ImageFolder() / "new_one.jpg"));
+  EXPECT_FALSE(f.page->ReplaceImageByName("placeholder.jpg", f.Picture("x.jpg"), false, f.ImageFolder(), false))
+      << "only user images are replaced";
+  ASSERT_TRUE(f.page->ReplaceImageByName("new_one.jpg", f.settings.GetImagePlaceHolder(), false, f.ImageFolder(), true));
+  EXPECT_EQ(f.Slots(), (Strings{"PH ./page/placeholder.jpg", "PH ./page/placeholder.jpg"}));
+  EXPECT_FALSE(f.images.Find("placeholder.jpg"));
+}
+
+} // namespace
+} // namespace brimfold::page
