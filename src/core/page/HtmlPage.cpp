@@ -159,11 +159,6 @@ std::string JHtmlPage::AddPicture(std::string& picturePath, bool thumbnails,
   return name;
 }
 
-bool JHtmlPage::WriteEnlargedPage(std::string_view imageFileName, const std::filesystem::path& imageFolder) const {
-  return WriteFileAtomically(EnlargedImagePagePath(imageFolder, StemOf(imageFileName)),
-                             EnlargedImagePageText(m_doc, imageFileName));
-}
-
 bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std::filesystem::path& imageFolder,
                             bool& usedMarker) {
   usedMarker = false;

@@ -97,8 +97,15 @@ public:
   // The request the last operation left for the view, once.
   std::optional<ViewRequest> TakeViewRequest();
 
-  // Writes the enlarged-image page of `imageFileName` into `imageFolder`.
-  bool WriteEnlargedPage(std::string_view imageFileName, const std::filesystem::path& imageFolder) const;
+  // Thumbnail mode.
+  void ThumbnailsOn(const std::filesystem::path& imageFolder);
+  void ThumbnailsOff();
+  // Writes the enlarged-image page of a picture (path or file name) into `imageFolder`.
+  bool WriteEnlargedPage(std::string_view picture, const std::filesystem::path& imageFolder) const;
+  // The thumbnail link of a picture, with absolute addresses that the next relinking makes relative.
+  std::string BuildThumbnailLink(std::string_view picture, bool userImage) const;
+  // Carries a background action (10 to 13) into every enlarged page of the page's slots.
+  void UpdateEnlargedPages(int action, const std::string& value, const std::filesystem::path& imageFolder);
 
 private:
   struct BlockRecord {

@@ -1,0 +1,148 @@
+// Thumbnail mode of a page: thumbnail links to enlarged-image pages.
+#include "app/FileIo.h"
+#include "app/Paths.h"
+#include "images/ImageRecord.h"
+#include "page/HtmlPage.h"
+#include "page/PageFormat.h"
+#include "page/PageMarkup.h"
+
+#include <utility>
+
+namespace brimfold::page {
+
+namespace {
+
+std::string StemOf(std::string_view fileName) {
+  std::size_t dot = fileName.rfind('.');
+  return std::string(dot == std::string_view::npos ? fileName : fileName.substr(0, dot));
+}
+
+std::string SlotFileName(const Node& img) {
+  std::string address = img.GetAttribute("src").value_or("");
+  return DecodeAddress(FileNameOf(address.substr(0, address.find_first_of("?#"))));
+}
+
+std::string WithoutThumbnailPrefix(std::string name) {
+  if (name.rfind(kThumbnailPrefix, 0) == 0) name.erase(0, kThumbnailPrefix.size());
+  return name;
+}
+
+// Deletes `attribute` up to and including the next blank and returns where it
+// was; without one, the place right after "<BODY ".
+std::size_t ClearBodyAttribute(std::string& text, std::string_view attribute) {
+  std::size_t at = text.find(attribute);
+  if (at != std::string::npos) {
+    std::size_t blank = text.find(' ', at);
+    text.erase(at, blank == std::string::npos ? std::string::npos : blank + 1 - at);
+    return at;
+  }
+  std::size_t body = text.find("<BODY ");
+  return body == std::string::npos ? std::string::npos : body + 6;
+}
+
+} // namespace
+
+bool JHtmlPage::WriteEnlargedPage(std::string_view picture, const std::filesystem::path& imageFolder) const {
+  std::string name = FileNameOf(picture);
+  if (name.empty()) return false;
+  return WriteFileAtomically(EnlargedImagePagePath(imageFolder, StemOf(name)), EnlargedImagePageText(m_doc, name));
+}
+
+std::string JHtmlPage::BuildThumbnailLink(std::string_view picture, bool userImage) const {
+  std::filesystem::path base = m_pagePath.parent_path() / m_pagePath.stem();
+  std::string stem = StemOf(WithoutThumbnailPrefix(FileNameOf(picture)));
+  std::string link = base.string() + "/" + stem + ".htm";
+  std::string thumbnail = base.string() + "/" + std::string(kThumbnailPrefix) + stem + ".jpg";
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  m_images.GetImageSize((ImageFolderPath() / (std::string(kThumbnailPrefix) + stem + ".jpg")).string(), width,
+                        height);
+  return ThumbnailLinkMarkup(link, userImage ? "UI" : "PH", static_cast<int>(width), static_cast<int>(height),
+                             thumbnail);
+}
+
+void JHtmlPage::ThumbnailsOn(const std::filesystem::path& imageFolder) {
+  std::string folder = imageFolder.string();
+  for (std::string path : {m_settings.GetImagePlaceHolder(), m_settings.GetAdditionalImages()}) {
+    std::string name = NormalizeImageName(FileNameOf(path));
+    if (m_images.Find(name))
+      m_images.MakeThumbnail(name, folder);
+    else
+      m_images.AddImage(path, folder, true);
+    WriteEnlargedPage(name, imageFolder);
+  }
+
+  std::vector<Node*> imgs = m_doc.ElementsByTag("img");
+  int steps = static_cast<int>(imgs.size());
+  m_progress.Start(steps, "Processing");
+  std::vector<std::pair<Node*, std::string>> links;
+  for (Node* img : imgs) {
+    bool user = HasBFIDContaining(*img, "UI");
+    if (!user && !HasBFIDContaining(*img, "PH")) continue;
+    std::string name = WithoutThumbnailPrefix(SlotFileName(*img));
+    m_progress.StepItem(steps, "Processing", name);
+    m_images.MakeThumbnail(name, folder);
+    links.emplace_back(img, BuildThumbnailLink(name, user));
+    WriteEnlargedPage(name, imageFolder);
+  }
+  m_progress.End();
+  for (auto& [img, markup] : links)
+    if (Document::InsertHtml(*img, InsertPosition::BeforeBegin, markup)) img->Remove();
+  Relink();
+  LayoutPass(0);
+  Touch();
+}
+
+void JHtmlPage::ThumbnailsOff() {
+  std::vector<Node*> imgs = m_doc.ElementsByTag("img");
+  int steps = static_cast<int>(imgs.size());
+  m_progress.Start(steps, "Processing");
+  std::vector<std::pair<Node*, std::string>> plain;
+  for (Node* img : imgs) {
+    bool placeholder = HasBFIDContaining(*img, "PH");
+    if (!placeholder && !HasBFIDContaining(*img, "UI")) continue;
+    Node* link = FindAncestorWithBFID("TL", *img);
+    if (!link) {
+      m_prompter.Message(kMsgInvalidTemplate, MessageIcon::Error);
+      continue;
+    }
+    std::string address = img->GetAttribute("src").value_or("");
+    std::size_t slash = address.find_last_of("/\\");
+    std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    if (address.compare(nameAt, kThumbnailPrefix.size(), kThumbnailPrefix) == 0)
+      address.erase(nameAt, kThumbnailPrefix.size());
+    plain.emplace_back(link, PlainImageMarkup(placeholder ? "PH" : "UI", address));
+    m_progress.StepItem(steps, "Processing", FileNameOf(address));
+  }
+  m_progress.End();
+  for (auto& [link, markup] : plain)
+    if (Document::InsertHtml(*link, InsertPosition::BeforeBegin, markup)) link->Remove();
+  LayoutPass(0);
+  Relink();
+  Touch();
+}
+
+void JHtmlPage::UpdateEnlargedPages(int action, const std::string& value, const std::filesystem::path& imageFolder) {
+  if (action < 10 || action > 13) return;
+  std::vector<std::filesystem::path> pages;
+  for (Node* img : m_doc.ElementsByTag("img"))
+    if (HasBFIDContaining(*img, "UI") || HasBFIDContaining(*img, "PH"))
+      pages.push_back((imageFolder.empty() ? ImageFolderPath() : imageFolder) /
+                      (StemOf(WithoutThumbnailPrefix(SlotFileName(*img))) + ".htm"));
+  m_progress.Start(static_cast<int>(pages.size()), "Updating thumb files");
+  for (const std::filesystem::path& page : pages) {
+    m_progress.Step();
+    std::optional<std::string> text = ReadWholeFile(page);
+    if (!text) continue;
+    bool color = action == 10 || action == 11;
+    std::size_t at = ClearBodyAttribute(*text, color ? "bgColor=" : "background=");
+    if (at != std::string::npos) {
+      if (action == 10) text->insert(at, "bgColor=" + value + " ");
+      if (action == 12) text->insert(at, "background=./" + FileNameOf(value) + " ");
+    }
+    WriteFileAtomically(page, *text);
+  }
+  m_progress.End();
+}
+
+} // namespace brimfold::page
