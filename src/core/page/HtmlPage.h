@@ -36,6 +36,18 @@ struct ViewRequest {
   bool select = false;
 };
 
+// The page view's selection, handed in by the view: a control selection of
+// elements, a caret (the element it is in and the child index before which
+// typing would go) or a text selection (its parent element and the caret place
+// at its start).
+struct PageSelection {
+  enum class Kind { Caret, Control, Text };
+  Kind kind = Kind::Caret;
+  std::vector<Node*> controls;
+  Node* parent = nullptr;
+  std::size_t index = 0;
+};
+
 // The operations of a shown page: placing, swapping and removing pictures,
 // relinking, sizes, thumbnails and formatting, done on the page's document.
 // The page view hands over what only it knows (selection, rendered sizes) and
@@ -90,6 +102,18 @@ public:
   // Thumbnail mode: some element's "BFID" holds "TL" or "LT".
   bool IsThumbnailMode() const;
 
+  // Formatting. Actions: 10 set "bgcolor", 11 remove it, 12 set "background" (the
+  // picture copied into the folder), 13 remove it, 14 nothing, 15 and 16 read them into `value`.
+  bool SetElementAttribute(Node& element, int action, std::string& value, const std::filesystem::path& imageFolder);
+  void ApplyAreaAttribute(const PageSelection& selection, int action, std::string& value,
+                          const std::filesystem::path& imageFolder);
+  // Actions: 17 insert or replace clip art, 18 remove it, 19 and 20 tell whether clip art (19) or an image slot (20) is selected.
+  bool ClipArt(const PageSelection& selection, int action, const std::string& picturePath,
+               const std::filesystem::path& imageFolder);
+  void GetBodyColors(std::string& color, std::string& background) const;
+  // Gives the body the font of the FONT element around a text selection.
+  bool SetBodyFontFromSelection(const PageSelection& selection);
+
   // Requests for the page view.
   void ScrollToImage(std::string_view name, bool select);
   void SelectImageByName(std::string_view name);
@@ -108,6 +132,8 @@ public:
   void UpdateEnlargedPages(int action, const std::string& value, const std::filesystem::path& imageFolder);
 
 private:
+  // Copies a picture into the folder under its safe name; returns the copy's path.
+  std::string CopyIntoFolder(const std::string& picturePath, const std::filesystem::path& imageFolder) const;
   struct BlockRecord {
     Node* block = nullptr; // the "FX" table
     Node* image = nullptr;

@@ -1,0 +1,176 @@
+// Colour, background, clip-art and body-font formatting of a page.
+#include "app/Paths.h"
+#include "page/HtmlPage.h"
+#include "page/PageFormat.h"
+#include "page/PageStyle.h"
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <system_error>
+
+namespace brimfold::page {
+
+namespace {
+
+// The file name with every blank and punctuation character other than "." and
+// "-" made "_"; the extension is kept.
+std::string SafeFileName(std::string_view path) {
+  std::string name = FileNameOf(path);
+  for (char& c : name) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((std::isspace(byte) || std::ispunct(byte)) && c != '.' && c != '-') c = '_';
+  }
+  return name;
+}
+
+std::string Px(std::uint32_t value) { return std::to_string(value) + "px"; }
+
+} // namespace
+
+std::string JHtmlPage::CopyIntoFolder(const std::string& picturePath, const std::filesystem::path& imageFolder) const {
+  std::filesystem::path copy = imageFolder / SafeFileName(picturePath);
+  std::error_code error;
+  if (!std::filesystem::equivalent(picturePath, copy, error)) {
+    std::filesystem::copy_file(picturePath, copy, std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, error);
+  }
+  return copy.string();
+}
+
+bool JHtmlPage::SetElementAttribute(Node& element, int action, std::string& value,
+                                    const std::filesystem::path& imageFolder) {
+  switch (action) {
+  case 10:
+    element.SetAttribute("bgcolor", value);
+    break;
+  case 11:
+    element.RemoveAttribute("bgcolor");
+    break;
+  case 12:
+    element.SetAttribute("background", imageFolder.empty() ? value : CopyIntoFolder(value, imageFolder));
+    break;
+  case 13:
+    element.RemoveAttribute("background");
+    break;
+  case 14:
+    return true;
+  case 15:
+    value = element.GetAttribute("background").value_or("");
+    return true;
+  case 16:
+    value = element.GetAttribute("bgcolor").value_or("");
+    return true;
+  default:
+    return false;
+  }
+  Touch();
+  return true;
+}
+
+void JHtmlPage::ApplyAreaAttribute(const PageSelection& selection, int action, std::string& value,
+                                   const std::filesystem::path& imageFolder) {
+  if (selection.kind == PageSelection::Kind::Control) {
+    for (Node* element : selection.controls)
+      if (element->IsTag("table")) SetElementAttribute(*element, action, value, imageFolder);
+    return;
+  }
+  if (selection.kind != PageSelection::Kind::Caret) return;
+  Node* area = selection.parent;
+  while (area && !(area->IsTag("body") || area->IsTag("td") || area->IsTag("tr") || area->IsTag("table")))
+    area = area->ParentElement();
+  if (!area) return;
+  SetElementAttribute(*area, action, value, imageFolder);
+  if (area->IsTag("body") && IsThumbnailMode()) {
+    // The enlarged pages name the copy in the folder, whose name is safe in an unquoted attribute.
+    std::string carried = action == 12 ? area->GetAttribute("background").value_or(value) : value;
+    UpdateEnlargedPages(action, carried, imageFolder);
+  }
+}
+
+bool JHtmlPage::ClipArt(const PageSelection& selection, int action, const std::string& picturePath,
+                        const std::filesystem::path& imageFolder) {
+  if (selection.kind == PageSelection::Kind::Control) {
+    bool result = false;
+    for (Node* img : selection.controls) {
+      if (!img->IsTag("img")) continue;
+      // Image slots belong to the placement operations.
+      if (HasBFIDContaining(*img, "PH") || HasBFIDContaining(*img, "UI")) {
+        if (action == 20) result = true;
+        continue;
+      }
+      if (action == 17) {
+        std::string copy = CopyIntoFolder(picturePath, imageFolder);
+        img->SetAttribute("src", copy);
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        m_images.GetImageSize(copy, width, height);
+        SetStyleValue(*img, "width", Px(width));
+        SetStyleValue(*img, "height", Px(height));
+        img->SetAttribute("width", std::to_string(width));
+        img->SetAttribute("height", std::to_string(height));
+        LayoutPass(0);
+        result = true;
+      } else if (action == 18) {
+        img->Remove();
+        Touch();
+        result = true;
+      } else if (action == 19) {
+        result = true;
+      }
+    }
+    return result;
+  }
+  if (action != 17 || !selection.parent) return false;
+  std::string copy = CopyIntoFolder(picturePath, imageFolder);
+  std::string markup = "<img src=\"" + copy + "\">";
+  Node& parent = *selection.parent;
+  bool placed = selection.index < parent.ChildCount()
+                    ? Document::InsertHtml(*parent.Child(selection.index), InsertPosition::BeforeBegin, markup).has_value()
+                    : Document::InsertHtml(parent, InsertPosition::BeforeEnd, markup).has_value();
+  if (!placed) return false;
+  LayoutPass(0);
+  return true;
+}
+
+void JHtmlPage::GetBodyColors(std::string& color, std::string& background) const {
+  const Node* body = m_doc.Body();
+  color = body ? body->GetAttribute("bgcolor").value_or("") : "";
+  background = body ? body->GetAttribute("background").value_or("") : "";
+}
+
+bool JHtmlPage::SetBodyFontFromSelection(const PageSelection& selection) {
+  if (selection.kind != PageSelection::Kind::Text) {
+    m_prompter.Message("Error: No text was selected.", MessageIcon::Error);
+    return false;
+  }
+  if (!selection.parent) {
+    m_prompter.Message("Error: Unable to get text range's parent element.", MessageIcon::Error);
+    return false;
+  }
+  Node* font = selection.parent;
+  while (font && !font->IsTag("font")) font = font->ParentElement();
+  Node* body = m_doc.Body();
+  if (!font || !body) {
+    m_prompter.Message("Error: Text is not encapsulated by expected font tag.", MessageIcon::Error);
+    return false;
+  }
+  std::string color = font->GetAttribute("color").value_or("");
+  std::string face = font->GetAttribute("face").value_or("");
+  int size = std::atoi(font->GetAttribute("size").value_or("0").c_str());
+  if (color.empty() || face.empty() || size == 0) {
+    m_prompter.Message("Warning: Some font attributes empty\nfontColor = " + color + ", fontName = " + face +
+                           ", fontSize = " + std::to_string(size) + " \n",
+                       MessageIcon::Warning);
+    return false;
+  }
+  SetStyleValue(*body, "font-family", face);
+  SetStyleValue(*body, "color", color);
+  static constexpr std::array<const char*, 7> kSizes = {"8pt", "10pt", "12pt", "14pt", "18pt", "24pt", "36pt"};
+  if (size >= 1 && size <= 7) SetStyleValue(*body, "font-size", kSizes[static_cast<std::size_t>(size - 1)]);
+  Touch();
+  return true;
+}
+
+} // namespace brimfold::page
