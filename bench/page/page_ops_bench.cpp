@@ -1,0 +1,105 @@
+// Placing and removing many pictures on a page, against the time the image
+// pipeline alone needs to write the same copies. Placement writes the copies
+// too, so the page's own share is the placement time less the writing time.
+//   build/bin/page_ops
+#include "TestEnvironment.h"
+#include "TestPictures.h"
+#include "images/ImageManager.h"
+#include "page/HtmlPage.h"
+#include "page/PageFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+using namespace brimfold;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+void PlaceAndRemove(benchmark::State& state, const char* templatePath) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  test::TestEnvironment env;
+  env.UseBuiltInstall();
+  JSettings settings;
+  test::RecordingPrompter prompter;
+  test::RecordingProgress progress;
+  fs::create_directories(env.Root() / "photos");
+  std::vector<std::string> paths;
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string name = "photo" + std::to_string(i) + ".jpg";
+    paths.push_back((env.Root() / "photos" / name).string());
+    names.insert(name);
+    test::WriteBytes(paths.back(), test::JpegBytes(test::PatternImage(320, 240), 85));
+  }
+
+  // The pipeline alone writing the copies.
+  double write = 0;
+  {
+    fs::path folder = env.Root() / "copies";
+    fs::create_directories(folder);
+    JImageManager images;
+    auto start = Clock::now();
+    images.PrepareImages(paths, folder.string(), false);
+    for (std::string path : paths) images.AddImage(path, folder.string(), false);
+    write = Seconds(start);
+  }
+
+  double place = 0;
+  double remove = 0;
+  for (auto _ : state) {
+    JImageManager images;
+    auto doc = page::ReadPageFile(fs::path(settings.GetTemplateDirectory()) / templatePath, prompter);
+    if (!doc) {
+      state.SkipWithError("template missing");
+      return;
+    }
+    page::JHtmlPage htmlPage(std::move(*doc), env.Root() / "page.htm", images, settings, prompter, progress);
+    fs::create_directories(htmlPage.ImageFolderPath());
+    auto start = Clock::now();
+    htmlPage.PrepareForImages();
+    std::size_t i = 0;
+    for (; i < paths.size(); ++i) {
+      std::string path = paths[i];
+      bool usedMarker = false;
+      htmlPage.InsertImage(path, false, htmlPage.ImageFolderPath(), usedMarker);
+      if (usedMarker) break;
+    }
+    if (i + 1 < paths.size())
+      htmlPage.InsertImagesAtMarker({paths.begin() + static_cast<long>(i) + 1, paths.end()}, false,
+                                    htmlPage.ImageFolderPath());
+    htmlPage.ApplyImageSizes();
+    htmlPage.LayoutPass(0);
+    double placed = Seconds(start);
+    start = Clock::now();
+    htmlPage.RemoveImages(nullptr, names);
+    htmlPage.ApplyImageSizes();
+    htmlPage.LayoutPass(0);
+    double removed = Seconds(start);
+    state.SetIterationTime(placed + removed);
+    place += placed;
+    remove += removed;
+  }
+  const double runs = static_cast<double>(state.iterations());
+  const double n = static_cast<double>(count);
+  state.counters["place_us_per_pic"] = place / runs / n * 1e6;
+  state.counters["remove_us_per_pic"] = remove / runs / n * 1e6;
+  state.counters["write_us_per_pic"] = write / n * 1e6;
+  state.counters["page_share_us_per_pic"] = (place / runs - write) / n * 1e6;
+  state.counters["page_share_to_write"] = (place / runs - write) / write;
+}
+
+void DefaultTemplate(benchmark::State& state) { PlaceAndRemove(state, "default.htm"); }
+void ThreeLayoutTemplate(benchmark::State& state) { PlaceAndRemove(state, "showcase/alternating.htm"); }
+
+BENCHMARK(DefaultTemplate)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ThreeLayoutTemplate)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
