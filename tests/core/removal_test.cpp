@@ -65,6 +65,27 @@ TEST(RemovalTest, RemovingUnderAnElementDeletesItsBlock) {
   EXPECT_EQ(f.Slots(), (Strings{"PH ./page/AdditionalImages.jpg"})) << "the last kept block of the minimum";
 }
 
+TEST(RemovalTest, ScrollAndSelectRequests) {
+  PageFixture f;
+  f.OpenTemplate(2);
+  f.AddPictures(Paths(f, {"a.jpg"}));
+  f.page->TakeViewRequest();
+  f.page->ScrollToImage("MISSING.jpg", true);
+  EXPECT_FALSE(f.page->TakeViewRequest());
+  f.page->ScrollToImage("A.JPG", false);
+  auto request = f.page->TakeViewRequest();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->imageName, "a.jpg");
+  EXPECT_TRUE(request->scroll);
+  EXPECT_FALSE(request->select);
+  EXPECT_FALSE(f.page->TakeViewRequest()) << "handed over once";
+  f.page->SelectImageByName("placeholder.jpg");
+  request = f.page->TakeViewRequest();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->imageName, "placeholder.jpg");
+  EXPECT_TRUE(request->select);
+}
+
 TEST(RemovalTest, SwappingMovesCaptions) {
   PageFixture f;
   f.OpenTemplate(3);

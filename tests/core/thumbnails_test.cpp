@@ -48,6 +48,26 @@ TEST(ThumbnailsTest, OnWithEmptyPlaceholdersLinksEverySlot) {
   EXPECT_TRUE(f.prompter.shown.empty());
 }
 
+TEST(ThumbnailsTest, RemovalAndReplacementKeepThumbnailLinks) {
+  PageFixture f;
+  f.OpenTemplate(2, 2);
+  f.AddPictures({f.Picture("a.jpg"), f.Picture("b.jpg")});
+  f.page->ThumbnailsOn(f.ImageFolder());
+  ASSERT_TRUE(f.page->ReplaceImageByName("bfth_b.jpg", f.Picture("c.jpg"), true, f.ImageFolder(), false));
+  EXPECT_EQ(f.Slots(), (Strings{"UI ./page/bfth_a.jpg", "UI ./page/bfth_c.jpg"}));
+  EXPECT_EQ(Links(f), (Strings{"./page/a.htm", "./page/c.htm"}));
+  EXPECT_TRUE(fs::exists(f.ImageFolder() / "bfth_c.jpg"));
+  EXPECT_FALSE(f.images.Find("b.jpg"));
+  EXPECT_FALSE(f.images.Find("bfth_b.jpg"));
+  f.page->RemoveImages(nullptr, {"bfth_a.jpg"});
+  EXPECT_EQ(f.Slots(), (Strings{"UI ./page/bfth_c.jpg", "PH ./page/bfth_AdditionalImages.jpg"}));
+  EXPECT_EQ(Links(f), (Strings{"./page/c.htm", "./page/AdditionalImages.htm"}));
+  EXPECT_TRUE(f.images.Find("AdditionalImages.jpg")) << "placeholders are registered in thumbnail mode";
+  f.page->RemoveImages(nullptr, {"bfth_c.jpg", "bfth_AdditionalImages.jpg"});
+  EXPECT_EQ(f.Slots(), (Strings{"PH ./page/bfth_placeholder.jpg", "PH ./page/bfth_AdditionalImages.jpg"}));
+  for (const char* name : {"a.jpg", "bfth_a.jpg", "c.jpg", "bfth_c.jpg"}) EXPECT_FALSE(f.images.Find(name)) << name;
+}
+
 TEST(ThumbnailsTest, OnThenOffRestoresRolesWithoutSizes) {
   PageFixture f;
   f.OpenTemplate(3);

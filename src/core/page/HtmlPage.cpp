@@ -362,9 +362,12 @@ void JHtmlPage::ReplaceSlotPicture(Node& img, std::string newPicturePath, bool t
                                    const std::filesystem::path& imageFolder, bool markAsPlaceholder) {
   std::string newName = NormalizeImageName(FileNameOf(newPicturePath));
   m_images.RemoveImage(newName);
-  if (std::optional<std::string> src = img.GetAttribute("src")) m_images.RemoveImage(AddressFileName(*src));
+  std::string oldName = AddressFileName(img.GetAttribute("src").value_or(""));
+  m_images.RemoveImage(oldName);
   if (thumbnails) {
-    if (newName.rfind(kThumbnailPrefix, 0) == 0) m_images.RemoveImage(newName.substr(kThumbnailPrefix.size()));
+    // Both the thumbnail's record and its full picture's go with the old picture.
+    for (const std::string* name : {&newName, &oldName})
+      if (name->rfind(kThumbnailPrefix, 0) == 0) m_images.RemoveImage(name->substr(kThumbnailPrefix.size()));
     WriteEnlargedPage(newName, imageFolder);
   }
   m_images.AddImage(newPicturePath, imageFolder.string(), thumbnails);
@@ -441,7 +444,7 @@ void JHtmlPage::RemoveImages(const Node* element, const std::set<std::string>& n
         movedUp.fileName = AddressFileName(movedUp.image->GetAttribute("src").value_or(""));
       }
     }
-    m_progress.StepItem(steps, "Removing", records[p].fileName);
+    m_progress.Step();
   }
 
   // Delete from the end, keeping the page's minimum of blocks.
@@ -451,6 +454,8 @@ void JHtmlPage::RemoveImages(const Node* element, const std::set<std::string>& n
   for (std::size_t i = 0; i < toDelete; ++i) {
     BlockRecord& record = records[count - 1 - i];
     m_images.RemoveImage(record.fileName);
+    if (record.fileName.rfind(kThumbnailPrefix, 0) == 0)
+      m_images.RemoveImage(record.fileName.substr(kThumbnailPrefix.size()));
     m_progress.StepItem(steps, "Removing", record.fileName);
     Node* row = FindSequenceRow(*record.block);
     (row ? row : record.block)->Remove();
