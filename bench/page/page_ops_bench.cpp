@@ -1,6 +1,7 @@
 // Placing and removing many pictures on a page, against the time the image
 // pipeline alone needs to write the same copies. Placement writes the copies
-// too, so the page's own share is the placement time less the writing time.
+// too; the page's own work is timed apart by placing sources that do not exist,
+// for which the image manager only keeps a record (the picture shows broken).
 //   build/bin/page_ops
 #include "TestEnvironment.h"
 #include "TestPictures.h"
@@ -52,38 +53,52 @@ void PlaceAndRemove(benchmark::State& state, const char* templatePath) {
     write = Seconds(start);
   }
 
+  std::vector<std::string> missing;
+  for (std::size_t i = 0; i < count; ++i)
+    missing.push_back((env.Root() / "missing" / ("photo" + std::to_string(i) + ".jpg")).string());
+
   double place = 0;
   double remove = 0;
+  double pageOnly = 0;
   for (auto _ : state) {
+    auto run = [&](const std::vector<std::string>& sources, double& placed, double& removed) {
     JImageManager images;
     auto doc = page::ReadPageFile(fs::path(settings.GetTemplateDirectory()) / templatePath, prompter);
-    if (!doc) {
-      state.SkipWithError("template missing");
-      return;
-    }
+    if (!doc) return false;
     page::JHtmlPage htmlPage(std::move(*doc), env.Root() / "page.htm", images, settings, prompter, progress);
     fs::create_directories(htmlPage.ImageFolderPath());
     auto start = Clock::now();
     htmlPage.PrepareForImages();
     std::size_t i = 0;
-    for (; i < paths.size(); ++i) {
-      std::string path = paths[i];
+    for (; i < sources.size(); ++i) {
+      std::string path = sources[i];
       bool usedMarker = false;
       htmlPage.InsertImage(path, false, htmlPage.ImageFolderPath(), usedMarker);
       if (usedMarker) break;
     }
-    if (i + 1 < paths.size())
-      htmlPage.InsertImagesAtMarker({paths.begin() + static_cast<long>(i) + 1, paths.end()}, false,
+    if (i + 1 < sources.size())
+      htmlPage.InsertImagesAtMarker({sources.begin() + static_cast<long>(i) + 1, sources.end()}, false,
                                     htmlPage.ImageFolderPath());
     htmlPage.ApplyImageSizes();
     htmlPage.LayoutPass(0);
-    double placed = Seconds(start);
+    placed = Seconds(start);
     start = Clock::now();
     htmlPage.RemoveImages(nullptr, names);
     htmlPage.ApplyImageSizes();
     htmlPage.LayoutPass(0);
-    double removed = Seconds(start);
+    removed = Seconds(start);
+    return true;
+    };
+    double placed = 0;
+    double removed = 0;
+    double pagePlaced = 0;
+    double pageRemoved = 0;
+    if (!run(paths, placed, removed) || !run(missing, pagePlaced, pageRemoved)) {
+      state.SkipWithError("template missing");
+      return;
+    }
     state.SetIterationTime(placed + removed);
+    pageOnly += pagePlaced;
     place += placed;
     remove += removed;
   }
@@ -92,8 +107,8 @@ void PlaceAndRemove(benchmark::State& state, const char* templatePath) {
   state.counters["place_us_per_pic"] = place / runs / n * 1e6;
   state.counters["remove_us_per_pic"] = remove / runs / n * 1e6;
   state.counters["write_us_per_pic"] = write / n * 1e6;
-  state.counters["page_share_us_per_pic"] = (place / runs - write) / n * 1e6;
-  state.counters["page_share_to_write"] = (place / runs - write) / write;
+  state.counters["page_only_us_per_pic"] = pageOnly / runs / n * 1e6;
+  state.counters["page_only_to_write"] = pageOnly / runs / write;
 }
 
 void DefaultTemplate(benchmark::State& state) { PlaceAndRemove(state, "default.htm"); }
