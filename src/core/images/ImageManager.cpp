@@ -89,13 +89,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return JNameToImage<int>::FoldKey(text.substr(0, prefix.size())) == JNameToImage<int>::FoldKey(prefix);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec))
-    return true;
-  return fs::absolute(a, ec).lexically_normal() == fs::absolute(b, ec).lexically_normal();
-}
-
 } // namespace
 
 JImageManager::JImageManager() = default;
@@ -124,9 +117,18 @@ RenderedCopies JImageManager::RenderFile(const std::string& sourcePath, const st
 }
 
 bool JImageManager::IsSourceFile(const std::string& path) const {
+  // Only an existing file can be a user's photograph, so a new copy costs no look at
+  // the sources; an existing one is compared by identity, which also sees links.
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0)
+    return false;
+  auto isTarget = [&](const auto& entry) {
+    struct stat st {};
+    return ::stat(entry.second.sourcePath.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
+           st.st_ino == target.st_ino;
+  };
   auto isSourceIn = [&](const JNameToImage<ImageRecord>& map) {
-    return std::any_of(map.begin(), map.end(),
-                       [&](const auto& entry) { return SameFile(path, entry.second.sourcePath); });
+    return std::any_of(map.begin(), map.end(), isTarget);
   };
   return isSourceIn(m_images) || (m_saved && isSourceIn(*m_saved));
 }
