@@ -20,10 +20,10 @@ RenderedCopies RenderCopies(std::string_view sourceData, const std::vector<CopyS
   result.jpegs.resize(specs.size());
   // The upright size each copy has before its turn decides the decode scale.
   std::uint32_t wantWidth = 1, wantHeight = 1;
-  for (const CopySpec& spec : specs) {
-    const bool sideways = TurnsSideways(spec.rotation);
-    wantWidth = std::max(wantWidth, sideways ? spec.height : spec.width);
-    wantHeight = std::max(wantHeight, sideways ? spec.width : spec.height);
+  for (const CopySpec& copy : specs) {
+    const bool sideways = TurnsSideways(copy.rotation);
+    wantWidth = std::max(wantWidth, sideways ? copy.height : copy.width);
+    wantHeight = std::max(wantHeight, sideways ? copy.width : copy.height);
   }
   auto decoded = DecodeImage(sourceData, wantWidth, wantHeight);
   if (!decoded)
@@ -34,13 +34,13 @@ RenderedCopies RenderCopies(std::string_view sourceData, const std::vector<CopyS
   // as the decode scale), which makes a thumbnail beside its enlarged copy cheap.
   std::vector<RgbImage> resampled(specs.size());
   for (std::size_t i = 0; i < specs.size(); ++i) {
-    const CopySpec& spec = specs[i];
-    if (std::uint64_t{spec.width} * spec.height > kMaxImagePixels || spec.width == 0 ||
-        spec.height == 0)
+    const CopySpec& copy = specs[i];
+    if (std::uint64_t{copy.width} * copy.height > kMaxImagePixels || copy.width == 0 ||
+        copy.height == 0)
       continue;
-    const Orientation turn = decoded->info.orientation.Then(Orientation::Clockwise(spec.rotation));
-    const std::uint32_t width = turn.SwapsSides() ? spec.height : spec.width;
-    const std::uint32_t height = turn.SwapsSides() ? spec.width : spec.height;
+    const Orientation turn = decoded->info.orientation.Then(Orientation::Clockwise(copy.rotation));
+    const std::uint32_t width = turn.SwapsSides() ? copy.height : copy.width;
+    const std::uint32_t height = turn.SwapsSides() ? copy.width : copy.height;
     const RgbImage* from = &decoded->pixels;
     for (std::size_t j = 0; j < i; ++j) {
       const RgbImage& earlier = resampled[j];
@@ -50,8 +50,8 @@ RenderedCopies RenderCopies(std::string_view sourceData, const std::vector<CopyS
     }
     resampled[i] = Resample(*from, width, height);
     RgbImage canvas = turn.IsIdentity() ? resampled[i] : turn.Apply(resampled[i]);
-    AdjustBrightness(canvas, std::clamp(spec.brightness, -255, 255));
-    result.jpegs[i] = EncodeJpeg(canvas, ClampedQuality(spec.quality));
+    AdjustBrightness(canvas, std::clamp(copy.brightness, -255, 255));
+    result.jpegs[i] = EncodeJpeg(canvas, ClampedQuality(copy.quality));
   }
   return result;
 }

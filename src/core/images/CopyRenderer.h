@@ -23,7 +23,7 @@ struct CopySpec {
 
 struct RenderedCopies {
   bool decoded = false; // false: the source is not a readable picture
-  // One per spec, in order; nothing where that copy could not be made.
+  // One per copy, in order; nothing where that copy could not be made.
   std::vector<std::optional<std::string>> jpegs;
 };
 

@@ -34,15 +34,15 @@ std::pair<std::uint32_t, std::uint32_t> SourceSize(const std::string& path) {
 }
 
 CopySpec SpecFor(const ImageRecord& record, std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
-  CopySpec spec;
-  spec.width = ScaledSide(sourceWidth, record.capFactor, record.sizeFactor);
-  spec.height = ScaledSide(sourceHeight, record.capFactor, record.sizeFactor);
+  CopySpec copy;
+  copy.width = ScaledSide(sourceWidth, record.capFactor, record.sizeFactor);
+  copy.height = ScaledSide(sourceHeight, record.capFactor, record.sizeFactor);
   if (record.rotation == 90 || record.rotation == 270)
-    std::swap(spec.width, spec.height);
-  spec.rotation = record.rotation;
-  spec.brightness = record.brightness;
-  spec.quality = record.quality;
-  return spec;
+    std::swap(copy.width, copy.height);
+  copy.rotation = record.rotation;
+  copy.brightness = record.brightness;
+  copy.quality = record.quality;
+  return copy;
 }
 
 struct NewRecords {
@@ -147,14 +147,14 @@ std::vector<bool> JImageManager::WriteCopies(const std::vector<ImageRecord*>& re
   const auto [width, height] = SourceSize(source);
   std::vector<CopySpec> specs;
   for (ImageRecord* record : records) {
-    CopySpec spec = SpecFor(*record, width, height);
+    CopySpec copy = SpecFor(*record, width, height);
     if (exactSize) {
-      spec.width = std::max(exactSize->first, 1u);
-      spec.height = std::max(exactSize->second, 1u);
+      copy.width = std::max(exactSize->first, 1u);
+      copy.height = std::max(exactSize->second, 1u);
     }
-    record->outWidth = spec.width;
-    record->outHeight = spec.height;
-    specs.push_back(spec);
+    record->outWidth = copy.width;
+    record->outHeight = copy.height;
+    specs.push_back(copy);
   }
   RenderKey key = MakeKey(source, specs);
   std::optional<RenderedCopies> rendered;

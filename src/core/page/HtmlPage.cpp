@@ -182,14 +182,7 @@ bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std
     if (IsLayoutMarker(*node)) {
       std::optional<MarkerSite> site = FindMarkerSite(m_doc, m_prompter);
       if (!site) break;
-      PictureToPlace picture{name, thumbnails, 0, 0};
-      if (thumbnails) {
-        std::uint32_t width = 0;
-        std::uint32_t height = 0;
-        m_images.GetImageSize((imageFolder / ("bfth_" + name)).string(), width, height);
-        picture.thumbnailWidth = static_cast<int>(width);
-        picture.thumbnailHeight = static_cast<int>(height);
-      }
+      PictureToPlace picture = PictureFor(name, thumbnails, imageFolder);
       BlockGrower grower(m_doc, m_settings, m_prompter, imageFolder, PageBaseName());
       std::string markerName = site->markerName;
       std::string text = site->tableHtml;
@@ -207,6 +200,21 @@ bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std
   return placed;
 }
 
+// What the block text needs to know of a placed picture; a thumbnail link also
+// carries the thumbnail's size.
+PictureToPlace JHtmlPage::PictureFor(const std::string& name, bool thumbnails,
+                                     const std::filesystem::path& imageFolder) const {
+  PictureToPlace picture{name, thumbnails, 0, 0};
+  if (thumbnails) {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    m_images.GetImageSize((imageFolder / ("bfth_" + name)).string(), width, height);
+    picture.thumbnailWidth = static_cast<int>(width);
+    picture.thumbnailHeight = static_cast<int>(height);
+  }
+  return picture;
+}
+
 bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePaths, bool thumbnails,
                                      const std::filesystem::path& imageFolder) {
   std::optional<MarkerSite> site = FindMarkerSite(m_doc, m_prompter);
@@ -220,14 +228,7 @@ bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePath
   for (std::string path : picturePaths) {
     std::string name = AddPicture(path, thumbnails, imageFolder);
     if (thumbnails) WriteEnlargedPage(name, imageFolder);
-    PictureToPlace picture{name, thumbnails, 0, 0};
-    if (thumbnails) {
-      std::uint32_t width = 0;
-      std::uint32_t height = 0;
-      m_images.GetImageSize((imageFolder / ("bfth_" + name)).string(), width, height);
-      picture.thumbnailWidth = static_cast<int>(width);
-      picture.thumbnailHeight = static_cast<int>(height);
-    }
+    PictureToPlace picture = PictureFor(name, thumbnails, imageFolder);
     grower.Grow(markerName, text, picture);
     m_progress.StepItem(total, "Processing", name);
   }

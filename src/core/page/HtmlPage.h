@@ -3,6 +3,7 @@
 #include "app/Prompter.h"
 #include "app/Settings.h"
 #include "images/ImageManager.h"
+#include "page/BlockGrowth.h"
 #include "page/DomDocument.h"
 #include "tools/Progress.h"
 
@@ -140,6 +141,8 @@ private:
     std::string fileName;
   };
   std::vector<BlockRecord> BlockRecords();
+  PictureToPlace PictureFor(const std::string& name, bool thumbnails,
+                            const std::filesystem::path& imageFolder) const;
   Node* FindUserImage(std::string_view fileName);
   // Gives a slot a new picture: forgets both names, adds the new one and points the slot (and its link) at it.
   void ReplaceSlotPicture(Node& img, std::string newPicturePath, bool thumbnails,
