@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace brimfold::page {
 namespace {
 namespace fs = std::filesystem;
@@ -46,6 +48,41 @@ TEST(RemovalTest, RemovingTheFirstOfFourAtTheMinimumMovesTheBlocksUp) {
   EXPECT_FALSE(f.images.Find("a.jpg"));
   EXPECT_TRUE(f.images.Find("b.jpg"));
   EXPECT_EQ(f.page->TakeViewRequest()->imageName, "b.jpg");
+}
+
+TEST(RemovalTest, MarkedBlocksGoToTheEndInOrderAndOnlyBlocksAfterOneMoveUp) {
+  struct Case {
+    const char* name;
+    std::set<std::string> removed;
+    Strings blocks;
+    Strings slots;
+  };
+  const Case cases[] = {
+      {"two of six", {"b.jpg", "e.jpg"}, {"1", "3", "4", "6"},
+       {"UI ./page/AdditionalImages.jpg", "UI ./page/c.jpg", "PH ./page/placeholder.jpg", "UI ./page/f.jpg"}},
+      {"three of six, one kept for the minimum", {"b.jpg", "c.jpg", "e.jpg"}, {"1", "4", "6", "5"},
+       {"UI ./page/AdditionalImages.jpg", "PH ./page/placeholder.jpg", "UI ./page/f.jpg",
+        "PH ./page/AdditionalImages.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageFixture f;
+    f.OpenTemplate(2, 4);
+    f.AddPictures(Paths(f, {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"}));
+    std::vector<Node*> images = f.page->Doc().ElementsByTag("img");
+    for (std::size_t i = 0; i < images.size(); ++i)
+      FindAncestorWithBFID("FX", *images[i])->SetAttribute("title", std::to_string(i + 1));
+    // The first block stands before every removed one and keeps its picture; the
+    // fourth moves up past a removed one and gets the placeholder.
+    for (std::size_t i : {0u, 3u})
+      images[i]->SetAttribute("src", "./page/AdditionalImages.jpg");
+    f.page->RemoveImages(nullptr, c.removed);
+    Strings blocks;
+    for (Node* img : f.page->Doc().ElementsByTag("img"))
+      blocks.push_back(FindAncestorWithBFID("FX", *img)->GetAttribute("title").value_or(""));
+    EXPECT_EQ(blocks, c.blocks);
+    EXPECT_EQ(f.Slots(), c.slots);
+  }
 }
 
 TEST(RemovalTest, RemovingUnderAnElementDeletesItsBlock) {

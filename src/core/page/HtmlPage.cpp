@@ -433,20 +433,43 @@ void JHtmlPage::RemoveImages(const Node* element, const std::set<std::string>& n
   const std::size_t count = records.size();
   int steps = static_cast<int>(marked.size());
 
-  // Bubble each marked block to the end of the blocks not yet bubbled.
-  for (std::size_t k = 0; k < marked.size(); ++k) {
-    std::size_t p = marked[k] - k;
-    for (; p + 1 < count - k; ++p) {
-      Node::Swap(*records[p].block, *records[p + 1].block);
-      std::swap(records[p], records[p + 1]);
-      BlockRecord& movedUp = records[p];
-      if (ToLowerAscii(movedUp.fileName).find("additionalimages.jpg") != std::string::npos) {
-        ReplaceSlotPicture(*movedUp.image, placeholder, thumbnails, folder, true);
-        movedUp.fileName = AddressFileName(movedUp.image->GetAttribute("src").value_or(""));
-      }
-    }
-    m_progress.Step();
+  // Bubbling each marked block to the end of the blocks not yet bubbled ends in a
+  // partition: the kept blocks in order, then the marked ones last first. A block moves
+  // up on the way exactly when a marked block stood before it, and one that moves up
+  // showing the additional-images picture gets the placeholder. The nodes reach
+  // their final places with at most one swap per block.
+  std::vector<std::size_t> order;
+  order.reserve(count);
+  std::vector<bool> isMarked(count, false);
+  for (std::size_t i : marked) isMarked[i] = true;
+  for (std::size_t i = 0; i < count; ++i)
+    if (!isMarked[i]) order.push_back(i);
+  order.insert(order.end(), marked.rbegin(), marked.rend());
+
+  std::vector<std::size_t> at(count);   // record shown at each place
+  std::vector<std::size_t> where(count); // place of each record
+  for (std::size_t i = 0; i < count; ++i) at[i] = where[i] = i;
+  for (std::size_t p = 0; p < count; ++p) {
+    std::size_t wanted = order[p];
+    if (at[p] == wanted) continue;
+    std::size_t q = where[wanted];
+    Node::Swap(*records[at[p]].block, *records[wanted].block);
+    std::swap(at[p], at[q]);
+    where[at[p]] = p;
+    where[at[q]] = q;
   }
+  for (std::size_t i = marked.front() + 1; i < count; ++i) {
+    BlockRecord& movedUp = records[i];
+    if (ToLowerAscii(movedUp.fileName).find("additionalimages.jpg") != std::string::npos) {
+      ReplaceSlotPicture(*movedUp.image, placeholder, thumbnails, folder, true);
+      movedUp.fileName = AddressFileName(movedUp.image->GetAttribute("src").value_or(""));
+    }
+  }
+  std::vector<BlockRecord> reordered;
+  reordered.reserve(count);
+  for (std::size_t i : order) reordered.push_back(records[i]);
+  records = std::move(reordered);
+  for (std::size_t k = 0; k < marked.size(); ++k) m_progress.Step();
 
   // Delete from the end, keeping the page's minimum of blocks.
   const std::size_t minimum = static_cast<std::size_t>(std::max(MinimumBlocks(m_doc), 0));
