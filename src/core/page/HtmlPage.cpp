@@ -99,6 +99,22 @@ void PinCellSize(Node& cell, std::string_view attribute, std::string_view design
   if (!cell.HasAttribute(designed)) cell.SetAttribute(designed, std::to_string(*pixels));
 }
 
+// The growth of a table's text only ever acts from the first placeholder, item
+// marker or layout marker on (and looks back at most at the tag before it), so the
+// text before that is final. Setting it aside keeps each picture's searches to the
+// newest block instead of the whole grown table.
+std::size_t SettledLength(std::string_view text, std::string_view markerName) {
+  std::size_t hit = std::min({FindAttributeText(text, "BFID", "PH"), text.find(kItemMarkerPrefix),
+                              text.find(markerName), text.find(kLayoutMarkerPrefix)});
+  std::size_t cut = std::min(hit, text.size());
+  for (int tags = 0; tags < 3; ++tags) {
+    if (cut == 0) return 0;
+    cut = text.rfind('<', cut - 1);
+    if (cut == std::string_view::npos) return 0;
+  }
+  return cut;
+}
+
 } // namespace
 
 JHtmlPage::JHtmlPage(Document document, std::filesystem::path pagePath, JImageManager& images,
@@ -224,14 +240,19 @@ bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePath
   BlockGrower grower(m_doc, m_settings, m_prompter, imageFolder, PageBaseName());
   std::string markerName = site->markerName;
   std::string text = site->tableHtml;
+  std::string settled;
   int total = static_cast<int>(picturePaths.size());
   for (std::string path : picturePaths) {
     std::string name = AddPicture(path, thumbnails, imageFolder);
     if (thumbnails) WriteEnlargedPage(name, imageFolder);
     PictureToPlace picture = PictureFor(name, thumbnails, imageFolder);
     grower.Grow(markerName, text, picture);
+    std::size_t cut = SettledLength(text, markerName);
+    settled.append(text, 0, cut);
+    text.erase(0, cut);
     m_progress.StepItem(total, "Processing", name);
   }
+  text.insert(0, settled);
   if (!ReplaceSiteTable(*site, text)) return false;
   Relink();
   Touch();
