@@ -1,18 +1,13 @@
 #include "app/Paths.h"
 
+#include "app/AsciiCase.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace brimfold {
 
 namespace {
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9')

@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include "app/AsciiCase.h"
 #include "app/FileIo.h"
 #include "app/UserFolders.h"
 
@@ -159,12 +160,6 @@ const SettingInfo& Require(std::string_view name) {
   if (!info)
     throw std::invalid_argument("unknown setting: " + std::string(name));
   return *info;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "images/ImageManager.h"
 
+#include "app/AsciiCase.h"
 #include "app/FileIo.h"
 #include "app/Paths.h"
 #include "images/ImageDecoder.h"
@@ -80,13 +81,6 @@ NewRecords PlanNewRecords(const std::string& path, const std::string& name,
     records.thumbnail = std::move(thumb);
   }
   return records;
-}
-
-// Case-insensitive "text begins with prefix" over the prefix's length.
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (prefix.empty() || text.size() < prefix.size())
-    return false;
-  return JNameToImage<int>::FoldKey(text.substr(0, prefix.size())) == JNameToImage<int>::FoldKey(prefix);
 }
 
 } // namespace
@@ -192,7 +186,7 @@ std::vector<bool> JImageManager::WriteCopies(const std::vector<ImageRecord*>& re
 void JImageManager::AddImage(std::string& path, std::optional<std::string_view> folder, bool thumbnails) {
   const std::string name = NormalizeImageName(FileNameOf(path));
   if (const ImageRecord* existing = m_images.Lookup(name)) {
-    if (StartsWithNoCase(path, existing->outputPath))
+    if (!existing->outputPath.empty() && StartsWithIgnoringCase(path, existing->outputPath))
       return; // the page's own copy
     m_images.RemoveKey(name);
     m_images.RemoveKey(ThumbnailKey(name));

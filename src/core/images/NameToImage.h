@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AsciiCase.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -18,13 +20,7 @@ class JNameToImage {
 public:
   using Map = std::unordered_map<std::string, T>;
 
-  static std::string FoldKey(std::string_view name) {
-    std::string key(name);
-    for (char& c : key)
-      if (c >= 'A' && c <= 'Z')
-        c = static_cast<char>(c - 'A' + 'a');
-    return key;
-  }
+  static std::string FoldKey(std::string_view name) { return ToLowerAscii(name); }
 
   // The value stored under `name`, or null.
   T* Lookup(std::string_view name) {

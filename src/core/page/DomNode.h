@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AsciiCase.h"
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -106,8 +108,7 @@ private:
   std::vector<std::unique_ptr<Node>> m_children;
 };
 
-// Whether two ASCII texts are equal ignoring case.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
-std::string ToLowerAscii(std::string_view text);
+using brimfold::EqualsIgnoringCase;
+using brimfold::ToLowerAscii;
 
 } // namespace brimfold::page

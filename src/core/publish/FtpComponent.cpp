@@ -1,5 +1,7 @@
 #include "publish/FtpComponent.h"
 
+#include "app/AsciiCase.h"
+
 #include <curl/curl.h>
 
 #include <cerrno>
@@ -17,13 +19,6 @@ namespace brimfold {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 // Server paths arrive with "\" between levels; the wire wants "/".
 std::string ToWirePath(const std::string& path) {
@@ -136,7 +131,7 @@ FtpServerName ParseServerName(const std::string& server) {
   name.host = server.substr(sep + 3);
   while (!name.host.empty() && name.host.back() == '/')
     name.host.pop_back();
-  std::string scheme = Lower(name.scheme);
+  std::string scheme = ToLowerAscii(name.scheme);
   name.protocol = scheme == "ftp"    ? FtpProtocol::Ftp
                   : scheme == "ftps" ? FtpProtocol::Ftps
                   : scheme == "sftp" ? FtpProtocol::Sftp
@@ -145,7 +140,7 @@ FtpServerName ParseServerName(const std::string& server) {
 }
 
 std::string MaskPasswordLine(const std::string& line) {
-  if (line.size() >= 4 && Lower(line.substr(0, 4)) == "pass" && (line.size() == 4 || line[4] == ' '))
+  if (line.size() >= 4 && ToLowerAscii(line.substr(0, 4)) == "pass" && (line.size() == 4 || line[4] == ' '))
     return "PASS ********";
   return line;
 }
@@ -402,7 +397,7 @@ private:
       CloseHandle();
       return failure;
     }
-    m_mlsd = Lower(m_replies).find(" mlst") != std::string::npos;
+    m_mlsd = ToLowerAscii(m_replies).find(" mlst") != std::string::npos;
     m_open = true;
     return Outcome::Ok();
   }

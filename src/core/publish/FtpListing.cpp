@@ -1,18 +1,12 @@
 #include "publish/FtpListing.h"
 
+#include "app/AsciiCase.h"
+
 #include <charconv>
 #include <vector>
 
 namespace brimfold {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string_view TrimLineEnd(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
@@ -114,10 +108,10 @@ std::optional<FtpListingItem> ParseMlsdLine(std::string_view line) {
     std::size_t eq = fact.find('=');
     if (eq == std::string_view::npos)
       continue;
-    std::string key = Lower(fact.substr(0, eq));
+    std::string key = ToLowerAscii(fact.substr(0, eq));
     std::string_view value = fact.substr(eq + 1);
     if (key == "type") {
-      std::string type = Lower(value);
+      std::string type = ToLowerAscii(value);
       typed = true;
       if (type == "cdir" || type == "pdir")
         return std::nullopt;

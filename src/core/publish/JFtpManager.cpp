@@ -1,5 +1,6 @@
 #include "publish/JFtpManager.h"
 
+#include "app/AsciiCase.h"
 #include "app/FileIo.h"
 #include "app/Paths.h"
 
@@ -45,10 +46,6 @@ std::string ParentFolder(const std::string& path) {
   if (parent.back() == ':')
     parent += '\\';
   return parent;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return JNameSet::FoldKey(a) == JNameSet::FoldKey(b);
 }
 
 std::string TrimRight(std::string text, std::string_view chars) {
@@ -449,11 +446,11 @@ void JFtpManager::DropDependents(const FtpOperation& head) {
 
 bool JFtpManager::IsPostedPage(const std::string& path, bool folder) const {
   if (m_pView)
-    return EqualNoCase(path, folder ? m_pView->PageFolder() : m_pView->PagePath());
+    return EqualsIgnoringCase(path, folder ? m_pView->PageFolder() : m_pView->PagePath());
   if (m_postedPage.empty())
     return false;
   std::string wanted = folder ? fs::path(m_postedPage).parent_path().string() : m_postedPage;
-  return EqualNoCase(path, wanted);
+  return EqualsIgnoringCase(path, wanted);
 }
 
 void JFtpManager::OnCommandCompleted(std::int32_t command, FtpResult result) {
