@@ -1,0 +1,73 @@
+#include "TerminalProgress.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace brimfold::cli {
+namespace {
+constexpr int kBarWidth = 24;
+constexpr std::size_t kLineWidth = 79;
+} // namespace
+
+TerminalProgress::TerminalProgress(std::ostream& err, bool shown) : m_err(err), m_shown(shown) {}
+
+void TerminalProgress::Start(int steps, const std::string& text) {
+  if (steps <= 0)
+    return;
+  m_running = true;
+  m_total = steps;
+  m_done = 0;
+  m_text = text;
+  m_item.clear();
+  Draw();
+}
+
+void TerminalProgress::Step() {
+  if (!m_running)
+    return;
+  m_done = std::min(m_done + 1, m_total);
+  Draw();
+}
+
+void TerminalProgress::StepItem(int total, const std::string& text, const std::string& item) {
+  if (!m_running) {
+    m_running = true;
+    m_done = 0;
+  }
+  m_total = std::max(m_total, total);
+  m_text = text;
+  m_item = item;
+  m_done = std::min(m_done + 1, std::max(m_total, 1));
+  Draw();
+}
+
+void TerminalProgress::End() {
+  Clear();
+  m_running = false;
+  m_total = 0;
+  m_done = 0;
+}
+
+void TerminalProgress::Clear() {
+  if (m_drawn)
+    m_err << "\r\033[K" << std::flush;
+  m_drawn = false;
+}
+
+void TerminalProgress::Draw() {
+  if (!m_shown || !m_running)
+    return;
+  int total = std::max(m_total, 1);
+  int filled = kBarWidth * m_done / total;
+  std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                     std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') + "] " +
+                     std::to_string(m_done) + "/" + std::to_string(total) + " " + m_text;
+  if (!m_item.empty() && m_item != " ")
+    line += " " + m_item;
+  if (line.size() > kLineWidth)
+    line.resize(kLineWidth);
+  m_err << "\r\033[K" << line << std::flush;
+  m_drawn = true;
+}
+
+} // namespace brimfold::cli

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tools/Progress.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace brimfold::cli {
+
+// The progress display of the command-line tool: one line on standard error,
+// redrawn in place, shown only when standard error is a terminal.
+class TerminalProgress : public Progress {
+public:
+  TerminalProgress(std::ostream& err, bool shown);
+
+  void Start(int steps, const std::string& text) override;
+  void Step() override;
+  void StepItem(int total, const std::string& text, const std::string& item) override;
+  void End() override;
+  // Takes the bar off the line so that a message can be written there.
+  void Clear();
+
+private:
+  void Draw();
+
+  std::ostream& m_err;
+  bool m_shown;
+  bool m_drawn = false;
+  bool m_running = false;
+  int m_total = 0;
+  int m_done = 0;
+  std::string m_text;
+  std::string m_item;
+};
+
+} // namespace brimfold::cli

@@ -1,0 +1,103 @@
+#include "TerminalPrompter.h"
+
+#include "TerminalProgress.h"
+
+#include "app/AsciiCase.h"
+
+#include <istream>
+#include <ostream>
+
+namespace brimfold::cli {
+namespace {
+
+Answer Positive(AskButtons buttons) {
+  return buttons == AskButtons::YesNo || buttons == AskButtons::YesNoCancel ? Answer::Yes : Answer::Ok;
+}
+
+Answer Safe(AskButtons buttons) {
+  switch (buttons) {
+  case AskButtons::Ok: return Answer::Ok;
+  case AskButtons::YesNo: return Answer::No;
+  case AskButtons::OkCancel:
+  case AskButtons::YesNoCancel: return Answer::Cancel;
+  }
+  return Answer::Cancel;
+}
+
+const char* Name(Answer answer) {
+  switch (answer) {
+  case Answer::Ok: return "OK";
+  case Answer::Cancel: return "Cancel";
+  case Answer::Yes: return "Yes";
+  case Answer::No: return "No";
+  }
+  return "";
+}
+
+const char* Choices(AskButtons buttons) {
+  switch (buttons) {
+  case AskButtons::Ok: return "[o]k";
+  case AskButtons::OkCancel: return "[o]k/[c]ancel";
+  case AskButtons::YesNo: return "[y]es/[n]o";
+  case AskButtons::YesNoCancel: return "[y]es/[n]o/[c]ancel";
+  }
+  return "";
+}
+
+std::optional<Answer> Parse(std::string reply, AskButtons buttons) {
+  reply = ToLowerAscii(reply);
+  bool yesNo = buttons == AskButtons::YesNo || buttons == AskButtons::YesNoCancel;
+  bool cancel = buttons != AskButtons::YesNo && buttons != AskButtons::Ok;
+  if (yesNo && (reply == "y" || reply == "yes"))
+    return Answer::Yes;
+  if (yesNo && (reply == "n" || reply == "no"))
+    return Answer::No;
+  if (!yesNo && (reply == "o" || reply == "ok"))
+    return Answer::Ok;
+  if (cancel && (reply == "c" || reply == "cancel"))
+    return Answer::Cancel;
+  return std::nullopt;
+}
+
+} // namespace
+
+TerminalPrompter::TerminalPrompter(std::ostream& err, std::istream& in, AnswerPolicy policy, bool interactive,
+                                   TerminalProgress* progress)
+    : m_err(err), m_in(in), m_policy(policy), m_interactive(interactive), m_progress(progress) {}
+
+void TerminalPrompter::Write(const std::string& text) {
+  if (m_progress)
+    m_progress->Clear();
+  m_err << text;
+  if (text.empty() || text.back() != '\n')
+    m_err << '\n';
+  m_err.flush();
+}
+
+void TerminalPrompter::Message(const std::string& text, MessageIcon) { Write(text); }
+
+Answer TerminalPrompter::Ask(const std::string& text, AskButtons buttons) {
+  Write(text);
+  if (buttons == AskButtons::Ok)
+    return Answer::Ok;
+  if (m_policy != AnswerPolicy::Ask) {
+    Answer answer = m_policy == AnswerPolicy::Yes ? Positive(buttons) : Safe(buttons);
+    m_err << "-> " << Name(answer) << (m_policy == AnswerPolicy::Yes ? " (--yes)" : " (--no)") << std::endl;
+    return answer;
+  }
+  if (m_interactive) {
+    std::string reply;
+    while (true) {
+      m_err << Choices(buttons) << "? " << std::flush;
+      if (!std::getline(m_in, reply))
+        break;
+      if (std::optional<Answer> answer = Parse(reply, buttons))
+        return *answer;
+    }
+  }
+  Answer answer = Safe(buttons);
+  m_err << "-> " << Name(answer) << " (no terminal to ask; --yes or --no answers)" << std::endl;
+  return answer;
+}
+
+} // namespace brimfold::cli

@@ -1,0 +1,93 @@
+#include "publish/QuickPost.h"
+
+#include "app/AsciiCase.h"
+#include "app/Paths.h"
+#include "app/WatchingPrompter.h"
+#include "images/ImageRecord.h"
+#include "publish/BookmarkTable.h"
+#include "publish/JFtpManager.h"
+#include "publish/StringCipher.h"
+#include "publish/WebFolder.h"
+
+#include <chrono>
+#include <memory>
+
+namespace brimfold {
+namespace {
+using namespace std::chrono_literals;
+
+bool IsPlaceholderName(std::string_view name) {
+  if (StartsWithIgnoringCase(name, kThumbnailPrefix))
+    name.remove_prefix(kThumbnailPrefix.size());
+  return EqualsIgnoringCase(name, "placeholder.jpg") || EqualsIgnoringCase(name, "additionalimages.jpg");
+}
+
+} // namespace
+
+bool ConfirmPlaceholders(const std::vector<std::string>& imageList, Prompter& prompter) {
+  if (imageList.empty() || !IsPlaceholderName(FileNameOf(imageList.back())))
+    return true;
+  return prompter.Ask("WARNING! The current HTML page contains placeholder images. If\n"
+                      "you have inserted the minimum number of images required by the\n"
+                      "template, you may delete the additional image placeholders by\n"
+                      "selecting them and pressing the delete key on your keyboard.\n\n"
+                      "Do you wish to continue with Quick post?\n",
+                      AskButtons::YesNo) == Answer::Yes;
+}
+
+std::string QuickPostSubFolder(const JSettings& settings, const std::optional<std::string>& typed) {
+  if (typed)
+    return CleanTypedSubFolder(*typed);
+  // The dialog puts the proposal into its edit field, which cleans it as typed text.
+  return CleanTypedSubFolder(CleanProposedSubFolder(settings.GetDefaultUploadFolder().value_or(std::string())));
+}
+
+bool DrainFtpQueue(JFtpManager& manager) {
+  auto state = [&manager] { return manager.Component() ? manager.Component()->State() : 0; };
+  auto idleSince = std::chrono::steady_clock::now();
+  while (!(manager.Queue().empty() && (state() == 0 || state() == 2))) {
+    if (manager.ProcessEvents(100ms) > 0 || state() != 2) {
+      idleSince = std::chrono::steady_clock::now();
+      continue;
+    }
+    // Connected and idle with work queued: nothing will ever complete it.
+    if (std::chrono::steady_clock::now() - idleSince > 2s) {
+      manager.Abort(true);
+      return false;
+    }
+  }
+  return true;
+}
+
+QuickPostOutcome RunQuickPost(const JSettings& settings, const BookmarkTable& bookmarks, Prompter& prompter,
+                              Progress& progress, const QuickPostRequest& request) {
+  if (!ConfirmPlaceholders(request.imageList, prompter))
+    return {QuickPostStatus::Declined, std::nullopt};
+
+  WatchingPrompter watch(prompter);
+  JStringCipher cipher = JStringCipher::FromSettings(settings);
+  JFtpManager manager(
+      settings, watch, progress,
+      [&bookmarks](const std::string& name) -> std::optional<ServerBookmark> {
+        const ServerBookmark* found = bookmarks.FindBookmark(name);
+        return found ? std::optional<ServerBookmark>(*found) : std::nullopt;
+      },
+      [&cipher](const std::string& hex) { return cipher.DecipherPassword(hex).text; },
+      std::make_unique<FtpComponent>(request.ftp));
+
+  using Result = JFtpManager::QuickPostResult;
+  Result queued = manager.QuickPost(request.pagePath, request.pageFiles ? &*request.pageFiles : nullptr,
+                                    request.bookmarkName, QuickPostSubFolder(settings, request.typedSubFolder));
+  if (queued == Result::NeedsManualEdit)
+    return {QuickPostStatus::NeedsManualEdit, std::nullopt};
+  if (queued != Result::Queued)
+    return {QuickPostStatus::Failed, std::nullopt};
+  bool drained = DrainFtpQueue(manager);
+  progress.End();
+  std::optional<std::string> address = manager.GetUploadAddress(request.pagePath);
+  if (!drained || watch.FailureSeen() || !address)
+    return {QuickPostStatus::Failed, address};
+  return {QuickPostStatus::Posted, address};
+}
+
+} // namespace brimfold

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/Prompter.h"
+#include "app/Settings.h"
+#include "images/NameToImage.h"
+#include "publish/FtpComponent.h"
+#include "tools/Progress.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brimfold {
+
+class BookmarkTable;
+class JFtpManager;
+
+// The placeholder warning of Quick post: when the last picture of the page's
+// image list (user pictures and placeholders in page order) is still a
+// placeholder, asks whether to go on. True to go on.
+bool ConfirmPlaceholders(const std::vector<std::string>& imageList, Prompter& prompter);
+
+// The sub-folder a quick post uses: the one typed, or else the "DefaultUploadFolder"
+// setting proposed again, cleaned as the "Specify web folder" dialog cleans them.
+std::string QuickPostSubFolder(const JSettings& settings, const std::optional<std::string>& typed);
+
+// Delivers the manager's events until its queue has run out and the connection
+// is idle or closed. False when the queue stalls with nothing running (an
+// operation no command completes); the rest of the queue is then dropped.
+bool DrainFtpQueue(JFtpManager& manager);
+
+// One quick post without a window: the placeholder warning, the location, then
+// connect, the folders, the page, its files, the upload list and the disconnect,
+// all run to the end before this returns.
+struct QuickPostRequest {
+  std::string pagePath;
+  std::vector<std::string> imageList;
+  // Every file the page uses, by name; nothing when the page has none.
+  std::optional<JNameToImage<std::string>> pageFiles;
+  std::string bookmarkName;
+  std::optional<std::string> typedSubFolder;
+  FtpComponent::Options ftp;
+};
+enum class QuickPostStatus { Posted, Declined, Failed, NeedsManualEdit };
+struct QuickPostOutcome {
+  QuickPostStatus status = QuickPostStatus::Failed;
+  // The web folder the page was sent to, as the upload list now holds it.
+  std::optional<std::string> uploadAddress;
+};
+QuickPostOutcome RunQuickPost(const JSettings& settings, const BookmarkTable& bookmarks, Prompter& prompter,
+                              Progress& progress, const QuickPostRequest& request);
+
+} // namespace brimfold
