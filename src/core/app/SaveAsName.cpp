@@ -1,0 +1,1 @@
+#include "app/SaveAsName.h"
