@@ -132,6 +132,7 @@ private:
   bool SaveIntoWorkPage();
   bool IsInsideProgramFolder(const std::string& path) const;
   bool AskDisconnect() const;
+  bool ServerConnected() const;
   bool UploadTaskActive() const;
   void RunPendingOp(const PendingOp& op);
   void PushViewState(int kind);
@@ -162,6 +163,8 @@ private:
   bool m_bSaveWorkingCopyAsIs = false;
   bool m_bSavingForUpload = false;
   bool m_bModified = false;
+  // Numbers the working folders made by this run (one document per process).
+  unsigned m_workCopyCounter = 0;
 };
 
 } // namespace brimfold
