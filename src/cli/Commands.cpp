@@ -1,6 +1,8 @@
 #include "BookmarkCommands.h"
 #include "Cli.h"
 #include "ListCommand.h"
+#include "PageCommands.h"
+#include "ShareCommands.h"
 #include "SettingsCommand.h"
 
 #include <ostream>
@@ -22,6 +24,63 @@ Command SettingsVerb(std::string_view name, std::string_view usage, std::string_
 
 std::vector<Command> BuildCommands() {
   std::vector<Command> commands;
+  commands.push_back(
+      {"new", "[--template T] [--thumbnails] [--force] -o PAGE [PHOTO...]",
+       "Makes a page from template T (a path, or a name in the \"TemplateDirectory\" setting such as default.htm; "
+       "without it the \"DefaultTemplate\" setting) with the photos placed in order, thumbnails on when asked, and "
+       "saves it to PAGE with its image folder and sidecar. An existing PAGE is replaced only with --force.",
+       {{"--template", true}, {"--thumbnails", false}, {"--force", false}, {"-o", true}}, 0, kMany, NewPage});
+  commands.push_back({"add", "PAGE PHOTO...",
+                      "Adds photos to the page as the add-images dialog's Add does. A photo whose name is on the page "
+                      "already replaces that picture when the answer is Yes (--yes), else it is skipped.",
+                      {}, 2, kMany, AddPictures});
+  commands.push_back({"remove", "PAGE NAME...",
+                      "Takes pictures off the page; the page keeps the template's minimum of blocks, showing "
+                      "placeholders there.",
+                      {}, 2, kMany, RemovePictures});
+  commands.push_back({"replace", "PAGE NAME PHOTO", "Puts PHOTO in the place of the picture NAME.", {}, 3, 3,
+                      ReplacePicture});
+  commands.push_back({"swap", "PAGE NAME NAME", "Swaps two pictures' blocks, captions included.", {}, 3, 3,
+                      SwapPictures});
+  commands.push_back({"modify", "PAGE NAME... [--size PERCENT] [--quality Q] [--rotate top|right|bottom|left] "
+                                "[--brightness B]",
+                      "Changes the size (1 to 100), JPEG quality (1 to 100), rotation (where the picture's top edge "
+                      "goes) and brightness (-100 to 100) of pictures, rewriting their copies from the originals.",
+                      {{"--size", true}, {"--quality", true}, {"--rotate", true}, {"--brightness", true}}, 2, kMany,
+                      ModifyPictures});
+  commands.push_back({"thumbnails on", "PAGE",
+                      "Shows the page's pictures as thumbnails, each linked to a page of its large picture.", {}, 1,
+                      1, ThumbnailsOnCommand});
+  commands.push_back({"thumbnails off", "PAGE", "Shows the page's pictures in full again.", {}, 1, 1,
+                      ThumbnailsOffCommand});
+  commands.push_back({"images", "PAGE",
+                      "Prints one line per picture slot in page order: name, width x height of its copy, bytes of "
+                      "its copy and UI (a picture) or PH (a placeholder), separated by tabs.",
+                      {}, 1, 1, ListImages});
+  commands.push_back({"estimate", "PAGE",
+                      "Prints the page's download time over a 28k modem, a 56k modem and cable or DSL.", {}, 1, 1,
+                      EstimateCommand});
+  commands.push_back({"save-as", "PAGE NEW",
+                      "Saves the page under a new name with its pictures and sidecar (the Save As name rule applies: "
+                      "blanks and punctuation become _, .htm is added) and prints the path written.",
+                      {}, 2, 2, SaveAsCommand});
+  commands.push_back({"spell", "PAGE [--dictionary NAME]",
+                      "Checks the spelling of the page's text and prints one line per problem, such as "
+                      "\"Not in dictionary: teh\"; exits with 1 when there were problems.",
+                      {{"--dictionary", true}}, 1, 1, SpellCommand});
+  commands.push_back({"publish", "PAGE [--bookmark NAME] [--folder SUB]",
+                      "Quick post: sends the page and its files to the server of the bookmark (the default one "
+                      "unless named) into SUB below its server folder (without --folder the sub-folder of the last "
+                      "publish), and prints the page's web address.",
+                      {{"--bookmark", true}, {"--folder", true}}, 1, 1, PublishCommand});
+  commands.push_back({"address", "PAGE", "Prints the web address of the published page.", {}, 1, 1,
+                      AddressCommand});
+  commands.push_back({"image-address", "PAGE NAME", "Prints the web address of one picture of the published page.",
+                      {}, 2, 2, ImageAddressCommand});
+  commands.push_back({"auction", "PAGE",
+                      "Prints the auction version of the published page: its body in the auction table, with every "
+                      "picture's web address in place of the local one.",
+                      {}, 1, 1, AuctionCommand});
   commands.push_back({"bookmarks list", "",
                       "Prints the server bookmarks in list order, one a line: name, server, port, server folder and "
                       "web folder, separated by tabs. The default bookmark has a * before its name.",
@@ -51,7 +110,6 @@ std::vector<Command> BuildCommands() {
   commands.push_back(SettingsVerb("settings get", "NAME", "Prints the value of a setting.", 1, "get"));
   commands.push_back(SettingsVerb("settings set", "NAME VALUE", "Stores a setting.", 2, "set"));
   commands.push_back(SettingsVerb("settings list", "", "Prints every setting with its value.", 0, "list"));
-  (void)kMany;
   return commands;
 }
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Cli.h"
+
+#include "app/CorePageHost.h"
+#include "app/DocManager.h"
+#include "app/FileDialogHost.h"
+#include "app/ShowloomDoc.h"
+#include "images/ImageManager.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace brimfold::cli {
+
+// The document with its page shown by the core page host: what every page
+// command works on. Changes go into a working copy and reach the user's file
+// only through Save, as in the desktop application.
+class PageSession : private FileDialogHost {
+public:
+  explicit PageSession(CliContext& context);
+  ~PageSession() override;
+  PageSession(const PageSession&) = delete;
+  PageSession& operator=(const PageSession&) = delete;
+
+  // Opens a page file (its image sidecar gives the picture records). False, with
+  // the program's message, when it cannot be read.
+  bool Open(const std::filesystem::path& page);
+  // Shows a template (or, with nothing, the "DefaultTemplate" one) for a new page.
+  bool OpenTemplate(const std::optional<std::filesystem::path>& templatePath);
+
+  page::JHtmlPage& Page();
+  CShowloomDoc& Doc() { return m_doc; }
+  CorePageHost& Host() { return m_host; }
+  JImageManager& Images() { return m_images; }
+  // The page's own file (empty for an unsaved template), absolute.
+  std::string PagePath() const;
+
+  // Runs a change in the working copy's image folder; false when it reported failure.
+  bool Edit(const std::function<bool(page::JHtmlPage&, const std::filesystem::path&)>& step);
+  // Save (to the page's file) and Save As (to a name the Save As rule adjusts).
+  bool Save();
+  bool SaveTo(const std::filesystem::path& path);
+  bool SaveAs(const std::string& name);
+
+private:
+  std::optional<std::string> PromptFileName(FileDialogMode mode, const std::string& title,
+                                            const std::string& initialFolder, const std::string& fileName) override;
+
+  CliContext& m_context;
+  JImageManager m_images;
+  CDocManagerEx m_docManager;
+  CorePageHost m_host;
+  CShowloomDoc m_doc;
+  // The name the next Save As dialog answers with, once.
+  std::optional<std::string> m_saveAsName;
+};
+
+// A path as the tool keys pages by: absolute and without "." or "..".
+std::string PlainAbsolute(const std::filesystem::path& path);
+
+} // namespace brimfold::cli

@@ -1,0 +1,140 @@
+#include "ShareCommands.h"
+
+#include "PageSession.h"
+
+#include "app/AsciiCase.h"
+#include "app/Paths.h"
+#include "publish/BookmarkTable.h"
+#include "publish/JFtpManager.h"
+#include "publish/QuickPost.h"
+#include "publish/Sharing.h"
+
+#include <ostream>
+
+namespace brimfold::cli {
+namespace {
+namespace fs = std::filesystem;
+
+// The web folder the page was last published to, from the upload list.
+std::optional<std::string> UploadAddress(CliContext& context, const std::string& pagePath) {
+  JFtpManager manager(
+      context.settings, context.prompter, context.progress,
+      [](const std::string&) -> std::optional<ServerBookmark> { return std::nullopt; },
+      [](const std::string&) -> std::optional<std::string> { return std::nullopt; },
+      std::make_unique<FtpComponent>());
+  return manager.GetUploadAddress(pagePath);
+}
+
+// Marketplaces refuse pictures that are not on https.
+void WarnPlainHttp(CliContext& context, const std::optional<std::string>& uploadAddress) {
+  if (uploadAddress && StartsWithIgnoringCase(*uploadAddress, "http://"))
+    context.prompter.Message("Warning: the page's web address is plain http://; online marketplaces accept only "
+                             "https pictures.",
+                             MessageIcon::Warning);
+}
+
+// Every file the page uses, by name, as absolute paths.
+JNameToImage<std::string> PageFiles(PageSession& session) {
+  std::vector<std::string> files;
+  session.Page().CollectImageFiles(session.Page().IsThumbnailMode() ? page::ImageSelection::EveryWithEnlarged
+                                                                      : page::ImageSelection::Every,
+                                   files);
+  fs::path folder = fs::path(session.PagePath()).parent_path();
+  JNameToImage<std::string> map;
+  for (const std::string& file : files) {
+    fs::path path = fs::path(file).is_absolute() ? fs::path(file) : folder / file;
+    if (fs::is_regular_file(path))
+      map.SetAt(FileNameOf(file), path.lexically_normal().string());
+  }
+  return map;
+}
+
+} // namespace
+
+int PublishCommand(CliContext& context, const ParsedArgs& args) {
+  PageSession session(context);
+  if (!session.Open(args.Operands().at(0)))
+    return kFailed;
+  BookmarkTable table;
+  table.LoadUserBookmarks(context.settings, context.prompter);
+  std::optional<std::string> bookmark = args.Value("--bookmark");
+  if (!bookmark)
+    bookmark = table.GetDefaultBookmark(context.settings);
+  if (!bookmark)
+    return Fail(context, "there is no server bookmark; add one with `brimfold-cli bookmarks add`");
+  if (!table.FindBookmark(*bookmark))
+    return Fail(context, "no bookmark called \"" + *bookmark + "\"");
+
+  QuickPostRequest request;
+  request.pagePath = session.PagePath();
+  request.imageList = session.Host().ImageList();
+  JNameToImage<std::string> files = PageFiles(session);
+  if (!files.IsEmpty())
+    request.pageFiles = std::move(files);
+  request.bookmarkName = *bookmark;
+  request.typedSubFolder = args.Value("--folder");
+  QuickPostOutcome outcome = RunQuickPost(context.settings, table, context.prompter, context.progress, request);
+  switch (outcome.status) {
+  case QuickPostStatus::Declined: return kFailed;
+  case QuickPostStatus::NeedsManualEdit:
+    return Fail(context, "the bookmark \"" + *bookmark + "\" must be completed first (bookmarks remove, then add)");
+  case QuickPostStatus::Failed: return kFailed;
+  case QuickPostStatus::Posted: break;
+  }
+  std::optional<std::string> address = GetPageAddress(outcome.uploadAddress, session.Host().Location(), context.prompter);
+  if (!address)
+    return kFailed;
+  context.out << *address << '\n';
+  return kDone;
+}
+
+int AddressCommand(CliContext& context, const ParsedArgs& args) {
+  PageSession session(context);
+  if (!session.Open(args.Operands().at(0)))
+    return kFailed;
+  std::optional<std::string> address =
+      GetPageAddress(UploadAddress(context, session.PagePath()), session.Host().Location(), context.prompter);
+  if (!address)
+    return kFailed;
+  context.out << *address << '\n';
+  return kDone;
+}
+
+int ImageAddressCommand(CliContext& context, const ParsedArgs& args) {
+  PageSession session(context);
+  if (!session.Open(args.Operands().at(0)))
+    return kFailed;
+  std::optional<std::string> upload = UploadAddress(context, session.PagePath());
+  if (!CanOpenAuctionWindow(upload, context.prompter))
+    return kFailed;
+  const std::string& wanted = args.Operands().at(1);
+  std::optional<std::string> selected;
+  for (const AuctionImage& image : AuctionImages(session.Page()))
+    if (EqualsIgnoringCase(image.name, wanted) || EqualsIgnoringCase(FileNameOf(image.path), wanted))
+      selected = image.name;
+  if (!selected)
+    return Fail(context, "no picture " + wanted + " on the page");
+  std::optional<std::string> address = CopyImageAddress(upload, session.Page(), selected, context.prompter);
+  if (!address)
+    return kFailed;
+  context.out << *address << '\n';
+  WarnPlainHttp(context, upload);
+  return kDone;
+}
+
+int AuctionCommand(CliContext& context, const ParsedArgs& args) {
+  PageSession session(context);
+  if (!session.Open(args.Operands().at(0)))
+    return kFailed;
+  std::optional<std::string> upload = UploadAddress(context, session.PagePath());
+  if (!CanOpenAuctionWindow(upload, context.prompter))
+    return kFailed;
+  std::optional<std::string> html = CopyAuctionHtml(upload, session.Page(), context.prompter);
+  if (!html)
+    return kFailed;
+  context.out << *html;
+  WarnPlainHttp(context, upload);
+  return kDone;
+}
+
+} // namespace brimfold::cli
