@@ -1,0 +1,270 @@
+// brimfold-cli end to end: the built tool in its own process, real JPEG photos
+// and a real FTP server on loopback.
+#include "FtpTestServer.h"
+#include "TestEnvironment.h"
+#include "TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace brimfold {
+namespace {
+namespace fs = std::filesystem;
+using test::TestEnvironment;
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+class CliWorkflowTest : public ::testing::Test {
+protected:
+  CliWorkflowTest() {
+    // The tool finds the install data beside itself, as a user runs it.
+    env.Env().Set("BRIMFOLD_INSTALL", std::nullopt);
+    fs::create_directories(Served() / "www");
+    fs::create_directories(env.Root() / "photos");
+    for (int i = 1; i <= 5; ++i)
+      photos.push_back(Photo("photo" + std::to_string(i) + ".jpg", 1024, 768));
+  }
+
+  fs::path Served() const { return env.Root() / "served"; }
+  fs::path Work() const { return env.Root() / "work"; }
+  fs::path PagePath() const { return Work() / "shop.htm"; }
+  std::string Page() const { return PagePath().string(); }
+
+  std::string Photo(const std::string& name, std::uint32_t width, std::uint32_t height) {
+    fs::path path = env.Root() / "photos" / name;
+    test::WriteBytes(path, test::JpegBytes(test::PatternImage(width, height)));
+    return path.string();
+  }
+
+  CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
+    fs::path in = env.Root() / "stdin.txt";
+    fs::path err = env.Root() / "stderr.txt";
+    TestEnvironment::WriteFile(in, input);
+    std::string command = Quote((test::BuiltInstall() / "bin/brimfold-cli").string());
+    for (const std::string& arg : args)
+      command += " " + Quote(arg);
+    command += " <" + Quote(in.string()) + " 2>" + Quote(err.string());
+    CliRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
+      run.out.append(buffer, n);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = TestEnvironment::ReadFile(err);
+    return run;
+  }
+
+  void StartServer() {
+    test::FtpTestServer::Options options;
+    options.root = Served();
+    server = std::make_unique<test::FtpTestServer>(options);
+  }
+
+  CliRun AddBookmark(const std::string& name, const std::string& password, const std::string& webFolder) {
+    return Cli({"bookmarks", "add", name, "--server", "127.0.0.1", "--port", std::to_string(server->Port()),
+                "--user", "seller", "--password-stdin", "--server-folder", "/www", "--web-folder", webFolder},
+               password + "\n");
+  }
+
+  // A page of the five photos in the three-placeholder template.
+  void MakePage() {
+    std::vector<std::string> args{"new", "--template", "showcase/alternating.htm", "-o", Page()};
+    args.insert(args.end(), photos.begin(), photos.end());
+    CliRun made = Cli(args);
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+
+  std::map<std::string, std::vector<std::string>> ImageTable() {
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const std::string& line : Lines(Cli({"images", Page()}).out)) {
+      std::vector<std::string> fields;
+      std::istringstream in(line);
+      for (std::string field; std::getline(in, field, '\t');)
+        fields.push_back(field);
+      rows[fields.at(0)] = fields;
+    }
+    return rows;
+  }
+
+  TestEnvironment env;
+  std::vector<std::string> photos;
+  std::unique_ptr<test::FtpTestServer> server;
+};
+
+TEST_F(CliWorkflowTest, BuildsPublishesAndSharesAPage) {
+  MakePage();
+  CliRun images = Cli({"images", Page()});
+  EXPECT_EQ(images.status, 0);
+  std::vector<std::string> names;
+  for (const std::string& line : Lines(images.out))
+    names.push_back(line.substr(0, line.find('\t')) + " " + line.substr(line.rfind('\t') + 1));
+  EXPECT_EQ(names, (std::vector<std::string>{"photo1.jpg UI", "photo2.jpg UI", "photo3.jpg UI", "photo4.jpg UI",
+                                             "photo5.jpg UI"}));
+  EXPECT_EQ(ImageTable().at("photo2.jpg").at(1), "234x175");
+
+  CliRun modified = Cli({"modify", Page(), "photo2.jpg", "--quality", "85", "--rotate", "right"});
+  ASSERT_EQ(modified.status, 0) << modified.err;
+  // Turned right: the copy stands upright now. (The sidecar keeps the size factor
+  // to two decimals, so a copy rewritten after reopening the page is a little smaller.)
+  std::string size = ImageTable().at("photo2.jpg").at(1);
+  std::size_t x = size.find('x');
+  EXPECT_LT(std::stoi(size.substr(0, x)), std::stoi(size.substr(x + 1))) << size;
+  EXPECT_EQ(ImageTable().at("photo1.jpg").at(1), "234x175");
+  std::string sidecar = TestEnvironment::ReadFile(Work() / "shop.inf");
+  EXPECT_NE(sidecar.find("photo2.jpg," + photos[1] + ",0.75,0.30,85,90,0,"), std::string::npos) << sidecar;
+  EXPECT_NE(sidecar.find("photo1.jpg," + photos[0] + ",0.75,0.30,50,-1,0,234,175\n"), std::string::npos) << sidecar;
+
+  ASSERT_EQ(Cli({"thumbnails", "on", Page()}).status, 0);
+  EXPECT_EQ(ImageTable().count("bfth_photo2.jpg"), 1u);
+  EXPECT_TRUE(fs::exists(Work() / "shop" / "photo2.htm"));
+
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "http://example.com/~seller").status, 0);
+  EXPECT_EQ(Cli({"bookmarks", "list"}).out,
+            "*shop\t127.0.0.1\t" + std::to_string(server->Port()) + "\t/www\thttp://example.com/~seller\n");
+
+  CliRun published = Cli({"publish", Page(), "--folder", "spring sale"});
+  ASSERT_EQ(published.status, 0) << published.err;
+  const std::string folder = "http://example.com/~seller/spring_sale";
+  EXPECT_EQ(published.out, folder + "/shop.htm\n");
+  EXPECT_EQ(TestEnvironment::ReadFile(Served() / "www/spring_sale/shop.htm"), TestEnvironment::ReadFile(PagePath()));
+
+  EXPECT_EQ(Cli({"address", Page()}).out, folder + "/shop.htm\n");
+  CliRun image = Cli({"image-address", Page(), "photo2.jpg"});
+  EXPECT_EQ(image.status, 0);
+  EXPECT_EQ(image.out, folder + "/shop/photo2.jpg\n");
+  EXPECT_TRUE(fs::exists(Served() / "www/spring_sale/shop/photo2.jpg"));
+  EXPECT_NE(image.err.find("https"), std::string::npos) << image.err;
+
+  CliRun auction = Cli({"auction", Page()});
+  ASSERT_EQ(auction.status, 0) << auction.err;
+  EXPECT_TRUE(auction.out.starts_with("<div align=\"center\">\r\n  <center>\r\n  <table ID=\"BFD_AC_TABLE\""));
+  EXPECT_NE(auction.err.find("https"), std::string::npos);
+  std::regex address(R"re((?:src|href|background)="([^"]*\.(?:jpg|gif|png|htm))")re", std::regex::icase);
+  int addresses = 0;
+  for (auto it = std::sregex_iterator(auction.out.begin(), auction.out.end(), address); it != std::sregex_iterator();
+       ++it, ++addresses) {
+    std::string found = (*it)[1];
+    ASSERT_TRUE(found.starts_with(folder + "/")) << found;
+    EXPECT_TRUE(fs::exists(Served() / "www/spring_sale" / found.substr(folder.size() + 1))) << found;
+  }
+  EXPECT_GE(addresses, 10); // five thumbnails and their five enlarged pages
+  // The page itself still shows its local pictures.
+  EXPECT_EQ(TestEnvironment::ReadFile(PagePath()).find("http://example.com"), std::string::npos);
+
+  CliRun listed = Cli({"ls", "shop", "spring_sale"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("\tshop.htm\n"), std::string::npos) << listed.out;
+  EXPECT_TRUE(listed.out.starts_with("d\t") || listed.out.find("\nd\t") != std::string::npos) << listed.out;
+}
+
+TEST_F(CliWorkflowTest, SpellReportsEachProblem) {
+  TestEnvironment::WriteFile(Work() / "typo.htm", "<html><body><p>This is teh lamp for sale.</p></body></html>");
+  TestEnvironment::WriteFile(Work() / "fine.htm", "<html><body><p>This lamp is for sale.</p></body></html>");
+  CliRun typo = Cli({"spell", (Work() / "typo.htm").string()});
+  EXPECT_EQ(typo.status, 1);
+  EXPECT_EQ(typo.out, "Not in dictionary: teh\n");
+  CliRun fine = Cli({"spell", (Work() / "fine.htm").string()});
+  EXPECT_EQ(fine.status, 0) << fine.out;
+  EXPECT_EQ(fine.out, "");
+}
+
+TEST_F(CliWorkflowTest, DuplicateQuestionFollowsYesAndNo) {
+  MakePage();
+  std::string other = env.Root() / "other";
+  fs::create_directories(other);
+  std::string twin = (fs::path(other) / "photo1.jpg").string();
+  test::WriteBytes(twin, test::JpegBytes(test::PatternImage(300, 600)));
+  auto shown = [&] { return ImageTable().at("photo1.jpg").at(1); };
+
+  CliRun asked = Cli({"add", Page(), twin});
+  EXPECT_EQ(asked.status, 0);
+  EXPECT_NE(asked.err.find("Duplicate file names encountered"), std::string::npos);
+  EXPECT_EQ(shown(), "234x175"); // no terminal: the safe answer keeps the picture
+  ASSERT_EQ(Cli({"--no", "add", Page(), twin}).status, 0);
+  EXPECT_EQ(shown(), "234x175");
+  ASSERT_EQ(Cli({"--yes", "add", Page(), twin}).status, 0);
+  EXPECT_EQ(shown(), "112x224");
+}
+
+TEST_F(CliWorkflowTest, FailuresPrintTheirMessages) {
+  MakePage();
+  TestEnvironment::WriteFile(Work() / "plain.htm", "<html><body><p>Not made here.</p></body></html>");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  std::vector<Case> cases{
+      {"missing photo", {"new", "-o", (Work() / "new.htm").string(), (env.Root() / "photos/none.jpg").string()}, 1,
+       "none.jpg"},
+      {"not a page", {"add", (Work() / "plain.htm").string(), photos[0]}, 1,
+       "Error: Current HTML page is not a valid Brimfold file, unable to insert images.\n"},
+      {"address before publish", {"address", Page()}, 1,
+       "Error: You must upload your page to the Internet before getting the address.\n"},
+      {"auction before publish", {"auction", Page()}, 1,
+       "Error: You must upload your page to a web server prior to extracting HTML for auctions.\n"},
+      {"unknown picture", {"swap", Page(), "photo1.jpg", "nothere.jpg"}, 1, "nothere.jpg"},
+      {"existing page", {"new", "-o", Page()}, 1, "--force"},
+      {"no output", {"new", photos[0]}, 2, "usage: brimfold-cli new"},
+      {"bad rotation", {"modify", Page(), "photo1.jpg", "--rotate", "sideways"}, 2, "usage: brimfold-cli modify"},
+      {"password on the command line", {"bookmarks", "add", "x", "--password", "secret"}, 2, "unknown option"},
+  };
+  for (const Case& c : cases) {
+    CliRun run = Cli(c.args);
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+  }
+  EXPECT_FALSE(fs::exists(Work() / "new.htm"));
+  EXPECT_EQ(TestEnvironment::ReadFile(Work() / "plain.htm"), "<html><body><p>Not made here.</p></body></html>");
+}
+
+TEST_F(CliWorkflowTest, WrongPasswordFailsAndRecordsNothing) {
+  MakePage();
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "not-the-password", "https://example.com/~seller").status, 0);
+  CliRun published = Cli({"publish", Page()});
+  EXPECT_EQ(published.status, 1);
+  EXPECT_EQ(published.out, "");
+  EXPECT_TRUE(published.err.starts_with("Error: ")) << published.err;
+  EXPECT_FALSE(fs::exists(Served() / "www/shop.htm"));
+  EXPECT_EQ(Cli({"address", Page()}).status, 1);
+}
+
+TEST_F(CliWorkflowTest, HttpsWebFolderGivesNoWarning) {
+  MakePage();
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  ASSERT_EQ(Cli({"publish", Page()}).status, 0);
+  CliRun image = Cli({"image-address", Page(), "photo1.jpg"});
+  EXPECT_EQ(image.out, "https://example.com/~seller/shop/photo1.jpg\n");
+  EXPECT_EQ(image.err, "");
+}
+
+} // namespace
+} // namespace brimfold
