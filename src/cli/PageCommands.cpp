@@ -186,14 +186,16 @@ int NewPage(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
   if (!session.OpenTemplate(templatePath))
     return kFailed;
-  if (!photos.empty() && !session.Edit([&](page::JHtmlPage& page, const fs::path& folder) {
-        return AddToPage(context, session, page, folder, photos);
-      }))
-    return kFailed;
+  // Thumbnails first: the photos are then placed as thumbnails at once instead of
+  // being written twice.
   if (args.Has("--thumbnails") && !session.Page().IsThumbnailMode() &&
       !session.Edit([](page::JHtmlPage& page, const fs::path& folder) {
         page.ThumbnailsOn(folder);
         return true;
+      }))
+    return kFailed;
+  if (!photos.empty() && !session.Edit([&](page::JHtmlPage& page, const fs::path& folder) {
+        return AddToPage(context, session, page, folder, photos);
       }))
     return kFailed;
   return session.SaveTo(*output) ? kDone : kFailed;
