@@ -386,6 +386,24 @@ TEST_F(DocumentTest, ImageEditBeforeAnyPageWaitsForTheLoad) {
   EXPECT_EQ(host.Location(), Url(doc.WorkPage()));
 }
 
+TEST_F(DocumentTest, PageStepRunsInAWorkingCopyAndLeavesTheUserFile) {
+  Open(docs / "mine.htm");
+  std::string user = TestEnvironment::ReadFile(docs / "mine.htm");
+  fs::path folderSeen;
+  ASSERT_TRUE(doc.EnsureWorkingCopyThen([&](page::JHtmlPage& page, const fs::path& folder) {
+    folderSeen = folder;
+    page.Doc().Body()->SetAttribute("bgcolor", "#FFEECC");
+    page.SetDirty(true);
+  }));
+  ASSERT_TRUE(doc.HasWorkingCopy());
+  EXPECT_EQ(folderSeen, fs::path(doc.WorkImages()));
+  EXPECT_EQ(host.Location(), Url(doc.WorkPage()));
+  EXPECT_NE(TestEnvironment::ReadFile(doc.WorkPage()).find("bgcolor=\"#FFEECC\""), std::string::npos);
+  EXPECT_TRUE(fs::exists(fs::path(doc.WorkImages()) / "lamp.jpg"));
+  EXPECT_EQ(TestEnvironment::ReadFile(docs / "mine.htm"), user);
+  EXPECT_FALSE(host.IsDirty());
+}
+
 TEST_F(DocumentTest, PreviewInBrowserSavesAWorkingCopyAndOpensIt) {
   Open(docs / "mine.htm");
   doc.PreviewInBrowser();
