@@ -2,6 +2,7 @@
 #include "app/Settings.h"
 #include "page/DomDocument.h"
 #include "page/DomWriter.h"
+#include "page/ElementPath.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,27 @@ TEST(DomWriterTest, InstalledTemplatesRoundTrip) {
     ++checked;
   }
   EXPECT_GT(checked, 0);
+}
+
+TEST(ElementPathTest, EveryElementIsFoundAgainInAFreshParse) {
+  const char* html = "<html><head><title>t</title></head><body>text<!-- c --><p>a<b>b</b></p>"
+                     "<table><tr><td>1</td><td><img src=\"x.jpg\"></td></tr></table></body></html>";
+  Document first = Document::Parse(html);
+  Document second = Document::Parse(Serialize(first));
+  std::vector<Node*> a = first.AllElements();
+  std::vector<Node*> b = second.AllElements();
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    std::optional<ElementPath> path = ElementPathOf(*a[i]);
+    ASSERT_TRUE(path) << a[i]->TagName();
+    EXPECT_EQ(ElementAtPath(first, *path), a[i]);
+    EXPECT_EQ(ElementAtPath(second, *path), b[i]);
+  }
+  EXPECT_EQ(ElementPathOf(*first.DocumentElement()), ElementPath{});
+  EXPECT_EQ(ElementAtPath(first, {1, 9}), nullptr);
+  EXPECT_FALSE(ElementPathOf(*first.ElementsByTag("title")[0]->FirstChild())); // a text node
+  std::unique_ptr<Node> detached = first.ElementsByTag("table")[0]->Detach();
+  EXPECT_FALSE(ElementPathOf(*detached->FirstChild()));
 }
 
 } // namespace

@@ -15,6 +15,12 @@ std::size_t FindIgnoringCase(std::string_view text, std::string_view needle, std
   return std::string_view::npos;
 }
 
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+    text.replace(pos, from.size(), to);
+}
+
 std::size_t FindAttributeText(std::string_view html, std::string_view name, std::string_view value,
                               std::size_t from) {
   std::string quoted = "=\"" + std::string(value) + "\"";

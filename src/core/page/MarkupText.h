@@ -20,6 +20,9 @@ std::size_t CountAttributeText(std::string_view html, std::string_view name, std
 // Where `needle` first occurs at or after `from`, ignoring ASCII case; npos when none.
 std::size_t FindIgnoringCase(std::string_view text, std::string_view needle, std::size_t from = 0);
 
+// Replaces every `from` in `text` by `to`, left to right, never inside a replacement.
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
+
 // The tag around `pos`: from the last "<" at or before it to the first ">" after
 // it (inclusive). False when either is missing.
 bool TagAround(std::string_view html, std::size_t pos, std::size_t& begin, std::size_t& end);

@@ -1,6 +1,7 @@
 #include "page/PageMarkup.h"
 
 #include "page/DomNode.h"
+#include "page/MarkupText.h"
 
 #ifndef BRIMFOLD_WEB_SITE
 #error "BRIMFOLD_WEB_SITE must be defined by the build"
@@ -9,11 +10,6 @@
 namespace brimfold::page {
 
 namespace {
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
-    text.replace(pos, from.size(), to);
-}
 
 std::string_view ImageRoleForFile(std::string_view fileName) {
   return EqualsIgnoringCase(fileName, "placeholder.jpg") || EqualsIgnoringCase(fileName, "additionalimages.jpg")

@@ -1,6 +1,7 @@
 #include "publish/BookmarkWizard.h"
 
 #include "app/Prompter.h"
+#include "page/MarkupText.h"
 #include "publish/IspPresets.h"
 #include "publish/StringCipher.h"
 
@@ -18,12 +19,6 @@ constexpr const char* kNamePrompt = "Enter bookmark name here :";
 constexpr const char* kPasswordPrompt = "Enter your password here :";
 constexpr const char* kNameTaken = "Error: A bookmark with the specified name already exists.";
 constexpr const char* kNoName = "Error: You must specify a bookmark name.";
-
-void ReplaceAll(std::string& text, std::string_view placeholder, const std::string& value) {
-  for (std::size_t pos = text.find(placeholder); pos != std::string::npos;
-       pos = text.find(placeholder, pos + value.size()))
-    text.replace(pos, placeholder.size(), value);
-}
 
 WizardPage EntryPage(std::string textFile, std::string prompt) {
   WizardPage page;
@@ -51,12 +46,12 @@ ServerBookmark SubstitutePreset(const ServerBookmark& preset, const std::string&
   std::string* templates[] = {&result.server, &result.login, &result.password,
                               &result.serverFolder, &result.webFolder};
   for (std::string* field : templates)
-    ReplaceAll(*field, "%USERNAME%", user);
-  ReplaceAll(result.password, "%PWD%", password);
+    page::ReplaceAll(*field, "%USERNAME%", user);
+  page::ReplaceAll(result.password, "%PWD%", password);
   for (std::string* field : templates)
-    ReplaceAll(*field, "%EMAIL%", email);
+    page::ReplaceAll(*field, "%EMAIL%", email);
   for (std::string* field : templates)
-    ReplaceAll(*field, "%EMAILEND%", domain);
+    page::ReplaceAll(*field, "%EMAILEND%", domain);
   return result;
 }
 

@@ -1,18 +1,12 @@
 #include "tools/DictionaryList.h"
 
 #include "app/FileIo.h"
+#include "page/MarkupText.h"
 
 namespace brimfold::tools {
 namespace {
 
 constexpr std::string_view kFolderToken = "%SPELL_DICT_PATH%";
-
-std::string ReplaceAll(std::string text, std::string_view token, const std::string& by) {
-  for (std::size_t pos = text.find(token); pos != std::string::npos; pos = text.find(token, pos + by.size())) {
-    text.replace(pos, token.size(), by);
-  }
-  return text;
-}
 
 std::string_view TrimTrailingSpace(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
@@ -37,7 +31,9 @@ DictionaryList ParseDictionaryList(std::string_view text, const std::filesystem:
     const std::size_t star = line.find('*');
     if (star == std::string_view::npos) continue;
     DictEntry entry{std::string(line.substr(0, star)), {}};
-    entry.path = std::string(TrimTrailingSpace(ReplaceAll(std::string(line.substr(star + 1)), kFolderToken, folderText)));
+    std::string path(line.substr(star + 1));
+    page::ReplaceAll(path, kFolderToken, folderText);
+    entry.path = std::string(TrimTrailingSpace(path));
     if (!foundDefault && defaultName && entry.name == *defaultName) {
       list.current = list.entries.size();
       foundDefault = true;

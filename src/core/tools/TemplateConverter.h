@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/Prompter.h"
+#include "app/Settings.h"
+#include "page/ElementPath.h"
+#include "page/HtmlPage.h"
+#include "tools/Progress.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brimfold::tools {
+
+inline constexpr const char* kConverterTitle = "HTML CONVERTER ---DO NOT USE--- THIS TOOL IS NOT SUPPORTED!";
+
+// One sequence the converter will write a block file for: made either from a
+// snippet (its HTML) or from an element of the page (found again by its path).
+struct SequenceRecord {
+  std::string name;
+  std::string html;
+  std::optional<page::ElementPath> element;
+  std::string elementTag; // the element's tag when the path was taken, to tell a stale path
+  bool internal = false;    // "BFSI" rather than "BFSQ"
+  bool placeholder = false; // its picture is a "PH" inside an "FX" element
+};
+
+// The template converter: turns an ordinary page into a template of the page
+// format by replacing pictures with placeholder tables, marking sequences,
+// locking cells and saving the page with one layout block file per sequence.
+// The dialog forwards its buttons here with the page view's current selection;
+// every question and message goes through the prompter, long steps through
+// the progress display.
+class JHTMLConvert {
+public:
+  // The three kinds of the "Replace Images with..." menu, by their command ids.
+  enum class Snippet { BasicTable = 2284, RepeatSpaceAtBottom = 2285, RepeatFitToWidth = 2286 };
+  static const char* SnippetLabel(Snippet kind);
+
+  JHTMLConvert(const JSettings& settings, Prompter& prompter, Progress& progress);
+
+  // The page worked on; none when the page view is gone.
+  void SetPage(page::JHtmlPage* page) { m_page = page; }
+
+  // "Set Default Font": the body takes the font of the FONT around the text selection.
+  bool SetDefaultFont(const page::PageSelection& selection);
+  // "Convert w/h to pixels": percentage sizes of tables and cells become their rendered pixels.
+  bool ConvertToPixels(page::LayoutProbe& probe);
+  // "Replace Images with...": every selected picture becomes the snippet; the
+  // two repeat kinds add a sequence. False when no picture is selected.
+  bool ReplaceImages(Snippet kind, const page::PageSelection& selection, page::LayoutProbe& probe);
+  // "Lock Selected Cell".
+  bool LockSelectedCell(const page::PageSelection& selection);
+  // "Define zero sequence": marks the chosen element with sequence 0, adds no record.
+  bool DefineZeroSequence(const page::PageSelection& selection);
+  // "Define Sequence": a repeatable sequence around the selected picture.
+  bool DefineSequence(const page::PageSelection& selection);
+  // "Define Internal Sequence": the selected picture's table, named in its cell.
+  bool DefineInternalSequence(const page::PageSelection& selection);
+  // "Define Sequence same as Selected": `listIndex` is the list's selected entry.
+  bool DefineSameAsSelected(std::optional<std::size_t> listIndex, const page::PageSelection& selection);
+  // "Reset sequence".
+  void Reset();
+  // "Save template": the block files and the converted page beside the page;
+  // returns the converted page's path when it was written. Resets in any case.
+  std::optional<std::filesystem::path> SaveTemplate();
+
+  // The records in list order; the list box shows their names.
+  const std::vector<SequenceRecord>& Records() const { return m_records; }
+  std::vector<std::string> SequenceNames() const;
+  const std::string& SavePath() const { return m_savePath; }
+
+  // Where "Save template" writes a page: "_Converted" before the extension.
+  static std::filesystem::path ConvertedPath(const std::filesystem::path& pagePath);
+  // The support-file list of a block's HTML: its ".png" and then its ".jpg"
+  // pictures, one line each; empty when it shows none.
+  static std::string SupportFileList(std::string_view html);
+  // A block file's text: the block, the marker of the next layout (empty for
+  // none) and the support-file list.
+  static std::string BlockFileText(std::string_view html, const std::optional<std::string>& nextLayout);
+
+private:
+  enum class Chosen { OuterRow, Table, Row };
+  std::string BaseName() const;
+  std::string NextName() const;
+  // Asks the two expansion questions; nothing (after the message) without a row.
+  page::Node* ChooseSequenceElement(const page::PageSelection& selection, Chosen& how);
+  void AddRecord(std::string name, std::string html, page::Node* element, bool internal, bool placeholder);
+  // The record's element in the page as it is now.
+  page::Node* RecordElement(const SequenceRecord& record) const;
+  void WriteBlockFiles();
+  bool AskYes(const std::string& text);
+  void Error(const std::string& text);
+
+  const JSettings& m_settings;
+  Prompter& m_prompter;
+  Progress& m_progress;
+  page::JHtmlPage* m_page = nullptr;
+  std::vector<SequenceRecord> m_records;
+  std::string m_savePath;
+};
+
+} // namespace brimfold::tools
