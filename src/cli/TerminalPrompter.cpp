@@ -96,7 +96,8 @@ Answer TerminalPrompter::Ask(const std::string& text, AskButtons buttons) {
     }
   }
   Answer answer = Safe(buttons);
-  m_err << "-> " << Name(answer) << " (no terminal to ask; --yes or --no answers)" << std::endl;
+  m_err << "-> " << Name(answer) << (m_interactive ? " (no answer given" : " (no terminal to ask")
+        << "; --yes or --no answers)" << std::endl;
   return answer;
 }
 

@@ -3,6 +3,7 @@
 #include "app/Version.h"
 
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -75,9 +76,13 @@ int main(int argc, char** argv) {
   if (!command) {
     if (global.help && PrintGroup(std::cout, args[0]))
       return kDone;
-    std::cerr << "brimfold-cli: unknown command \"" << args[0] << "\"\n";
-    if (!PrintGroup(std::cerr, args[0]))
+    std::ostringstream group;
+    if (PrintGroup(group, args[0])) {
+      std::cerr << "brimfold-cli: " << args[0] << " needs one of these forms:\n" << group.str();
+    } else {
+      std::cerr << "brimfold-cli: unknown command \"" << args[0] << "\"\n";
       PrintOverview(std::cerr);
+    }
     return kUsage;
   }
   if (global.help) {
