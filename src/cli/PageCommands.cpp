@@ -453,7 +453,8 @@ int EstimateCommand(CliContext& context, const ParsedArgs& args) {
   if (!OpenPage(session, args))
     return kFailed;
   std::vector<std::string> files;
-  session.Page().CollectImageFiles(page::ImageSelection::EveryWithEnlarged, files);
+  // What the page loads at once: its pictures and backgrounds, not the enlarged pages.
+  session.Page().CollectImageFiles(page::ImageSelection::Every, files);
   files.push_back(session.PagePath());
   page::DownloadEstimate estimate = page::EstimateDownloadTime(files, session.PagePath());
   context.out << "28k Modem: " << estimate.modem28k << "\n56k Modem: " << estimate.modem56k

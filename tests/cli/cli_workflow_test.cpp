@@ -182,6 +182,31 @@ TEST_F(CliWorkflowTest, BuildsPublishesAndSharesAPage) {
   EXPECT_TRUE(listed.out.starts_with("d\t") || listed.out.find("\nd\t") != std::string::npos) << listed.out;
 }
 
+TEST_F(CliWorkflowTest, EditsThePicturesAndSavesUnderANewName) {
+  MakePage();
+  std::string tall = Photo("tall.jpg", 600, 800);
+  ASSERT_EQ(Cli({"remove", Page(), "PHOTO3.JPG"}).status, 0);
+  ASSERT_EQ(Cli({"replace", Page(), "photo1.jpg", tall}).status, 0);
+  ASSERT_EQ(Cli({"swap", Page(), "photo2.jpg", "photo5.jpg"}).status, 0);
+  std::vector<std::string> order;
+  for (const std::string& line : Lines(Cli({"images", Page()}).out))
+    order.push_back(line.substr(0, line.find('\t', line.find('\t') + 1)));
+  EXPECT_EQ(order, (std::vector<std::string>{"tall.jpg\t168x224", "photo5.jpg\t234x175", "photo4.jpg\t234x175",
+                                             "photo2.jpg\t234x175"}));
+
+  CliRun estimate = Cli({"estimate", Page()});
+  EXPECT_EQ(estimate.status, 0);
+  EXPECT_TRUE(std::regex_match(estimate.out, std::regex("28k Modem: \\d+ sec\n56k Modem: \\d+ sec\nCable/DSL: 0 sec\n")))
+      << estimate.out;
+
+  CliRun saved = Cli({"save-as", Page(), (Work() / "my copy").string()});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(saved.out, (Work() / "my_copy.htm").string() + "\n");
+  EXPECT_TRUE(fs::exists(Work() / "my_copy" / "tall.jpg"));
+  EXPECT_NE(TestEnvironment::ReadFile(Work() / "my_copy.inf").find("tall.jpg," + tall), std::string::npos);
+  EXPECT_NE(TestEnvironment::ReadFile(Work() / "my_copy.htm").find("./my_copy/tall.jpg"), std::string::npos);
+}
+
 TEST_F(CliWorkflowTest, SpellReportsEachProblem) {
   TestEnvironment::WriteFile(Work() / "typo.htm", "<html><body><p>This is teh lamp for sale.</p></body></html>");
   TestEnvironment::WriteFile(Work() / "fine.htm", "<html><body><p>This lamp is for sale.</p></body></html>");
