@@ -6,6 +6,7 @@
 #include "app/DocManager.h"
 #include "app/FileDialogHost.h"
 #include "app/ShowloomDoc.h"
+#include "app/TempFolder.h"
 #include "images/ImageManager.h"
 
 #include <filesystem>
@@ -49,6 +50,9 @@ private:
                                             const std::string& initialFolder, const std::string& fileName) override;
 
   CliContext& m_context;
+  // Held while the working copy exists: an application starting meanwhile then
+  // leaves the temp folder alone.
+  InstanceLock m_instance;
   JImageManager m_images;
   CDocManagerEx m_docManager;
   CorePageHost m_host;
