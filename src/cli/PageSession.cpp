@@ -8,7 +8,7 @@ namespace fs = std::filesystem;
 std::string PlainAbsolute(const fs::path& path) { return fs::absolute(path).lexically_normal().string(); }
 
 PageSession::PageSession(CliContext& context)
-    : m_context(context), m_instance(context.settings.GetTempDir()), m_docManager(context.settings, *this),
+    : m_instance(context.settings.GetTempDir()), m_docManager(context.settings, *this),
       m_host(context.settings, m_images, context.prompter, context.progress),
       m_doc(context.settings, m_images, context.prompter, context.progress, m_docManager) {
   m_host.SetLoadedHandler([this] { m_doc.OnPageLoaded(); });

@@ -49,7 +49,6 @@ private:
   std::optional<std::string> PromptFileName(FileDialogMode mode, const std::string& title,
                                             const std::string& initialFolder, const std::string& fileName) override;
 
-  CliContext& m_context;
   // Held while the working copy exists: an application starting meanwhile then
   // leaves the temp folder alone.
   InstanceLock m_instance;
