@@ -44,15 +44,16 @@ std::string QuickPostSubFolder(const JSettings& settings, const std::optional<st
 
 bool DrainFtpQueue(JFtpManager& manager) {
   auto state = [&manager] { return manager.Component() ? manager.Component()->State() : 0; };
-  auto idleSince = std::chrono::steady_clock::now();
   while (!(manager.Queue().empty() && (state() == 0 || state() == 2))) {
-    if (manager.ProcessEvents(100ms) > 0 || state() != 2) {
-      idleSince = std::chrono::steady_clock::now();
+    if (manager.ProcessEvents(100ms) > 0)
       continue;
-    }
-    // Connected and idle with work queued: nothing will ever complete it.
-    if (std::chrono::steady_clock::now() - idleSince > 2s) {
-      manager.Abort(true);
+    // The component's state changes only with a command or a drained event, so
+    // closed or idle here means nothing runs that could start the queued work (a
+    // connection that could not be opened, an operation no command completes).
+    int now = state();
+    if (now == 0 || now == 2) {
+      if (now == 2)
+        manager.Abort(true);
       return false;
     }
   }
