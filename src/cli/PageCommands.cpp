@@ -156,6 +156,17 @@ fs::path ResolveTemplate(CliContext& context, const std::string& name) {
 // Opens PAGE (the first operand); false after the program's message.
 bool OpenPage(PageSession& session, const ParsedArgs& args) { return session.Open(args.Operands().at(0)); }
 
+// Opens PAGE to change it: a template in the program's template folder is never
+// saved over (the document keeps it untitled), so it is refused at once.
+bool OpenPageToChange(CliContext& context, PageSession& session, const ParsedArgs& args) {
+  if (!session.Open(args.Operands().at(0)))
+    return false;
+  if (!session.Doc().PathName().empty())
+    return true;
+  Fail(context, args.Operands().at(0) + " is a template; make a page from it with `new` or `save-as` first");
+  return false;
+}
+
 // The batches of the modify-images dialog over `names`, one setting at a time.
 struct ModifyBatch {
   std::string title;
@@ -208,7 +219,7 @@ int AddPictures(CliContext& context, const ParsedArgs& args) {
     return kFailed;
   const std::vector<std::string>& photos = *checked;
   PageSession session(context);
-  if (!OpenPage(session, args))
+  if (!OpenPageToChange(context, session, args))
     return kFailed;
   if (!session.Edit([&](page::JHtmlPage& page, const fs::path& folder) {
         return AddToPage(context, session, page, folder, photos);
@@ -219,7 +230,7 @@ int AddPictures(CliContext& context, const ParsedArgs& args) {
 
 int RemovePictures(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
-  if (!OpenPage(session, args))
+  if (!OpenPageToChange(context, session, args))
     return kFailed;
   std::vector<std::string> found;
   if (!FindAll(context, session.Page(), {args.Operands().begin() + 1, args.Operands().end()}, found))
@@ -243,7 +254,7 @@ int ReplacePicture(CliContext& context, const ParsedArgs& args) {
     return kFailed;
   const std::string& photo = checked->front();
   PageSession session(context);
-  if (!OpenPage(session, args))
+  if (!OpenPageToChange(context, session, args))
     return kFailed;
   std::vector<std::string> found;
   if (!FindAll(context, session.Page(), {args.Operands().at(1)}, found))
@@ -280,7 +291,7 @@ int ReplacePicture(CliContext& context, const ParsedArgs& args) {
 
 int SwapPictures(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
-  if (!OpenPage(session, args))
+  if (!OpenPageToChange(context, session, args))
     return kFailed;
   std::vector<std::string> found;
   if (!FindAll(context, session.Page(), {args.Operands().at(1), args.Operands().at(2)}, found))
@@ -311,7 +322,7 @@ int ModifyPictures(CliContext& context, const ParsedArgs& args) {
     throw UsageError("give at least one of --size, --quality, --rotate, --brightness");
 
   PageSession session(context);
-  if (!OpenPage(session, args))
+  if (!OpenPageToChange(context, session, args))
     return kFailed;
   std::vector<std::string> names;
   if (!FindAll(context, session.Page(), {args.Operands().begin() + 1, args.Operands().end()}, names))
@@ -387,7 +398,7 @@ int ModifyPictures(CliContext& context, const ParsedArgs& args) {
 
 int ThumbnailsOnCommand(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
-  if (!OpenPage(session, args))
+  if (!OpenPageToChange(context, session, args))
     return kFailed;
   if (session.Page().IsThumbnailMode())
     return kDone;
@@ -401,7 +412,7 @@ int ThumbnailsOnCommand(CliContext& context, const ParsedArgs& args) {
 
 int ThumbnailsOffCommand(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
-  if (!OpenPage(session, args))
+  if (!OpenPageToChange(context, session, args))
     return kFailed;
   if (!session.Page().IsThumbnailMode())
     return kDone;

@@ -44,7 +44,7 @@ page::JHtmlPage& PageSession::Page() {
   return *m_host.Page();
 }
 
-std::string PageSession::PagePath() const { return m_doc.PathName(); }
+std::string PageSession::PagePath() const { return m_doc.GetPagePath(); }
 
 bool PageSession::Edit(const std::function<bool(page::JHtmlPage&, const fs::path&)>& step) {
   bool ok = true;

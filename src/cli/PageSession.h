@@ -35,7 +35,7 @@ public:
   CShowloomDoc& Doc() { return m_doc; }
   CorePageHost& Host() { return m_host; }
   JImageManager& Images() { return m_images; }
-  // The page's own file (empty for an unsaved template), absolute.
+  // The page's file, or for a template the template's (the upload list's key).
   std::string PagePath() const;
 
   // Runs a change in the working copy's image folder; false when it reported failure.

@@ -256,6 +256,9 @@ TEST_F(CliWorkflowTest, FailuresPrintTheirMessages) {
        "Error: You must upload your page to a web server prior to extracting HTML for auctions.\n"},
       {"unknown picture", {"swap", Page(), "photo1.jpg", "nothere.jpg"}, 1, "nothere.jpg"},
       {"existing page", {"new", "-o", Page()}, 1, "--force"},
+      {"saving into the templates", {"save-as", Page(), (test::BuiltInstall() / "content/templates/x").string()}, 1,
+       "Error: Saving to Brimfold template, background, or clipart folders\nis not allowed. Please save to a "
+       "different location.\n"},
       {"no output", {"new", photos[0]}, 2, "usage: brimfold-cli new"},
       {"bad rotation", {"modify", Page(), "photo1.jpg", "--rotate", "sideways"}, 2, "usage: brimfold-cli modify"},
       {"password on the command line", {"bookmarks", "add", "x", "--password", "secret"}, 2, "unknown option"},
@@ -266,6 +269,7 @@ TEST_F(CliWorkflowTest, FailuresPrintTheirMessages) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
   }
   EXPECT_FALSE(fs::exists(Work() / "new.htm"));
+  EXPECT_FALSE(fs::exists(test::BuiltInstall() / "content/templates/x.htm"));
   EXPECT_EQ(TestEnvironment::ReadFile(Work() / "plain.htm"), "<html><body><p>Not made here.</p></body></html>");
 }
 
