@@ -34,7 +34,7 @@ struct Command {
   std::string_view name;  // one or two words: "ls", "bookmarks add"
   std::string_view usage; // what follows the name
   std::string_view help;  // what it does and prints
-  std::vector<OptionSpec> options;
+  std::vector<OptionInfo> options;
   std::size_t minOperands = 0;
   std::size_t maxOperands = 0;
   std::function<int(CliContext&, const ParsedArgs&)> run;

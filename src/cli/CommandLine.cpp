@@ -5,7 +5,7 @@
 
 namespace brimfold::cli {
 
-ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options) {
+ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const std::vector<OptionInfo>& options) {
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -23,10 +23,10 @@ ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const std::vector<O
       name = arg.substr(0, equals);
       inlineValue = arg.substr(equals + 1);
     }
-    auto spec = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
-    if (spec == options.end())
+    auto option = std::find_if(options.begin(), options.end(), [&](const OptionInfo& o) { return o.name == name; });
+    if (option == options.end())
       throw UsageError("unknown option " + name);
-    if (!spec->takesValue) {
+    if (!option->takesValue) {
       if (inlineValue)
         throw UsageError(name + " takes no value");
       m_flags.insert(name);

@@ -16,7 +16,7 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionInfo {
   std::string_view name; // "--size", "-o"
   bool takesValue = false;
 };
@@ -25,7 +25,7 @@ struct OptionSpec {
 // anywhere among the operands, as "--name value" or "--name=value"; "--" ends them.
 class ParsedArgs {
 public:
-  ParsedArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options);
+  ParsedArgs(const std::vector<std::string>& args, const std::vector<OptionInfo>& options);
 
   const std::vector<std::string>& Operands() const { return m_operands; }
   bool Has(std::string_view option) const;
