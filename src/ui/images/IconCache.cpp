@@ -1,0 +1,144 @@
+#include "IconCache.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QStyle>
+#include <QApplication>
+
+#include <chrono>
+
+namespace brimfold::ui {
+
+namespace {
+
+const char* const kImageExtensions[] = {".bmp", ".jpg", ".jpeg", ".jpe", ".jfif", ".jff", ".jif", ".jtf", ".rle", ".png"};
+
+IconCacheEntry NamedEntry(const QMimeType& type) {
+  IconCacheEntry entry;
+  entry.typeName = type.comment().toStdString();
+  return entry;
+}
+
+QString IconNameOf(const QMimeType& type) {
+  return type.iconName().isEmpty() ? type.genericIconName() : type.iconName();
+}
+
+} // namespace
+
+JIconCache::~JIconCache() { WaitForWorker(); }
+
+void JIconCache::WaitForWorker() {
+  if (m_worker.joinable())
+    m_worker.join();
+}
+
+std::string JIconCache::ExtensionOf(const std::string& fileName) {
+  std::size_t dot = fileName.rfind('.');
+  return dot == std::string::npos ? std::string() : fileName.substr(dot);
+}
+
+void JIconCache::Init(const std::string& defaultTemplate) {
+  if (!defaultTemplate.empty() && QFileInfo::exists(QString::fromStdString(defaultTemplate))) {
+    QMimeDatabase db;
+    QMimeType type = db.mimeTypeForFile(QString::fromStdString(defaultTemplate));
+    IconCacheEntry entry = NamedEntry(type);
+    entry.iconIndex = IndexOfIconName(IconNameOf(type));
+    for (const char* key : {".htm", ".cdf", ".html"})
+      m_entries[key] = entry;
+  }
+  // An idle worker: it sleeps between answers so that it never competes with start-up.
+  m_worker = std::thread([this] { RunWorker(); });
+}
+
+void JIconCache::RunWorker() {
+  using namespace std::chrono_literals;
+  QMimeDatabase db;
+  for (const char* extension : kImageExtensions) {
+    QMimeType type = db.mimeTypeForFile(QStringLiteral("x") + QLatin1String(extension), QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault())
+      continue;
+    IconCacheEntry entry = NamedEntry(type);
+    entry.iconIndex = IndexOfIconName(IconNameOf(type));
+    Insert(extension, entry);
+    std::this_thread::sleep_for(50ms);
+  }
+  Insert("folder", IconCacheEntry{IndexOfIconName(QStringLiteral("folder")), {}});
+  std::this_thread::sleep_for(30ms);
+  Insert("open folder", IconCacheEntry{IndexOfIconName(QStringLiteral("folder-open")), {}});
+  std::this_thread::sleep_for(30ms);
+  Insert("server", IconCacheEntry{IndexOfIconName(QStringLiteral("network-server")), {}});
+}
+
+int JIconCache::IndexOfIconName(const QString& iconName) {
+  std::lock_guard guard(m_lock);
+  for (std::size_t i = 0; i < m_iconNames.size(); ++i)
+    if (m_iconNames[i] == iconName)
+      return static_cast<int>(i);
+  m_iconNames.push_back(iconName);
+  return static_cast<int>(m_iconNames.size() - 1);
+}
+
+void JIconCache::Insert(const std::string& key, IconCacheEntry entry) {
+  std::lock_guard guard(m_lock);
+  m_entries[key] = std::move(entry);
+}
+
+bool JIconCache::Lookup(const std::string& fileName, int& iconIndex, std::string& typeName) const {
+  std::string key = ExtensionOf(fileName);
+  iconIndex = -1;
+  if (key.empty())
+    return false;
+  std::lock_guard guard(m_lock);
+  auto it = m_entries.find(key);
+  if (it == m_entries.end())
+    return false;
+  iconIndex = it->second.iconIndex;
+  typeName = it->second.typeName;
+  return true;
+}
+
+bool JIconCache::LookupKey(const std::string& key, int& iconIndex) const {
+  std::lock_guard guard(m_lock);
+  auto it = m_entries.find(key);
+  iconIndex = it == m_entries.end() ? -1 : it->second.iconIndex;
+  return it != m_entries.end();
+}
+
+void JIconCache::Add(const std::string& fileName, int iconIndex, const std::string& typeName) {
+  std::string key = ExtensionOf(fileName);
+  if (!key.empty())
+    Insert(key, IconCacheEntry{iconIndex, typeName});
+}
+
+IconCacheEntry JIconCache::Describe(const std::string& fileName) {
+  QMimeDatabase db;
+  QMimeType type = db.mimeTypeForFile(QString::fromStdString(fileName), QMimeDatabase::MatchExtension);
+  if (!type.isValid() || type.isDefault())
+    return {};
+  IconCacheEntry entry = NamedEntry(type);
+  entry.iconIndex = IndexOfIconName(IconNameOf(type));
+  Add(fileName, entry.iconIndex, entry.typeName);
+  return entry;
+}
+
+QIcon JIconCache::Icon(int iconIndex) const {
+  if (iconIndex < 0)
+    return {};
+  auto cached = m_icons.find(iconIndex);
+  if (cached != m_icons.end())
+    return cached->second;
+  QString name;
+  {
+    std::lock_guard guard(m_lock);
+    if (static_cast<std::size_t>(iconIndex) >= m_iconNames.size())
+      return {};
+    name = m_iconNames[static_cast<std::size_t>(iconIndex)];
+  }
+  // Without an icon theme the style's generic file and folder icons stand in.
+  QStyle::StandardPixmap fallback = name.startsWith(QLatin1String("folder")) ? QStyle::SP_DirIcon : QStyle::SP_FileIcon;
+  QIcon icon = QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
+  m_icons[iconIndex] = icon;
+  return icon;
+}
+
+} // namespace brimfold::ui

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace brimfold::ui {
+
+struct IconCacheEntry {
+  int iconIndex = -1;
+  std::string typeName;
+};
+
+// The file-type icons and type names shown beside files in every file list.
+// Asking the MIME database and the icon theme is slow, so the common types are
+// filled by an idle background worker and the rest on demand by the lists.
+// Keys are extensions with their dot, compared exactly, or "folder",
+// "open folder" and "server". An icon index points into the cache's table of
+// theme icon names; the icons themselves are made on the UI thread (Icon).
+class JIconCache {
+public:
+  JIconCache() = default;
+  ~JIconCache();
+  JIconCache(const JIconCache&) = delete;
+  JIconCache& operator=(const JIconCache&) = delete;
+
+  // Fills the HTML entries from the template at `defaultTemplate` (when it
+  // exists), then starts the worker and returns at once.
+  void Init(const std::string& defaultTemplate);
+  // Waits for the worker; only tests and shutdown need it.
+  void WaitForWorker();
+
+  bool Lookup(const std::string& fileName, int& iconIndex, std::string& typeName) const;
+  bool Folder(int& iconIndex) const { return LookupKey("folder", iconIndex); }
+  bool OpenFolder(int& iconIndex) const { return LookupKey("open folder", iconIndex); }
+  bool Server(int& iconIndex) const { return LookupKey("server", iconIndex); }
+  void Add(const std::string& fileName, int iconIndex, const std::string& typeName);
+  // Asks the MIME database for a file of that name (no disk access), registers
+  // the icon and returns the entry; used by the lists after a miss.
+  IconCacheEntry Describe(const std::string& fileName);
+
+  // The icon of an index; a null icon for -1 or an unknown index. UI thread only.
+  QIcon Icon(int iconIndex) const;
+
+private:
+  static std::string ExtensionOf(const std::string& fileName);
+  bool LookupKey(const std::string& key, int& iconIndex) const;
+  void Insert(const std::string& key, IconCacheEntry entry);
+  int IndexOfIconName(const QString& iconName);
+  void RunWorker();
+
+  mutable std::mutex m_lock;
+  std::map<std::string, IconCacheEntry> m_entries;
+  std::vector<QString> m_iconNames;
+  mutable std::map<int, QIcon> m_icons; // UI thread only
+  std::thread m_worker;
+};
+
+} // namespace brimfold::ui

@@ -1,0 +1,29 @@
+#include "ImageDialogServices.h"
+
+#include "app/Settings.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace brimfold::ui {
+
+void OpenImageHelp(const ImageDialogServices& services) {
+  std::filesystem::path page =
+      std::filesystem::path(services.settings.GetHelp_TOC()).parent_path() / "brimfold_help_adding_digital_images.htm";
+  if (services.openHelp)
+    services.openHelp(page.string());
+  else
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+}
+
+std::string WithoutThumbPrefix(const std::string& pathOrName) {
+  std::size_t slash = pathOrName.find_last_of("/\\");
+  std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  if (pathOrName.compare(start, 5, "bfth_") == 0)
+    return pathOrName.substr(0, start) + pathOrName.substr(start + 5);
+  return pathOrName;
+}
+
+} // namespace brimfold::ui
