@@ -4,6 +4,7 @@
 #include "ImageWindow.h"
 #include "WaitCursor.h"
 #include "app/PageHost.h"
+#include "app/Paths.h"
 #include "app/Prompter.h"
 #include "app/Settings.h"
 #include "app/ShowloomDoc.h"
@@ -32,11 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kCaption = "Add, remove, re-order, or replace images";
-
-std::string FileNameOf(const std::string& path) {
-  std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // A copy of a folder row under its normalised name; its other columns and path stay.
 FileRecord PageRowFrom(const FileRecord& folderRow) {
@@ -183,7 +179,7 @@ bool JAddImagesDialog::BeginSession() {
     return false;
   m_thumbnails = host->IsThumbnailMode();
   std::optional<std::string> selected = host->GetSelectedImage();
-  m_initialImage = selected ? WithoutThumbPrefix(FileNameOf(*selected)) : std::string();
+  m_initialImage = selected ? WithoutThumbPrefix(FileNameOf(PageAddressToPath(*selected))) : std::string();
   std::vector<std::string> files;
   host->CollectImageFiles(page::ImageSelection::UserOnly, files);
   for (std::string& file : files)

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "ImageDialogServices.h"
+#include "ImageLists.h"
+
+#include <QDialog>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAbstractSlider;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTabBar;
+
+namespace brimfold::page {
+class JHtmlPage;
+}
+
+namespace brimfold::ui {
+
+// Changes size, JPEG quality, rotation and brightness of the selected page
+// pictures; every change is written at once for all of them and shown on the
+// page, inside the document's edit transaction (Cancel undoes everything).
+class JManipImagesDlg : public QDialog {
+  Q_OBJECT
+public:
+  enum Tab { SizeTab = 0, CompressTab = 1, RotateTab = 2, BrightnessTab = 3 };
+
+  JManipImagesDlg(ImageDialogServices services, QWidget* parent = nullptr);
+  ~JManipImagesDlg() override;
+
+  // The modify-images command: opens the edit transaction, fills the list and
+  // prepares the dialog. False without a page view.
+  bool BeginSession();
+  int RunModal();
+
+  void ShowTab(int tab);
+  int CurrentTab() const;
+  void SelectAll();
+  // The batches, over the selected rows.
+  void SizeBatch(float factor);
+  void CompressBatch(std::uint32_t quality);
+  void BrightnessBatch(std::int32_t brightness);
+  void RotateBatch(std::int32_t rotation);
+  void ViewLargeList();
+  void ViewThumbnailList();
+  void UpdateFromSelection();
+
+  bool IsMixed() const { return m_mixed; }
+  JManipListControl& List() { return *m_list; }
+  QSlider& Slider(int tab) const;
+  QLineEdit& Edit(int tab) const;
+  QPushButton& LargeListButton() const { return *m_viewLarge; }
+  QPushButton& ThumbListButton() const { return *m_viewThumbs; }
+  // Orientation icon shown: 122 upright, 120 right, 123 bottom, 121 left, 124 mixed.
+  int OrientationIcon() const { return m_iconId; }
+  QString EstimateText(int which) const;
+
+signals:
+  void SessionEnded(bool ok);
+
+protected:
+  void done(int result) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void BuildControls();
+  void OnSliderAction(int tab, int action);
+  void OnSliderChanged(int tab, int value);
+  void RunBatch(int tab, int value);
+  void EditLeft(int tab);
+  void UpdateEstimate();
+  void OnListSelection();
+  void ApplyTint();
+  void SetIcon(int id);
+  void SetEditValue(int tab, int value);
+  bool PairedWithLarge() const;
+  void SwitchList(bool large);
+  bool RunOnPage(const std::function<void(page::JHtmlPage&, const std::filesystem::path&)>& step);
+  template <class T, class Get, class Set>
+  void Batch(const char* title, bool refreshRow, bool withLarge, T value, Get get, Set set,
+             const std::function<void(page::JHtmlPage&)>& after);
+
+  ImageDialogServices m_services;
+  bool m_inSession = false;
+  bool m_mixed = true;
+  std::string m_pageFolder;
+  std::string m_initialImage;
+  int m_iconId = 122;
+
+  JManipListControl* m_list;
+  QTabBar* m_tabs;
+  QGroupBox* m_group;
+  std::array<QSlider*, 4> m_sliders{};
+  std::array<QLineEdit*, 4> m_edits{};
+  std::array<QString, 4> m_editTexts;
+  QLabel* m_minLabel;
+  QLabel* m_maxLabel;
+  QLabel* m_faster;
+  QLabel* m_icon;
+  std::array<QPushButton*, 4> m_rotate{};
+  std::array<QLabel*, 3> m_estimate{};
+  QPushButton* m_viewLarge;
+  QPushButton* m_viewThumbs;
+};
+
+} // namespace brimfold::ui
