@@ -1,0 +1,137 @@
+#include "PageElementHandlers.h"
+
+#include "app/PageHost.h"
+#include "app/Paths.h"
+#include "app/ShowloomDoc.h"
+#include "images/ImageManager.h"
+#include "page/HtmlPage.h"
+#include "tools/Progress.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace brimfold::ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool BfidHas(const page::Node& element, const char* mark) {
+  std::optional<std::string> bfid = element.GetAttribute("BFID");
+  return bfid && bfid->find(mark) != std::string::npos;
+}
+
+bool HoldsLayout(const page::Node& node) {
+  if (node.IsComment() && node.Data().find("BFLD_") != std::string::npos)
+    return true;
+  if (node.IsElement() && (BfidHas(node, "FX") || BfidHas(node, "LT") || BfidHas(node, "TL")))
+    return true;
+  for (std::size_t i = 0; i < node.ChildCount(); ++i)
+    if (HoldsLayout(*node.Child(i)))
+      return true;
+  return false;
+}
+
+} // namespace
+
+JPageElementHandlers::JPageElementHandlers(CShowloomDoc& doc, JImageManager& images, Progress& progress,
+                                           ElementHandlerHooks hooks)
+    : m_doc(doc), m_images(images), m_progress(progress), m_hooks(std::move(hooks)) {}
+
+bool JPageElementHandlers::OnDoubleClick(const page::ElementPath& element) {
+  PageHost* host = m_doc.GetPageHost();
+  if (!host)
+    return true;
+  bool designMode = m_hooks.ensureDesignMode ? m_hooks.ensureDesignMode() : !host->IsPreview();
+  if (!designMode)
+    return true;
+  enum class Action { None, Modify, Add } action = Action::None;
+  host->RunPageStep(m_doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) {
+    const page::Node* node = page::ElementAtPath(page.Doc(), element);
+    if (!node || !node->IsTag("img"))
+      return;
+    if (BfidHas(*node, "UI"))
+      action = Action::Modify;
+    else if (BfidHas(*node, "PH"))
+      action = Action::Add;
+  });
+  if (action == Action::Modify && m_hooks.modifyImages)
+    m_hooks.modifyImages();
+  else if (action == Action::Add && m_hooks.addImages)
+    m_hooks.addImages();
+  return true;
+}
+
+bool JPageElementHandlers::OnDragStart(const page::ElementPath& element) {
+  PageHost* host = m_doc.GetPageHost();
+  if (!host || host->IsPreview())
+    return false;
+  if (m_hooks.isSelectionFree)
+    return m_hooks.isSelectionFree(element);
+  bool free = true;
+  host->RunPageStep(m_doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) {
+    const page::Node* node = page::ElementAtPath(page.Doc(), element);
+    free = !node || !HoldsLayout(*node);
+  });
+  return free;
+}
+
+bool JPageElementHandlers::OnResizeEnd(const page::ElementPath& element, int width, int height) {
+  if (m_busy)
+    return true;
+  m_busy = true;
+  PageHost* host = m_doc.GetPageHost();
+  bool reload = false;
+  if (host) {
+    enum class Kind { Other, Image, Table } kind = Kind::Other;
+    host->RunPageStep(m_doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) {
+      const page::Node* node = page::ElementAtPath(page.Doc(), element);
+      if (node && node->IsTag("img") && (BfidHas(*node, "UI") || BfidHas(*node, "PH")))
+        kind = Kind::Image;
+      else if (node && node->IsTag("table"))
+        kind = Kind::Table;
+    });
+    if (kind == Kind::Image) {
+      m_progress.Start(3, "Optimizing");
+      std::string folder = m_doc.WorkImages();
+      if (folder.empty()) {
+        m_doc.TakeWorkingCopy();
+        reload = true;
+        folder = m_doc.WorkImages();
+      }
+      host->RunPageStep(folder, [&](page::JHtmlPage& page, const fs::path&) {
+        page::Node* node = page::ElementAtPath(page.Doc(), element);
+        if (!node)
+          return;
+        std::string path = PageAddressToPath(node->GetAttribute("src").value_or(std::string()));
+        std::string name = FileNameOf(path);
+        m_progress.StepItem(3, "Optimizing", name);
+        // The page's own copy under its name: the record gives the source it is rewritten from.
+        m_images.ResampleTo(name, folder, static_cast<std::uint32_t>(std::max(width, 1)),
+                            static_cast<std::uint32_t>(std::max(height, 1)));
+        node->SetAttribute("src", PathToPageAddress((fs::path(folder) / name).string()));
+        if (m_hooks.updateEstimate)
+          m_hooks.updateEstimate();
+        m_progress.Step();
+        node->SetAttribute("height", std::to_string(height));
+        node->SetAttribute("width", std::to_string(width));
+        page.LayoutPass(0);
+        page.SetDirty(true);
+      });
+      if (reload) {
+        m_doc.PushReleaseHandlers();
+        m_doc.SaveAndReload(false);
+      }
+      m_progress.End();
+    } else if (kind == Kind::Table) {
+      page::LayoutProbe* probe = m_hooks.layoutProbe ? m_hooks.layoutProbe() : nullptr;
+      host->RunPageStep(m_doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) { page.LayoutPass(1, probe); });
+    }
+  }
+  if (!reload)
+    m_busy = false;
+  return true;
+}
+
+} // namespace brimfold::ui

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "page/ElementPath.h"
+
+#include <functional>
+
+namespace brimfold {
+class CShowloomDoc;
+class JImageManager;
+class Progress;
+namespace page {
+class LayoutProbe;
+}
+} // namespace brimfold
+
+namespace brimfold::ui {
+
+// What the handlers ask of the window around the page.
+struct ElementHandlerHooks {
+  std::function<void()> addImages;      // the task pane's add-images command
+  std::function<void()> modifyImages;   // the task pane's modify-images command
+  std::function<void()> updateEstimate; // the task pane's download estimate
+  // Puts the page back into design mode when it left it (subject to preview);
+  // false when it was not in design mode. Default: design mode is "not preview".
+  std::function<bool()> ensureDesignMode;
+  // True when the selection holds no layout elements. Default: the element's
+  // subtree holds no layout block marker and no layout element.
+  std::function<bool(const page::ElementPath&)> isSelectionFree;
+  // The engine's rendered sizes for the cell sizing of a table resize; none: declared sizes only.
+  std::function<page::LayoutProbe*()> layoutProbe;
+};
+
+// The page's double-click, drag-start and resize-end events on pictures and
+// tables. Each handler takes the selected element by its path and returns the
+// event's return value (false cancels a drag). A resize's own page changes fire
+// further events, so a busy flag keeps it from re-entering; after a resize that
+// had to make a working copy the flag stays set until the document's reload
+// has run (ReleaseBusy, from the document's release hook).
+class JPageElementHandlers {
+public:
+  JPageElementHandlers(CShowloomDoc& doc, JImageManager& images, Progress& progress, ElementHandlerHooks hooks);
+
+  bool OnDoubleClick(const page::ElementPath& element);
+  bool OnDragStart(const page::ElementPath& element);
+  bool OnResizeEnd(const page::ElementPath& element, int width, int height);
+
+  bool Busy() const { return m_busy; }
+  void ReleaseBusy() { m_busy = false; }
+
+private:
+  CShowloomDoc& m_doc;
+  JImageManager& m_images;
+  Progress& m_progress;
+  ElementHandlerHooks m_hooks;
+  bool m_busy = false;
+};
+
+} // namespace brimfold::ui
