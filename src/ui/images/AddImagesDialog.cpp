@@ -180,8 +180,7 @@ bool JAddImagesDialog::BeginSession() {
   m_thumbnails = host->IsThumbnailMode();
   std::optional<std::string> selected = host->GetSelectedImage();
   m_initialImage = selected ? WithoutThumbPrefix(FileNameOf(PageAddressToPath(*selected))) : std::string();
-  std::vector<std::string> files;
-  host->CollectImageFiles(page::ImageSelection::UserOnly, files);
+  std::vector<std::string> files = PageImagePaths(*host);
   for (std::string& file : files)
     file = WithoutThumbPrefix(file);
   m_pageList->ClearAll();

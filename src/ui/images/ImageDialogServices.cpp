@@ -1,5 +1,7 @@
 #include "ImageDialogServices.h"
 
+#include "app/PageHost.h"
+#include "app/Paths.h"
 #include "app/Settings.h"
 
 #include <QDesktopServices>
@@ -16,6 +18,19 @@ void OpenImageHelp(const ImageDialogServices& services) {
     services.openHelp(page.string());
   else
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+}
+
+std::vector<std::string> PageImagePaths(const PageHost& host) {
+  std::vector<std::string> files;
+  host.CollectImageFiles(page::ImageSelection::UserOnly, files);
+  std::filesystem::path pageFolder = std::filesystem::path(PageAddressToPath(host.Location())).parent_path();
+  for (std::string& file : files) {
+    if (file.rfind("file:", 0) == 0)
+      file = PageAddressToPath(file);
+    else if (!std::filesystem::path(file).is_absolute())
+      file = (pageFolder / file).lexically_normal().string();
+  }
+  return files;
 }
 
 std::string WithoutThumbPrefix(const std::string& pathOrName) {

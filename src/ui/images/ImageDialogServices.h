@@ -3,8 +3,11 @@
 #include <functional>
 #include <string>
 
+#include <vector>
+
 namespace brimfold {
 class CShowloomDoc;
+class PageHost;
 class JImageManager;
 class JSettings;
 class Prompter;
@@ -30,6 +33,9 @@ struct ImageDialogServices {
 
 // Opens the help page about adding pictures (beside the help contents).
 void OpenImageHelp(const ImageDialogServices& services);
+// The files of the page's user pictures in page order, as plain paths (the page
+// refers to them relative to its own folder).
+std::vector<std::string> PageImagePaths(const PageHost& host);
 // The name with the thumbnail prefix "bfth_" removed from its file name.
 std::string WithoutThumbPrefix(const std::string& pathOrName);
 

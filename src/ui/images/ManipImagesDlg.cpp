@@ -200,8 +200,7 @@ bool JManipImagesDlg::BeginSession() {
   PageHost* host = m_services.doc.GetPageHost();
   if (!host || !m_services.doc.BeginImageEdit(false))
     return false;
-  std::vector<std::string> files;
-  host->CollectImageFiles(page::ImageSelection::UserOnly, files);
+  std::vector<std::string> files = PageImagePaths(*host);
   std::optional<std::string> selected = host->GetSelectedImage();
   m_initialImage = selected ? FileNameOf(PageAddressToPath(*selected)) : std::string();
   m_pageFolder = m_services.doc.WorkImages();
@@ -590,7 +589,7 @@ void JManipImagesDlg::SwitchList(bool large) {
   PageHost* host = m_services.doc.GetPageHost();
   std::vector<std::string> files;
   if (host)
-    host->CollectImageFiles(page::ImageSelection::UserOnly, files);
+    files = PageImagePaths(*host);
   if (large)
     m_services.doc.ShowLargeImagePage();
   else

@@ -1,0 +1,597 @@
+#include "AddImagesDialog.h"
+#include "DuplicateMessage.h"
+#include "IconCache.h"
+#include "ImageBar.h"
+#include "ImageLists.h"
+#include "ImageUiFixture.h"
+#include "ImageWindow.h"
+#include "ManipImagesDlg.h"
+#include "PageElementHandlers.h"
+#include "page/ElementPath.h"
+#include "page/HtmlPage.h"
+
+#include <QDateTime>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace brimfold;
+using namespace brimfold::test;
+using namespace brimfold::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+Names RowNames(const JBaseList& list) {
+  Names names;
+  for (int row = 0; row < list.RecordCount(); ++row)
+    names.push_back(list.RecordAt(row)->name);
+  return names;
+}
+
+FileRecord Row(const std::string& name, const std::string& size, const std::string& date) {
+  FileRecord record;
+  record.name = name;
+  record.sizeText = size;
+  record.dateText = date;
+  record.typeText = "JPEG image";
+  record.path = "/x/" + name;
+  return record;
+}
+
+QSize PixelSize(const fs::path& path) { return QImageReader(QString::fromStdString(path.string())).size(); }
+
+// The add-images dialog open on a page over `folder`.
+struct AddSession {
+  explicit AddSession(ImageUiFixture& f) : dialog(f.Services()) {}
+  JAddImagesDialog dialog;
+};
+
+void SelectFolderRows(JAddImagesDialog& dialog, const Names& names) {
+  std::vector<int> rows;
+  for (const std::string& name : names)
+    for (int row = 0; row < dialog.FolderList().RecordCount(); ++row)
+      if (dialog.FolderList().RecordAt(row)->name == name)
+        rows.push_back(row);
+  dialog.FolderList().SelectRows(rows);
+}
+
+// Adds the named photos of `folder` through the dialog and keeps them (OK).
+void AddThroughDialog(ImageUiFixture& f, const fs::path& folder, const Names& names) {
+  JAddImagesDialog dialog(f.Services());
+  QVERIFY(dialog.BeginSession());
+  dialog.ChooseFolder(folder);
+  SelectFolderRows(dialog, names);
+  dialog.Add();
+  dialog.accept();
+}
+
+Names Numbered(int count) {
+  Names names;
+  for (int i = 1; i <= count; ++i)
+    names.push_back("p" + std::to_string(i) + ".jpg");
+  return names;
+}
+
+} // namespace
+
+class ImageUiTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void SizeTexts() {
+    const std::pair<std::uintmax_t, const char*> cases[] = {
+        {999, "0 KB"}, {1000000, "1,000 KB"}, {1234567, "1,234 KB"}, {1234567890, "1,234,567 KB"}};
+    for (const auto& [bytes, text] : cases)
+      QCOMPARE(FileSizeText(bytes), std::string(text));
+    QDateTime date(QDate(2003, 1, 15), QTime(12, 0));
+    QCOMPARE(FileDateText(date), std::string("01/15/03"));
+  }
+
+  void SortingBySizeAndDateAndReversing() {
+    JBaseList list(nullptr);
+    list.AddRecord(Row("c.jpg", "1,234 KB", "02/10/03"));
+    list.AddRecord(Row("a.jpg", "999 KB", "01/15/03"));
+    list.AddRecord(Row("b.jpg", "5 KB", "12/31/02"));
+    emit list.header()->sectionClicked(1);
+    QCOMPARE(RowNames(list), (Names{"b.jpg", "a.jpg", "c.jpg"}));
+    emit list.header()->sectionClicked(1); // the same header again reverses
+    QCOMPARE(RowNames(list), (Names{"c.jpg", "a.jpg", "b.jpg"}));
+    emit list.header()->sectionClicked(3);
+    QCOMPARE(RowNames(list), (Names{"b.jpg", "a.jpg", "c.jpg"}));
+    QCOMPARE(list.RecordAt(0)->path, std::string("/x/b.jpg")); // records follow their rows
+
+    JImageListControl pageList(nullptr);
+    pageList.AddRecord(Row("z.jpg", "1 KB", "01/01/03"));
+    pageList.AddRecord(Row("a.jpg", "2 KB", "01/01/03"));
+    emit pageList.header()->sectionClicked(0);
+    QCOMPARE(RowNames(pageList), (Names{"z.jpg", "a.jpg"}));
+  }
+
+  void FolderListShowsOnlyPictureFiles() {
+    ImageUiFixture f;
+    fs::path folder = f.env.Root() / "mixed";
+    f.Photo("a.JPG", 40, 30, folder);
+    TestEnvironment::WriteFile(folder / "b.gif", "GIF89a");
+    fs::create_directories(folder / "c.png");
+    JBrowseListControl list(nullptr);
+    list.FillFromFolder(folder);
+    QCOMPARE(RowNames(list), (Names{"a.JPG"}));
+    QCOMPARE(list.RecordAt(0)->typeText, std::string("JPG File"));
+  }
+
+  void MovingRows() {
+    JBaseList list(nullptr);
+    for (const char* name : {"a", "b", "c", "d"})
+      list.AddRecord(Row(name, "1 KB", "01/01/03"));
+    std::vector<std::pair<QString, QString>> swaps;
+    connect(&list, &JBasicList::RowsSwapped, &list,
+            [&](JBasicList*, const QString& a, const QString& b) { swaps.emplace_back(a, b); });
+    list.SelectRows({0, 2});
+    list.MoveSelection(-1); // the first row is selected: nothing moves
+    QCOMPARE(RowNames(list), (Names{"a", "b", "c", "d"}));
+    QVERIFY(swaps.empty());
+    list.SelectRows({1, 2});
+    list.MoveSelection(-1);
+    QCOMPARE(RowNames(list), (Names{"b", "c", "a", "d"}));
+    QCOMPARE(list.SelectedRows(), (std::vector<int>{0, 1}));
+    QCOMPARE(swaps.front(), std::make_pair(QString("b"), QString("a"))); // the row that was at SwapRows' first index first
+    list.MoveSelection(1);
+    QCOMPARE(RowNames(list), (Names{"a", "b", "c", "d"}));
+  }
+
+  void IconCacheKeys() {
+    JIconCache cache;
+    cache.Init({});
+    cache.WaitForWorker();
+    int icon = 0;
+    std::string type = "unchanged";
+    QVERIFY(cache.Lookup("photo.jpg", icon, type));
+    QVERIFY(icon >= 0);
+    QVERIFY(!cache.Lookup("PHOTO.JPG", icon, type)); // keys are case-sensitive
+    QCOMPARE(icon, -1);
+    type = "kept";
+    QVERIFY(!cache.Lookup("README", icon, type));
+    QCOMPARE(type, std::string("kept"));
+    cache.Add("README", 3, "x");
+    QVERIFY(!cache.Lookup("README", icon, type));
+    cache.Add("PHOTO.JPG", 7, "Upper JPEG");
+    QVERIFY(cache.Lookup("a.b.JPG", icon, type));
+    QCOMPARE(icon, 7);
+    QVERIFY(cache.Lookup("x.tar.jpeg", icon, type));
+    QVERIFY(cache.Folder(icon) && cache.OpenFolder(icon) && cache.Server(icon));
+  }
+
+  void DropIndexUnderTheCursor() {
+    ImageUiFixture f;
+    f.Photo("a.jpg");
+    f.Photo("b.jpg");
+    AddSession s(f);
+    QVERIFY(s.dialog.BeginSession());
+    s.dialog.ChooseFolder(f.photos);
+    s.dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.dialog));
+    JBrowseListControl& from = s.dialog.FolderList();
+    from.SelectRows({0});
+    QSignalSpy drops(&s.dialog.PageList(), &JImageListControl::DropFromRequested);
+    from.BeginDrag();
+    QWidget* target = s.dialog.PageList().viewport();
+    from.DragMoveTo(target->mapToGlobal(QPoint(20, target->height() - 10)));
+    QCOMPARE(from.DropIndex(), -1);
+    // Dropping a folder row back onto the folder list does nothing.
+    from.DropAt(from.viewport()->mapToGlobal(QPoint(20, 5)));
+    QCOMPARE(drops.count(), 0);
+    from.BeginDrag();
+    from.DragMoveTo(target->mapToGlobal(QPoint(20, target->height() - 10)));
+    from.DropAt(target->mapToGlobal(QPoint(20, target->height() - 10)));
+    QCOMPARE(drops.count(), 1);
+    QCOMPARE(drops.front().at(1).toInt(), -1);
+    QCOMPARE(f.PageImages(), (Names{"a.jpg"}));
+    s.dialog.reject();
+  }
+
+  void DuplicatesYesToAllAndNoToAll() {
+    struct Case {
+      int answer;
+      int asked;
+      Names replacedSources;
+    };
+    for (Case c : {Case{JDuplicateMessage::YesToAll, 1, {"a.jpg", "b.jpg"}}, Case{JDuplicateMessage::NoToAll, 1, {}}}) {
+      ImageUiFixture f;
+      f.Photo("a.jpg");
+      f.Photo("b.jpg");
+      AddThroughDialog(f, f.photos, {"a.jpg", "b.jpg"});
+      fs::path second = f.env.Root() / "second";
+      f.Photo("a.jpg", 200, 150, second);
+      f.Photo("b.jpg", 200, 150, second);
+      f.Photo("c.jpg", 200, 150, second);
+      JAddImagesDialog dialog(f.Services());
+      QVERIFY(dialog.BeginSession());
+      int asked = 0;
+      std::string question, caption;
+      dialog.SetDuplicateAsker([&](const std::string& title, const std::string&, const std::string& q) {
+        caption = title;
+        question = q;
+        ++asked;
+        return c.answer;
+      });
+      dialog.ChooseFolder(second);
+      SelectFolderRows(dialog, {"a.jpg", "b.jpg", "c.jpg"});
+      QCOMPARE(dialog.Add(), 1);
+      dialog.accept();
+      QCOMPARE(asked, c.asked);
+      QCOMPARE(caption, std::string("Duplicate file names encountered"));
+      QVERIFY(question.rfind("WITH " + (second / "a.jpg").string() + "   ", 0) == 0);
+      QCOMPARE(f.PageImages(), (Names{"a.jpg", "b.jpg", "c.jpg"}));
+      for (const char* name : {"a.jpg", "b.jpg"}) {
+        bool replaced = std::count(c.replacedSources.begin(), c.replacedSources.end(), name) > 0;
+        QCOMPARE(f.images.Find(name)->sourcePath == (second / name).string(), replaced);
+      }
+    }
+  }
+
+  void ThumbnailsDuplicateIsReplacedUnderItsPrefix() {
+    ImageUiFixture f;
+    f.Photo("a.jpg");
+    AddThroughDialog(f, f.photos, {"a.jpg"});
+    JImageBar bar(f.doc, {}, {});
+    bar.ToggleThumbnails();
+    QVERIFY(f.host.IsThumbnailMode());
+    QVERIFY(bar.ThumbnailSwitch().isChecked());
+    fs::path second = f.env.Root() / "second";
+    f.Photo("a.jpg", 200, 150, second);
+    JAddImagesDialog dialog(f.Services());
+    QVERIFY(dialog.BeginSession());
+    QCOMPARE(RowNames(dialog.PageList()), (Names{"a.jpg"})); // the large image's name
+    dialog.SetDuplicateAsker([](auto&&...) { return int(JDuplicateMessage::Yes); });
+    dialog.ChooseFolder(second);
+    SelectFolderRows(dialog, {"a.jpg"});
+    dialog.Add();
+    dialog.accept();
+    QCOMPARE(f.PageImages(), (Names{"bfth_a.jpg"}));
+    QCOMPARE(f.images.Find("bfth_a.jpg")->sourcePath, (second / "a.jpg").string());
+  }
+
+  void ReplaceRefusesANameThatDiffersInCase() {
+    ImageUiFixture f;
+    f.Photo("a.jpg");
+    AddThroughDialog(f, f.photos, {"a.jpg"});
+    fs::path second = f.env.Root() / "second";
+    f.Photo("A.JPG", 200, 150, second);
+    JAddImagesDialog dialog(f.Services());
+    QVERIFY(dialog.BeginSession());
+    dialog.ChooseFolder(second);
+    dialog.PageList().SelectRows({0});
+    dialog.FolderList().SelectRows({0});
+    dialog.Replace();
+    QCOMPARE(f.prompter.shown.back().text,
+             std::string("Error: A file of name \"A.JPG\" already exists in this page.\nTwo images of the same name are not allowed."));
+    QCOMPARE(RowNames(dialog.PageList()), (Names{"a.jpg"}));
+    dialog.reject();
+    QCOMPARE(f.images.Find("a.jpg")->sourcePath, (f.photos / "a.jpg").string());
+  }
+
+  void ReplaceThreeAndAppendTwo() {
+    ImageUiFixture f;
+    for (const std::string& name : Numbered(3))
+      f.Photo(name);
+    AddThroughDialog(f, f.photos, Numbered(3));
+    fs::path second = f.env.Root() / "second";
+    Names fresh{"n1.jpg", "n2.jpg", "n3.jpg", "n4.jpg", "n5.jpg"};
+    for (const std::string& name : fresh)
+      f.Photo(name, 200, 150, second);
+    JAddImagesDialog dialog(f.Services());
+    QVERIFY(dialog.BeginSession());
+    dialog.ChooseFolder(second);
+    dialog.PageList().SelectRows({0, 1, 2});
+    dialog.FolderList().SelectRows({0, 1, 2, 3, 4});
+    f.prompter.script = {Answer::Yes};
+    dialog.Replace();
+    QVERIFY(f.prompter.shown.back().question);
+    QVERIFY(f.prompter.shown.back().text.find("Additional images will be appended") != std::string::npos);
+    QCOMPARE(RowNames(dialog.PageList()), fresh);
+    dialog.accept();
+    QCOMPARE(f.PageImages(), fresh);
+  }
+
+  void DraggingPageRows() {
+    struct Case {
+      int drop;
+      Names expected;
+    };
+    const Case cases[] = {{1, {"p1.jpg", "p5.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p6.jpg", "p7.jpg", "p8.jpg"}},
+                          {6, {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p6.jpg", "p5.jpg", "p7.jpg", "p8.jpg"}},
+                          {-1, {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p6.jpg", "p7.jpg", "p8.jpg", "p5.jpg"}}};
+    for (const Case& c : cases) {
+      ImageUiFixture f;
+      for (const std::string& name : Numbered(8))
+        f.Photo(name, 80, 60);
+      AddThroughDialog(f, f.photos, Numbered(8));
+      JAddImagesDialog dialog(f.Services());
+      QVERIFY(dialog.BeginSession());
+      dialog.PageList().SelectRows({4}); // row 5
+      dialog.ReorderDrop(c.drop);        // rows 2 and 7 are indices 1 and 6
+      QCOMPARE(RowNames(dialog.PageList()), c.expected);
+      dialog.accept();
+      QCOMPARE(f.PageImages(), c.expected);
+    }
+  }
+
+  void CancelRestoresPageFolderAndSettings() {
+    ImageUiFixture f;
+    f.Photo("a.jpg");
+    f.Photo("b.jpg");
+    AddThroughDialog(f, f.photos, {"a.jpg"});
+    fs::path folder = f.doc.WorkImages();
+    auto filesIn = [](const fs::path& dir) {
+      Names names;
+      for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    Names before = filesIn(folder);
+    ImageRecord record = *f.images.Find("a.jpg");
+    {
+      JAddImagesDialog dialog(f.Services());
+      QVERIFY(dialog.BeginSession());
+      dialog.ChooseFolder(f.photos);
+      SelectFolderRows(dialog, {"b.jpg"});
+      dialog.Add();
+      dialog.PageList().SelectRows({0});
+      dialog.Remove();
+      QCOMPARE(f.PageImages(), (Names{"b.jpg"}));
+      dialog.reject();
+    }
+    QCOMPARE(f.PageImages(), (Names{"a.jpg"}));
+    QCOMPARE(filesIn(f.doc.WorkImages()), before);
+    const ImageRecord* after = f.images.Find("a.jpg");
+    QVERIFY(after);
+    QCOMPARE(after->sourcePath, record.sourcePath);
+    // The reloaded page's sidecar keeps factors to two decimals.
+    QVERIFY(std::fabs(after->sizeFactor - record.sizeFactor) < 0.005f);
+    QCOMPARE(after->quality, record.quality);
+    QCOMPARE(QSize(int(after->outWidth), int(after->outHeight)), QSize(int(record.outWidth), int(record.outHeight)));
+    QVERIFY(!f.images.Find("b.jpg"));
+    QCOMPARE(f.settings.GetLastImageDirectory().value_or(""), f.photos.string());
+  }
+
+  void MixedQualitiesShowTheLastTinted() {
+    ImageUiFixture f;
+    f.Photo("a.jpg");
+    f.Photo("b.jpg");
+    AddThroughDialog(f, f.photos, {"a.jpg", "b.jpg"});
+    f.images.SetQuality("a.jpg", 50);
+    f.images.SetQuality("b.jpg", 80);
+    JManipImagesDlg dialog(f.Services());
+    QVERIFY(dialog.BeginSession());
+    dialog.ShowTab(JManipImagesDlg::CompressTab);
+    QCOMPARE(dialog.Edit(JManipImagesDlg::CompressTab).text(), QString("80"));
+    QVERIFY(dialog.IsMixed());
+    QCOMPARE(dialog.Edit(JManipImagesDlg::CompressTab).palette().color(QPalette::Base), QColor(219, 205, 178));
+    QCOMPARE(dialog.Edit(JManipImagesDlg::CompressTab).palette().color(QPalette::Text), QColor(131, 111, 99));
+    dialog.Slider(JManipImagesDlg::CompressTab).triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QVERIFY(!dialog.IsMixed());
+    std::uint32_t a = 0, b = 0;
+    f.images.GetQuality("a.jpg", a);
+    f.images.GetQuality("b.jpg", b);
+    QCOMPARE(a, 81u);
+    QCOMPARE(b, 81u);
+    dialog.accept();
+  }
+
+  void EditsAreValidatedWhenLeft() {
+    ImageUiFixture f;
+    f.Photo("a.jpg", 640, 480);
+    AddThroughDialog(f, f.photos, {"a.jpg"});
+    f.images.SetSizeFactor("a.jpg", 0.5f);
+    f.images.Regenerate("a.jpg", f.doc.WorkImages());
+    JManipImagesDlg dialog(f.Services());
+    QVERIFY(dialog.BeginSession());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QLineEdit& edit = dialog.Edit(JManipImagesDlg::SizeTab);
+    QCOMPARE(edit.text(), QString("50"));
+    auto leaveWith = [&](const char* text) {
+      edit.setFocus();
+      edit.setText(QString::fromLatin1(text));
+      dialog.List().setFocus();
+      QTRY_VERIFY(!edit.hasFocus());
+    };
+    leaveWith("abc");
+    QCOMPARE(edit.text(), QString("50"));
+    float factor = 0;
+    f.images.GetSizeFactor("a.jpg", factor);
+    QCOMPARE(factor, 0.5f);
+    // Enter in an edit does not close the dialog.
+    edit.setFocus();
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+    leaveWith("250");
+    QCOMPARE(edit.text(), QString("100"));
+    f.images.GetSizeFactor("a.jpg", factor);
+    QCOMPARE(factor, 1.0f);
+    // The same value again writes nothing.
+    fs::path copy = fs::path(f.doc.WorkImages()) / "a.jpg";
+    fs::file_time_type written = fs::last_write_time(copy);
+    f.progress.calls.clear();
+    dialog.SizeBatch(1.0f);
+    QCOMPARE(fs::last_write_time(copy), written);
+    QCOMPARE(f.progress.calls, (std::vector<std::string>{"StepItem 1 Sizing a.jpg", "End"}));
+    dialog.reject();
+  }
+
+  void SizeFactorShownTruncated() {
+    ImageUiFixture f;
+    f.Photo("a.jpg");
+    AddThroughDialog(f, f.photos, {"a.jpg"});
+    f.images.SetSizeFactor("a.jpg", 0.3046875f);
+    JManipImagesDlg dialog(f.Services());
+    QVERIFY(dialog.BeginSession());
+    QCOMPARE(dialog.Edit(JManipImagesDlg::SizeTab).text(), QString("30"));
+    QCOMPARE(dialog.Slider(JManipImagesDlg::SizeTab).value(), 30);
+    dialog.reject();
+  }
+
+  void ThumbnailListRotationAndSize() {
+    ImageUiFixture f;
+    f.Photo("a.jpg", 640, 480);
+    AddThroughDialog(f, f.photos, {"a.jpg"});
+    JImageBar bar(f.doc, {}, {});
+    bar.ToggleThumbnails();
+    JManipImagesDlg dialog(f.Services());
+    QVERIFY(dialog.BeginSession());
+    QVERIFY(dialog.ThumbListButton().isChecked() && dialog.ThumbListButton().isEnabled());
+    QCOMPARE(RowNames(dialog.List()), (Names{"bfth_a.jpg"}));
+    fs::path folder = f.doc.WorkImages();
+    QSize thumb = PixelSize(folder / "bfth_a.jpg");
+    QSize large = PixelSize(folder / "a.jpg");
+    dialog.RotateBatch(90);
+    // Both copies are turned: each now stands upright.
+    QVERIFY(thumb.width() > thumb.height() && large.width() > large.height());
+    QSize turnedThumb = PixelSize(folder / "bfth_a.jpg");
+    QVERIFY(turnedThumb.width() < turnedThumb.height());
+    QCOMPARE(PixelSize(folder / "a.jpg"), large.transposed());
+    float largeFactor = 0, factor = 0;
+    f.images.GetSizeFactor("a.jpg", largeFactor);
+    dialog.SizeBatch(0.1f);
+    f.images.GetSizeFactor("a.jpg", factor);
+    QCOMPARE(factor, largeFactor);
+    f.images.GetSizeFactor("bfth_a.jpg", factor);
+    QCOMPARE(factor, 0.1f);
+    QVERIFY(PixelSize(folder / "bfth_a.jpg").width() < turnedThumb.width());
+    QCOMPARE(PixelSize(folder / "a.jpg"), large.transposed());
+    dialog.ViewLargeList();
+    QCOMPARE(RowNames(dialog.List()), (Names{"a.jpg"}));
+    QVERIFY(!f.doc.LargeImagePage().empty());
+    dialog.accept();
+    QVERIFY(f.doc.LargeImagePage().empty());
+  }
+
+  void ResizeRewritesFromTheSource() {
+    ImageUiFixture f;
+    f.Photo("a.jpg", 1200, 900);
+    AddThroughDialog(f, f.photos, {"a.jpg"});
+    page::ElementPath imgPath;
+    f.host.RunPageStep(f.doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) {
+      for (page::Node* img : page.Doc().ElementsByTag("img"))
+        if (img->GetAttribute("BFID") == "UI")
+          imgPath = *page::ElementPathOf(*img);
+    });
+    QVERIFY(!imgPath.empty());
+    fs::path copy = fs::path(f.doc.WorkImages()) / "a.jpg";
+    QCOMPARE(PixelSize(copy), QSize(234, 175));
+    int reentered = 0;
+    JPageElementHandlers* self = nullptr;
+    ElementHandlerHooks hooks;
+    hooks.updateEstimate = [&] {
+      ++reentered;
+      self->OnResizeEnd(imgPath, 10, 10); // the page's own change: ignored
+    };
+    JPageElementHandlers handlers(f.doc, f.images, f.progress, hooks);
+    self = &handlers;
+    f.progress.calls.clear();
+    QVERIFY(handlers.OnResizeEnd(imgPath, 300, 224));
+    QCOMPARE(reentered, 1);
+    QVERIFY(!handlers.Busy());
+    QCOMPARE(PixelSize(copy), QSize(300, 224));
+    QCOMPARE(f.progress.calls.front(), std::string("Start 3 Optimizing"));
+    f.host.RunPageStep(f.doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) {
+      page::Node* img = page::ElementAtPath(page.Doc(), imgPath);
+      QCOMPARE(img->GetAttribute("width").value_or(""), std::string("300"));
+      QCOMPARE(img->GetAttribute("height").value_or(""), std::string("224"));
+    });
+    // A table resize runs none of the picture steps.
+    page::ElementPath tablePath;
+    f.host.RunPageStep(f.doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) {
+      tablePath = *page::ElementPathOf(*page.Doc().ElementsByTag("table").front());
+    });
+    f.progress.calls.clear();
+    QVERIFY(handlers.OnResizeEnd(tablePath, 500, 400));
+    QVERIFY(f.progress.calls.empty());
+    QCOMPARE(PixelSize(copy), QSize(300, 224));
+  }
+
+  void DoubleClicksAndDrags() {
+    ImageUiFixture f;
+    page::ElementPath placeholder;
+    f.host.RunPageStep(f.doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) {
+      for (page::Node* img : page.Doc().ElementsByTag("img"))
+        if (img->GetAttribute("BFID") == "PH")
+          placeholder = *page::ElementPathOf(*img);
+    });
+    QVERIFY(!placeholder.empty());
+    int adds = 0, modifies = 0;
+    ElementHandlerHooks hooks;
+    hooks.addImages = [&] { ++adds; };
+    hooks.modifyImages = [&] { ++modifies; };
+    JPageElementHandlers handlers(f.doc, f.images, f.progress, hooks);
+    f.host.EnterPreview();
+    QVERIFY(handlers.OnDoubleClick(placeholder));
+    QCOMPARE(adds, 0);
+    QVERIFY(f.host.IsPreview());
+    QVERIFY(!handlers.OnDragStart(placeholder));
+    f.host.EnterEdit();
+    QVERIFY(handlers.OnDoubleClick(placeholder));
+    QCOMPARE(adds, 1);
+    QCOMPARE(modifies, 0);
+    QVERIFY(handlers.OnDragStart(placeholder));
+    page::ElementPath body{1};
+    QVERIFY(!handlers.OnDragStart(body)); // holds the layout blocks
+  }
+
+  void PreviewOfAMissingFile() {
+    ImageUiFixture f;
+    std::string path = f.Photo("wide.jpg", 2000, 500);
+    JImageWindow window(f.prompter);
+    window.resize(100, 100);
+    QSignalSpy ready(&window, &JImageWindow::PictureReady);
+    window.SetImage(path);
+    QVERIFY(ready.wait(5000));
+    QImage shown = window.grab().toImage();
+    QCOMPARE(shown.size(), QSize(100, 100));
+    fs::remove(path);
+    window.SetImage(path);
+    QVERIFY(window.Path().empty());
+    QVERIFY(!f.prompter.shown.empty());
+  }
+
+  void Screenshots() {
+    ImageUiFixture f;
+    for (const std::string& name : Numbered(6))
+      f.Photo(name, 320, 240);
+    AddThroughDialog(f, f.photos, {"p1.jpg", "p2.jpg"});
+    JAddImagesDialog add(f.Services());
+    QVERIFY(add.BeginSession());
+    add.ChooseFolder(f.photos);
+    add.show();
+    add.FolderList().SelectByName("p3.jpg");
+    QSignalSpy ready(&add.Preview(), &JImageWindow::PictureReady);
+    QVERIFY(ready.wait(5000));
+    add.grab().save("/tmp/brimfold_add_images.png");
+    add.resize(900, 640);
+    add.grab().save("/tmp/brimfold_add_images_large.png");
+    add.accept();
+    JManipImagesDlg manip(f.Services());
+    QVERIFY(manip.BeginSession());
+    manip.show();
+    manip.grab().save("/tmp/brimfold_modify_images.png");
+    manip.ShowTab(JManipImagesDlg::RotateTab);
+    manip.grab().save("/tmp/brimfold_modify_images_rotate.png");
+    manip.reject();
+    JImageBar bar(f.doc, {}, {});
+    bar.grab().save("/tmp/brimfold_image_bar.png");
+  }
+};
+
+QTEST_MAIN(ImageUiTest)
+#include "image_ui_test.moc"
