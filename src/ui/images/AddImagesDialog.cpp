@@ -60,6 +60,7 @@ JAddImagesDialog::~JAddImagesDialog() = default;
 void JAddImagesDialog::BuildControls() {
   QFont bold = font();
   bold.setBold(true);
+  bold.setPixelSize(10);
   auto label = [&](const char* text, bool isBold) {
     auto* widget = new QLabel(QString::fromLatin1(text), this);
     if (isBold)
@@ -82,6 +83,11 @@ void JAddImagesDialog::BuildControls() {
   for (int column = 1; column < m_model->columnCount(); ++column)
     m_tree->hideColumn(column);
   m_tree->setHeaderHidden(true);
+  // The model lists folders in the background: keep the chosen one in view as they arrive.
+  connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] {
+    if (m_tree->currentIndex().isValid())
+      m_tree->scrollTo(m_tree->currentIndex());
+  });
   connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& index) { OnTreeActivated(index); });
 
@@ -144,10 +150,10 @@ void JAddImagesDialog::BuildControls() {
   anchor(remove, {124, 260, 110, 26}, {0, 50}, {});
   anchor(replace, {240, 260, 110, 26}, {0, 50}, {});
   anchor(previewLabel, {8, 294, 200, 18}, {0, 50}, {});
-  anchor(m_preview, {8, 314, 280, 154}, {0, 50}, QPointF(40, 90));
-  anchor(reorderLabel, {296, 380, 66, 34}, {50, 80}, {});
-  anchor(up, {312, 418, 24, 22}, {50, 80}, {});
-  anchor(down, {312, 442, 24, 22}, {50, 80}, {});
+  anchor(m_preview, {8, 314, 262, 154}, {0, 50}, QPointF(40, 90));
+  anchor(reorderLabel, {272, 380, 94, 34}, {50, 80}, {});
+  anchor(up, {306, 418, 24, 22}, {50, 80}, {});
+  anchor(down, {306, 442, 24, 22}, {50, 80}, {});
   anchor(m_pageList, {368, 260, 344, 208}, {50, 50}, QPointF(100, 100));
   anchor(ok, {452, 484, 80, 28}, {50, 100}, {});
   anchor(cancel, {540, 484, 80, 28}, {50, 100}, {});

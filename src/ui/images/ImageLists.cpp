@@ -639,6 +639,7 @@ void JImageListControl::OnDropFrom(JBasicList* source, int dropIndex) { emit Dro
 
 JManipListControl::JManipListControl(JIconCache* icons, QWidget* parent) : JImageListControl(icons, parent) {
   SetNoSort(false);
+  setColumnCount(3);
   setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Pixel wdth x hght")});
 }
 

@@ -101,12 +101,12 @@ void JManipImagesDlg::BuildControls() {
     widget->setGeometry(rect);
     return widget;
   };
-  setFixedSize(640, 440);
+  setFixedSize(680, 440);
 
   m_list = new JManipListControl(m_services.icons, this);
   m_list->setGeometry(8, 8, 340, 330);
   m_list->SetImageManager(&m_services.images);
-  m_list->Create(340);
+  m_list->Create(320);
   connect(m_list, &JBaseList::SelectionNotified, this, [this] { OnListSelection(); });
 
   QPushButton* selectAll = button("Select all", {8, 346, 100, 26});
@@ -119,12 +119,12 @@ void JManipImagesDlg::BuildControls() {
   m_tabs = new QTabBar(this);
   for (const char* tab : {"Size", "Compress", "Rotate", "Brightness"})
     m_tabs->addTab(QString::fromLatin1(tab));
-  m_tabs->setGeometry(360, 8, 272, 28);
+  m_tabs->setGeometry(360, 8, 312, 28);
   m_tabs->setExpanding(false);
   connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) { ShowTab(tab); });
 
   m_group = new QGroupBox(this);
-  m_group->setGeometry(360, 40, 272, 150);
+  m_group->setGeometry(360, 40, 312, 150);
 
   for (int tab : {SizeTab, CompressTab, BrightnessTab}) {
     auto* slider = new QSlider(Qt::Horizontal, this);
@@ -132,9 +132,9 @@ void JManipImagesDlg::BuildControls() {
     slider->setTickInterval(10);
     slider->setTickPosition(QSlider::TicksBelow);
     slider->setValue(kRanges[tab].start);
-    slider->setGeometry(376, 70, 180, 30);
+    slider->setGeometry(376, 70, 200, 30);
     auto* edit = new QLineEdit(QString::number(kRanges[tab].start), this);
-    edit->setGeometry(568, 72, 48, 24);
+    edit->setGeometry(592, 72, 56, 24);
     edit->installEventFilter(this);
     m_editTexts[static_cast<std::size_t>(tab)] = edit->text();
     m_sliders[static_cast<std::size_t>(tab)] = slider;
@@ -144,13 +144,13 @@ void JManipImagesDlg::BuildControls() {
     connect(slider, &QSlider::sliderReleased, this, [this, tab, slider] { RunBatch(tab, slider->value()); });
   }
   m_minLabel = label(QStringLiteral("1"), {376, 104, 40, 18});
-  m_maxLabel = label(QStringLiteral("100"), {526, 104, 30, 18});
+  m_maxLabel = label(QStringLiteral("100"), {540, 104, 36, 18});
   m_maxLabel->setAlignment(Qt::AlignRight);
   m_faster = label(QStringLiteral("<- faster"), {376, 126, 100, 18});
 
-  m_icon = label(QString(), {470, 100, 40, 40});
+  m_icon = label(QString(), {496, 100, 40, 40});
   const std::pair<const char*, std::int32_t> rotations[] = {{"Top", -1}, {"Right", 90}, {"Bottom", 180}, {"Left", 270}};
-  const QRect places[] = {{454, 66, 72, 26}, {530, 106, 72, 26}, {454, 146, 72, 26}, {378, 106, 72, 26}};
+  const QRect places[] = {{480, 66, 72, 26}, {566, 106, 72, 26}, {480, 146, 72, 26}, {394, 106, 72, 26}};
   for (std::size_t i = 0; i < 4; ++i) {
     QPushButton* rotate = button(rotations[i].first, places[i]);
     std::int32_t value = rotations[i].second;
@@ -164,16 +164,16 @@ void JManipImagesDlg::BuildControls() {
   SetIcon(122);
 
   auto* estimate = new QGroupBox(QStringLiteral("Download estimate for selected images"), this);
-  estimate->setGeometry(360, 200, 272, 100);
+  estimate->setGeometry(360, 200, 312, 100);
   const char* const speeds[] = {"28k Modem ...", "56k Modem ...", "Cable/DSL"};
   for (int i = 0; i < 3; ++i) {
     label(QString::fromLatin1(speeds[i]), {376, 224 + 24 * i, 120, 20});
     m_estimate[static_cast<std::size_t>(i)] = label(QStringLiteral("0 Sec"), {500, 224 + 24 * i, 120, 20});
   }
 
-  QPushButton* ok = button("OK", {376, 404, 80, 28});
-  QPushButton* cancel = button("Cancel", {462, 404, 80, 28});
-  QPushButton* help = button("Help", {548, 404, 80, 28});
+  QPushButton* ok = button("OK", {416, 404, 80, 28});
+  QPushButton* cancel = button("Cancel", {502, 404, 80, 28});
+  QPushButton* help = button("Help", {588, 404, 80, 28});
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(help, &QPushButton::clicked, this, [this] { OpenImageHelp(m_services); });
