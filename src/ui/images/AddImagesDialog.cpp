@@ -3,6 +3,7 @@
 #include "DuplicateMessage.h"
 #include "ImageWindow.h"
 #include "WaitCursor.h"
+#include "WindowPlacement.h"
 #include "app/PageHost.h"
 #include "app/Paths.h"
 #include "app/Prompter.h"
@@ -197,6 +198,8 @@ bool JAddImagesDialog::BeginSession() {
   m_pageFolder = m_services.doc.WorkImages();
   m_inSession = true;
   m_batch = false;
+  if (m_services.profile)
+    RestoreWindowPlacement(*this, *m_services.profile, QStringLiteral("AddImages"), false);
 
   std::optional<std::string> last = m_services.settings.GetLastImageDirectory();
   fs::path start = last && !last->empty() && fs::is_directory(*last) ? fs::path(*last) : PicturesFolder();
@@ -219,6 +222,8 @@ void JAddImagesDialog::done(int result) {
     m_inSession = false;
     bool ok = result == QDialog::Accepted;
     m_services.settings.SetLastImageDirectory(m_folder.string());
+    if (m_services.profile)
+      SaveWindowPlacement(*this, *m_services.profile, QStringLiteral("AddImages"));
     m_services.images.EndEdit(ok);
     m_services.doc.EndImageEdit(ok);
     if (ok)

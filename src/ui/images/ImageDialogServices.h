@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class QSettings;
+
 namespace brimfold {
 class CShowloomDoc;
 class PageHost;
@@ -29,6 +31,8 @@ struct ImageDialogServices {
   JIconCache* icons = nullptr;
   // Opens a help page in a browser window; the desktop opener when empty.
   std::function<void(const std::string& path)> openHelp;
+  // The per-user profile keeping the dialogs' window placements; none: not kept.
+  QSettings* profile = nullptr;
 };
 
 // Opens the help page about adding pictures (beside the help contents).

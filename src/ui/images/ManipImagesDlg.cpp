@@ -1,6 +1,7 @@
 #include "ManipImagesDlg.h"
 
 #include "WaitCursor.h"
+#include "WindowPlacement.h"
 #include "app/PageHost.h"
 #include "app/Paths.h"
 #include "app/Prompter.h"
@@ -208,6 +209,8 @@ bool JManipImagesDlg::BeginSession() {
   m_list->Fill(files);
   m_services.images.BeginEdit();
   m_inSession = true;
+  if (m_services.profile)
+    RestoreWindowPlacement(*this, *m_services.profile, QStringLiteral("ManipImages"), true);
 
   bool thumbnails = host->IsThumbnailMode();
   m_viewThumbs->setEnabled(thumbnails);
@@ -240,6 +243,8 @@ void JManipImagesDlg::done(int result) {
     bool ok = result == QDialog::Accepted;
     m_services.images.EndEdit(ok);
     m_services.doc.EndImageEdit(ok);
+    if (m_services.profile)
+      SaveWindowPlacement(*this, *m_services.profile, QStringLiteral("ManipImages"));
     m_list->ClearAll();
     m_initialImage.clear();
     emit SessionEnded(ok);

@@ -15,6 +15,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -563,6 +564,24 @@ private slots:
     window.SetImage(path);
     QVERIFY(window.Path().empty());
     QVERIFY(!f.prompter.shown.empty());
+  }
+
+  void AddDialogKeepsItsPlacement() {
+    ImageUiFixture f;
+    QSettings profile(QString::fromStdString((f.env.Root() / "profile.ini").string()), QSettings::IniFormat);
+    ImageDialogServices services = f.Services();
+    services.profile = &profile;
+    {
+      JAddImagesDialog dialog(services);
+      QVERIFY(dialog.BeginSession());
+      dialog.setGeometry(40, 30, 800, 600);
+      dialog.accept();
+    }
+    QCOMPARE(profile.value("AddImages/wp.right").toInt(), 840);
+    JAddImagesDialog again(services);
+    QVERIFY(again.BeginSession());
+    QCOMPARE(again.geometry(), QRect(40, 30, 800, 600));
+    again.reject();
   }
 
   void Screenshots() {
