@@ -1,6 +1,7 @@
 // Showing the add-images dialog on a folder of 500 photos until its folder list
 // is filled: the document's edit snapshot, the page list and the folder list.
 #include "AddImagesDialog.h"
+#include "IconCache.h"
 #include "ImageUiFixture.h"
 
 #include <QApplication>
@@ -18,8 +19,13 @@ void BM_ShowAddImagesOn500Photos(benchmark::State& state) {
   for (int i = 0; i < 500; ++i)
     test::WriteBytes(f.photos / ("IMG_" + std::to_string(1000 + i) + ".jpg"), jpeg);
   f.settings.SetLastImageDirectory(f.photos.string());
+  ui::JIconCache icons;
+  icons.Init({});
+  icons.WaitForWorker();
+  ui::ImageDialogServices services = f.Services();
+  services.icons = &icons;
   for (auto _ : state) {
-    ui::JAddImagesDialog dialog(f.Services());
+    ui::JAddImagesDialog dialog(services);
     dialog.BeginSession();
     dialog.show();
     if (dialog.FolderList().RecordCount() != 500)
