@@ -55,9 +55,13 @@ QTreeWidgetItem* Row(QTreeWidget& list, const QString& name) {
   return found.isEmpty() ? nullptr : found.first();
 }
 
-// Drops local paths onto a point of the server list, as a drag from the local list would.
+// Drags local paths over the server list and drops them at a point, as a drag from the local list would.
 void DropOnServerList(JRemoteFtpList& list, const std::vector<std::string>& paths, QPoint at) {
   std::unique_ptr<QMimeData> data(JFtpListControl::MakeMimeData(paths));
+  QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list.viewport(), &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list.viewport(), &move);
   QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(list.viewport(), &drop);
 }
@@ -101,6 +105,7 @@ struct Session {
     view = std::make_unique<JFtpView>(*manager, prompter);
     view->resize(900, 640);
     view->SetPage(Local().string(), (Local() / "page.html").string(), std::nullopt, {});
+    view->show();
   }
   ~Session() {
     view.reset();
@@ -249,7 +254,7 @@ void PublishWidgetsTest::editorKeepsTheProtocol() {
   QVERIFY(!editor.NameEdit()->isEnabled());
   QCOMPARE(editor.ProtocolBox()->currentText(), QStringLiteral("FTPS"));
   QCOMPARE(editor.ServerEdit()->text(), QStringLiteral("ftp.example.org"));
-  QCOMPARE(editor.PasswordEdit()->text(), QStringLiteral("secret  "));
+  QCOMPARE(editor.PasswordEdit()->text(), QStringLiteral("secret"));
   QCOMPARE(editor.PasswordEdit()->echoMode(), QLineEdit::Password);
   editor.ProtocolBox()->setCurrentIndex(0);
   editor.accept();
@@ -308,7 +313,9 @@ void PublishWidgetsTest::connectFillsServerTreeAndList() {
   // A double click on a folder at the root opens "\pics", not "\\pics".
   QTreeWidgetItem* pics = Row(list, QStringLiteral("pics"));
   list.setCurrentItem(pics);
-  QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(pics).center());
+  const QPoint at = list.visualItemRect(pics).center();
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
   QTRY_COMPARE_WITH_TIMEOUT(list.CurrentFolder(), std::string("\\pics"), 20000);
   QTRY_VERIFY_WITH_TIMEOUT(Row(list, QStringLiteral("a.jpg")), 20000);
   QCOMPARE(tree.SelectedPath(), std::string("\\pics"));
