@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStyle>
+#include <QTimeZone>
 
 namespace brimfold::ui {
 
@@ -25,6 +26,14 @@ QString TypeText(const QString& fileName) {
 }
 
 QString DateText(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("MM/dd/yy")); }
+
+QString RemoteDateText(const QString& serverDate) {
+  QDateTime time = QDateTime::fromString(serverDate.left(14), QStringLiteral("yyyyMMddHHmmss"));
+  if (!time.isValid())
+    return serverDate;
+  time.setTimeZone(QTimeZone::utc());
+  return DateText(time);
+}
 
 QIcon FileIcon(const QString& fileName) {
   const QMimeDatabase mimes;

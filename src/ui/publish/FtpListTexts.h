@@ -13,6 +13,9 @@ namespace brimfold::ui {
 QString SizeText(std::int64_t bytes);
 QString TypeText(const QString& fileName);
 QString DateText(const QDateTime& time);
+// A listing's date: the machine form of MLSD ("YYYYMMDDHHMMSS", UTC) as DateText;
+// any other form (a LIST line's) as the server wrote it.
+QString RemoteDateText(const QString& serverDate);
 inline const QString kFolderType = QStringLiteral("File Folder");
 
 // The icons of the lists and the server tree.

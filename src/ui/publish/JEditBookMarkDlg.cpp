@@ -8,7 +8,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -94,8 +93,9 @@ JEditBookMarkDlg::JEditBookMarkDlg(BookmarkEditor editor, NameTakenFn nameTaken,
   auto* serverRow = new QHBoxLayout;
   serverRow->addWidget(m_protocol);
   serverRow->addWidget(m_server, 1);
-  serverRow->addWidget(new QLabel(QStringLiteral("Port:"), this));
-  serverRow->addWidget(m_port);
+  auto* portRow = new QHBoxLayout;
+  portRow->addWidget(m_port);
+  portRow->addStretch();
   auto* loginRow = new QHBoxLayout;
   loginRow->addWidget(m_normal);
   loginRow->addWidget(m_anonymous);
@@ -104,6 +104,7 @@ JEditBookMarkDlg::JEditBookMarkDlg(BookmarkEditor editor, NameTakenFn nameTaken,
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Bookmark name :"), m_name);
   form->addRow(QStringLiteral("Ftp server name :"), serverRow);
+  form->addRow(QStringLiteral("Port:"), portRow);
   form->addRow(QStringLiteral("User name:"), m_login);
   form->addRow(QStringLiteral("Password:"), m_password);
   form->addRow(QStringLiteral("Login type:"), loginRow);

@@ -194,7 +194,7 @@ void JRemoteFtpList::AddItem(const std::string& name, int type, const std::strin
   const bool sorting = isSortingEnabled();
   setSortingEnabled(false);
   auto* row = new QTreeWidgetItem(this);
-  SetRow(*row, text, folderRow ? QString() : SizeText(size), folderRow ? kFolderType : TypeText(text), ToQ(date),
+  SetRow(*row, text, folderRow ? QString() : SizeText(size), folderRow ? kFolderType : TypeText(text), RemoteDateText(ToQ(date)),
          folderRow);
   setSortingEnabled(sorting);
 }

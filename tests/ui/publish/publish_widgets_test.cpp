@@ -2,12 +2,17 @@
 #include "TestEnvironment.h"
 
 #include "publish/FtpEventPump.h"
+#include "publish/JBMWizSuccess.h"
 #include "publish/JBMWizard.h"
+#include "publish/JBookMarkMenu.h"
 #include "publish/JEditBookMarkDlg.h"
 #include "publish/JFtpLists.h"
 #include "publish/JFtpTree.h"
+#include "publish/JFtpPrompt.h"
 #include "publish/JFtpView.h"
 #include "publish/JLocationDlg.h"
+#include "publish/JManageConnectDlg.h"
+#include "publish/JUploadBar.h"
 #include "publish/SessionLog.h"
 
 #include "app/Settings.h"
@@ -24,7 +29,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
 
 #include <filesystem>
 #include <memory>
@@ -150,6 +158,11 @@ private slots:
   void droppingLocalFileUploadsIt();
   void deletingTreeFolderChangesToParentFirst();
   void logDialogShowsSnapshot();
+  void promptShowsSessionLog();
+  void managerReordersAndRemoves();
+  void bookmarkMenuChecksDefault();
+  void successDialogForManualPreset();
+  void uploadBarButtons();
 };
 
 void PublishWidgetsTest::wizardManualPathCreatesBookmark_data() {
@@ -377,6 +390,134 @@ void PublishWidgetsTest::logDialogShowsSnapshot() {
   session.view->AppendLogLine("later");
   QCOMPARE(session.view->LogDialog()->Edit()->toPlainText(), QStringLiteral("220 ready\nUSER seller"));
   Shoot(*session.view->LogDialog(), "session-log");
+}
+
+void PublishWidgetsTest::promptShowsSessionLog() {
+  Session session;
+  session.view->AppendLogLine("550 No such file");
+  JFtpPrompt prompt(QStringLiteral("Error"), QStringLiteral("Abort"), QStringLiteral("Error: failed"),
+                    [&](QWidget* parent) { session.view->ShowLog(parent); });
+  prompt.show();
+  Shoot(prompt, "ftp-prompt");
+  QCOMPARE(prompt.FirstButton()->text(), QStringLiteral("Abort"));
+  QTest::mouseClick(prompt.LogButton(), Qt::LeftButton);
+  QVERIFY(session.view->LogDialog() && session.view->LogDialog()->isVisible());
+  QCOMPARE(session.view->LogDialog()->Edit()->toPlainText(), QStringLiteral("550 No such file"));
+  QVERIFY(prompt.isVisible());
+  QTest::mouseClick(prompt.FirstButton(), Qt::LeftButton);
+  QCOMPARE(prompt.result(), int(QDialog::Accepted));
+}
+
+namespace {
+BookmarkTable ThreeBookmarks() {
+  std::vector<ServerBookmark> records(3);
+  records[0].name = "alpha";
+  records[1].name = "beta";
+  records[2].name = "gamma";
+  return BookmarkTable::FromList(records);
+}
+std::vector<std::string> Names(const BookmarkTable& table) {
+  std::vector<std::string> names;
+  for (const ServerBookmark& record : table.InOrder())
+    names.push_back(record.name);
+  return names;
+}
+} // namespace
+
+void PublishWidgetsTest::managerReordersAndRemoves() {
+  test::TestEnvironment env;
+  env.UseBuiltInstall();
+  JSettings settings;
+  test::RecordingPrompter prompter;
+  JManageConnectDlg dialog(ThreeBookmarks(), PublishServices{settings, prompter});
+  Shoot(dialog, "manage-bookmarks");
+  QCOMPARE(dialog.List()->count(), 3);
+  QCOMPARE(dialog.List()->currentRow(), 0);
+  QTest::mouseClick(dialog.UpButton(), Qt::LeftButton); // nothing above the first
+  dialog.List()->setCurrentRow(2);
+  QTest::mouseClick(dialog.UpButton(), Qt::LeftButton);
+  QCOMPARE(dialog.List()->currentRow(), 1);
+  QCOMPARE(dialog.List()->item(1)->text(), QStringLiteral("gamma"));
+  dialog.List()->setCurrentRow(0);
+  QTest::mouseClick(dialog.RemoveButton(), Qt::LeftButton);
+  QCOMPARE(Names(dialog.Result()), (std::vector<std::string>{"gamma", "beta"}));
+  QCOMPARE(dialog.Result().FindBookmark("beta")->order, 1);
+
+  dialog.List()->setCurrentRow(-1);
+  QTest::mouseClick(dialog.RemoveButton(), Qt::LeftButton);
+  QTest::mouseClick(dialog.EditButton(), Qt::LeftButton);
+  QCOMPARE(prompter.shown.size(), std::size_t(2));
+  QCOMPARE(prompter.shown[0].text, std::string("Please select a bookmark to remove."));
+  QCOMPARE(prompter.shown[1].text, std::string("Please select a bookmark to edit."));
+  QCOMPARE(dialog.List()->count(), 2);
+}
+
+void PublishWidgetsTest::bookmarkMenuChecksDefault() {
+  test::TestEnvironment env;
+  env.UseBuiltInstall();
+  JSettings settings;
+  settings.SetDefaultBookMark("beta");
+  JBookMarkMenu menu(ThreeBookmarks(), settings, 2178);
+  const QList<QAction*> actions = menu.actions();
+  QCOMPARE(actions.size(), 5);
+  QCOMPARE(actions[1]->text(), QStringLiteral("beta"));
+  QCOMPARE(actions[1]->data().toInt(), 2179);
+  QVERIFY(actions[1]->isChecked());
+  QVERIFY(!actions[0]->isChecked());
+  QVERIFY(actions[3]->isSeparator());
+  QCOMPARE(actions[4]->text(), QStringLiteral("Manage bookmarks..."));
+  QSignalSpy chosen(&menu, &JBookMarkMenu::CommandChosen);
+  actions[4]->trigger();
+  QCOMPARE(chosen.size(), 1);
+  QCOMPARE(chosen[0][0].toInt(), 2137);
+}
+
+void PublishWidgetsTest::successDialogForManualPreset() {
+  test::TestEnvironment env;
+  env.UseBuiltInstall();
+  JSettings settings;
+  test::RecordingPrompter prompter;
+  ServerBookmark record;
+  record.name = "shop";
+  record.needsManualEdit = 1;
+  record.extraInfo = "Switch on your web space first.";
+  JBMWizSuccess dialog(record, PublishServices{settings, prompter}, nullptr);
+  dialog.show();
+  Shoot(dialog, "bookmark-created");
+  QVERIFY(dialog.SupportButton()->isVisible());
+  QVERIFY(dialog.ManualEditButton()->isVisible());
+  const QString text = dialog.Text()->toPlainText();
+  QVERIFY(text.contains(QStringLiteral("Switch on your web space first.")));
+  QVERIFY(!text.contains(QStringLiteral("No Information")));
+
+  record.needsManualEdit = 0;
+  record.extraInfo.clear();
+  JBMWizSuccess done(record, PublishServices{settings, prompter}, nullptr);
+  done.show();
+  QVERIFY(!done.SupportButton()->isVisible());
+  QVERIFY(!done.ManualEditButton()->isVisible());
+  QVERIFY(!done.Text()->toPlainText().isEmpty());
+}
+
+void PublishWidgetsTest::uploadBarButtons() {
+  JUploadBar bar;
+  bar.show();
+  Shoot(bar, "upload-bar");
+  QVERIFY(bar.ConnectButton()->isEnabled());
+  QVERIFY(!bar.StopButton()->isEnabled());
+  QVERIFY(!bar.DisconnectButton()->isEnabled());
+  int posts = 0;
+  bar.SetQuickPostAction([&] { ++posts; });
+  QTest::mouseClick(bar.QuickPostButton(), Qt::LeftButton);
+  QCOMPARE(posts, 1);
+  QSignalSpy menus(&bar, &JUploadBar::BookmarkMenuRequested);
+  QTest::mouseClick(bar.ConnectArrow(), Qt::LeftButton);
+  QTest::mouseClick(bar.QuickPostArrow(), Qt::LeftButton);
+  QCOMPARE(menus.size(), 2);
+  QCOMPARE(menus[0][0].toInt(), 2036);
+  QCOMPARE(menus[1][0].toInt(), 2178);
+  bar.EnableRemoteControls(true);
+  QVERIFY(bar.StopButton()->isEnabled() && bar.DisconnectButton()->isEnabled());
 }
 
 QTEST_MAIN(PublishWidgetsTest)
