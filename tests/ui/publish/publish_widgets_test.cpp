@@ -74,10 +74,22 @@ void DropOnServerList(JRemoteFtpList& list, const std::vector<std::string>& path
   QApplication::sendEvent(list.viewport(), &drop);
 }
 
+// Drags the server list's selection over the local list and drops it at a point.
+void DropOnLocalList(JFtpListControl& list, QPoint at) {
+  QMimeData data;
+  data.setData(JRemoteFtpList::kMimeFormat, QByteArray());
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list.viewport(), &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list.viewport(), &move);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list.viewport(), &drop);
+}
+
 // A pyftpdlib server on loopback with a bookmark "shop" for its root, and the
 // FTP view on a manager that reaches it.
 struct Session {
-  Session() {
+  explicit Session(long throttle = 0) {
     env.UseBuiltInstall();
     fs::create_directories(Served() / "pics" / "sub");
     test::TestEnvironment::WriteFile(Served() / "index.html", "<html></html>");
@@ -86,6 +98,7 @@ struct Session {
     test::TestEnvironment::WriteFile(Local() / "photo.jpg", std::string(3000, 'x'));
     test::FtpTestServer::Options options;
     options.root = Served();
+    options.throttleBytesPerSecond = throttle;
     server = std::make_unique<test::FtpTestServer>(options);
 
     ServerBookmark shop;
@@ -156,6 +169,8 @@ private slots:
   void locationDialogShowsTheTarget();
   void connectFillsServerTreeAndList();
   void droppingLocalFileUploadsIt();
+  void stopEndsARunningTransfer();
+  void droppingServerFileDownloadsIt();
   void deletingTreeFolderChangesToParentFirst();
   void logDialogShowsSnapshot();
   void promptShowsSessionLog();
@@ -354,6 +369,42 @@ void PublishWidgetsTest::droppingLocalFileUploadsIt() {
   DropOnServerList(list, {photo}, list.visualItemRect(Row(list, QStringLiteral("pics"))).center());
   QTRY_VERIFY_WITH_TIMEOUT(fs::exists(session.Served() / "pics" / "photo.jpg") && session.Idle(), 20000);
   QVERIFY(session.prompter.shown.empty());
+}
+
+void PublishWidgetsTest::droppingServerFileDownloadsIt() {
+  Session session;
+  fs::create_directories(session.Local() / "saved");
+  session.view->LocalList()->ListFolder(session.Local().string(), true);
+  QVERIFY(session.Connect());
+  JRemoteFtpList& remote = *session.view->RemoteList();
+  JFtpListControl& local = *session.view->LocalList();
+  Row(remote, QStringLiteral("index.html"))->setSelected(true);
+
+  // Onto a folder row: into that folder; the list is read again afterwards.
+  DropOnLocalList(local, local.visualItemRect(Row(local, QStringLiteral("saved"))).center());
+  QTRY_VERIFY_WITH_TIMEOUT(fs::exists(session.Local() / "saved" / "index.html") && session.Idle(), 20000);
+  // Onto a file row: into the current folder.
+  DropOnLocalList(local, local.visualItemRect(Row(local, QStringLiteral("photo.jpg"))).center());
+  QTRY_VERIFY_WITH_TIMEOUT(Row(local, QStringLiteral("index.html")), 20000);
+  QCOMPARE(test::TestEnvironment::ReadFile(session.Local() / "index.html"), std::string("<html></html>"));
+  QVERIFY(session.prompter.shown.empty());
+}
+
+void PublishWidgetsTest::stopEndsARunningTransfer() {
+  Session session(64 * 1024);
+  test::TestEnvironment::WriteFile(session.Local() / "big.bin", std::string(4 << 20, 'b'));
+  QVERIFY(session.Connect());
+  JRemoteFtpList& list = *session.view->RemoteList();
+  DropOnServerList(list, {(session.Local() / "big.bin").string()},
+                   list.visualItemRect(Row(list, QStringLiteral("index.html"))).center());
+  // The log follows the transfer while it runs: the window is not waiting for the server.
+  QTRY_VERIFY_WITH_TIMEOUT(session.LogText().contains(QStringLiteral("STOR /big.bin")), 20000);
+  QVERIFY(!session.Idle());
+
+  session.prompter.script = {Answer::Ok};
+  session.manager->Abort(false); // what Stop does
+  QTRY_VERIFY_WITH_TIMEOUT(session.Idle(), 10000);
+  QVERIFY(!fs::exists(session.Served() / "big.bin") || fs::file_size(session.Served() / "big.bin") < (4u << 20));
 }
 
 void PublishWidgetsTest::deletingTreeFolderChangesToParentFirst() {
