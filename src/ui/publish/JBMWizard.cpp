@@ -80,7 +80,7 @@ void JBMWizard::LoadText(QTextBrowser& browser, const std::string& file) const {
   browser.setHtml(html ? ToQ(*html) : QString());
 }
 
-JBMWizard::Page JBMWizard::MakePage(const WizardPage& spec, bool serverPage) {
+JBMWizard::Page JBMWizard::MakePage(const WizardPage& look, bool serverPage) {
   Page page;
   page.widget = new QWidget(m_stack);
   auto* layout = new QVBoxLayout(page.widget);
@@ -93,7 +93,7 @@ JBMWizard::Page JBMWizard::MakePage(const WizardPage& spec, bool serverPage) {
   page.text->setPalette(palette);
   layout->addWidget(page.text, 1);
 
-  if (spec.kind == WizardPage::Kind::Intro) {
+  if (look.kind == WizardPage::Kind::Intro) {
     m_presetList = new QListWidget(page.widget);
     m_presetList->setObjectName(QStringLiteral("presets"));
     for (const ServerBookmark& preset : m_wizard.Presets())
@@ -105,10 +105,10 @@ JBMWizard::Page JBMWizard::MakePage(const WizardPage& spec, bool serverPage) {
     layout->addWidget(m_presetList);
     return page;
   }
-  if (spec.kind != WizardPage::Kind::Entry || spec.noEntry)
+  if (look.kind != WizardPage::Kind::Entry || look.noEntry)
     return page;
 
-  page.prompt = new QLabel(ToQ(spec.prompt), page.widget);
+  page.prompt = new QLabel(ToQ(look.prompt), page.widget);
   layout->addWidget(page.prompt);
   page.entry = new QLineEdit(page.widget);
   page.entry->setObjectName(QStringLiteral("entry"));
@@ -123,7 +123,7 @@ JBMWizard::Page JBMWizard::MakePage(const WizardPage& spec, bool serverPage) {
   } else {
     layout->addWidget(page.entry);
   }
-  if (spec.isPassword) {
+  if (look.isPassword) {
     page.entry->setEchoMode(QLineEdit::Password);
     layout->addWidget(new QLabel(QStringLiteral("Confirm password :"), page.widget));
     page.confirmation = new QLineEdit(page.widget);
@@ -131,7 +131,7 @@ JBMWizard::Page JBMWizard::MakePage(const WizardPage& spec, bool serverPage) {
     page.confirmation->setEchoMode(QLineEdit::Password);
     layout->addWidget(page.confirmation);
   }
-  if (spec.loginType) {
+  if (look.loginType) {
     // This page asks only for the login type.
     page.entry->hide();
     page.normal = new QRadioButton(QStringLiteral("Normal"), page.widget);
@@ -152,11 +152,11 @@ JBMWizard::Page JBMWizard::MakePage(const WizardPage& spec, bool serverPage) {
 
 JBMWizard::Page& JBMWizard::ShowCurrentPage() {
   const Key key{m_wizard.Step() == 0 ? 0 : m_wizard.Mode(), m_wizard.Step()};
-  const WizardPage spec = m_wizard.CurrentPage();
+  const WizardPage look = m_wizard.CurrentPage();
   auto it = m_pages.find(key);
   if (it == m_pages.end()) {
     const bool serverPage = m_wizard.Mode() == BookmarkWizard::kManualMode && m_wizard.Step() == kServerStep;
-    Page page = MakePage(spec, serverPage);
+    Page page = MakePage(look, serverPage);
     if (page.entry) {
       if (const WizardEntry* entry = m_wizard.Entry(m_wizard.Mode(), m_wizard.Step()))
         page.entry->setText(ToQ(entry->text));
@@ -165,7 +165,7 @@ JBMWizard::Page& JBMWizard::ShowCurrentPage() {
     it = m_pages.emplace(key, page).first;
   }
   // The preset path's last text depends on the chosen preset, so it is read at each showing.
-  LoadText(*it->second.text, spec.textFile);
+  LoadText(*it->second.text, look.textFile);
   m_stack->setCurrentWidget(it->second.widget);
   if (it->second.entry && it->second.entry->isVisible())
     it->second.entry->setFocus();

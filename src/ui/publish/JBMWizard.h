@@ -60,7 +60,7 @@ private:
   using Key = std::pair<int, int>; // mode, step
 
   Page& ShowCurrentPage();
-  Page MakePage(const WizardPage& spec, bool serverPage);
+  Page MakePage(const WizardPage& look, bool serverPage);
   const Page* CurrentPageWidgets() const;
   void StoreEntries();
   void UpdateButtons();

@@ -21,6 +21,33 @@ namespace {
 // Rows keep their kind in the name cell, so sorting cannot mix them up.
 constexpr int kFolderRole = Qt::UserRole + 1;
 
+// A row that sorts as the lists of the program do: names and types by their
+// bytes, sizes by their number, dates (MM/DD/YY) by year, month and day.
+class FtpRow : public QTreeWidgetItem {
+public:
+  using QTreeWidgetItem::QTreeWidgetItem;
+
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    const QString mine = text(column);
+    const QString theirs = other.text(column);
+    switch (column) {
+    case JFtpBasicList::kSize: return SizeValue(mine) < SizeValue(theirs);
+    case JFtpBasicList::kDate: return DateValue(mine) < DateValue(theirs);
+    default: return mine.toUtf8() < theirs.toUtf8();
+    }
+  }
+
+private:
+  static long long SizeValue(QString size) { return size.remove(QLatin1Char(',')).section(QLatin1Char(' '), 0, 0).toLongLong(); }
+  static int DateValue(const QString& date) {
+    const QStringList parts = date.split(QLatin1Char('/'));
+    if (parts.size() != 3)
+      return 0;
+    return parts[2].toInt() * 10000 + parts[0].toInt() * 100 + parts[1].toInt();
+  }
+};
+
 void SetRow(QTreeWidgetItem& row, const QString& name, const QString& size, const QString& type,
             const QString& date, bool folder) {
   row.setText(JFtpBasicList::kName, name);
@@ -116,7 +143,7 @@ void JFtpListControl::ListFolder(const std::string& folder, bool forced) {
     const bool folderRow = entry.is_directory(statError);
     const QString name = ToQ(entry.path().filename().string());
     const QDateTime modified = QFileInfo(ToQ(entry.path().string())).lastModified();
-    auto* row = new QTreeWidgetItem(this);
+    auto* row = new FtpRow(this);
     const std::uintmax_t size = folderRow ? 0 : entry.file_size(statError);
     SetRow(*row, name, folderRow ? QString() : SizeText(statError ? 0 : static_cast<std::int64_t>(size)),
            folderRow ? kFolderType : TypeText(name), DateText(modified), folderRow);
@@ -193,7 +220,7 @@ void JRemoteFtpList::AddItem(const std::string& name, int type, const std::strin
   const QString text = ToQ(name);
   const bool sorting = isSortingEnabled();
   setSortingEnabled(false);
-  auto* row = new QTreeWidgetItem(this);
+  auto* row = new FtpRow(this);
   SetRow(*row, text, folderRow ? QString() : SizeText(size), folderRow ? kFolderType : TypeText(text), RemoteDateText(ToQ(date)),
          folderRow);
   setSortingEnabled(sorting);

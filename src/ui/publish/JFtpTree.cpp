@@ -4,9 +4,7 @@
 #include "QtText.h"
 
 #include <QKeyEvent>
-#include <QSignalBlocker>
 
-#include <algorithm>
 #include <set>
 
 namespace brimfold::ui {
