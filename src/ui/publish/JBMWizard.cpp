@@ -31,7 +31,7 @@ JBMWizard::JBMWizard(PublishServices services, NameTakenFn nameTaken, QWidget* p
     : QDialog(parent), m_services(std::move(services)), m_nameTaken(std::move(nameTaken)),
       m_cipher(m_services.Cipher()), m_wizard(m_services.settings, m_services.prompter) {
   setObjectName(QStringLiteral("JBMWizard"));
-  setWindowTitle(QStringLiteral("Bookmark wizard"));
+  setWindowTitle(QStringLiteral("FTP Bookmark Wizard"));
   m_stack = new QStackedWidget(this);
   m_previous = new QPushButton(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Previous"), this);
   m_previous->setObjectName(QStringLiteral("previous"));

@@ -196,6 +196,7 @@ void PublishWidgetsTest::wizardManualPathCreatesBookmark() {
   test::RecordingPrompter prompter;
   JBMWizard wizard(PublishServices{settings, prompter}, [](const std::string&) { return false; });
 
+  Shoot(wizard, "wizard-intro");
   QVERIFY(!wizard.OkButton()->isEnabled());
   QCOMPARE(wizard.PresetList()->item(0)->text(), QStringLiteral("Other"));
   wizard.PresetList()->setCurrentRow(0);
