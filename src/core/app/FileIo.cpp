@@ -38,8 +38,12 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
   return content;
 }
 
-bool WriteFileAtomically(const fs::path& path, const std::string& content, mode_t mode,
-                         FileSync sync) {
+namespace {
+
+// Writes `content` to a temporary file beside `path` and renames it over `path`;
+// with `modified`, the new file carries that last-modified time.
+bool ReplaceFile(const fs::path& path, const std::string& content, mode_t mode, FileSync sync,
+                 const struct timespec* modified) {
   std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -59,12 +63,33 @@ bool WriteFileAtomically(const fs::path& path, const std::string& content, mode_
       left -= static_cast<std::size_t>(written);
     }
   }
+  if (ok && modified) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, *modified};
+    ok = futimens(fd, times) == 0;
+  }
   ok = ok && (sync == FileSync::Skip || fsync(fd) == 0);
   ok = (close(fd) == 0) && ok;
   ok = ok && rename(name.data(), path.c_str()) == 0;
   if (!ok)
     unlink(name.data());
   return ok;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const fs::path& path, const std::string& content, mode_t mode,
+                         FileSync sync) {
+  return ReplaceFile(path, content, mode, sync, nullptr);
+}
+
+bool CopyFileAtomically(const fs::path& from, const fs::path& to, FileSync sync) {
+  struct stat source {};
+  if (stat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode))
+    return false;
+  std::optional<std::string> content = ReadWholeFile(from);
+  if (!content)
+    return false;
+  return ReplaceFile(to, *content, source.st_mode & 07777, sync, &source.st_mtim);
 }
 
 } // namespace brimfold

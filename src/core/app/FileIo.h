@@ -19,4 +19,9 @@ enum class FileSync { Durable, Skip };
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& content,
                          mode_t mode = 0644, FileSync sync = FileSync::Durable);
 
+// Copies `from` over `to` the same way (never a half-written `to`); the copy
+// keeps the source's permissions and last-modified time. False on failure.
+bool CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to,
+                        FileSync sync = FileSync::Durable);
+
 } // namespace brimfold

@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 
 #include "app/Settings.h"
+#include "publish/FtpManagerConnection.h"
 #include "publish/JFtpManager.h"
 #include "publish/WebFolder.h"
 
@@ -564,6 +565,20 @@ TEST_F(FtpsTest, RefusesAnUntrustedCertificate) {
   EXPECT_EQ(State(), 0);
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_NE(Shown()[0].find("certificate"), std::string::npos) << Shown()[0];
+}
+
+TEST_F(FtpManagerTest, DocumentGuardsReadTheManagersConnection) {
+  StartServer();
+  MakeManager();
+  FtpManagerConnection connection(*manager);
+  EXPECT_TRUE(connection.HasComponent());
+  EXPECT_EQ(connection.ConnectionState(), 0);
+  ASSERT_TRUE(ConnectAndWait());
+  EXPECT_EQ(connection.ConnectionState(), 2);
+  connection.StopCurrentOperation();
+  connection.Disconnect();
+  ASSERT_TRUE(PumpUntil([&] { return connection.ConnectionState() == 0; }));
+  EXPECT_TRUE(Shown().empty());
 }
 
 } // namespace

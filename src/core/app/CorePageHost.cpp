@@ -1,0 +1,190 @@
+#include "app/CorePageHost.h"
+
+#include "app/AsciiCase.h"
+#include "app/Paths.h"
+#include "page/ImageSidecar.h"
+#include "page/PageFile.h"
+
+#include <set>
+
+namespace brimfold {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsBlankText(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+      ++i;
+    } else if (text.compare(i, 2, "\xC2\xA0") == 0) { // non-breaking space
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The first text of the body (else the document) that is not blank, as the page's title; " " when none.
+std::string TitleText(const page::Document& doc) {
+  std::string title = " ";
+  page::Node* top = doc.Body() ? doc.Body() : doc.DocumentElement();
+  if (!top)
+    return title;
+  page::WalkTree(*top, [&](page::Node& node) {
+    if (title != " ")
+      return false;
+    if (node.IsTag("script") || node.IsTag("style"))
+      return false;
+    if (node.IsText() && !IsBlankText(node.Data()))
+      title = node.Data();
+    return true;
+  });
+  return title;
+}
+
+void SetTitle(page::Document& doc, const std::string& text) {
+  std::vector<page::Node*> titles = doc.ElementsByTag("title");
+  page::Node* title = titles.empty() ? nullptr : titles.front();
+  if (!title) {
+    page::Node* head = doc.Head();
+    if (!head)
+      return;
+    title = head->AppendChild(page::Node::MakeElement("title"));
+  }
+  while (title->ChildCount() > 0)
+    title->Child(0)->Remove();
+  title->AppendChild(page::Node::MakeText(text));
+}
+
+fs::path ImageFolderOf(const fs::path& pagePath) {
+  fs::path folder = pagePath;
+  return folder.replace_extension();
+}
+
+} // namespace
+
+CorePageHost::CorePageHost(const JSettings& settings, JImageManager& images, Prompter& prompter, Progress& progress)
+    : m_settings(settings), m_images(images), m_prompter(prompter), m_progress(progress) {}
+
+bool CorePageHost::IsDirty() const { return m_page && m_page->IsDirty(); }
+
+void CorePageHost::LoadPage(const std::string& path) {
+  m_page.reset();
+  m_scrollTop = 0;
+  m_selectedImage.reset();
+  if (path == "about:blank") {
+    m_location = path;
+  } else {
+    std::string plain = PageAddressToPath(path);
+    m_location = PathToPageAddress(fs::absolute(plain).lexically_normal().string());
+    if (std::optional<page::Document> doc = page::ReadPageFile(plain, m_prompter)) {
+      m_page.emplace(std::move(*doc), fs::absolute(plain).lexically_normal(), m_images, m_settings, m_prompter,
+                     m_progress);
+      ReadSidecar(m_page->PagePath());
+    }
+  }
+  if (m_onLoaded)
+    m_onLoaded();
+}
+
+void CorePageHost::ReadSidecar(const fs::path& pagePath) {
+  std::optional<std::vector<page::SidecarLine>> lines = page::ReadImageSidecar(page::SidecarPath(pagePath));
+  if (!lines)
+    return;
+  fs::path folder = ImageFolderOf(pagePath);
+  bool missing = false;
+  for (const page::SidecarLine& line : *lines) {
+    ImageRecord record;
+    record.sourcePath = line.path;
+    record.outputPath = (folder / line.fileName).string();
+    record.capFactor = static_cast<float>(line.factors[0]);
+    record.sizeFactor = static_cast<float>(line.factors[1]);
+    record.quality = static_cast<std::uint32_t>(line.numbers[0]);
+    record.rotation = line.numbers[1];
+    record.brightness = line.numbers[2];
+    record.outWidth = static_cast<std::uint32_t>(line.numbers[3]);
+    record.outHeight = static_cast<std::uint32_t>(line.numbers[4]);
+    missing = missing || !fs::exists(record.outputPath);
+    m_images.SetRecord(line.fileName, std::move(record));
+  }
+  if (missing)
+    for (const page::SidecarLine& line : *lines)
+      m_images.Regenerate(line.fileName, folder.string());
+}
+
+void CorePageHost::WriteSidecar(const fs::path& pagePath) const {
+  std::vector<std::string> files;
+  m_page->CollectImageFiles(page::ImageSelection::EveryWithEnlarged, files);
+  std::set<std::string> written;
+  std::vector<page::SidecarLine> lines;
+  for (const std::string& file : files) {
+    std::string name = FileNameOf(file);
+    const ImageRecord* record = m_images.Find(name);
+    if (!record || !written.insert(ToLowerAscii(name)).second)
+      continue;
+    lines.push_back({name,
+                     record->sourcePath,
+                     {record->capFactor, record->sizeFactor},
+                     {static_cast<int>(record->quality), record->rotation, record->brightness,
+                      static_cast<int>(record->outWidth), static_cast<int>(record->outHeight)}});
+  }
+  page::WriteImageSidecar(page::SidecarPath(pagePath), lines);
+}
+
+bool CorePageHost::SavePage(const std::string& path) {
+  if (!m_page)
+    return false;
+  fs::path target = path.empty() ? m_page->PagePath() : fs::path(path);
+  m_page->Relink("./" + target.stem().string());
+  SetTitle(m_page->Doc(), TitleText(m_page->Doc()));
+  if (!page::WritePageFile(m_page->Doc(), target, m_prompter))
+    return false;
+  WriteSidecar(target);
+  m_page->SetDirty(false);
+  return true;
+}
+
+bool CorePageHost::CollectImageFiles(page::ImageSelection which, std::vector<std::string>& files) const {
+  return m_page && m_page->CollectImageFiles(which, files);
+}
+
+bool CorePageHost::IsThumbnailMode() const { return m_page && m_page->IsThumbnailMode(); }
+
+void CorePageHost::SelectImageByName(const std::string& name) {
+  if (!m_page)
+    return;
+  for (const std::string& file : ImageList())
+    if (EqualsIgnoringCase(file, FileNameOf(name))) {
+      m_selectedImage = file;
+      return;
+    }
+}
+
+void CorePageHost::GetBodyColors(std::string& color, std::string& background) const {
+  color.clear();
+  background.clear();
+  if (m_page)
+    m_page->GetBodyColors(color, background);
+}
+
+std::vector<std::string> CorePageHost::ImageList() const {
+  std::vector<std::string> files;
+  std::vector<std::string> names;
+  if (m_page && m_page->CollectImageFiles(page::ImageSelection::UserAndPlaceholders, files))
+    for (const std::string& file : files)
+      names.push_back(FileNameOf(file));
+  return names;
+}
+
+bool CorePageHost::RunPageStep(const fs::path& imageFolder, const PageStep& step) {
+  if (!m_page)
+    return false;
+  m_page->SetWorkingImageFolder(imageFolder);
+  step(*m_page, imageFolder);
+  return true;
+}
+
+} // namespace brimfold

@@ -1,0 +1,668 @@
+#include "app/ShowloomDoc.h"
+
+#include "app/AsciiCase.h"
+#include "app/FileIo.h"
+#include "app/Paths.h"
+#include "app/SaveAsName.h"
+#include "app/TempFolder.h"
+#include "page/ImageSidecar.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+namespace brimfold {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+  return !part.empty() && ToLowerAscii(text).find(ToLowerAscii(part)) != std::string::npos;
+}
+
+bool IsReadOnly(const fs::path& path) {
+  std::error_code error;
+  fs::file_status status = fs::status(path, error);
+  return !error && fs::exists(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+std::string WithoutExtension(const std::string& path) {
+  fs::path p(path);
+  return p.replace_extension().string();
+}
+
+std::string StemOf(const std::string& path) { return fs::path(path).stem().string(); }
+
+// A file: address (or a path) as a plain path; other addresses ("about:blank") give nothing.
+std::string PlainPath(const std::string& location) {
+  if (location.empty() || location == "about:blank")
+    return {};
+  return PageAddressToPath(location);
+}
+
+bool MakeFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  return fs::is_directory(folder, error);
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty())
+    return;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+constexpr const char* kCreateFolderError = "Error: Unable to create required folder at : ";
+
+} // namespace
+
+CShowloomDoc::CShowloomDoc(const JSettings& settings, JImageManager& images, Prompter& prompter, Progress& progress,
+                           CDocManagerEx& docManager, DocumentHooks hooks)
+    : m_settings(settings), m_images(images), m_prompter(prompter), m_progress(progress), m_docManager(docManager),
+      m_hooks(std::move(hooks)) {}
+
+CShowloomDoc::~CShowloomDoc() = default;
+
+bool CShowloomDoc::IsDirty() const { return m_pPageView && m_pPageView->IsDirty(); }
+
+bool CShowloomDoc::SaveIntoWorkPage() { return m_pPageView && m_pPageView->SavePage(m_strWorkPage); }
+
+// ---- Working copies -------------------------------------------------------
+
+bool CShowloomDoc::NewWorkingCopy(bool keep) {
+  if (keep) {
+    m_strPrevFolder = m_strWorkFolder;
+    m_strPrevImages = m_strWorkImages;
+    m_strPrevPage = m_strWorkPage;
+  } else {
+    DiscardWorkingCopy();
+  }
+  fs::path temp = m_settings.GetTempDir();
+  if (!fs::is_directory(temp) && !MakeFolder(temp)) {
+    m_prompter.Message(kCreateFolderError + temp.string(), MessageIcon::Error);
+    return false;
+  }
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  std::string name = std::to_string(utc.tm_hour) + "_" + std::to_string(utc.tm_min) + std::to_string(utc.tm_sec) +
+                     std::to_string(millis) + "_" + std::to_string(++m_workCopyCounter);
+  fs::path folder = temp / name;
+  std::error_code error;
+  if (!fs::create_directory(folder, error)) {
+    m_prompter.Message("Error: Unable to create required temp folder at : " + folder.string(), MessageIcon::Error);
+    return false;
+  }
+  std::string shown = m_pPageView ? PlainPath(m_pPageView->Location()) : std::string();
+  std::string pageName = shown.empty() ? std::string("temp.htm") : FileNameOf(shown);
+  fs::path page = folder / pageName;
+  fs::path images = folder / fs::path(pageName).stem();
+  if (!fs::create_directory(images, error)) {
+    m_prompter.Message(kCreateFolderError + images.string(), MessageIcon::Error);
+    RemoveInside(temp, folder);
+    return false;
+  }
+  m_strWorkFolder = folder.string();
+  m_strWorkPage = page.string();
+  m_strWorkImages = images.string();
+  return true;
+}
+
+void CShowloomDoc::DiscardWorkingCopy() {
+  if (m_strWorkFolder.empty())
+    return;
+  RemoveInside(m_settings.GetTempDir(), m_strWorkFolder);
+  m_strWorkFolder.clear();
+  m_strWorkImages.clear();
+  m_strWorkPage.clear();
+}
+
+bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::string& source, bool overwriteCheck,
+                                 const std::string& progressText) {
+  fs::path destImages = WithoutExtension(PlainPath(destination));
+  if (!fs::is_directory(destImages) && !MakeFolder(destImages)) {
+    m_prompter.Message(kCreateFolderError + destImages.string(), MessageIcon::Error);
+    return false;
+  }
+  if (!m_pPageView)
+    return true;
+  std::vector<std::string> files;
+  m_pPageView->CollectImageFiles(
+      m_pPageView->IsThumbnailMode() ? page::ImageSelection::EveryWithEnlarged : page::ImageSelection::Every, files);
+  std::string sourcePath = PlainPath(source);
+  std::string sourceFolder = sourcePath.substr(0, sourcePath.find_last_of('/') + 1);
+  const int total = static_cast<int>(files.size());
+  bool failed = false;
+  for (const std::string& entry : files) {
+    std::size_t slash = entry.find_last_of('/');
+    if (entry.empty() || slash == std::string::npos)
+      continue;
+    fs::path destFile = destImages.string() + entry.substr(slash);
+    fs::path sourceFile = entry.front() == '.' ? sourceFolder + entry : entry;
+    std::string destName = destFile.filename().string();
+    std::error_code error;
+    bool readOnly = false;
+    if (fs::exists(destFile, error)) {
+      readOnly = IsReadOnly(destFile);
+      if (overwriteCheck && readOnly &&
+          m_prompter.Ask("Error: Unable to overwrite read only file : " + destName + ".\nContinue with Save?",
+                         AskButtons::YesNo) != Answer::Yes) {
+        m_progress.End();
+        return false;
+      }
+      auto sourceTime = fs::last_write_time(sourceFile, error);
+      if (!error && sourceTime == fs::last_write_time(destFile, error) && !error)
+        continue;
+    }
+    if (!progressText.empty())
+      m_progress.StepItem(total, progressText, destName);
+    // A read-only file is the user's to keep: it is not replaced.
+    bool copied = !readOnly && CopyFileAtomically(sourceFile, destFile,
+                                                  overwriteCheck ? FileSync::Durable : FileSync::Skip);
+    if (copied && !overwriteCheck)
+      fs::permissions(destFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
+    if (!copied) {
+      if (!failed && m_prompter.Ask("Error: Unable to save file : " + destName + ".\nContinue with Save?",
+                                    AskButtons::YesNo) != Answer::Yes) {
+        m_progress.End();
+        return false;
+      }
+      failed = true;
+    }
+  }
+  m_progress.End();
+  return !failed;
+}
+
+// ---- Page loading ---------------------------------------------------------
+
+void CShowloomDoc::PushViewState(int kind) {
+  PendingOp op;
+  op.kind = kind;
+  op.scrollTop = m_pPageView->GetScrollTop();
+  if (std::optional<std::string> selected = m_pPageView->GetSelectedImage())
+    op.selectedImage = FileNameOf(*selected);
+  m_pendingOps.push_back(std::move(op));
+}
+
+void CShowloomDoc::LoadPage(const std::string& path, bool keepViewState) {
+  if (!m_pPageView)
+    return;
+  if (keepViewState)
+    PushViewState(3);
+  m_progress.Start(1, "Loading page");
+  m_progress.Step();
+  if (m_pTaskPane && !m_pPageView->IsPreview())
+    m_pTaskPane->EnableControls(false);
+  m_pPageView->LoadPage(path);
+}
+
+void CShowloomDoc::ReloadWorkingPage() { LoadPage(m_strWorkPage, HasWorkingCopy()); }
+
+void CShowloomDoc::OnPageLoaded() {
+  if (m_pTaskPane) {
+    if (!m_pPageView || !m_pPageView->IsPreview())
+      m_pTaskPane->EnableControls(true);
+    m_pTaskPane->RecomputeEstimate();
+  }
+  if (!m_pendingOps.empty()) {
+    PendingOp op = std::move(m_pendingOps.front());
+    m_pendingOps.pop_front();
+    RunPendingOp(op);
+  }
+  m_progress.End();
+}
+
+void CShowloomDoc::RunPendingOp(const PendingOp& op) {
+  switch (op.kind) {
+  case 1:
+    OnSaveDocument(op.path);
+    break;
+  case 2:
+    BeginImageEdit(false);
+    break;
+  case 5:
+    if (m_hooks.releaseElementHandlers)
+      m_hooks.releaseElementHandlers();
+    [[fallthrough]];
+  case 3:
+    if (m_pPageView) {
+      m_pPageView->SetScrollTop(op.scrollTop);
+      if (!op.selectedImage.empty())
+        m_pPageView->SelectImageByName(op.selectedImage);
+    }
+    break;
+  case 4:
+    if (m_pPageView)
+      m_pPageView->EnterPreview();
+    break;
+  default:
+    break;
+  }
+}
+
+bool CShowloomDoc::TakeWorkingCopy() {
+  if (!m_pPageView || !NewWorkingCopy(true))
+    return false;
+  return CopyPageFiles(m_strWorkPage, m_pPageView->Location(), false, "");
+}
+
+bool CShowloomDoc::SaveAndReload(bool keepViewState) {
+  bool saved = SaveIntoWorkPage();
+  LoadPage(m_strWorkPage, keepViewState);
+  return saved;
+}
+
+bool CShowloomDoc::EnsureWorkingCopyThen(const PageStep& step) {
+  if (!m_pPageView)
+    return false;
+  if (!HasWorkingCopy()) {
+    if (!NewWorkingCopy(false))
+      return false;
+    CopyPageFiles(m_strWorkPage, m_pPageView->Location(), false, "Processing");
+    SaveIntoWorkPage();
+    LoadPage(m_strWorkPage, true);
+  }
+  m_pPageView->RunPageStep(m_strWorkImages, step);
+  return SaveIntoWorkPage();
+}
+
+void CShowloomDoc::PushReleaseHandlers() {
+  if (m_pPageView)
+    PushViewState(5);
+}
+
+// ---- Image edit transaction -----------------------------------------------
+
+bool CShowloomDoc::BeginImageEdit(bool enterPreview) {
+  if (!m_pPageView)
+    return false;
+  std::string location = m_pPageView->Location();
+  if (PlainPath(location).empty()) {
+    PendingOp op;
+    op.kind = 2;
+    m_pendingOps.push_back(std::move(op));
+    return true;
+  }
+  if (IsDirty()) {
+    if (!HasWorkingCopy()) {
+      if (!NewWorkingCopy(false))
+        return false;
+      CopyPageFiles(m_strWorkPage, location, false, "");
+    }
+    SaveIntoWorkPage();
+  }
+  if (!NewWorkingCopy(true))
+    return false;
+  CopyPageFiles(m_strWorkPage, m_strPrevPage.empty() ? location : m_strPrevPage, false, "Examining");
+  SaveIntoWorkPage();
+  m_images.BeginEdit();
+  if (enterPreview) {
+    PendingOp op;
+    op.kind = 4;
+    m_pendingOps.push_back(std::move(op));
+  }
+  LoadPage(m_strWorkPage, true);
+  return true;
+}
+
+void CShowloomDoc::EndImageEdit(bool ok) {
+  bool largeShown = !m_strLargeImagePage.empty();
+  if (largeShown)
+    CloseLargeImagePage();
+  if (m_images.InEdit())
+    m_images.EndEdit(ok);
+  if (ok) {
+    if (!m_strPrevFolder.empty())
+      RemoveInside(m_settings.GetTempDir(), m_strPrevFolder);
+    m_strPrevFolder.clear();
+    m_strPrevImages.clear();
+    m_strPrevPage.clear();
+    if (!largeShown)
+      SaveIntoWorkPage();
+    return;
+  }
+  std::string editFolder = m_strWorkFolder;
+  m_strWorkFolder = std::exchange(m_strPrevFolder, {});
+  m_strWorkImages = std::exchange(m_strPrevImages, {});
+  m_strWorkPage = std::exchange(m_strPrevPage, {});
+  if (m_strWorkFolder.empty())
+    LoadPage(m_strPathName.empty() ? m_strSourceTemplate : m_strPathName, true);
+  else
+    LoadPage(m_strWorkPage, true);
+  if (!editFolder.empty())
+    RemoveInside(m_settings.GetTempDir(), editFolder);
+}
+
+// ---- Large-image page and preview -----------------------------------------
+
+bool CShowloomDoc::ShowLargeImagePage() {
+  if (!m_pPageView || !HasWorkingCopy())
+    return false;
+  std::string color;
+  std::string background;
+  m_pPageView->GetBodyColors(color, background);
+  std::string text = "<HTML> <BODY ";
+  if (!color.empty())
+    text += " bgcolor=\"" + color + "\"";
+  if (!background.empty())
+    text += " background=\"" + background + "\"";
+  text += ">";
+  std::string largePage = m_strWorkFolder + "/sltemplargeimagefile.html";
+  std::string folderName = fs::path(m_strWorkImages).filename().string();
+  for (std::string name : m_pPageView->ImageList()) {
+    if (StartsWithIgnoringCase(name, kThumbnailPrefix))
+      name.erase(0, kThumbnailPrefix.size());
+    bool placeholder = EqualsIgnoringCase(name, "placeholder.jpg") || EqualsIgnoringCase(name, "additionalimages.jpg");
+    text += "<table border=\"1\" width=\"825\" bgcolor=\"#DADADA\" align=\"center\"><tr><td align=\"center\">"
+            "<b><font face=\"Tahoma\" size=\"4\">Temporary web page for manipulating large images</font></b>"
+            "</td></tr></table>";
+    text += std::string("<div ALIGN=CENTER>\n\t\t\t <img BFID=\"") + (placeholder ? "PH" : "UI") + "\" src=\"./" +
+            folderName + "/" + name +
+            "\"><a href=\"javascript:history.go(-1)\">\t\t\t <br><b><font face=\"Tahoma\" size=\"4\">Previous "
+            "Page</font></b></a></div>\n";
+  }
+  text += "</BODY> </HTML>";
+  if (!WriteFileAtomically(largePage, text)) {
+    m_prompter.Message("Error: Unable to open file " + largePage, MessageIcon::Error);
+    return false;
+  }
+  m_strLargeImagePage = largePage;
+  SaveIntoWorkPage();
+  LoadPage(m_strLargeImagePage, false);
+  return true;
+}
+
+void CShowloomDoc::CloseLargeImagePage() {
+  if (m_strLargeImagePage.empty())
+    return;
+  m_strLargeImagePage.clear();
+  LoadPage(m_strWorkPage, false);
+}
+
+void CShowloomDoc::PreviewInBrowser() {
+  if (m_pPageView && m_pPageView->HasWindow() && IsDirty()) {
+    bool madeNow = false;
+    if (!HasWorkingCopy()) {
+      if (!NewWorkingCopy(false))
+        return;
+      CopyPageFiles(m_strWorkPage, m_pPageView->Location(), false, "Copying");
+      madeNow = true;
+    }
+    SaveIntoWorkPage();
+    if (madeNow)
+      LoadPage(m_strWorkPage, true);
+  }
+  std::string target = !m_strWorkPage.empty() ? m_strWorkPage : !m_strPathName.empty() ? m_strPathName
+                                                                                       : m_strSourceTemplate;
+  if (m_hooks.shellOpen)
+    m_hooks.shellOpen(target);
+}
+
+void CShowloomDoc::RecomputeEstimate() {
+  if (m_pTaskPane)
+    m_pTaskPane->RecomputeEstimate();
+}
+
+void CShowloomDoc::SetUploadPage(std::string page, std::string folder) {
+  m_strUploadPage = std::move(page);
+  m_strUploadFolder = std::move(folder);
+}
+
+// ---- Commands ---------------------------------------------------------------
+
+void CShowloomDoc::PromptSaveChanges(bool preview) {
+  m_bSaveWorkingCopyAsIs = preview;
+  if (m_pPageView && m_pPageView->HasWindow() && (IsDirty() || HasWorkingCopy())) {
+    if (m_prompter.Ask("Save changes to file?", AskButtons::YesNo) == Answer::Yes)
+      DoFileSave();
+    DiscardWorkingCopy();
+  }
+  m_bSaveWorkingCopyAsIs = false;
+}
+
+bool CShowloomDoc::OnNewDocument() {
+  if (!ConfirmFileOperation())
+    return false;
+  if (UploadTaskActive())
+    m_pTaskPane->ChooseTheme();
+  std::string templatePath = m_settings.GetDefaultTemplate();
+  if (!fs::exists(templatePath)) {
+    m_prompter.Message("Error: The default template : " + templatePath +
+                           "\ncould not be found.\nBrimfold is reverting to the factory default template.",
+                       MessageIcon::Error);
+    templatePath = m_settings.GetInternalDefaultTemplate();
+    m_settings.SetDefaultTemplate(templatePath);
+  }
+  PromptSaveChanges(m_pPageView && m_pPageView->IsPreview());
+  m_strPathName.clear();
+  m_strTitle = "Untitled";
+  m_strSourceTemplate = templatePath;
+  m_images.ClearImages();
+  LoadPage(templatePath, false);
+  return true;
+}
+
+bool CShowloomDoc::OnOpenDocument(const std::string& path) {
+  if (!ConfirmFileOperation())
+    return false;
+  if (UploadTaskActive())
+    m_pTaskPane->ChooseTheme();
+  if (!m_pPageView)
+    return true;
+  PromptSaveChanges(m_pPageView->IsPreview());
+  DiscardWorkingCopy();
+  m_images.ClearImages();
+  LoadPage(path, false);
+  return true;
+}
+
+bool CShowloomDoc::OpenFile() {
+  std::optional<std::string> chosen = m_docManager.DoPromptFileName("", "Open", FileDialogMode::Open);
+  if (!chosen || !OnOpenDocument(*chosen))
+    return false;
+  SetPathName(*chosen);
+  return true;
+}
+
+void CShowloomDoc::SetPathName(const std::string& path) {
+  if (ContainsIgnoringCase(path, m_settings.GetTemplateDirectory())) {
+    m_strPathName.clear();
+    m_strTitle = "Untitled";
+    m_strSourceTemplate = path;
+    return;
+  }
+  m_strPathName = path;
+  m_strTitle = FileNameOf(path);
+  if (m_hooks.addRecentFile)
+    m_hooks.addRecentFile(path);
+}
+
+bool CShowloomDoc::DoFileSave() {
+  m_docManager.SetInitialFolderOnce(m_settings.GetLastSaveDir());
+  if (m_strPathName.empty() || IsReadOnly(m_strPathName))
+    return DoSave("", true);
+  return DoSave(m_strPathName, true);
+}
+
+bool CShowloomDoc::DoSave(const std::string& name, bool replace) {
+  std::string target = name;
+  if (target.empty()) {
+    std::string proposed = m_strPathName.empty() ? MakeSaveAsName(m_strTitle) : m_strPathName;
+    std::optional<std::string> chosen = m_docManager.DoPromptFileName(proposed, "Save As", FileDialogMode::Save);
+    if (!chosen)
+      return false;
+    target = *chosen;
+  }
+  SaveOutcome outcome = SaveTo(target);
+  if (outcome == SaveOutcome::Saved && replace)
+    SetPathName(target);
+  return outcome != SaveOutcome::Failed;
+}
+
+bool CShowloomDoc::OnSaveDocument(const std::string& path) { return SaveTo(path) != SaveOutcome::Failed; }
+
+bool CShowloomDoc::IsInsideProgramFolder(const std::string& path) const {
+  return ContainsIgnoringCase(path, m_settings.GetTemplateDirectory()) ||
+         ContainsIgnoringCase(path, m_settings.GetBackgroundsDirectory()) ||
+         ContainsIgnoringCase(path, m_settings.GetClipArt());
+}
+
+CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
+  if (m_bSaveWorkingCopyAsIs)
+    return SaveWorkingCopyAs(path) ? SaveOutcome::Saved : SaveOutcome::Failed;
+  if (IsInsideProgramFolder(path)) {
+    m_prompter.Message("Error: Saving to Brimfold template, background, or clipart folders\n"
+                       "is not allowed. Please save to a different location.",
+                       MessageIcon::Error);
+    return DoSave("", true) ? SaveOutcome::SavedElsewhere : SaveOutcome::Failed;
+  }
+  if (IsReadOnly(path)) {
+    m_prompter.Message("Error: " + path + " is read only. \n\nPlease save to a different location.",
+                       MessageIcon::Error);
+    return DoSave("", true) ? SaveOutcome::SavedElsewhere : SaveOutcome::Failed;
+  }
+  if (m_pTaskPane) {
+    if (!ConfirmSave())
+      return SaveOutcome::Failed;
+    if (UploadTaskActive() && !m_pPageView) {
+      PendingOp op;
+      op.kind = 1;
+      op.path = path;
+      m_pendingOps.push_back(std::move(op));
+      m_pTaskPane->ChooseTheme();
+      return SaveOutcome::SavedElsewhere;
+    }
+  }
+  if (!m_pPageView)
+    return SaveOutcome::Failed;
+  std::string location = m_pPageView->Location();
+  bool sameFile = EqualsIgnoringCase(fs::path(PlainPath(location)).lexically_normal().string(),
+                                     fs::absolute(path).lexically_normal().string());
+  if (!CopyPageFiles(path, location, true, "Saving")) {
+    m_prompter.Message("Unable to save document to " + path + ". Please try file \"Save As\" to a different location.",
+                       MessageIcon::Error);
+    return SaveOutcome::Failed;
+  }
+  DiscardWorkingCopy();
+  if (!m_pPageView->SavePage(path))
+    return SaveOutcome::Failed;
+  if (!sameFile && !m_bSavingForUpload)
+    LoadPage(path, true);
+  return SaveOutcome::Saved;
+}
+
+bool CShowloomDoc::SaveWorkingCopyAs(const std::string& path) {
+  if (m_strWorkPage.empty() || m_strWorkImages.empty())
+    return false;
+  m_progress.Start(4, "Saving page");
+  auto fail = [&](const std::string& message) {
+    m_prompter.Message(message, MessageIcon::Error);
+    m_progress.End();
+    return false;
+  };
+  std::optional<std::string> text = ReadWholeFile(m_strWorkPage);
+  if (!text)
+    return fail("Error: Unable to save file to " + path);
+  ReplaceAll(*text, "./" + StemOf(m_strWorkPage), "./" + StemOf(path));
+  if (!WriteFileAtomically(path, *text))
+    return fail("Error: Unable to save file to " + path);
+  m_progress.Step();
+  fs::path sidecar = page::SidecarPath(path);
+  if (!CopyFileAtomically(page::SidecarPath(m_strWorkPage), sidecar))
+    return fail("Error: Unable to save file to " + sidecar.string());
+  m_progress.Step();
+  fs::path images = WithoutExtension(path);
+  if (!fs::is_directory(images) && !MakeFolder(images))
+    return fail(kCreateFolderError + images.string());
+  m_progress.Step();
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(m_strWorkImages, error)) {
+    if (!entry.is_regular_file())
+      continue;
+    fs::path target = images / entry.path().filename();
+    if (!CopyFileAtomically(entry.path(), target))
+      return fail("Error: Unable to save file to " + target.string());
+  }
+  m_progress.End();
+  return true;
+}
+
+void CShowloomDoc::OnCloseDocument() { DiscardWorkingCopy(); }
+
+void CShowloomDoc::MakeDefaultPage() {
+  std::string target = m_strPathName;
+  if (target.empty()) {
+    if (!HasWorkingCopy() && !IsDirty()) {
+      target = m_strSourceTemplate;
+    } else {
+      if (m_prompter.Ask("File has been modified and must be saved before it becomes the default.",
+                         AskButtons::OkCancel) != Answer::Ok)
+        return;
+      DoFileSave();
+      target = m_strPathName;
+      if (target.empty())
+        return;
+    }
+  }
+  m_settings.SetDefaultTemplate(target);
+  m_prompter.Message(target + " is now the default page", MessageIcon::Information);
+}
+
+std::string CShowloomDoc::GetPagePath() const { return m_strPathName.empty() ? m_strSourceTemplate : m_strPathName; }
+
+// ---- Guards ---------------------------------------------------------------
+
+bool CShowloomDoc::UploadTaskActive() const { return m_pTaskPane && m_pTaskPane->IsChecked(TaskButton::UploadToWeb); }
+
+bool CShowloomDoc::ServerConnected() const {
+  return UploadTaskActive() && m_pFtp && m_pFtp->HasComponent() && m_pFtp->ConnectionState() != 0;
+}
+
+bool CShowloomDoc::AskDisconnect() const {
+  const char* text = m_pFtp->ConnectionState() == 2
+                         ? "File operation will cause server to disconnect. Continue?"
+                         : "File operation will cause all operations to abort and server to disconnect. Continue?";
+  return m_prompter.Ask(text, AskButtons::YesNo) == Answer::Yes;
+}
+
+bool CShowloomDoc::ConfirmServerDisconnect(TaskButton button) {
+  if (button == TaskButton::UploadToWeb || !ServerConnected())
+    return true;
+  if (AskDisconnect()) {
+    m_pFtp->Disconnect();
+    return true;
+  }
+  m_pTaskPane->SetChecked(button, false);
+  return false;
+}
+
+bool CShowloomDoc::ConfirmFileOperation() {
+  if (!ServerConnected())
+    return true;
+  if (m_pPageView && m_pPageView->IsPreview()) {
+    if (m_hooks.returnToEditMode)
+      m_hooks.returnToEditMode();
+    else
+      m_pPageView->EnterEdit();
+  }
+  if (!AskDisconnect())
+    return false;
+  m_pFtp->Disconnect();
+  return true;
+}
+
+bool CShowloomDoc::ConfirmSave() {
+  if (!ServerConnected())
+    return true;
+  if (!AskDisconnect())
+    return false;
+  m_pFtp->StopCurrentOperation();
+  m_pFtp->Disconnect();
+  return true;
+}
+
+} // namespace brimfold

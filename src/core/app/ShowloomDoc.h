@@ -1,0 +1,170 @@
+#pragma once
+
+#include "app/DocManager.h"
+#include "app/FtpConnectionState.h"
+#include "app/PageHost.h"
+#include "app/Prompter.h"
+#include "app/Settings.h"
+#include "app/TaskPaneHost.h"
+#include "images/ImageManager.h"
+#include "tools/Progress.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace brimfold {
+
+// Work that must wait for the next completed page load. Kinds: 1 save to `path`,
+// 2 begin the image edit, 3 restore scroll position and selected image, 4 enter
+// preview, 5 release the page-element handlers, then as 3.
+struct PendingOp {
+  int kind = 0;
+  std::string path;
+  int scrollTop = 0;
+  std::string selectedImage;
+};
+
+// What the document asks of the application around it.
+struct DocumentHooks {
+  // Opens a file in the default browser.
+  std::function<void(const std::string& path)> shellOpen;
+  // A page the user named: it enters the recent-file list (templates never do).
+  std::function<void(const std::string& path)> addRecentFile;
+  // The view-mode switch back to edit mode (the New and Open guard leaves preview first).
+  std::function<void()> returnToEditMode;
+  // Clears the guard flag of the page-element event handlers (kind-5 pending work, after a reload).
+  std::function<void()> releaseElementHandlers;
+};
+
+// The one web page the user works on: which file the page view shows (the
+// user's file, a template or a private working copy under the temp folder),
+// the working copies, and the new, open, save and close commands.
+class CShowloomDoc {
+public:
+  CShowloomDoc(const JSettings& settings, JImageManager& images, Prompter& prompter, Progress& progress,
+               CDocManagerEx& docManager, DocumentHooks hooks = {});
+  ~CShowloomDoc();
+  CShowloomDoc(const CShowloomDoc&) = delete;
+  CShowloomDoc& operator=(const CShowloomDoc&) = delete;
+
+  // The panes; null while absent (the page view is null while the server view is shown).
+  void SetPageHost(PageHost* view) { m_pPageView = view; }
+  PageHost* GetPageHost() const { return m_pPageView; }
+  void SetTaskPane(TaskPaneHost* pane) { m_pTaskPane = pane; }
+  void SetFtpState(FtpConnectionState* ftp) { m_pFtp = ftp; }
+
+  // Working copies.
+  bool NewWorkingCopy(bool keep);
+  void DiscardWorkingCopy();
+  bool CopyPageFiles(const std::string& destination, const std::string& source, bool overwriteCheck,
+                     const std::string& progressText);
+
+  // Page loading.
+  void LoadPage(const std::string& path, bool keepViewState);
+  void ReloadWorkingPage();
+  void OnPageLoaded();
+  bool TakeWorkingCopy();
+  bool SaveAndReload(bool keepViewState);
+  bool EnsureWorkingCopyThen(const PageStep& step);
+  void PushReleaseHandlers();
+
+  // The image edit transaction around the image dialogs.
+  bool BeginImageEdit(bool enterPreview);
+  void EndImageEdit(bool ok);
+
+  // The temporary page of large images (commands 2034, 2035).
+  bool ShowLargeImagePage();
+  void CloseLargeImagePage();
+  // Command 32778.
+  void PreviewInBrowser();
+  // Command 2032.
+  void RecomputeEstimate();
+
+  // Commands.
+  void PromptSaveChanges(bool preview);
+  bool OnNewDocument();
+  bool OnOpenDocument(const std::string& path);
+  // File Open: asks for a file and opens it; false when cancelled or refused.
+  bool OpenFile();
+  void SetPathName(const std::string& path);
+  bool DoFileSave();
+  // Save As (an empty name) or save to `name`; with `replace` the saved name becomes the document's.
+  bool DoSave(const std::string& name, bool replace = true);
+  bool OnSaveDocument(const std::string& path);
+  bool SaveWorkingCopyAs(const std::string& path);
+  void OnCloseDocument();
+  void MakeDefaultPage();
+  std::string GetPagePath() const;
+
+  // The guards against an open server connection: A for the task buttons, B for New and Open, C for Save.
+  bool ConfirmServerDisconnect(TaskButton button);
+  bool ConfirmFileOperation();
+  bool ConfirmSave();
+
+  // State.
+  const std::string& PathName() const { return m_strPathName; }
+  const std::string& Title() const { return m_strTitle; }
+  const std::string& SourceTemplate() const { return m_strSourceTemplate; }
+  const std::string& WorkFolder() const { return m_strWorkFolder; }
+  const std::string& WorkImages() const { return m_strWorkImages; }
+  const std::string& WorkPage() const { return m_strWorkPage; }
+  const std::string& PrevFolder() const { return m_strPrevFolder; }
+  const std::string& PrevImages() const { return m_strPrevImages; }
+  const std::string& PrevPage() const { return m_strPrevPage; }
+  const std::string& LargeImagePage() const { return m_strLargeImagePage; }
+  const std::string& UploadPage() const { return m_strUploadPage; }
+  const std::string& UploadFolder() const { return m_strUploadFolder; }
+  void SetUploadPage(std::string page, std::string folder);
+  const std::deque<PendingOp>& PendingOps() const { return m_pendingOps; }
+  bool SavingForUpload() const { return m_bSavingForUpload; }
+  void SetSavingForUpload(bool on) { m_bSavingForUpload = on; }
+  bool SaveWorkingCopyAsIs() const { return m_bSaveWorkingCopyAsIs; }
+  bool HasWorkingCopy() const { return !m_strWorkFolder.empty(); }
+  bool IsModified() const { return m_bModified; }
+  void SetModifiedFlag(bool modified) { m_bModified = modified; }
+
+private:
+  enum class SaveOutcome { Failed, Saved, SavedElsewhere };
+  SaveOutcome SaveTo(const std::string& path);
+  bool IsDirty() const;
+  bool SaveIntoWorkPage();
+  bool IsInsideProgramFolder(const std::string& path) const;
+  bool AskDisconnect() const;
+  bool ServerConnected() const;
+  bool UploadTaskActive() const;
+  void RunPendingOp(const PendingOp& op);
+  void PushViewState(int kind);
+
+  const JSettings& m_settings;
+  JImageManager& m_images;
+  Prompter& m_prompter;
+  Progress& m_progress;
+  CDocManagerEx& m_docManager;
+  DocumentHooks m_hooks;
+  PageHost* m_pPageView = nullptr;
+  TaskPaneHost* m_pTaskPane = nullptr;
+  FtpConnectionState* m_pFtp = nullptr;
+
+  std::string m_strPathName;
+  std::string m_strTitle = "Untitled";
+  std::string m_strSourceTemplate;
+  std::string m_strWorkFolder;
+  std::string m_strWorkImages;
+  std::string m_strWorkPage;
+  std::string m_strPrevFolder;
+  std::string m_strPrevImages;
+  std::string m_strPrevPage;
+  std::string m_strLargeImagePage;
+  std::string m_strUploadPage;
+  std::string m_strUploadFolder;
+  std::deque<PendingOp> m_pendingOps;
+  bool m_bSaveWorkingCopyAsIs = false;
+  bool m_bSavingForUpload = false;
+  bool m_bModified = false;
+  // Numbers the working folders made by this run (one document per process).
+  unsigned m_workCopyCounter = 0;
+};
+
+} // namespace brimfold
