@@ -74,7 +74,7 @@ class HtmlViewTest : public QObject {
       view->resize(800, 600);
       view->show();
       QSignalSpy complete(view.get(), &ui::JHtmlView::DocumentComplete);
-      view->LoadPage(file);
+      view->LoadPage(file.string());
       if (!complete.wait(30000))
         qWarning() << "page did not load";
       view->activateWindow();
@@ -101,7 +101,7 @@ private slots:
              QStringLiteral("on"));
     // The engine lower-cases attribute names; the model keeps the page format's spelling.
     QVERIFY(f.Html().find("BFID=\"FX\"") != std::string::npos);
-    QVERIFY(!f.view->IsPageDirty());
+    QVERIFY(!f.view->IsDirty());
   }
 
   void pathsFindTheSameElementOnBothSides() {
@@ -133,7 +133,7 @@ private slots:
                 {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*last))}, {QStringLiteral("index"), 0}})
                 .toBool());
     QTest::keyClicks(f.view->focusProxy(), QStringLiteral("Typed"));
-    QTRY_VERIFY(f.view->IsPageDirty());
+    QTRY_VERIFY(f.view->IsDirty());
     QTRY_VERIFY_WITH_TIMEOUT(f.Html().find("TypedEnd") != std::string::npos, 5000);
   }
 
@@ -159,7 +159,7 @@ private slots:
     const QVariantMap selection = after.value(QStringLiteral("selection")).toMap();
     QCOMPARE(selection.value(QStringLiteral("kind")).toString(), QStringLiteral("caret"));
     QCOMPARE(ui::ToElementPath(selection.value(QStringLiteral("parent"))), lastPath);
-    QVERIFY(f.view->IsPageDirty());
+    QVERIFY(f.view->IsDirty());
   }
 
   // The structure guard, case by case.
@@ -202,7 +202,7 @@ private slots:
     QVERIFY(f.prompter.shown.empty());
     const QString html = Ask(*f.view, QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString();
     QVERIFY(html.contains(QStringLiteral("bfth_x.jpg")));
-    QVERIFY(!f.view->IsPageDirty());
+    QVERIFY(!f.view->IsDirty());
   }
 
   void typingOverASelectionWithAnImageShowsTheFixedElementsMessage() {
@@ -276,7 +276,7 @@ private slots:
     QTRY_COMPARE(RunScript(*f.view, QStringLiteral("document.designMode"), QWebEngineScript::ApplicationWorld)
                      .toString(),
                  QStringLiteral("on"));
-    QVERIFY(!f.view->IsPageDirty());
+    QVERIFY(!f.view->IsDirty());
   }
 
   void savingWritesTheTypedTextTitleAndSidecar() {
@@ -286,17 +286,17 @@ private slots:
                 {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*cell))}, {QStringLiteral("index"), 0}})
                 .toBool());
     QTest::keyClicks(f.view->focusProxy(), QStringLiteral("Red "));
-    QTRY_VERIFY(f.view->IsPageDirty());
+    QTRY_VERIFY(f.view->IsDirty());
     bool saved = false;
     const std::filesystem::path target = f.env.Root() / "out" / "mine.htm";
     std::filesystem::create_directories(target.parent_path());
-    f.view->Flush([&] { saved = f.view->SavePage(target); });
+    f.view->Flush([&] { saved = f.view->SavePage(target.string()); });
     QTRY_VERIFY(saved);
     const std::string text = test::TestEnvironment::ReadFile(target);
     QVERIFY(text.find("Red Caption one") != std::string::npos);
     QVERIFY(text.find("src=\"./mine/one.jpg\"") != std::string::npos);
     QVERIFY(std::filesystem::exists(f.env.Root() / "out" / "mine.inf"));
-    QVERIFY(!f.view->IsPageDirty());
+    QVERIFY(!f.view->IsDirty());
   }
 };
 

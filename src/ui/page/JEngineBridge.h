@@ -19,7 +19,7 @@ signals:
   // From the script, for the page view.
   void Ready(const QVariantMap& snapshot);
   void Replied(int id, const QVariant& result);
-  void Edited(int revision);
+  void Edited(const QVariantMap& snapshot);
   void Guarded(const QVariantMap& guard);
   void StatesChanged(const QVariantMap& states);
   void ElementEvent(const QString& kind, const QVariantMap& args);
@@ -28,7 +28,7 @@ signals:
 public slots:
   void ready(const QVariantMap& snapshot) { emit Ready(snapshot); }
   void reply(int id, const QVariant& result) { emit Replied(id, result); }
-  void edited(int revision) { emit Edited(revision); }
+  void edited(const QVariantMap& snapshot) { emit Edited(snapshot); }
   void guard(const QVariantMap& guard) { emit Guarded(guard); }
   void commandStates(const QVariantMap& states) { emit StatesChanged(states); }
   void elementEvent(const QString& kind, const QVariantMap& args) { emit ElementEvent(kind, args); }

@@ -1,11 +1,11 @@
 #include "page/JHtmlView.h"
 
 #include "page/DomWriter.h"
-#include "page/ImageSidecar.h"
 #include "page/JEngineBridge.h"
 #include "page/JEnginePage.h"
-#include "page/PageFile.h"
+#include "app/Paths.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
@@ -76,52 +76,6 @@ private:
   std::map<ElementPath, std::pair<int, int>> m_sizes;
 };
 
-bool IsTitleBlank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-
-std::string TrimTitleText(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  const auto nbspAt = [&](std::size_t i) { return i + 1 < text.size() && text[i] == '\xC2' && text[i + 1] == '\xA0'; };
-  while (begin < end) {
-    if (IsTitleBlank(text[begin]))
-      ++begin;
-    else if (nbspAt(begin))
-      begin += 2;
-    else
-      break;
-  }
-  while (end > begin) {
-    if (IsTitleBlank(text[end - 1]))
-      --end;
-    else if (end >= begin + 2 && nbspAt(end - 2))
-      end -= 2;
-    else
-      break;
-  }
-  return text.substr(begin, end - begin);
-}
-
-// The title becomes the page's first text that is not blank; a single blank when there is none.
-void SetTitleFromText(page::Document& doc) {
-  std::string title = " ";
-  for (page::Node* node = nullptr; const page::Node* element : doc.AllNodes()) {
-    for (std::size_t i = 0; i < element->ChildCount() && title == " "; ++i) {
-      node = element->Child(i);
-      if (node->IsText() && !TrimTitleText(node->Data()).empty())
-        title = TrimTitleText(node->Data());
-    }
-    if (title != " ")
-      break;
-  }
-  page::Node* head = doc.Head();
-  if (!head)
-    return;
-  std::vector<page::Node*> titles = doc.ElementsByTag("title");
-  page::Node* element = titles.empty() ? head->AppendChild(page::Node::MakeElement("title")) : titles.front();
-  while (element->ChildCount() > 0)
-    element->Child(0)->Remove();
-  element->AppendChild(page::Node::MakeText(title));
-}
-
 } // namespace
 
 ElementPath ToElementPath(const QVariant& value) {
@@ -140,7 +94,8 @@ QVariantList ToVariant(const ElementPath& path) {
 
 JHtmlView::JHtmlView(PageServices services, QWidget* parent)
     : QWebEngineView(parent), m_services(services), m_engine(new JEnginePage(this)),
-      m_bridge(new JEngineBridge(this)), m_channel(new QWebChannel(this)), m_syncTimer(new QTimer(this)) {
+      m_bridge(new JEngineBridge(this)), m_channel(new QWebChannel(this)), m_syncTimer(new QTimer(this)),
+      m_model(services.settings, services.images, services.prompter, services.progress) {
   InitUiResources();
   setPage(m_engine);
   setContextMenuPolicy(Qt::NoContextMenu);
@@ -165,21 +120,11 @@ JHtmlView::JHtmlView(PageServices services, QWidget* parent)
   connect(m_bridge, &JEngineBridge::StatesChanged, this, &JHtmlView::OnStates);
   connect(m_bridge, &JEngineBridge::ElementEvent, this, &JHtmlView::OnElementEvent);
   connect(m_bridge, &JEngineBridge::DeleteKeyReleased, this, &JHtmlView::DeleteKeyReleased);
-  connect(m_bridge, &JEngineBridge::Edited, this, [this](int revision) {
-    if (m_state != State::Ready || !m_page || revision <= m_engineRevision)
-      return;
-    m_engineRevision = revision;
-    m_page->SetDirty(true);
-    m_syncTimer->start();
-    emit Edited();
-  });
+  connect(m_bridge, &JEngineBridge::Edited, this, &JHtmlView::OnEdited);
   // Typing is taken into the model after a pause.
   m_syncTimer->setSingleShot(true);
   m_syncTimer->setInterval(400);
-  connect(m_syncTimer, &QTimer::timeout, this, [this] {
-    if (m_state == State::Ready && m_engineRevision > m_syncedRevision)
-      Flush({});
-  });
+  connect(m_syncTimer, &QTimer::timeout, this, [this] { EnsureModel(); });
 }
 
 JHtmlView::~JHtmlView() = default;
@@ -189,41 +134,66 @@ void JHtmlView::Navigate(const QUrl& url) {
   m_engine->load(url);
 }
 
-void JHtmlView::LoadPage(const std::filesystem::path& path) {
-  m_location = path;
-  m_newLocation = true;
+std::filesystem::path JHtmlView::PagePath() const { return PageAddressToPath(m_model.Location()); }
+
+void JHtmlView::LoadPage(const std::string& path) {
+  m_syncTimer->stop();
+  m_unparsed.reset();
   m_restore.reset();
+  m_selection.clear();
+  m_scrollX = m_scrollY = 0;
+  if (path == "about:blank") {
+    m_model.LoadPage(path);
+    m_firstLoad = false;
+    m_pendingPath.clear();
+    m_state = State::Blank;
+    Navigate(QUrl(QStringLiteral("about:blank")));
+    return;
+  }
+  const std::string plain = PageAddressToPath(path);
+  m_model.LoadPage(plain);
+  m_pendingPath = plain;
   if (m_firstLoad) {
     m_state = State::Blank;
     Navigate(QUrl(QStringLiteral("about:blank")));
     return;
   }
   m_state = State::Loading;
-  Navigate(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+  Navigate(QUrl::fromLocalFile(QString::fromStdString(plain)));
 }
 
 void JHtmlView::OnLoadFinished(bool ok) {
   if (m_state == State::Blank) {
     m_firstLoad = false;
+    if (m_pendingPath.empty()) {
+      Completed();
+      return;
+    }
     m_state = State::Loading;
-    Navigate(QUrl::fromLocalFile(QString::fromStdString(m_location.string())));
+    Navigate(QUrl::fromLocalFile(QString::fromStdString(m_pendingPath)));
     return;
   }
-  if (!ok && m_state == State::Loading)
-    qCWarning(lcPageEngine) << "the page did not load:" << QString::fromStdString(m_location.string());
+  if (!ok && m_state == State::Loading) {
+    qCWarning(lcPageEngine) << "the page did not load:" << QString::fromStdString(m_pendingPath);
+    m_state = State::Ready;
+    Completed();
+  }
+}
+
+void JHtmlView::Completed() {
+  emit DocumentComplete();
+  if (m_onLoaded)
+    m_onLoaded();
 }
 
 void JHtmlView::OnReady(const QVariantMap& snapshot) {
   const QUrl url(snapshot.value(QStringLiteral("location")).toString());
   if (m_state != State::Loading || (url.scheme() != QLatin1String("file") && url.scheme() != QLatin1String("data")))
     return;
-  page::Document doc = ParseEngineHtml(snapshot.value(QStringLiteral("html")).toString().toStdString());
-  if (m_newLocation || !m_page)
-    m_page.emplace(std::move(doc), m_location, m_services.images, m_services.settings, m_services.prompter,
-                   m_services.progress);
-  else
-    m_page->Doc() = std::move(doc);
+  if (page::JHtmlPage* page = m_model.Page())
+    page->Doc() = ParseEngineHtml(snapshot.value(QStringLiteral("html")).toString().toStdString());
   m_engineRevision = m_syncedRevision = 0;
+  m_unparsed.reset();
   m_scrollX = snapshot.value(QStringLiteral("scrollX")).toInt();
   m_scrollY = snapshot.value(QStringLiteral("scrollY")).toInt();
   m_selection = snapshot.value(QStringLiteral("selection")).toMap();
@@ -242,11 +212,7 @@ void JHtmlView::OnReady(const QVariantMap& snapshot) {
     m_queue.pop_front();
     Send(std::move(next));
   }
-  if (m_newLocation) {
-    m_newLocation = false;
-    ReadImageSidecar();
-  }
-  emit DocumentComplete();
+  Completed();
 }
 
 void JHtmlView::ApplyDesignMode() {
@@ -274,69 +240,101 @@ void JHtmlView::OnReplied(int id, const QVariant& result) {
     done(result);
 }
 
-void JHtmlView::ApplySnapshot(const QVariantMap& snapshot) {
-  if (!m_page)
-    return;
+void JHtmlView::OnEdited(const QVariantMap& snapshot) {
   const int revision = snapshot.value(QStringLiteral("revision")).toInt();
-  if (revision < m_syncedRevision)
+  if (m_state != State::Ready || !m_model.Page() || revision <= m_engineRevision)
     return;
-  m_page->Doc() = ParseEngineHtml(snapshot.value(QStringLiteral("html")).toString().toStdString());
+  m_engineRevision = revision;
+  m_unparsed = snapshot;
+  m_model.Page()->SetDirty(true);
+  m_syncTimer->start();
+  emit Edited();
+}
+
+void JHtmlView::EnsureModel() const {
+  if (!m_unparsed)
+    return;
+  const QVariantMap snapshot = std::move(*m_unparsed);
+  m_unparsed.reset();
+  const_cast<JHtmlView*>(this)->ApplySnapshot(snapshot);
+}
+
+void JHtmlView::ApplySnapshot(const QVariantMap& snapshot) {
+  page::JHtmlPage* page = m_model.Page();
+  const int revision = snapshot.value(QStringLiteral("revision")).toInt();
+  if (!page || revision < m_syncedRevision)
+    return;
+  page->Doc() = ParseEngineHtml(snapshot.value(QStringLiteral("html")).toString().toStdString());
   m_syncedRevision = revision;
   if (revision > m_engineRevision) {
     m_engineRevision = revision;
-    m_page->SetDirty(true);
+    page->SetDirty(true);
   }
   m_scrollX = snapshot.value(QStringLiteral("scrollX")).toInt();
   m_scrollY = snapshot.value(QStringLiteral("scrollY")).toInt();
   m_selection = snapshot.value(QStringLiteral("selection")).toMap();
 }
 
+page::JHtmlPage* JHtmlView::Page() {
+  EnsureModel();
+  return m_model.Page();
+}
+
 void JHtmlView::Flush(std::function<void()> then) {
   Request(QStringLiteral("snapshot"), {}, [this, then = std::move(then)](const QVariant& result) {
+    m_unparsed.reset();
     ApplySnapshot(result.toMap());
     if (then)
       then();
   });
 }
 
-void JHtmlView::RunOperation(std::function<void(page::JHtmlPage&, const page::PageSelection&)> op) {
-  Flush([this, op = std::move(op)] {
-    if (!m_page)
-      return;
-    op(*m_page, CurrentSelection());
-    ShowModel();
-  });
+void JHtmlView::RunOperation(const std::function<void(page::JHtmlPage&, const page::PageSelection&)>& op) {
+  page::JHtmlPage* page = Page();
+  if (!page)
+    return;
+  op(*page, CurrentSelection());
+  ShowModel();
+}
+
+bool JHtmlView::RunPageStep(const std::filesystem::path& imageFolder, const PageStep& step) {
+  EnsureModel();
+  if (!m_model.RunPageStep(imageFolder, step))
+    return false;
+  ShowModel();
+  return true;
 }
 
 void JHtmlView::ShowModel() {
+  page::JHtmlPage* page = Page();
+  if (!page)
+    return;
   QVariantMap restore{{QStringLiteral("scrollX"), m_scrollX},
                       {QStringLiteral("scrollY"), m_scrollY},
                       {QStringLiteral("selection"), m_selection}};
-  if (std::optional<page::ViewRequest> request = m_page ? m_page->TakeViewRequest() : std::nullopt) {
+  if (std::optional<page::ViewRequest> request = page->TakeViewRequest()) {
     restore.remove(QStringLiteral("selection"));
     restore.insert(QStringLiteral("request"),
                    QVariantMap{{QStringLiteral("name"), QString::fromStdString(request->imageName)},
                                {QStringLiteral("scroll"), request->scroll},
                                {QStringLiteral("select"), request->select}});
   }
-  ShowModelKeeping(std::move(restore));
-}
-
-void JHtmlView::ShowModelKeeping(QVariantMap restore) {
-  if (!m_page)
-    return;
   m_restore = std::move(restore);
   m_state = State::Loading;
+  m_syncTimer->stop();
   m_waiting.clear();
-  m_engine->setHtml(QString::fromStdString(page::Serialize(m_page->Doc())),
-                    QUrl::fromLocalFile(QString::fromStdString(m_location.string())));
+  m_engine->setHtml(QString::fromStdString(page::Serialize(page->Doc())),
+                    QUrl::fromLocalFile(QString::fromStdString(PagePath().string())));
 }
 
-bool JHtmlView::IsPageDirty() const { return m_page && m_page->IsDirty(); }
+bool JHtmlView::IsDirty() const {
+  EnsureModel();
+  return m_model.IsDirty();
+}
 
 void JHtmlView::SetPageDirty(bool dirty) {
-  if (m_page)
-    m_page->SetDirty(dirty);
+  if (page::JHtmlPage* page = Page())
+    page->SetDirty(dirty);
 }
 
 void JHtmlView::EnterPreview() {
@@ -351,41 +349,68 @@ void JHtmlView::EnterEdit() {
     ApplyDesignMode();
 }
 
-bool JHtmlView::SavePage(const std::filesystem::path& path) {
-  if (!m_page)
+bool JHtmlView::SavePage(const std::string& path) {
+  page::JHtmlPage* page = Page();
+  if (!page)
     return false;
-  page::Document& doc = m_page->Doc();
-  const std::string before = page::Serialize(doc);
-  m_page->Relink("./" + path.stem().string());
-  SetTitleFromText(doc);
-  if (!page::WritePageFile(doc, path, m_services.prompter))
+  const std::string before = page::Serialize(page->Doc());
+  if (!m_model.SavePage(path))
     return false;
-  std::vector<page::SidecarLine> lines;
-  for (const auto& [name, record] : m_services.images.Images())
-    lines.push_back({name,
-                     record.sourcePath,
-                     {static_cast<double>(record.capFactor), static_cast<double>(record.sizeFactor)},
-                     {static_cast<int>(record.quality), record.rotation, record.brightness,
-                      static_cast<int>(record.outWidth), static_cast<int>(record.outHeight)}});
-  std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.fileName < b.fileName; });
-  page::WriteImageSidecar(page::SidecarPath(path), lines);
-  m_page->SetDirty(false);
   // The engine must show what was saved, or the next edit would bring the old addresses back.
-  if (page::Serialize(doc) != before)
+  if (page::Serialize(page->Doc()) != before)
     ShowModel();
   return true;
 }
 
+bool JHtmlView::CollectImageFiles(page::ImageSelection which, std::vector<std::string>& files) const {
+  EnsureModel();
+  return m_model.CollectImageFiles(which, files);
+}
+
+bool JHtmlView::IsThumbnailMode() const {
+  EnsureModel();
+  return m_model.IsThumbnailMode();
+}
+
+void JHtmlView::GetBodyColors(std::string& color, std::string& background) const {
+  EnsureModel();
+  m_model.GetBodyColors(color, background);
+}
+
+std::vector<std::string> JHtmlView::ImageList() const {
+  EnsureModel();
+  return m_model.ImageList();
+}
+
+std::optional<std::string> JHtmlView::GetSelectedImage() const {
+  std::string address;
+  if (!GetSelectedImage(address, false))
+    return std::nullopt;
+  return address;
+}
+
+void JHtmlView::SelectImageByName(const std::string& name) {
+  Request(QStringLiteral("showImage"), {{QStringLiteral("name"), QString::fromStdString(FileNameOf(name))},
+                                        {QStringLiteral("scroll"), false},
+                                        {QStringLiteral("select"), true}});
+}
+
+void JHtmlView::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+
 std::string JHtmlView::GetDocumentHtml() const {
-  const page::Node* root = m_page ? m_page->Doc().DocumentElement() : nullptr;
+  EnsureModel();
+  const page::JHtmlPage* page = m_model.Page();
+  const page::Node* root = page ? page->Doc().DocumentElement() : nullptr;
   return root ? page::OuterHtml(*root) : std::string();
 }
 
 page::PageSelection JHtmlView::CurrentSelection() const {
   page::PageSelection selection;
-  if (!m_page)
+  EnsureModel();
+  const page::JHtmlPage* page = m_model.Page();
+  if (!page)
     return selection;
-  const page::Document& doc = m_page->Doc();
+  const page::Document& doc = page->Doc();
   const QString kind = m_selection.value(QStringLiteral("kind")).toString();
   if (kind == QLatin1String("control")) {
     selection.kind = page::PageSelection::Kind::Control;
@@ -457,10 +482,11 @@ JHtmlView::CommandState JHtmlView::QueryCommand(const QString& command) const {
 void JHtmlView::LayoutPass(int flag, std::function<void()> then) {
   Flush([this, flag, then = std::move(then)] {
     Request(QStringLiteral("measure"), {}, [this, flag, then](const QVariant& sizes) {
-      if (!m_page)
+      page::JHtmlPage* page = Page();
+      if (!page)
         return;
       MeasuredLayout probe(sizes);
-      m_page->LayoutPass(flag, &probe);
+      page->LayoutPass(flag, &probe);
       ShowModel();
       if (then)
         then();
@@ -511,51 +537,6 @@ void JHtmlView::RemoveImagesAt(const ElementPath& image) {
     if (page::Node* node = ElementAt(page.Doc(), image))
       page.RemoveImagesUnder(*node);
   });
-}
-
-void JHtmlView::ReadImageSidecar() {
-  const std::filesystem::path sidecar = page::SidecarPath(m_location);
-  std::error_code error;
-  if (!std::filesystem::exists(sidecar, error))
-    return;
-  const std::optional<std::vector<page::SidecarLine>> lines = page::ReadImageSidecar(sidecar);
-  const std::filesystem::path folder = m_page->ImageFolderPath();
-  const bool complete = lines && std::all_of(lines->begin(), lines->end(), [&](const page::SidecarLine& line) {
-                          return std::filesystem::exists(folder / line.fileName, error);
-                        });
-  if (!complete) {
-    ReprocessImages();
-    return;
-  }
-  for (const page::SidecarLine& line : *lines) {
-    ImageRecord record;
-    record.sourcePath = line.path;
-    record.capFactor = static_cast<float>(line.factors[0]);
-    record.sizeFactor = static_cast<float>(line.factors[1]);
-    record.quality = static_cast<std::uint32_t>(std::max(0, line.numbers[0]));
-    record.rotation = line.numbers[1];
-    record.brightness = line.numbers[2];
-    record.outWidth = static_cast<std::uint32_t>(std::max(0, line.numbers[3]));
-    record.outHeight = static_cast<std::uint32_t>(std::max(0, line.numbers[4]));
-    m_services.images.SetRecord(line.fileName, std::move(record));
-  }
-}
-
-void JHtmlView::ReprocessImages() {
-  std::vector<std::string> files;
-  if (!m_page->CollectImageFiles(page::ImageSelection::UserOnly, files))
-    return;
-  const bool thumbnails = m_page->IsThumbnailMode();
-  const std::string folder = m_page->ImageFolderPath().string();
-  for (const std::string& file : files) {
-    std::filesystem::path path(file);
-    if (path.is_relative())
-      path = m_location.parent_path() / path;
-    if (path.filename().string().starts_with(kThumbnailPrefix))
-      continue;
-    std::string source = path.lexically_normal().string();
-    m_services.images.AddImage(source, folder, thumbnails);
-  }
 }
 
 } // namespace brimfold::ui

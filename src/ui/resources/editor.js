@@ -106,11 +106,11 @@
     };
   }
 
-  // ----- edits flow back to the model: the view asks for the text after a pause.
-  // (Timers do not run in a page whose own scripts are off, so the pause is the view's.)
+  // ----- every edit sends the page's text; the view parses it when it needs it
+  // (timers do not run in a page whose own scripts are off, so any pause is the view's)
   function edited() {
     ++revision;
-    bridge.edited(revision);
+    bridge.edited(snapshot());
   }
 
   // ----- the control selection with its resize handles
@@ -497,6 +497,7 @@
       const s = document.getSelection();
       s.removeAllRanges();
       s.addRange(range);
+      reportStates();
       return true;
     },
     selectElement: (a) => { const el = elementAt(a.path); selectControl(el); return !!el; }
