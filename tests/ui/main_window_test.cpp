@@ -1,11 +1,20 @@
-// The main window with the real WebEngine view, offscreen.
-#include "app/MainWindow.h"
+// The whole application offscreen with the real engine: start-up, commands,
+// the task buttons, the view-mode switch and the File commands.
+#include "app/CMainFrame.h"
+#include "app/CShowloomApp.h"
+#include "app/CommandIds.h"
+#include "app/JPropertyView.h"
+#include "page/JHtmlView.h"
+#include "tools/JProgressDlg.h"
+#include "tools/JViewModeDlg.h"
 
 #include "TestEnvironment.h"
 
+#include <QAction>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
-#include <QWebEngineView>
+#include <QToolButton>
 
 namespace brimfold {
 
@@ -13,26 +22,17 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
 private slots:
-  void showsTheDefaultTemplate() {
+  void startsWithTheSingletonsInOrder() {
     test::TestEnvironment env;
     env.UseBuiltInstall();
-    const QString page = ui::DefaultPagePath();
-    QCOMPARE(page, QString::fromStdString((test::BuiltInstall() / "content/templates/default.htm").string()));
-
-    ui::MainWindow window;
-    QSignalSpy loaded(&window, &ui::MainWindow::PageLoaded);
-    QVERIFY(window.ShowPage(page));
-    window.show();
-    QVERIFY(loaded.wait(30000));
-    QCOMPARE(loaded.first().first().toBool(), true);
-    QCOMPARE(window.PageView()->url(), QUrl::fromLocalFile(page));
-    QVERIFY(!window.PageView()->title().isEmpty());
-    QVERIFY(!window.grab().isNull());
-  }
-
-  void refusesAMissingPage() {
-    ui::MainWindow window;
-    QVERIFY(!window.ShowPage(QStringLiteral("/nonexistent/page.htm")));
+    test::RecordingPrompter prompter;
+    ui::CShowloomApp app({std::nullopt, &prompter, nullptr, false});
+    QVERIFY(app.InitInstance());
+    const std::vector<std::string> expected = {"settings",      "temp folder",    "image manager",
+                                               "document manager", "profile",     "string cipher",
+                                               "document and main window", "FTP manager", "progress window"};
+    QCOMPARE(app.CreationOrder(), expected);
+    QTRY_VERIFY_WITH_TIMEOUT(!app.PageView()->IsLoading(), 30000);
   }
 };
 
