@@ -66,10 +66,10 @@ class HtmlViewTest : public QObject {
     std::filesystem::path file;
     std::unique_ptr<ui::JHtmlView> view;
 
-    explicit Fixture(const std::string& html = kPage) {
+    explicit Fixture(const std::string& html = kPage, bool fromFile = false) {
       env.UseBuiltInstall();
       file = env.Root() / "work" / "page.htm";
-      test::TestEnvironment::WriteFile(file, html);
+      test::TestEnvironment::WriteFile(file, fromFile ? test::TestEnvironment::ReadFile(html) : html);
       view = std::make_unique<ui::JHtmlView>(ui::PageServices{images, settings, prompter, progress});
       view->resize(800, 600);
       view->show();
@@ -264,6 +264,51 @@ private slots:
                 .toBool());
     QTRY_VERIFY(f.view->IsSelectionFree());
     QVERIFY(!f.view->GetSelectedImage(address, true));
+  }
+
+  void clickingAnImageSelectsItAndItsHandleResizesIt() {
+    Fixture f;
+    const page::Node* img = f.view->Page()->Doc().ElementsByTag("img")[0];
+    const ui::ElementPath path = ui::PathOf(*img);
+    const QVariantMap box = Ask(*f.view, QStringLiteral("clickPoint"), {{QStringLiteral("path"), ui::ToVariant(path)}}).toMap();
+    QWidget* target = f.view->focusProxy();
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(box[QStringLiteral("x")].toInt(), box[QStringLiteral("y")].toInt()));
+    QTRY_VERIFY(!f.view->IsSelectionFree());
+    QSignalSpy resized(f.view.get(), &ui::JHtmlView::ElementResizeEnded);
+    const QPoint corner(box[QStringLiteral("left")].toInt() + box[QStringLiteral("width")].toInt(),
+                        box[QStringLiteral("top")].toInt() + box[QStringLiteral("height")].toInt());
+    QTest::mousePress(target, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(target, corner + QPoint(15, 10));
+    QTest::mouseMove(target, corner + QPoint(30, 20));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, corner + QPoint(30, 20));
+    QVERIFY(resized.wait(5000));
+    QCOMPARE(resized.first().at(0).value<ui::ElementPath>(), path);
+    QCOMPARE(resized.first().at(1).toInt(), 50);
+    QCOMPARE(resized.first().at(2).toInt(), 40);
+    QVERIFY(f.view->IsDirty());
+    QVERIFY(f.Html().find("width=\"50\" height=\"40\"") != std::string::npos);
+  }
+
+  void aPlacementMadeOnTheModelAppearsAfterTheReload() {
+    Fixture f((test::BuiltInstall() / "content/templates/default.htm").string(), true);
+    f.view->SetScrollTop(200);
+    const std::filesystem::path folder = f.env.Root() / "work" / "page";
+    std::filesystem::create_directories(folder);
+    std::string source = (test::BuiltInstall() / "content/placeholder.jpg").string();
+    const std::filesystem::path photo = f.env.Root() / "photo one.jpg";
+    std::filesystem::copy_file(source, photo);
+    QVERIFY(f.WaitReload([&] {
+      QVERIFY(f.view->RunPageStep(folder, [&](page::JHtmlPage& page, const std::filesystem::path& imageFolder) {
+        QVERIFY(page.PrepareForImages());
+        std::string picture = photo.string();
+        bool usedMarker = false;
+        QVERIFY(page.InsertImage(picture, false, imageFolder, usedMarker));
+      }));
+    }));
+    const QVariantMap after = Ask(*f.view, QStringLiteral("snapshot")).toMap();
+    QVERIFY(after.value(QStringLiteral("html")).toString().contains(QStringLiteral("photo_one.jpg")));
+    QCOMPARE(after.value(QStringLiteral("scrollY")).toInt(), 200);
+    QVERIFY(std::filesystem::exists(folder / "photo_one.jpg"));
   }
 
   void previewTurnsEditingOffAndEditLeavesThePageUnchanged() {
