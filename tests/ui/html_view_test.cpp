@@ -6,6 +6,8 @@
 #include "TestEnvironment.h"
 
 #include <QSignalSpy>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWebEngineScript>
 
@@ -287,6 +289,34 @@ private slots:
     QCOMPARE(resized.first().at(2).toInt(), 40);
     QVERIFY(f.view->IsDirty());
     QVERIFY(f.Html().find("width=\"50\" height=\"40\"") != std::string::npos);
+  }
+
+  void doubleClickAndDeleteReleaseReachTheView() {
+    Fixture f;
+    const page::Node* img = f.view->Page()->Doc().ElementsByTag("img")[0];
+    const QVariantMap box =
+        Ask(*f.view, QStringLiteral("clickPoint"), {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*img))}}).toMap();
+    QSignalSpy doubleClicked(f.view.get(), &ui::JHtmlView::ElementDoubleClicked);
+    // The engine counts clicks from the events' times: two quick clicks are a double click.
+    const QPointF centre(box[QStringLiteral("x")].toInt(), box[QStringLiteral("y")].toInt());
+    QWidget* target = f.view->focusProxy();
+    ulong time = 1000000;
+    for (int click = 0; click < 2; ++click)
+      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, centre, target->mapToGlobal(centre), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        event.setTimestamp(time += 20);
+        QApplication::sendEvent(target, &event);
+      }
+    QVERIFY(doubleClicked.wait(5000));
+    QCOMPARE(doubleClicked.first().at(0).value<ui::ElementPath>(), ui::PathOf(*img));
+    QSignalSpy released(f.view.get(), &ui::JHtmlView::DeleteKeyReleased);
+    const page::Node* last = f.view->Page()->Doc().ElementsByTag("p").back();
+    QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*last))}, {QStringLiteral("index"), 0}})
+                .toBool());
+    f.Key(Qt::Key_Delete);
+    QVERIFY(released.wait(5000));
   }
 
   void aPlacementMadeOnTheModelAppearsAfterTheReload() {

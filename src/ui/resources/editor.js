@@ -393,8 +393,6 @@
     document.designMode = on ? 'on' : 'off';
     if (!on)
       selectControl(null);
-    if (on)
-      document.execCommand('enableObjectResizing', false, false);
     reportStates();
   }
 
