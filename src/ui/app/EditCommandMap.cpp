@@ -20,7 +20,7 @@ using K = EditCommand::Kind;
 
 // Table rows, cells and layering have no engine command here: those ids keep no
 // record and do nothing. Delete-like table commands keep the plain delete, as before.
-const std::array<EditCommand, 32> kEditCommandMap = {{
+const std::array<EditCommand, 29> kEditCommandMap = {{
     {32843, K::Dialog, QStringLiteral("insertImage"), true},
     {32842, K::Dialog, QStringLiteral("createLink"), true},
     {32945, K::Dialog, QStringLiteral("foreColor"), true},
@@ -50,9 +50,6 @@ const std::array<EditCommand, 32> kEditCommandMap = {{
     {32849, K::Engine, QStringLiteral("delete"), false},
     {32850, K::Engine, QStringLiteral("delete"), false},
     {32853, K::Engine, QStringLiteral("delete"), false},
-    {32846, K::Engine, QString(), false},
-    {32847, K::Engine, QString(), false},
-    {32851, K::Engine, QString(), false},
 }};
 
 QWebEnginePage::WebAction PageActionFor(const QString& name) {
@@ -109,7 +106,7 @@ void RunDialogCommand(const EditCommand& command, JHtmlView& view) {
 const EditCommand* FindEditCommand(int id) {
   for (const EditCommand& command : kEditCommandMap)
     if (command.id == id)
-      return command.engineCommand.isEmpty() ? nullptr : &command;
+      return &command;
   return nullptr;
 }
 

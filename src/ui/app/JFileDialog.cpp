@@ -37,7 +37,7 @@ std::optional<std::string> JFileDialog::PromptFileName(FileDialogMode mode, cons
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount() - 1, 1);
     grid->addWidget(previewOn, grid->rowCount() - 1, grid->columnCount() - 1);
   }
-  const auto showPreview = [&dialog, preview, previewOn](const QString& file) {
+  const auto showPreview = [preview, previewOn](const QString& file) {
     preview->clear();
     if (!previewOn->isChecked() || file.isEmpty())
       return;
@@ -49,7 +49,6 @@ std::optional<std::string> JFileDialog::PromptFileName(FileDialogMode mode, cons
     const QImage image = reader.read();
     if (!image.isNull())
       preview->setPixmap(QPixmap::fromImage(image));
-    Q_UNUSED(dialog);
   };
   QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, showPreview);
   QObject::connect(previewOn, &QCheckBox::toggled, &dialog, [this, &dialog, showPreview](bool on) {
