@@ -127,6 +127,27 @@ private slots:
     QCOMPARE(a.app->RecentFiles().value(0), QString::fromStdString(written.string()));
   }
 
+  void openAndNewShowTheirPages() {
+    App a;
+    QVERIFY(a.Start());
+    const std::filesystem::path mine = a.env.Root() / "docs" / "shop.htm";
+    test::TestEnvironment::WriteFile(mine, "<html><head><title>Shop</title></head><body><p>My shop</p></body></html>");
+    a.dialog.answer = mine.string();
+    a.app->OnCommand(ui::cmd::FileOpen);
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().GetDocumentHtml().find("My shop") != std::string::npos);
+    QCOMPARE(a.app->Doc()->PathName(), mine.string());
+    QCOMPARE(a.dialog.asked, std::vector<FileDialogMode>{FileDialogMode::Open});
+    QVERIFY(a.Frame().windowTitle().endsWith(QStringLiteral(" - Brimfold")));
+    // Cancelling the dialog changes nothing.
+    a.dialog.answer.reset();
+    a.app->OnCommand(ui::cmd::FileOpen);
+    QCOMPARE(a.app->Doc()->PathName(), mine.string());
+    a.app->OnCommand(ui::cmd::FileNew);
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().Location().ends_with("/content/templates/default.htm"));
+    QVERIFY(a.app->Doc()->PathName().empty());
+    QVERIFY(a.prompter.shown.empty());
+  }
+
   void saveAndSaveAsAreDisabledInPreview() {
     App a;
     QVERIFY(a.Start());

@@ -153,7 +153,10 @@ bool CShowloomApp::InitInstance() {
   m_frame->SetCloseHandler([this] { return OnClose(); });
   m_pane->SetTaskHandler([this](TaskButton button) { OnTaskButton(button); });
   m_pane->SetCommandHandler([this](int id) { OnCommand(id); });
-  m_view->SetLoadedHandler([this] { m_doc->OnPageLoaded(); });
+  m_view->SetLoadedHandler([this] {
+    m_doc->OnPageLoaded();
+    m_frame->setWindowTitle(QString::fromStdString(m_doc->Title()) + QStringLiteral(" - Brimfold"));
+  });
   connect(m_view, &JHtmlView::CommandStateChanged, m_frame.get(), &CMainFrame::UpdateCommandUi);
   connect(m_view, &JHtmlView::DeleteKeyReleased, this, [this] { OnCommand(cmd::RecomputeEstimate); });
   connect(m_frame->ViewMode(), &JViewModeDlg::EditPressed, this, &CShowloomApp::OnViewModeEdit);
