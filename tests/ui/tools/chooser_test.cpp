@@ -1,0 +1,213 @@
+// The gallery chooser with the real WebEngine view, offscreen.
+#include "ChosenPicture.h"
+#include "JChooserWnd.h"
+#include "ProfileIni.h"
+#include "UiToolsTest.h"
+
+#include "TestEnvironment.h"
+#include "app/Settings.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace brimfold::ui {
+namespace {
+namespace fs = std::filesystem;
+using brimfold::test::TestEnvironment;
+
+// A gallery of two pages and a template it offers.
+struct Gallery {
+  Gallery() {
+    const std::string links = "<a id=\"shop\" href=\"../../templates/business/shop.htm\">Shop</a>"
+                              "<a id=\"browse\" href=\"browse_computer\">Your own</a>";
+    TestEnvironment::WriteFile(Page(), "<html><body><a id=\"more\" href=\"more/contents.htm\">More</a>" + links +
+                                           "</body></html>");
+    TestEnvironment::WriteFile(env.Root() / "gallery" / "toc" / "more" / "contents.htm",
+                               "<html><body><a id=\"back\" href=\"../contents.htm\">Back</a></body></html>");
+    TestEnvironment::WriteFile(env.Root() / "templates" / "business" / "shop.htm", "<html><body>Shop</body></html>");
+  }
+  fs::path Page() const { return env.Root() / "gallery" / "toc" / "contents.htm"; }
+
+  TestEnvironment env;
+  JSettings settings;
+  ProfileIni profile;
+};
+
+// Clicks a link of the shown page the way a user would.
+void Click(JChooserWnd& chooser, const QString& id) {
+  chooser.Browser()->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click();").arg(id));
+}
+
+bool WaitForLoad(JChooserWnd& chooser) {
+  QSignalSpy loaded(chooser.Browser(), &QWebEngineView::loadFinished);
+  return loaded.wait(30000) && loaded.first().first().toBool();
+}
+
+// Clicks a link that should load another gallery page; true once it loaded.
+bool ClickAndLoad(JChooserWnd& chooser, const QString& id) {
+  QSignalSpy loaded(chooser.Browser(), &QWebEngineView::loadFinished);
+  Click(chooser, id);
+  return loaded.wait(30000) && loaded.first().first().toBool();
+}
+
+} // namespace
+
+class ChooserTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void titleFollowsTheGallery_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("backgrounds") << "/i/cb_browse/Backgrounds/contents.htm" << "Choose Background";
+    QTest::newRow("clip art") << "/i/cb_browse/ClipArt/contents.htm" << "Choose Clipart";
+    QTest::newRow("clip art, backslashes") << "C:\\i\\cb_browse\\ClipArt\\contents.htm" << "Choose Clipart";
+    QTest::newRow("templates") << "/i/thumb_cache/contents.htm" << "Choose Template";
+  }
+  void titleFollowsTheGallery() {
+    QFETCH(QString, page);
+    QFETCH(QString, title);
+    QCOMPARE(JChooserWnd::TitleFor(page), title);
+  }
+
+  void choiceOfAnEntry_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("template") << "/i/content/templates/business/shop.htm" << "business/shop.htm";
+    QTest::newRow("template, backslashes") << "C:\\i\\templates\\business\\shop.htm" << "business/shop.htm";
+    QTest::newRow("clip art") << "/i/content/ClipArt/heart.png" << "/i/content/ClipArt/heart.png";
+    QTest::newRow("background") << "/i/content/backgrounds/linen.jpg" << "/i/content/backgrounds/linen.jpg";
+  }
+  void choiceOfAnEntry() {
+    QFETCH(QString, address);
+    QFETCH(QString, choice);
+    QCOMPARE(JChooserWnd::ChoiceFromAddress(address), choice);
+  }
+
+  void openTemplateOpensTheChoiceBelowTheTemplateFolder() {
+    TestEnvironment env;
+    JSettings settings;
+    QCOMPARE(JChooserWnd::TemplatePath(settings, "business\\shop.htm"),
+             settings.GetTemplateDirectory() + "/business/shop.htm");
+  }
+
+  void contentsLinkNavigatesAndATemplateLinkChooses() {
+    Gallery g;
+    JChooserWnd chooser(QString::fromStdString(g.Page().string()), g.settings, g.profile);
+    QSignalSpy finished(&chooser, &QDialog::finished);
+    chooser.open();
+    QVERIFY(WaitForLoad(chooser));
+    QCOMPARE(chooser.windowTitle(), QStringLiteral("Choose Template"));
+
+    QVERIFY(ClickAndLoad(chooser, QStringLiteral("more")));
+    QVERIFY(chooser.Browser()->url().path().endsWith(QStringLiteral("/more/contents.htm")));
+    QVERIFY(chooser.isVisible());
+    QCOMPARE(finished.count(), 0);
+
+    QVERIFY(ClickAndLoad(chooser, QStringLiteral("back")));
+    QVERIFY(chooser.Browser()->url().path().endsWith(QStringLiteral("/toc/contents.htm")));
+    Click(chooser, QStringLiteral("shop"));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QCOMPARE(chooser.result(), int(QDialog::Accepted));
+    QCOMPARE(chooser.GetChoice(), QStringLiteral("business/shop.htm"));
+    QVERIFY(chooser.Browser()->url().path().endsWith(QStringLiteral("/toc/contents.htm")));
+    QVERIFY(g.profile.ReadInt("ChooseTemplate", "wp.right").has_value());
+  }
+
+  void cancelledBrowseComputerKeepsTheChooserOpen() {
+    Gallery g;
+    JChooserWnd chooser(QString::fromStdString(g.Page().string()), g.settings, g.profile);
+    QSignalSpy finished(&chooser, &QDialog::finished);
+    chooser.open();
+    QVERIFY(WaitForLoad(chooser));
+    QVERIFY(brimfold::ui::test::Shot(chooser, QStringLiteral("chooser_gallery")));
+
+    Click(chooser, QStringLiteral("browse"));
+    QTRY_VERIFY_WITH_TIMEOUT(chooser.FileDialog() != nullptr, 30000);
+    QCOMPARE(chooser.FileDialog()->windowTitle(), QStringLiteral("Choose background image"));
+    chooser.FileDialog()->reject();
+    QTRY_VERIFY(chooser.FileDialog() == nullptr);
+    QVERIFY(chooser.isVisible());
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(chooser.GetChoice().isEmpty());
+
+    // A picked file is the choice, and its folder is remembered.
+    const fs::path picture = g.env.Root() / "pictures" / "wall.png";
+    TestEnvironment::WriteFile(picture, "not really a picture");
+    Click(chooser, QStringLiteral("browse"));
+    QTRY_VERIFY_WITH_TIMEOUT(chooser.FileDialog() != nullptr, 30000);
+    auto* fileName = chooser.FileDialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(fileName);
+    fileName->setText(QString::fromStdString(picture.string())); // as the user types it
+    static_cast<QDialog*>(chooser.FileDialog())->accept();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(chooser.GetChoice(), QString::fromStdString(picture.string()));
+    QCOMPARE(g.settings.GetLastImageDir(), picture.parent_path().string());
+  }
+
+  void cancelLeavesNoChoice() {
+    Gallery g;
+    JChooserWnd chooser(QString::fromStdString(g.Page().string()), g.settings, g.profile);
+    chooser.open();
+    chooser.reject();
+    QCOMPARE(chooser.result(), int(QDialog::Rejected));
+    QVERIFY(chooser.GetChoice().isEmpty());
+  }
+
+  void installedGalleriesShow_data() {
+    QTest::addColumn<QString>("gallery");
+    QTest::newRow("templates") << "thumb_cache/contents.htm";
+    QTest::newRow("clip art") << "cb_browse/ClipArt/contents.htm";
+    QTest::newRow("backgrounds") << "cb_browse/Backgrounds/contents.htm";
+  }
+  void installedGalleriesShow() {
+    QFETCH(QString, gallery);
+    TestEnvironment env;
+    env.UseBuiltInstall();
+    JSettings settings;
+    ProfileIni profile;
+    const fs::path page = brimfold::test::BuiltInstall() / gallery.toStdString();
+    QVERIFY(fs::exists(page));
+    JChooserWnd chooser(QString::fromStdString(page.string()), settings, profile);
+    chooser.open();
+    QVERIFY(WaitForLoad(chooser));
+    QVERIFY(brimfold::ui::test::Shot(chooser, QStringLiteral("chooser_") + QString(QTest::currentDataTag()).replace(' ', '_')));
+  }
+
+  void gifIsAcceptedAndTiffRefused_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("gif") << "/p/anim.gif" << true;
+    QTest::newRow("GIF with trailing blank") << "/p/ANIM.GIF " << true;
+    QTest::newRow("png") << "/p/a.png" << true;
+    QTest::newRow("jpg") << "/p/a.jpg" << true;
+    QTest::newRow("tif") << "/p/scan.tif" << false;
+    QTest::newRow("TIFF") << "/p/scan.TIFF" << false;
+    QTest::newRow("Tiff with trailing blank") << "/p/scan.Tiff\t" << false;
+  }
+  void gifIsAcceptedAndTiffRefused() {
+    QFETCH(QString, choice);
+    QFETCH(bool, accepted);
+    brimfold::test::RecordingPrompter prompter;
+    QCOMPARE(AcceptChosenPicture(choice.toStdString(), prompter), accepted);
+    if (accepted) {
+      QVERIFY(prompter.shown.empty());
+    } else {
+      QCOMPARE(prompter.shown.size(), std::size_t{1});
+      QCOMPARE(prompter.shown[0].text, std::string(kTiffRefused));
+      QVERIFY(prompter.shown[0].text.starts_with("Web browsers cannot show TIFF pictures"));
+    }
+  }
+};
+
+} // namespace brimfold::ui
+
+int brimfold::ui::test::RunChooserTests(int argc, char** argv) {
+  ChooserTest tests;
+  return QTest::qExec(&tests, argc, argv);
+}
+
+#include "chooser_test.moc"
