@@ -13,7 +13,7 @@ int RunConverterDialogTests(int argc, char** argv);
 
 // Grabs the window as drawn offscreen; true when a picture came out. With
 // BRIMFOLD_UI_SHOTS naming a folder, the picture is saved there as <name>.png
-// for a look at the layout.
+// for a look at the layout (after a pause, so web views have painted).
 bool Shot(QWidget& window, const QString& name);
 
 } // namespace brimfold::ui::test

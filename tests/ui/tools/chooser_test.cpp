@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
@@ -36,9 +37,9 @@ struct Gallery {
   ProfileIni profile;
 };
 
-// Clicks a link of the shown page the way a user would.
-void Click(JChooserWnd& chooser, const QString& id) {
-  chooser.Browser()->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click();").arg(id));
+// Clicks the link that `selector` finds on the shown page, the way a user would.
+void Click(JChooserWnd& chooser, const QString& selector) {
+  chooser.Browser()->page()->runJavaScript(QStringLiteral("document.querySelector('%1').click();").arg(selector));
 }
 
 bool WaitForLoad(JChooserWnd& chooser) {
@@ -102,14 +103,14 @@ private slots:
     QVERIFY(WaitForLoad(chooser));
     QCOMPARE(chooser.windowTitle(), QStringLiteral("Choose Template"));
 
-    QVERIFY(ClickAndLoad(chooser, QStringLiteral("more")));
+    QVERIFY(ClickAndLoad(chooser, QStringLiteral("#more")));
     QVERIFY(chooser.Browser()->url().path().endsWith(QStringLiteral("/more/contents.htm")));
     QVERIFY(chooser.isVisible());
     QCOMPARE(finished.count(), 0);
 
-    QVERIFY(ClickAndLoad(chooser, QStringLiteral("back")));
+    QVERIFY(ClickAndLoad(chooser, QStringLiteral("#back")));
     QVERIFY(chooser.Browser()->url().path().endsWith(QStringLiteral("/toc/contents.htm")));
-    Click(chooser, QStringLiteral("shop"));
+    Click(chooser, QStringLiteral("#shop"));
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
     QCOMPARE(chooser.result(), int(QDialog::Accepted));
     QCOMPARE(chooser.GetChoice(), QStringLiteral("business/shop.htm"));
@@ -125,7 +126,7 @@ private slots:
     QVERIFY(WaitForLoad(chooser));
     QVERIFY(brimfold::ui::test::Shot(chooser, QStringLiteral("chooser_gallery")));
 
-    Click(chooser, QStringLiteral("browse"));
+    Click(chooser, QStringLiteral("#browse"));
     QTRY_VERIFY_WITH_TIMEOUT(chooser.FileDialog() != nullptr, 30000);
     QCOMPARE(chooser.FileDialog()->windowTitle(), QStringLiteral("Choose background image"));
     chooser.FileDialog()->reject();
@@ -137,7 +138,7 @@ private slots:
     // A picked file is the choice, and its folder is remembered.
     const fs::path picture = g.env.Root() / "pictures" / "wall.png";
     TestEnvironment::WriteFile(picture, "not really a picture");
-    Click(chooser, QStringLiteral("browse"));
+    Click(chooser, QStringLiteral("#browse"));
     QTRY_VERIFY_WITH_TIMEOUT(chooser.FileDialog() != nullptr, 30000);
     auto* fileName = chooser.FileDialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(fileName);
@@ -146,6 +147,21 @@ private slots:
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(chooser.GetChoice(), QString::fromStdString(picture.string()));
     QCOMPARE(g.settings.GetLastImageDir(), picture.parent_path().string());
+  }
+
+  void resizingKeepsCancelCentredUnderTheBrowser() {
+    Gallery g;
+    JChooserWnd chooser(QString::fromStdString(g.Page().string()), g.settings, g.profile);
+    chooser.show();
+    for (const QSize size : {QSize(900, 700), QSize(500, 360)}) {
+      chooser.resize(size);
+      QTRY_COMPARE(chooser.size(), size);
+      auto* cancel = chooser.findChild<QPushButton*>();
+      QVERIFY(cancel);
+      QVERIFY(qAbs(cancel->geometry().center().x() - chooser.Browser()->geometry().center().x()) <= 1);
+      QVERIFY(cancel->geometry().top() >= chooser.Browser()->geometry().bottom());
+      QVERIFY(chooser.Browser()->width() > size.width() - 40);
+    }
   }
 
   void cancelLeavesNoChoice() {
@@ -157,24 +173,38 @@ private slots:
     QVERIFY(chooser.GetChoice().isEmpty());
   }
 
-  void installedGalleriesShow_data() {
+  void installedGalleriesChoose_data() {
     QTest::addColumn<QString>("gallery");
-    QTest::newRow("templates") << "thumb_cache/contents.htm";
-    QTest::newRow("clip art") << "cb_browse/ClipArt/contents.htm";
-    QTest::newRow("backgrounds") << "cb_browse/Backgrounds/contents.htm";
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("templates") << "thumb_cache/contents.htm" << "a[href$=\"feature.htm\"]" << "showcase/feature.htm";
+    QTest::newRow("clip art") << "cb_browse/ClipArt/contents.htm" << "a[href$=\"heart.png\"]"
+                              << "content/clipart/heart.png";
+    QTest::newRow("backgrounds") << "cb_browse/Backgrounds/contents.htm" << "a[href$=\"linen.jpg\"]"
+                                 << "content/backgrounds/linen.jpg";
   }
-  void installedGalleriesShow() {
+  void installedGalleriesChoose() {
     QFETCH(QString, gallery);
+    QFETCH(QString, link);
+    QFETCH(QString, choice);
     TestEnvironment env;
     env.UseBuiltInstall();
     JSettings settings;
     ProfileIni profile;
     const fs::path page = brimfold::test::BuiltInstall() / gallery.toStdString();
-    QVERIFY(fs::exists(page));
     JChooserWnd chooser(QString::fromStdString(page.string()), settings, profile);
+    QSignalSpy finished(&chooser, &QDialog::finished);
     chooser.open();
     QVERIFY(WaitForLoad(chooser));
-    QVERIFY(brimfold::ui::test::Shot(chooser, QStringLiteral("chooser_") + QString(QTest::currentDataTag()).replace(' ', '_')));
+    QVERIFY(brimfold::ui::test::Shot(chooser, QStringLiteral("chooser_") +
+                                                  QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+    Click(chooser, link);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QVERIFY2(chooser.GetChoice().endsWith(choice), qPrintable(chooser.GetChoice()));
+    const std::string file = choice.startsWith(QStringLiteral("content/"))
+                                 ? chooser.GetChoice().toStdString()
+                                 : JChooserWnd::TemplatePath(settings, chooser.GetChoice().toStdString());
+    QVERIFY2(fs::exists(file), file.c_str());
   }
 
   void gifIsAcceptedAndTiffRefused_data() {

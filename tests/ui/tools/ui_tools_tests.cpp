@@ -3,14 +3,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
 
 namespace brimfold::ui::test {
 
 bool Shot(QWidget& window, const QString& name) {
+  const QString folder = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
+  // The web views paint a moment after their page loaded.
+  if (!folder.isEmpty()) QTest::qWait(1500);
   const QPixmap picture = window.grab();
   if (picture.isNull()) return false;
-  const QString folder = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
   if (!folder.isEmpty()) picture.save(QDir(folder).filePath(name + QStringLiteral(".png")));
   return true;
 }
