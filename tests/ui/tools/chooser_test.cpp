@@ -1,5 +1,6 @@
 // The gallery chooser with the real WebEngine view, offscreen.
 #include "ChosenPicture.h"
+#include "GalleryChoosers.h"
 #include "JChooserWnd.h"
 #include "ProfileIni.h"
 #include "UiToolsTest.h"
@@ -8,6 +9,7 @@
 #include "app/Settings.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,8 +22,8 @@ namespace fs = std::filesystem;
 using brimfold::test::TestEnvironment;
 
 // A gallery of two pages and a template it offers.
-struct Gallery {
-  Gallery() {
+struct TestGallery {
+  TestGallery() {
     const std::string links = "<a id=\"shop\" href=\"../../templates/business/shop.htm\">Shop</a>"
                               "<a id=\"browse\" href=\"browse_computer\">Your own</a>";
     TestEnvironment::WriteFile(Page(), "<html><body><a id=\"more\" href=\"more/contents.htm\">More</a>" + links +
@@ -52,6 +54,16 @@ bool ClickAndLoad(JChooserWnd& chooser, const QString& id) {
   QSignalSpy loaded(chooser.Browser(), &QWebEngineView::loadFinished);
   Click(chooser, id);
   return loaded.wait(30000) && loaded.first().first().toBool();
+}
+
+// Types `file` into the open file dialog of "browse_computer" and accepts it.
+bool PickFile(JChooserWnd& chooser, const fs::path& file) {
+  QFileDialog* dialog = chooser.FileDialog();
+  auto* fileName = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+  if (!fileName) return false;
+  fileName->setText(QString::fromStdString(file.string()));
+  static_cast<QDialog*>(dialog)->accept();
+  return true;
 }
 
 } // namespace
@@ -96,7 +108,7 @@ private slots:
   }
 
   void contentsLinkNavigatesAndATemplateLinkChooses() {
-    Gallery g;
+    TestGallery g;
     JChooserWnd chooser(QString::fromStdString(g.Page().string()), g.settings, g.profile);
     QSignalSpy finished(&chooser, &QDialog::finished);
     chooser.open();
@@ -119,7 +131,7 @@ private slots:
   }
 
   void cancelledBrowseComputerKeepsTheChooserOpen() {
-    Gallery g;
+    TestGallery g;
     JChooserWnd chooser(QString::fromStdString(g.Page().string()), g.settings, g.profile);
     QSignalSpy finished(&chooser, &QDialog::finished);
     chooser.open();
@@ -140,17 +152,14 @@ private slots:
     TestEnvironment::WriteFile(picture, "not really a picture");
     Click(chooser, QStringLiteral("#browse"));
     QTRY_VERIFY_WITH_TIMEOUT(chooser.FileDialog() != nullptr, 30000);
-    auto* fileName = chooser.FileDialog()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QVERIFY(fileName);
-    fileName->setText(QString::fromStdString(picture.string())); // as the user types it
-    static_cast<QDialog*>(chooser.FileDialog())->accept();
+    QVERIFY(PickFile(chooser, picture));
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(chooser.GetChoice(), QString::fromStdString(picture.string()));
     QCOMPARE(g.settings.GetLastImageDir(), picture.parent_path().string());
   }
 
   void resizingKeepsCancelCentredUnderTheBrowser() {
-    Gallery g;
+    TestGallery g;
     JChooserWnd chooser(QString::fromStdString(g.Page().string()), g.settings, g.profile);
     chooser.show();
     for (const QSize size : {QSize(900, 700), QSize(500, 360)}) {
@@ -165,7 +174,7 @@ private slots:
   }
 
   void cancelLeavesNoChoice() {
-    Gallery g;
+    TestGallery g;
     JChooserWnd chooser(QString::fromStdString(g.Page().string()), g.settings, g.profile);
     chooser.open();
     chooser.reject();
@@ -205,6 +214,58 @@ private slots:
                                  ? chooser.GetChoice().toStdString()
                                  : JChooserWnd::TemplatePath(settings, chooser.GetChoice().toStdString());
     QVERIFY2(fs::exists(file), file.c_str());
+  }
+
+  void openTemplateHandsOverTheTemplateFile() {
+    TestEnvironment env;
+    env.UseBuiltInstall();
+    JSettings settings;
+    ProfileIni profile;
+    std::vector<std::string> opened;
+    QPointer<JChooserWnd> chooser =
+        ChooseTemplate(settings, profile, nullptr, [&](const std::string& file) { opened.push_back(file); });
+    QVERIFY(chooser);
+    QCOMPARE(chooser->windowTitle(), QStringLiteral("Choose Template"));
+    QVERIFY(WaitForLoad(*chooser));
+    Click(*chooser, QStringLiteral("a[href$=\"midnight.htm\"]"));
+    QTRY_VERIFY_WITH_TIMEOUT(chooser.isNull(), 30000); // closed and deleted
+    QCOMPARE(opened, std::vector<std::string>{settings.GetTemplateDirectory() + "/showcase/midnight.htm"});
+    QVERIFY(fs::exists(opened[0]));
+  }
+
+  void pictureChooserRefusesTiffAndTakesGif_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("gif") << "anim.gif" << true;
+    QTest::newRow("TIF") << "scan.TIF" << false;
+  }
+  void pictureChooserRefusesTiffAndTakesGif() {
+    QFETCH(QString, file);
+    QFETCH(bool, used);
+    TestEnvironment env;
+    env.UseBuiltInstall();
+    JSettings settings;
+    ProfileIni profile;
+    brimfold::test::RecordingPrompter prompter;
+    const fs::path picture = env.Root() / "pictures" / file.toStdString();
+    TestEnvironment::WriteFile(picture, "picture bytes");
+    std::vector<std::string> chosen;
+    QPointer<JChooserWnd> chooser = ChoosePicture(Gallery::Backgrounds, settings, profile, prompter, nullptr,
+                                                  [&](const std::string& path) { chosen.push_back(path); });
+    QCOMPARE(chooser->windowTitle(), QStringLiteral("Choose Background"));
+    QVERIFY(WaitForLoad(*chooser));
+    Click(*chooser, QStringLiteral("a[href=\"browse_computer\"]"));
+    QTRY_VERIFY_WITH_TIMEOUT(chooser->FileDialog() != nullptr, 30000);
+    QVERIFY(PickFile(*chooser, picture));
+    QTRY_VERIFY(chooser.isNull());
+    if (used) {
+      QCOMPARE(chosen, std::vector<std::string>{picture.string()});
+      QVERIFY(prompter.shown.empty());
+    } else {
+      QVERIFY(chosen.empty());
+      QCOMPARE(prompter.shown.size(), std::size_t{1});
+      QCOMPARE(prompter.shown[0].text, std::string(kTiffRefused));
+    }
   }
 
   void gifIsAcceptedAndTiffRefused_data() {
