@@ -156,8 +156,10 @@ void JSpellDlg::ShowProblem() {
     m_changeTo->setText(FromStd(m_checker.Replacement()));
   }
   emit WordToSelect(m_check->CurrentWordPieces());
-  RestorePlacement(*this, m_profile, kPlacementSection, true);
-  if (!isVisible()) show();
+  if (!isVisible()) {
+    RestorePlacement(*this, m_profile, kPlacementSection, true);
+    show();
+  }
   m_changeTo->setFocus();
 }
 

@@ -4,7 +4,6 @@
 
 #include "tools/SpellingSetup.h"
 
-#include <QActionGroup>
 #include <QWidget>
 
 namespace brimfold::ui {
@@ -12,10 +11,10 @@ namespace brimfold::ui {
 SpellingTools::SpellingTools(const JSettings& settings, tools::ProfileStore& profile, Prompter& prompter,
                              QWidget* parent)
     : QObject(parent), m_settings(settings), m_profile(profile), m_prompter(prompter), m_parent(parent),
-      m_dialog(new JSpellDlg(m_checker, prompter, profile, parent)), m_menu(new QMenu(parent)) {
+      m_dialog(std::make_unique<JSpellDlg>(m_checker, prompter, profile, parent)),
+      m_menu(std::make_unique<QMenu>(parent)) {
   m_list = tools::SetUpSpelling(settings, m_checker, profile, prompter);
-  connect(m_menu, &QMenu::aboutToShow, this, &SpellingTools::FillMenu);
-  FillMenu();
+  BuildMenu();
 }
 
 SpellingTools::~SpellingTools() { tools::SaveSpellOptions(m_profile, m_checker.Options()); }
@@ -33,25 +32,28 @@ void SpellingTools::PopUpOptionsMenu(const QWidget& arrowButton) {
   m_menu->popup(arrowButton.mapToGlobal(arrowButton.rect().bottomLeft()));
 }
 
-void SpellingTools::FillMenu() {
-  m_menu->clear();
+void SpellingTools::BuildMenu() {
   connect(m_menu->addAction(tr("Spell check options...")), &QAction::triggered, this, &SpellingTools::EditOptions);
-  QAction* editUser = m_menu->addAction(tr("Edit personal dictionary..."));
-  editUser->setEnabled(m_checker.UserDictionary().has_value());
-  connect(editUser, &QAction::triggered, this, &SpellingTools::EditUserDictionary);
+  m_editUser = m_menu->addAction(tr("Edit personal dictionary..."));
+  connect(m_editUser, &QAction::triggered, this, &SpellingTools::EditUserDictionary);
   m_menu->addSeparator();
-  QMenu* languages = m_menu->addMenu(tr("Choose language"));
-  auto* group = new QActionGroup(languages);
+  m_languages = m_menu->addMenu(tr("Choose language"));
+  connect(m_menu.get(), &QMenu::aboutToShow, this, &SpellingTools::RefreshMenu);
+  RefreshMenu();
+}
+
+void SpellingTools::RefreshMenu() {
+  m_editUser->setEnabled(m_checker.UserDictionary().has_value());
+  m_languages->clear();
   if (m_list) {
     for (std::size_t i = 0; i < m_list->entries.size(); ++i) {
-      QAction* entry = languages->addAction(QString::fromStdString(m_list->entries[i].name));
+      QAction* entry = m_languages->addAction(QString::fromStdString(m_list->entries[i].name));
       entry->setCheckable(true);
       entry->setChecked(i == m_list->current);
-      group->addAction(entry);
       connect(entry, &QAction::triggered, this, [this, i] { ChooseDictionary(i); });
     }
   }
-  languages->setEnabled(!languages->isEmpty());
+  m_languages->setEnabled(!m_languages->isEmpty());
 }
 
 void SpellingTools::ChooseDictionary(std::size_t index) {

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -24,7 +25,7 @@ class SpellingTools : public QObject {
   Q_OBJECT
 
 public:
-  // `parent` owns the dialog and the menu (the edit bar).
+  // `parent` (the edit bar) is the window the dialog and the menu open over.
   SpellingTools(const JSettings& settings, tools::ProfileStore& profile, Prompter& prompter, QWidget* parent);
   ~SpellingTools() override;
 
@@ -36,7 +37,7 @@ public:
   tools::SpellChecker& Checker() { return m_checker; }
   const std::optional<tools::DictionaryList>& Dictionaries() const { return m_list; }
 
-  // The options menu, rebuilt each time it is about to show; PopUpOptionsMenu
+  // The options menu, brought up to date each time it is about to show; PopUpOptionsMenu
   // opens it at the arrow button's lower-left corner.
   QMenu& OptionsMenu() { return *m_menu; }
   void PopUpOptionsMenu(const QWidget& arrowButton);
@@ -47,7 +48,9 @@ public:
   void EditUserDictionary();
 
 private:
-  void FillMenu();
+  void BuildMenu();
+  // Brings the dictionary entries and their check mark up to date.
+  void RefreshMenu();
 
   const JSettings& m_settings;
   tools::ProfileStore& m_profile;
@@ -55,8 +58,10 @@ private:
   QWidget* m_parent;
   tools::SpellChecker m_checker;
   std::optional<tools::DictionaryList> m_list;
-  JSpellDlg* m_dialog;
-  QMenu* m_menu;
+  std::unique_ptr<JSpellDlg> m_dialog;
+  std::unique_ptr<QMenu> m_menu;
+  QAction* m_editUser = nullptr;
+  QMenu* m_languages = nullptr;
 };
 
 } // namespace brimfold::ui

@@ -132,6 +132,10 @@ private slots:
     QCOMPARE(languages.size(), 1);
     QCOMPARE(languages[0]->text(), QStringLiteral("English (United States)"));
     QVERIFY(languages[0]->isChecked());
+
+    QVERIFY(!f.settings.GetDefaultDictionary());
+    languages[0]->trigger();
+    QCOMPARE(f.settings.GetDefaultDictionary(), std::optional<std::string>("English (United States)"));
   }
 
   void optionsGoBackToTheProfile() {
