@@ -1,6 +1,7 @@
 // The spell-check dialog over the real checker (Hunspell, en_US), offscreen.
 #include "JSpellDlg.h"
 #include "ProfileIni.h"
+#include "SpellOptionDialogs.h"
 #include "SpellingTools.h"
 #include "UiToolsTest.h"
 
@@ -9,7 +10,9 @@
 #include "page/DomDocument.h"
 #include "page/DomWriter.h"
 
+#include <QCheckBox>
 #include <QEvent>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -136,6 +139,40 @@ private slots:
     QVERIFY(!f.settings.GetDefaultDictionary());
     languages[0]->trigger();
     QCOMPARE(f.settings.GetDefaultDictionary(), std::optional<std::string>("English (United States)"));
+  }
+
+  void optionsDialogChangesTheCheckerAndTheProfile() {
+    SpellFixture f;
+    f.tools.OptionsMenu().actions()[0]->trigger();
+    auto* dialog = f.bar.findChild<JSpellOptionsDlg*>();
+    QVERIFY(dialog);
+    const QList<QCheckBox*> boxes = dialog->findChildren<QCheckBox*>();
+    QCOMPARE(boxes.size(), 10);
+    QCheckBox* allCaps = nullptr;
+    for (QCheckBox* box : boxes)
+      if (box->text() == QStringLiteral("Ignore all caps words")) allCaps = box;
+    QVERIFY(allCaps);
+    QVERIFY(!allCaps->isChecked());
+    QVERIFY(brimfold::ui::test::Shot(*dialog, QStringLiteral("spell_options")));
+    allCaps->setChecked(true);
+    dialog->accept();
+    QVERIFY(f.tools.Checker().Options().ignoreAllCapsWords);
+    QCOMPARE(f.profile.ReadInt("Spelling", "IgnoreAllCapsWords"), std::optional<int>(1));
+  }
+
+  void personalDictionaryEditsAreUsedAtOnce() {
+    SpellFixture f;
+    QVERIFY(!f.tools.Checker().IsAccepted("Brimfoldish"));
+    f.tools.OptionsMenu().actions()[1]->trigger();
+    auto* dialog = f.bar.findChild<JUserDictionaryDlg*>();
+    QVERIFY(dialog);
+    auto* words = dialog->findChild<QPlainTextEdit*>();
+    QVERIFY(words);
+    words->setPlainText(QStringLiteral("Brimfoldish\n\n"));
+    dialog->accept();
+    QVERIFY(f.tools.Checker().IsAccepted("Brimfoldish"));
+    QCOMPARE(brimfold::test::TestEnvironment::ReadFile(*f.tools.Checker().UserDictionary()),
+             std::string("Brimfoldish\n"));
   }
 
   void optionsGoBackToTheProfile() {
