@@ -220,37 +220,47 @@ void CShowloomApp::AddRecentFile(const std::string& path) {
   m_frame->SetRecentFiles(m_recent);
 }
 
+void CShowloomApp::AfterPageSync(std::function<void()> command) {
+  JHtmlView* view = m_frame->PageView();
+  if (view && m_doc->GetPageHost() == view)
+    view->Flush(std::move(command));
+  else
+    command();
+}
+
 void CShowloomApp::OnCommand(int id) {
   JHtmlView* view = m_frame->PageView();
   if (id >= cmd::FileMru1 && id < cmd::FileMru1 + kRecentFiles) {
     const int index = id - cmd::FileMru1;
-    if (index < m_recent.size() && m_doc->ConfirmFileOperation()) {
-      const std::string path = m_recent[index].toStdString();
-      if (m_doc->OnOpenDocument(path))
+    if (index >= m_recent.size())
+      return;
+    AfterPageSync([this, path = m_recent[index].toStdString()] {
+      if (m_doc->ConfirmFileOperation() && m_doc->OnOpenDocument(path))
         m_doc->SetPathName(path);
-    }
+    });
     return;
   }
   switch (id) {
   case cmd::FileNew:
-    m_doc->OnNewDocument();
+    AfterPageSync([this] { m_doc->OnNewDocument(); });
     return;
   case cmd::FileOpen:
-    m_doc->OpenFile();
+    AfterPageSync([this] { m_doc->OpenFile(); });
     return;
   case cmd::FileSave:
     if (!m_frame->IsPreviewPressed())
-      m_doc->DoFileSave();
+      AfterPageSync([this] { m_doc->DoFileSave(); });
     return;
   case cmd::FileSaveAs:
     if (!m_frame->IsPreviewPressed())
-      m_doc->DoSave("");
+      AfterPageSync([this] { m_doc->DoSave(""); });
     return;
-  case cmd::SetHomePage: {
-    WaitCursor wait;
-    m_doc->MakeDefaultPage();
+  case cmd::SetHomePage:
+    AfterPageSync([this] {
+      WaitCursor wait;
+      m_doc->MakeDefaultPage();
+    });
     return;
-  }
   case cmd::RecomputeEstimate:
     m_doc->RecomputeEstimate();
     return;

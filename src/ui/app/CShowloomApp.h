@@ -81,6 +81,9 @@ private:
   void Create(const std::string& what);
   void AddRecentFile(const std::string& path);
   void GuardedClipboard(int command);
+  // Runs a document command once the engine's latest edits are in the model:
+  // keys typed just before the command may not have been reported yet.
+  void AfterPageSync(std::function<void()> command);
   void ShowAbout();
   void OpenHelpPage(const std::string& page);
   bool OnClose();
