@@ -111,13 +111,13 @@ private slots:
     int checked = 0;
     for (const page::Node* element : f.view->Page()->Doc().AllElements()) {
       const ui::ElementPath path = ui::PathOf(*element);
-      QCOMPARE(ui::ElementAt(f.view->Page()->Doc(), path), element);
+      QCOMPARE(page::ElementAtPath(f.view->Page()->Doc(), path), element);
       QCOMPARE(Ask(*f.view, QStringLiteral("elementAt"), {{QStringLiteral("path"), ui::ToVariant(path)}}).toString(),
                QString::fromStdString(element->TagName()));
       ++checked;
     }
     QVERIFY(checked > 20);
-    QVERIFY(!ui::ElementAt(f.view->Page()->Doc(), {1, 99}));
+    QVERIFY(!page::ElementAtPath(f.view->Page()->Doc(), {1, 99}));
   }
 
   void pageScriptsCannotReachTheBridge() {

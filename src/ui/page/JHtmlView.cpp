@@ -15,6 +15,7 @@
 #include <QWebEngineSettings>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -80,15 +81,17 @@ private:
 
 ElementPath ToElementPath(const QVariant& value) {
   ElementPath path;
+  // A negative index leads nowhere, as an index past the last child does.
   for (const QVariant& index : value.toList())
-    path.push_back(index.toInt());
+    path.push_back(index.toLongLong() < 0 ? std::numeric_limits<std::size_t>::max()
+                                          : static_cast<std::size_t>(index.toLongLong()));
   return path;
 }
 
 QVariantList ToVariant(const ElementPath& path) {
   QVariantList list;
-  for (int index : path)
-    list.append(index);
+  for (std::size_t index : path)
+    list.append(static_cast<qulonglong>(index));
   return list;
 }
 
@@ -415,13 +418,13 @@ page::PageSelection JHtmlView::CurrentSelection() const {
   if (kind == QLatin1String("control")) {
     selection.kind = page::PageSelection::Kind::Control;
     for (const QVariant& item : m_selection.value(QStringLiteral("controls")).toList())
-      if (page::Node* node = ElementAt(doc, ToElementPath(item.toMap().value(QStringLiteral("path")))))
+      if (page::Node* node = page::ElementAtPath(doc, ToElementPath(item.toMap().value(QStringLiteral("path")))))
         selection.controls.push_back(node);
     return selection;
   }
   selection.kind = kind == QLatin1String("text") ? page::PageSelection::Kind::Text : page::PageSelection::Kind::Caret;
   if (kind == QLatin1String("caret") || kind == QLatin1String("text")) {
-    selection.parent = ElementAt(doc, ToElementPath(m_selection.value(QStringLiteral("parent"))));
+    selection.parent = page::ElementAtPath(doc, ToElementPath(m_selection.value(QStringLiteral("parent"))));
     selection.index = static_cast<std::size_t>(std::max(0, m_selection.value(QStringLiteral("index")).toInt()));
   }
   return selection;
@@ -534,7 +537,7 @@ void JHtmlView::OnGuard(const QVariantMap& guard) {
 
 void JHtmlView::RemoveImagesAt(const ElementPath& image) {
   RunOperation([image](page::JHtmlPage& page, const page::PageSelection&) {
-    if (page::Node* node = ElementAt(page.Doc(), image))
+    if (page::Node* node = page::ElementAtPath(page.Doc(), image))
       page.RemoveImagesUnder(*node);
   });
 }

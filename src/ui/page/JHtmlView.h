@@ -5,7 +5,7 @@
 #include "app/Prompter.h"
 #include "app/Settings.h"
 #include "images/ImageManager.h"
-#include "page/ElementPath.h"
+#include "page/EngineHtml.h"
 #include "page/HtmlPage.h"
 #include "tools/Progress.h"
 

@@ -1,4 +1,4 @@
-#include "page/ElementPath.h"
+#include "page/EngineHtml.h"
 
 #include "app/AsciiCase.h"
 
@@ -8,14 +8,6 @@
 namespace brimfold::ui {
 
 namespace {
-
-std::vector<page::Node*> ElementChildren(const page::Node& parent) {
-  std::vector<page::Node*> out;
-  for (std::size_t i = 0; i < parent.ChildCount(); ++i)
-    if (parent.Child(i)->IsElement())
-      out.push_back(parent.Child(i));
-  return out;
-}
 
 constexpr std::array<std::string_view, 6> kVocabulary = {"BFID", "BFSQ", "BFSI", "BFW", "BFH", "BFL"};
 
@@ -37,33 +29,6 @@ void RestoreVocabularySpelling(page::Node& element) {
 }
 
 } // namespace
-
-ElementPath PathOf(const page::Node& element) {
-  ElementPath path;
-  const page::Node* node = &element;
-  while (node->Parent() && node->Parent()->IsElement()) {
-    const std::vector<page::Node*> siblings = ElementChildren(*node->Parent());
-    int index = 0;
-    while (siblings[static_cast<std::size_t>(index)] != node)
-      ++index;
-    path.insert(path.begin(), index);
-    node = node->Parent();
-  }
-  return path;
-}
-
-page::Node* ElementAt(const page::Document& doc, const ElementPath& path) {
-  page::Node* node = doc.DocumentElement();
-  for (int index : path) {
-    if (!node || index < 0)
-      return nullptr;
-    const std::vector<page::Node*> children = ElementChildren(*node);
-    if (static_cast<std::size_t>(index) >= children.size())
-      return nullptr;
-    node = children[static_cast<std::size_t>(index)];
-  }
-  return node;
-}
 
 page::Document ParseEngineHtml(std::string_view html) {
   page::Document doc = page::Document::Parse(html);
