@@ -3,6 +3,7 @@
 #include "page/DomWriter.h"
 #include "page/JHtmlView.h"
 
+#include "EngineRequests.h"
 #include "TestEnvironment.h"
 
 #include <QSignalSpy>
@@ -14,6 +15,8 @@
 namespace brimfold {
 
 namespace {
+
+using test::Ask;
 
 constexpr const char* kPage = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Test page</title></head>
@@ -29,18 +32,6 @@ constexpr const char* kPage = R"(<!DOCTYPE html>
 </body></html>
 )";
 
-// Waits for a reply from the editor script.
-QVariant Ask(ui::JHtmlView& view, const QString& name, const QVariantMap& args = {}) {
-  QVariant result;
-  bool done = false;
-  view.Request(name, args, [&](const QVariant& value) {
-    result = value;
-    done = true;
-  });
-  if (!QTest::qWaitFor([&] { return done; }, 10000))
-    qWarning() << "no reply to" << name;
-  return result;
-}
 
 QVariant RunScript(ui::JHtmlView& view, const QString& source, quint32 world) {
   QVariant result;

@@ -8,6 +8,7 @@
 #include "tools/JProgressDlg.h"
 #include "tools/JViewModeDlg.h"
 
+#include "EngineRequests.h"
 #include "TestEnvironment.h"
 #include "app/EditCommandMap.h"
 #include "page/DomWriter.h"
@@ -26,6 +27,8 @@ namespace brimfold {
 
 namespace {
 
+using test::Ask;
+
 // The file dialog answered by the test.
 class ScriptedFileDialog : public FileDialogHost {
 public:
@@ -38,17 +41,6 @@ public:
   }
 };
 
-QVariant Ask(ui::JHtmlView& view, const QString& name, const QVariantMap& args = {}) {
-  QVariant result;
-  bool done = false;
-  view.Request(name, args, [&](const QVariant& value) {
-    result = value;
-    done = true;
-  });
-  if (!QTest::qWaitFor([&] { return done; }, 10000))
-    qWarning() << "no reply to" << name;
-  return result;
-}
 
 struct App {
   test::TestEnvironment env;
