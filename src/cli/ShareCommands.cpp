@@ -49,6 +49,15 @@ JNameToImage<std::string> PageFiles(PageSession& session) {
   return map;
 }
 
+// Prints the web address of the page that `upload` (the upload list's record) names.
+int PrintPageAddress(CliContext& context, const std::optional<std::string>& upload, PageSession& session) {
+  std::optional<std::string> address = GetPageAddress(upload, session.Host().Location(), context.prompter);
+  if (!address)
+    return kFailed;
+  context.out << *address << '\n';
+  return kDone;
+}
+
 } // namespace
 
 int PublishCommand(CliContext& context, const ParsedArgs& args) {
@@ -81,23 +90,14 @@ int PublishCommand(CliContext& context, const ParsedArgs& args) {
   case QuickPostStatus::Failed: return kFailed;
   case QuickPostStatus::Posted: break;
   }
-  std::optional<std::string> address = GetPageAddress(outcome.uploadAddress, session.Host().Location(), context.prompter);
-  if (!address)
-    return kFailed;
-  context.out << *address << '\n';
-  return kDone;
+  return PrintPageAddress(context, outcome.uploadAddress, session);
 }
 
 int AddressCommand(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
   if (!session.Open(args.Operands().at(0)))
     return kFailed;
-  std::optional<std::string> address =
-      GetPageAddress(UploadAddress(context, session.PagePath()), session.Host().Location(), context.prompter);
-  if (!address)
-    return kFailed;
-  context.out << *address << '\n';
-  return kDone;
+  return PrintPageAddress(context, UploadAddress(context, session.PagePath()), session);
 }
 
 int ImageAddressCommand(CliContext& context, const ParsedArgs& args) {

@@ -1,12 +1,13 @@
-#include "app/MainWindow.h"
-
-#include "app/Settings.h"
-#include "app/TempFolder.h"
+#include "app/CMainFrame.h"
+#include "app/CShowloomApp.h"
+#include "app/JPropertyView.h"
 #include "app/Version.h"
+#include "page/JHtmlView.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QMessageBox>
+#include <QFileInfo>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brimfold"));
   QApplication::setApplicationVersion(QString::fromLatin1(brimfold::kVersion));
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Turns your photos into a finished web page."));
@@ -32,28 +34,29 @@ int main(int argc, char** argv) {
   parser.addPositionalArgument(QStringLiteral("page"), QStringLiteral("The page to open."), QStringLiteral("[page]"));
   parser.process(app);
 
-  brimfold::JSettings settings;
-  const brimfold::InstanceLock instance = brimfold::StartInstance(settings.GetTempDir());
-
-  const QStringList pages = parser.positionalArguments();
-  const QString page = pages.isEmpty() ? brimfold::ui::DefaultPagePath() : pages.first();
-
-  brimfold::ui::MainWindow window;
-  if (!window.ShowPage(page)) {
-    QMessageBox::critical(nullptr, QStringLiteral("Brimfold"),
-                          QStringLiteral("Error: Unable to open : %1").arg(page));
-    return 1;
-  }
-  window.show();
+  brimfold::ui::AppOptions options;
+  if (!parser.positionalArguments().isEmpty())
+    options.page = QFileInfo(parser.positionalArguments().first()).absoluteFilePath().toStdString();
+  options.showFirstRunHelp = !parser.isSet(screenshot);
+  brimfold::ui::CShowloomApp showloom(options);
 
   if (parser.isSet(screenshot)) {
     const QString file = parser.value(screenshot);
-    QObject::connect(&window, &brimfold::ui::MainWindow::PageLoaded, &window, [&window, file](bool ok) {
-      // Give the engine a moment to paint what it has laid out.
-      QTimer::singleShot(500, &window, [&window, file, ok] {
-        QApplication::exit(ok && window.grab().save(file) ? 0 : 1);
-      });
+    QTimer::singleShot(0, qApp, [&showloom, file] {
+      brimfold::ui::JHtmlView* view = showloom.PageView();
+      const auto shoot = [&showloom, file] {
+        // Give the engine a moment to paint what it has laid out.
+        QTimer::singleShot(800, qApp, [&showloom, file] {
+          QApplication::exit(showloom.Frame()->grab().save(file) ? 0 : 1);
+        });
+      };
+      if (view && !view->IsLoading())
+        shoot();
+      else if (view)
+        QObject::connect(view, &brimfold::ui::JHtmlView::DocumentComplete, qApp, shoot, Qt::SingleShotConnection);
     });
   }
+  if (!showloom.InitInstance())
+    return 1;
   return QApplication::exec();
 }

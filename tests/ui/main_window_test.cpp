@@ -1,38 +1,281 @@
-// The main window with the real WebEngine view, offscreen.
-#include "app/MainWindow.h"
+// The whole application offscreen with the real engine: start-up, commands,
+// the task buttons, the view-mode switch and the File commands.
+#include "app/CMainFrame.h"
+#include "app/CShowloomApp.h"
+#include "app/CommandIds.h"
+#include "app/JPropertyView.h"
+#include "page/JHtmlView.h"
+#include "tools/JProgressDlg.h"
+#include "tools/JViewModeDlg.h"
 
+#include "EngineRequests.h"
 #include "TestEnvironment.h"
+#include "app/EditCommandMap.h"
+#include "page/DomWriter.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QSettings>
+
+#include <QAction>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
-#include <QWebEngineView>
+#include <QToolButton>
 
 namespace brimfold {
+
+namespace {
+
+using test::Ask;
+
+// The file dialog answered by the test.
+class ScriptedFileDialog : public FileDialogHost {
+public:
+  std::optional<std::string> answer;
+  std::vector<FileDialogMode> asked;
+  std::optional<std::string> PromptFileName(FileDialogMode mode, const std::string&, const std::string&,
+                                            const std::string&) override {
+    asked.push_back(mode);
+    return answer;
+  }
+};
+
+
+struct App {
+  test::TestEnvironment env;
+  test::RecordingPrompter prompter;
+  ScriptedFileDialog dialog;
+  std::unique_ptr<ui::CShowloomApp> app;
+
+  App() { env.UseBuiltInstall(); }
+  bool Start() {
+    app = std::make_unique<ui::CShowloomApp>(ui::AppOptions{std::nullopt, &prompter, &dialog, false});
+    if (!app->InitInstance())
+      return false;
+    app->Frame()->activateWindow();
+    if (!QTest::qWaitForWindowActive(app->Frame()))
+      return false;
+    app->PageView()->setFocus();
+    return QTest::qWaitFor([&] { return !app->PageView()->IsLoading(); }, 30000);
+  }
+  ui::JHtmlView& View() { return *app->PageView(); }
+  ui::CMainFrame& Frame() { return *app->Frame(); }
+  // Puts the caret at the start of the innermost element of `tag` whose text holds `text`.
+  bool CaretIn(const char* tag, const std::string& text) {
+    const page::Node* found = nullptr;
+    for (const page::Node* element : View().Page()->Doc().ElementsByTag(tag))
+      if (page::OuterHtml(*element).find(text) != std::string::npos)
+        found = element;
+    return found && Ask(View(), QStringLiteral("setCaret"),
+                        {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*found))}, {QStringLiteral("index"), 0}})
+                        .toBool();
+  }
+};
+
+} // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT
 
 private slots:
-  void showsTheDefaultTemplate() {
-    test::TestEnvironment env;
-    env.UseBuiltInstall();
-    const QString page = ui::DefaultPagePath();
-    QCOMPARE(page, QString::fromStdString((test::BuiltInstall() / "content/templates/default.htm").string()));
-
-    ui::MainWindow window;
-    QSignalSpy loaded(&window, &ui::MainWindow::PageLoaded);
-    QVERIFY(window.ShowPage(page));
-    window.show();
-    QVERIFY(loaded.wait(30000));
-    QCOMPARE(loaded.first().first().toBool(), true);
-    QCOMPARE(window.PageView()->url(), QUrl::fromLocalFile(page));
-    QVERIFY(!window.PageView()->title().isEmpty());
-    QVERIFY(!window.grab().isNull());
+  void startsWithTheSingletonsInOrder() {
+    App a;
+    QVERIFY(a.Start());
+    const std::vector<std::string> expected = {"settings",         "temp folder", "image manager",
+                                               "document manager", "profile",     "string cipher",
+                                               "document and main window", "FTP manager", "progress window"};
+    QCOMPARE(a.app->CreationOrder(), expected);
+    QCOMPARE(a.app->Doc()->GetPageHost(), static_cast<PageHost*>(a.app->PageView()));
+    QVERIFY(a.View().Location().ends_with("/content/templates/default.htm"));
   }
 
-  void refusesAMissingPage() {
-    ui::MainWindow window;
-    QVERIFY(!window.ShowPage(QStringLiteral("/nonexistent/page.htm")));
+  void ctrlZUndoesInThePage() {
+    App a;
+    QVERIFY(a.Start());
+    QVERIFY(a.CaretIn("td", "Type a caption"));
+    a.View().setFocus();
+    QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Qq"));
+    QTRY_VERIFY(a.View().GetDocumentHtml().find("QqType a caption") != std::string::npos);
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(Ask(a.View(), QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString().contains(
+        QStringLiteral(">Type a caption")));
+  }
+
+  void typingACaptionAndSavingAsWritesTheText() {
+    App a;
+    QVERIFY(a.Start());
+    QVERIFY(a.CaretIn("td", "Type a caption"));
+    QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Red bike. "));
+    QTRY_VERIFY(a.View().IsDirty());
+    const std::filesystem::path target = a.env.Root() / "docs" / "my page.htm";
+    std::filesystem::create_directories(target.parent_path());
+    a.dialog.answer = target.string();
+    a.app->OnCommand(ui::cmd::FileSaveAs);
+    const std::filesystem::path written = a.env.Root() / "docs" / "my_page.htm";
+    QTRY_VERIFY(std::filesystem::exists(written));
+    QVERIFY(test::TestEnvironment::ReadFile(written).find("Red bike. Type a caption") != std::string::npos);
+    QCOMPARE(a.dialog.asked, std::vector<FileDialogMode>{FileDialogMode::Save});
+    QCOMPARE(a.app->RecentFiles().value(0), QString::fromStdString(written.string()));
+  }
+
+  void openAndNewShowTheirPages() {
+    App a;
+    QVERIFY(a.Start());
+    const std::filesystem::path mine = a.env.Root() / "docs" / "shop.htm";
+    test::TestEnvironment::WriteFile(mine, "<html><head><title>Shop</title></head><body><p>My shop</p></body></html>");
+    a.dialog.answer = mine.string();
+    a.app->OnCommand(ui::cmd::FileOpen);
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().GetDocumentHtml().find("My shop") != std::string::npos);
+    QCOMPARE(a.app->Doc()->PathName(), mine.string());
+    QCOMPARE(a.dialog.asked, std::vector<FileDialogMode>{FileDialogMode::Open});
+    QVERIFY(a.Frame().windowTitle().endsWith(QStringLiteral(" - Brimfold")));
+    // Cancelling the dialog changes nothing.
+    a.dialog.answer.reset();
+    a.app->OnCommand(ui::cmd::FileOpen);
+    QCOMPARE(a.app->Doc()->PathName(), mine.string());
+    a.app->OnCommand(ui::cmd::FileNew);
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().Location().ends_with("/content/templates/default.htm"));
+    QVERIFY(a.app->Doc()->PathName().empty());
+    QVERIFY(a.prompter.shown.empty());
+  }
+
+  void saveAndSaveAsAreDisabledInPreview() {
+    App a;
+    QVERIFY(a.Start());
+    a.Frame().UpdateCommandUi();
+    QVERIFY(a.Frame().Action(ui::cmd::FileSave)->isEnabled());
+    a.Frame().ViewMode()->PreviewButton()->click();
+    QVERIFY(a.Frame().IsPreviewPressed());
+    a.Frame().UpdateCommandUi();
+    QVERIFY(!a.Frame().Action(ui::cmd::FileSave)->isEnabled());
+    QVERIFY(!a.Frame().Action(ui::cmd::FileSaveAs)->isEnabled());
+    QVERIFY(a.View().IsPreview());
+    // Edit again: the page comes back editable and unchanged.
+    a.Frame().ViewMode()->EditButton()->click();
+    QTRY_VERIFY(!a.View().IsLoading());
+    QVERIFY(!a.View().IsPreview());
+    QVERIFY(!a.View().IsDirty());
+    a.Frame().UpdateCommandUi();
+    QVERIFY(a.Frame().Action(ui::cmd::FileSaveAs)->isEnabled());
+  }
+
+  void cutWithALayoutElementIsRefused() {
+    App a;
+    QVERIFY(a.Start());
+    const page::Node* img = a.View().Page()->Doc().ElementsByTag("img").front();
+    QVERIFY(Ask(a.View(), QStringLiteral("selectElement"), {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*img))}})
+                .toBool());
+    QTRY_VERIFY(!a.View().IsSelectionFree());
+    a.app->OnCommand(ui::cmd::GuardedCut);
+    QCOMPARE(a.prompter.shown.size(), std::size_t{1});
+    QCOMPARE(a.prompter.shown[0].text, std::string("Unable to cut selection because selection contains layout elements"));
+    a.app->OnCommand(ui::cmd::GuardedCopy);
+    QCOMPARE(a.prompter.shown[1].text,
+             std::string("Unable to copy selection because selection contains layout elements"));
+    QVERIFY(a.View().GetDocumentHtml().find("placeholder") != std::string::npos);
+  }
+
+  void editCommandStatesFollowTheSelection() {
+    App a;
+    QVERIFY(a.Start());
+    QVERIFY(a.CaretIn("h1", "Your item title"));
+    QVERIFY(Ask(a.View(), QStringLiteral("exec"), {{QStringLiteral("command"), QStringLiteral("selectAll")}}).toBool());
+    QVERIFY(Ask(a.View(), QStringLiteral("exec"), {{QStringLiteral("command"), QStringLiteral("bold")}}).isValid());
+    QTRY_VERIFY(a.View().QueryCommand(QStringLiteral("undo")).enabled);
+    a.Frame().UpdateCommandUi();
+    QVERIFY(a.Frame().Action(ui::cmd::EditPaste)->isEnabled());
+    // An editing id without a record is left alone.
+    QVERIFY(!ui::UpdateEditCommand(32844, &a.View()));
+    QVERIFY(ui::UpdateEditCommand(32821, nullptr).has_value());
+    QVERIFY(!ui::UpdateEditCommand(32821, nullptr)->enabled);
+  }
+
+  void taskButtonsKeepExactlyOneTask() {
+    App a;
+    QVERIFY(a.Start());
+    ui::JPropertyView& pane = *a.app->TaskPane();
+    QVERIFY(pane.IsChecked(TaskButton::ChooseTheme));
+    pane.TaskButtonWidget(TaskButton::AddImages)->click();
+    QVERIFY(pane.IsChecked(TaskButton::AddImages));
+    QVERIFY(!pane.IsChecked(TaskButton::ChooseTheme));
+    QVERIFY(pane.StepIconWidget(TaskButton::AddImages)->property("current").toBool());
+    QVERIFY(!pane.StepIconWidget(TaskButton::ChooseTheme)->property("current").toBool());
+    // Clicking the current task keeps it pressed.
+    pane.TaskButtonWidget(TaskButton::AddImages)->click();
+    QVERIFY(pane.IsChecked(TaskButton::AddImages));
+    // Upload swaps the page for the server view; any other task brings the page back.
+    pane.TaskButtonWidget(TaskButton::UploadToWeb)->click();
+    QVERIFY(a.Frame().FtpView());
+    QVERIFY(!a.Frame().PageView());
+    QVERIFY(!a.app->Doc()->GetPageHost());
+    QVERIFY(!a.Frame().ViewMode()->isVisible());
+    pane.TaskButtonWidget(TaskButton::UsePage)->click();
+    QVERIFY(a.Frame().PageView());
+    QCOMPARE(a.app->Doc()->GetPageHost(), static_cast<PageHost*>(a.app->PageView()));
+    QVERIFY(pane.IsChecked(TaskButton::UsePage));
+    QVERIFY(!pane.IsChecked(TaskButton::UploadToWeb));
+    QTRY_VERIFY(!a.View().IsLoading());
+  }
+
+  void theSplitterCannotBeDragged() {
+    App a;
+    QVERIFY(a.Start());
+    QSplitter* splitter = a.Frame().Splitter();
+    const QList<int> sizes = splitter->sizes();
+    QWidget* handle = splitter->handle(1);
+    QTest::mousePress(handle, Qt::LeftButton);
+    QTest::mouseMove(handle, QPoint(5, 150));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(5, 150));
+    QCOMPARE(splitter->sizes(), sizes);
+  }
+
+  void aRightClickShowsNoMenu() {
+    App a;
+    QVERIFY(a.Start());
+    QTest::mouseClick(a.View().focusProxy(), Qt::RightButton, {}, QPoint(200, 200));
+    QTest::qWait(300);
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(a.View().contextMenuPolicy(), Qt::NoContextMenu);
+  }
+
+  void aPlacementOffTheScreenIsIgnored() {
+    App a;
+    {
+      QSettings profile(QString::fromStdString((a.env.Root() / "home/.config/brimfold/profile.ini").string()),
+                        QSettings::IniFormat);
+      profile.beginGroup(QStringLiteral("MainFrame"));
+      profile.setValue(QStringLiteral("wp.showCmd"), 1);
+      profile.setValue(QStringLiteral("wp.left"), 20000);
+      profile.setValue(QStringLiteral("wp.top"), 20000);
+      profile.setValue(QStringLiteral("wp.right"), 21000);
+      profile.setValue(QStringLiteral("wp.bottom"), 20800);
+    }
+    QVERIFY(a.Start());
+    QVERIFY(a.Frame().geometry().left() < 20000);
+    // A placement on the screen is taken, and closing writes the placement back.
+    a.Frame().setGeometry(40, 50, 900, 700);
+    a.Frame().close();
+    QSettings profile(QString::fromStdString((a.env.Root() / "home/.config/brimfold/profile.ini").string()),
+                      QSettings::IniFormat);
+    QCOMPARE(profile.value(QStringLiteral("MainFrame/wp.left")).toInt(), a.Frame().normalGeometry().left());
+  }
+
+  void theProgressWindowShowsTextAndPercentWithoutTakingFocus() {
+    ui::JProgressDlg progress;
+    progress.Start(0, "Loading page");
+    progress.Step();
+    QVERIFY(!progress.IsShown());
+    progress.StepItem(4, "Copying", "a.jpg");
+    QVERIFY(progress.IsShown());
+    QCOMPARE(progress.BarText(), QStringLiteral("Copying a.jpg : 25%"));
+    progress.StepItem(8, "Copying", "b.jpg");
+    QCOMPARE(progress.Value(), 1);
+    QCOMPARE(progress.Maximum(), 8);
+    QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget()->window()->objectName() != "JProgressDlg");
+    progress.End();
+    QVERIFY(!progress.IsShown());
+    progress.End();
   }
 };
 

@@ -199,7 +199,7 @@ bool JAddImagesDialog::BeginSession() {
   m_inSession = true;
   m_batch = false;
   if (m_services.profile)
-    RestoreWindowPlacement(*this, *m_services.profile, QStringLiteral("AddImages"), false);
+    RestorePlacement(*this, *m_services.profile, "AddImages");
 
   std::optional<std::string> last = m_services.settings.GetLastImageDirectory();
   fs::path start = last && !last->empty() && fs::is_directory(*last) ? fs::path(*last) : PicturesFolder();
@@ -223,7 +223,7 @@ void JAddImagesDialog::done(int result) {
     bool ok = result == QDialog::Accepted;
     m_services.settings.SetLastImageDirectory(m_folder.string());
     if (m_services.profile)
-      SaveWindowPlacement(*this, *m_services.profile, QStringLiteral("AddImages"));
+      SavePlacement(*this, *m_services.profile, "AddImages");
     m_services.images.EndEdit(ok);
     m_services.doc.EndImageEdit(ok);
     if (ok)

@@ -5,8 +5,6 @@
 
 #include <vector>
 
-class QSettings;
-
 namespace brimfold {
 class CShowloomDoc;
 class PageHost;
@@ -14,6 +12,9 @@ class JImageManager;
 class JSettings;
 class Prompter;
 class Progress;
+namespace tools {
+class ProfileStore;
+}
 } // namespace brimfold
 
 namespace brimfold::ui {
@@ -32,7 +33,7 @@ struct ImageDialogServices {
   // Opens a help page in a browser window; the desktop opener when empty.
   std::function<void(const std::string& path)> openHelp;
   // The per-user profile keeping the dialogs' window placements; none: not kept.
-  QSettings* profile = nullptr;
+  tools::ProfileStore* profile = nullptr;
 };
 
 // Opens the help page about adding pictures (beside the help contents).

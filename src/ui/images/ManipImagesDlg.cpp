@@ -210,7 +210,7 @@ bool JManipImagesDlg::BeginSession() {
   m_services.images.BeginEdit();
   m_inSession = true;
   if (m_services.profile)
-    RestoreWindowPlacement(*this, *m_services.profile, QStringLiteral("ManipImages"), true);
+    RestorePlacement(*this, *m_services.profile, "ManipImages", true);
 
   bool thumbnails = host->IsThumbnailMode();
   m_viewThumbs->setEnabled(thumbnails);
@@ -244,7 +244,7 @@ void JManipImagesDlg::done(int result) {
     m_services.images.EndEdit(ok);
     m_services.doc.EndImageEdit(ok);
     if (m_services.profile)
-      SaveWindowPlacement(*this, *m_services.profile, QStringLiteral("ManipImages"));
+      SavePlacement(*this, *m_services.profile, "ManipImages");
     m_list->ClearAll();
     m_initialImage.clear();
     emit SessionEnded(ok);

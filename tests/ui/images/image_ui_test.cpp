@@ -7,6 +7,7 @@
 #include "ImageWindow.h"
 #include "ManipImagesDlg.h"
 #include "PageElementHandlers.h"
+#include "ProfileIni.h"
 #include "page/ElementPath.h"
 #include "page/HtmlPage.h"
 
@@ -15,7 +16,6 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -568,7 +568,7 @@ private slots:
 
   void AddDialogKeepsItsPlacement() {
     ImageUiFixture f;
-    QSettings profile(QString::fromStdString((f.env.Root() / "profile.ini").string()), QSettings::IniFormat);
+    ProfileIni profile(f.env.Root() / "profile.ini");
     ImageDialogServices services = f.Services();
     services.profile = &profile;
     {
@@ -577,7 +577,7 @@ private slots:
       dialog.setGeometry(40, 30, 800, 600);
       dialog.accept();
     }
-    QCOMPARE(profile.value("AddImages/wp.right").toInt(), 840);
+    QCOMPARE(profile.ReadInt("AddImages", "wp.right").value_or(0), 840);
     JAddImagesDialog again(services);
     QVERIFY(again.BeginSession());
     QCOMPARE(again.geometry(), QRect(40, 30, 800, 600));

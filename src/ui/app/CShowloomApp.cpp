@@ -1,0 +1,473 @@
+#include "app/CShowloomApp.h"
+
+#include "app/AsciiCase.h"
+#include "app/CMainFrame.h"
+#include "app/CommandIds.h"
+#include "app/EditCommandMap.h"
+#include "app/JFileDialog.h"
+#include "app/JMessagePrompter.h"
+#include "app/JPropertyView.h"
+#include "app/Paths.h"
+#include "app/UserFolders.h"
+#include "page/JHtmlView.h"
+#include "publish/FtpComponent.h"
+#include "tools/JProgressDlg.h"
+#include "tools/JViewModeDlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace brimfold::ui {
+
+namespace {
+
+constexpr int kRecentFiles = 4;
+constexpr const char* kCutRefused = "Unable to cut selection because selection contains layout elements";
+constexpr const char* kCopyRefused = "Unable to copy selection because selection contains layout elements";
+constexpr const char* kNoBrowser = "Error: Brimfold was unable to launch Microsoft Internet Explorer.";
+constexpr const char* kSaveBeforeUpload =
+    "Save changes to page prior to transferring?\nThe latest modifications will not be included in web page if they "
+    "are not saved.";
+
+// The wait cursor for the length of a scope.
+class WaitCursor {
+public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+TaskBar BarOf(TaskButton button) {
+  switch (button) {
+  case TaskButton::ChooseTheme: return TaskBar::Template;
+  case TaskButton::AddImages: return TaskBar::Image;
+  case TaskButton::ChangeText: return TaskBar::Edit;
+  case TaskButton::UploadToWeb: return TaskBar::Upload;
+  case TaskButton::UsePage: return TaskBar::Share;
+  }
+  return TaskBar::Template;
+}
+
+} // namespace
+
+class CShowloomApp::ProgressRelay : public Progress {
+public:
+  Progress* target = nullptr;
+  void Start(int steps, const std::string& text) override {
+    if (target) target->Start(steps, text);
+  }
+  void Step() override {
+    if (target) target->Step();
+  }
+  void StepItem(int total, const std::string& text, const std::string& item) override {
+    if (target) target->StepItem(total, text, item);
+  }
+  void End() override {
+    if (target) target->End();
+  }
+};
+
+CShowloomApp::CShowloomApp(AppOptions options) : m_options(std::move(options)), m_relay(std::make_unique<ProgressRelay>()) {}
+
+CShowloomApp::~CShowloomApp() {
+  // The windows and the document go first, then the single objects in their exit order.
+  if (m_ftpEvents)
+    m_ftpEvents->stop();
+  m_frame.reset();
+  m_doc.reset();
+  m_ftpState.reset();
+  m_ftp.reset();
+  m_settings.reset();
+  m_relay->target = nullptr;
+  m_progress.reset();
+  m_images.reset();
+  m_cipher.reset();
+}
+
+void CShowloomApp::Create(const std::string& what) { m_created.push_back(what); }
+
+bool CShowloomApp::InitInstance() {
+  m_settings = std::make_unique<JSettings>();
+  Create("settings");
+  if (m_options.prompter) {
+    m_prompter = m_options.prompter;
+  } else {
+    m_messagePrompter = std::make_unique<JMessagePrompter>();
+    m_prompter = m_messagePrompter.get();
+  }
+  // Another running copy keeps its working copies: the temp folder is cleaned only when alone.
+  m_instance.emplace(StartInstance(m_settings->GetTempDir()));
+  Create("temp folder");
+  m_images = std::make_unique<JImageManager>();
+  Create("image manager");
+  m_fileDialog = std::make_unique<JFileDialog>(*m_settings);
+  m_docManager = std::make_unique<CDocManagerEx>(*m_settings, m_options.fileDialog ? *m_options.fileDialog
+                                                                                  : *m_fileDialog);
+  Create("document manager");
+
+  const std::filesystem::path profile = UserConfigFolder() / "profile.ini";
+  m_profile = std::make_unique<QSettings>(QString::fromStdString(profile.string()), QSettings::IniFormat);
+  m_profile->beginGroup(QStringLiteral("Recent File List"));
+  for (int i = 1; i <= kRecentFiles; ++i) {
+    const QString file = m_profile->value(QStringLiteral("File%1").arg(i)).toString();
+    if (!file.isEmpty())
+      m_recent.append(file);
+  }
+  m_profile->endGroup();
+  Create("profile");
+
+  if (std::optional<std::string> key = m_settings->GetCipherKey())
+    m_cipher = std::make_unique<JStringCipher>(*key);
+  Create("string cipher");
+
+  DocumentHooks hooks;
+  hooks.shellOpen = [](const std::string& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  };
+  hooks.addRecentFile = [this](const std::string& path) { AddRecentFile(path); };
+  hooks.returnToEditMode = [this] { OnViewModeEdit(); };
+  m_doc = std::make_unique<CShowloomDoc>(*m_settings, *m_images, *m_prompter, *m_relay, *m_docManager,
+                                         std::move(hooks));
+  m_pane = new JPropertyView;
+  m_view = new JHtmlView(PageServices{*m_images, *m_settings, *m_prompter, *m_relay});
+  m_frame = std::make_unique<CMainFrame>(m_pane, m_view);
+  m_pane->SetPageView(m_view);
+  if (m_messagePrompter)
+    m_messagePrompter->SetParent(m_frame.get());
+  m_fileDialog->SetParent(m_frame.get());
+  m_frame->SetRecentFiles(m_recent);
+  m_frame->SetCommandHandler([this](int id) { OnCommand(id); });
+  m_frame->SetCommandUpdater([this](int id, QAction* action) { UpdateCommand(id, action); });
+  m_frame->SetCloseHandler([this] { return OnClose(); });
+  m_pane->SetTaskHandler([this](TaskButton button) { OnTaskButton(button); });
+  m_pane->SetCommandHandler([this](int id) { OnCommand(id); });
+  m_view->SetLoadedHandler([this] {
+    m_doc->OnPageLoaded();
+    m_frame->setWindowTitle(QString::fromStdString(m_doc->Title()) + QStringLiteral(" - Brimfold"));
+  });
+  connect(m_view, &JHtmlView::CommandStateChanged, m_frame.get(), &CMainFrame::UpdateCommandUi);
+  connect(m_view, &JHtmlView::DeleteKeyReleased, this, [this] { OnCommand(cmd::RecomputeEstimate); });
+  connect(m_frame->ViewMode(), &JViewModeDlg::EditPressed, this, &CShowloomApp::OnViewModeEdit);
+  connect(m_frame->ViewMode(), &JViewModeDlg::PreviewPressed, this, &CShowloomApp::OnViewModePreview);
+  m_doc->SetPageHost(m_view);
+  m_doc->SetTaskPane(m_pane);
+  Create("document and main window");
+
+  const bool opened = m_options.page ? m_doc->OnOpenDocument(*m_options.page) : m_doc->OnNewDocument();
+  if (!opened)
+    return false;
+  if (m_options.page)
+    m_doc->SetPathName(*m_options.page);
+  m_frame->RestorePlacement(*m_profile);
+  m_frame->show();
+
+  m_bookmarks.LoadUserBookmarks(*m_settings, *m_prompter);
+  m_ftp = std::make_unique<JFtpManager>(
+      *m_settings, *m_prompter, *m_relay,
+      [this](const std::string& name) -> std::optional<ServerBookmark> {
+        const ServerBookmark* bookmark = m_bookmarks.FindBookmark(name);
+        return bookmark ? std::optional<ServerBookmark>(*bookmark) : std::nullopt;
+      },
+      [this](const std::string& hex) -> std::optional<std::string> {
+        return m_cipher ? m_cipher->DecipherPassword(hex).text : std::nullopt;
+      },
+      std::make_unique<FtpComponent>());
+  m_ftpState = std::make_unique<FtpManagerConnection>(*m_ftp);
+  m_doc->SetFtpState(m_ftpState.get());
+  // The FTP component reports from its worker; its events are taken in here.
+  m_ftpEvents = new QTimer(this);
+  connect(m_ftpEvents, &QTimer::timeout, this, [this] { m_ftp->ProcessEvents(std::chrono::milliseconds(0)); });
+  m_ftpEvents->start(50);
+  Create("FTP manager");
+
+  m_progress = std::make_unique<JProgressDlg>();
+  m_progress->SetAnchor(m_pane);
+  m_relay->target = m_progress.get();
+  Create("progress window");
+
+  if (m_settings->GetFirstRun()) {
+    m_settings->SetFirstRun();
+    const std::string help = m_settings->GetFirst_Help_TOC();
+    if (!help.empty() && m_options.showFirstRunHelp)
+      OpenHelpPage(help);
+  }
+  return true;
+}
+
+void CShowloomApp::AddRecentFile(const std::string& path) {
+  const QString file = QString::fromStdString(path);
+  m_recent.removeAll(file);
+  m_recent.prepend(file);
+  while (m_recent.size() > kRecentFiles)
+    m_recent.removeLast();
+  m_profile->beginGroup(QStringLiteral("Recent File List"));
+  for (int i = 0; i < kRecentFiles; ++i)
+    m_profile->setValue(QStringLiteral("File%1").arg(i + 1), i < m_recent.size() ? m_recent[i] : QString());
+  m_profile->endGroup();
+  m_profile->sync();
+  m_frame->SetRecentFiles(m_recent);
+}
+
+void CShowloomApp::AfterPageSync(std::function<void()> command) {
+  JHtmlView* view = m_frame->PageView();
+  if (view && m_doc->GetPageHost() == view)
+    view->Flush(std::move(command));
+  else
+    command();
+}
+
+void CShowloomApp::OnCommand(int id) {
+  JHtmlView* view = m_frame->PageView();
+  if (id >= cmd::FileMru1 && id < cmd::FileMru1 + kRecentFiles) {
+    const int index = id - cmd::FileMru1;
+    if (index >= m_recent.size())
+      return;
+    AfterPageSync([this, path = m_recent[index].toStdString()] {
+      if (m_doc->ConfirmFileOperation() && m_doc->OnOpenDocument(path))
+        m_doc->SetPathName(path);
+    });
+    return;
+  }
+  switch (id) {
+  case cmd::FileNew:
+    AfterPageSync([this] { m_doc->OnNewDocument(); });
+    return;
+  case cmd::FileOpen:
+    AfterPageSync([this] { m_doc->OpenFile(); });
+    return;
+  case cmd::FileSave:
+    if (!m_frame->IsPreviewPressed())
+      AfterPageSync([this] { m_doc->DoFileSave(); });
+    return;
+  case cmd::FileSaveAs:
+    if (!m_frame->IsPreviewPressed())
+      AfterPageSync([this] { m_doc->DoSave(""); });
+    return;
+  case cmd::SetHomePage:
+    AfterPageSync([this] {
+      WaitCursor wait;
+      m_doc->MakeDefaultPage();
+    });
+    return;
+  case cmd::RecomputeEstimate:
+    m_doc->RecomputeEstimate();
+    return;
+  case cmd::GuardedCut:
+  case cmd::GuardedCopy:
+    GuardedClipboard(id);
+    return;
+  case cmd::EditPaste:
+  case cmd::EditFind:
+    ExecEditCommand(id, view);
+    return;
+  case cmd::HelpContents:
+    OpenHelpPage(m_settings->GetHelp_TOC());
+    return;
+  case cmd::HelpWeb:
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(JSettings::GetHelpUrl())));
+    return;
+  case cmd::ReportProblem:
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(JSettings::GetBugReportUrl())));
+    return;
+  case cmd::AppAbout:
+    ShowAbout();
+    return;
+  case cmd::AppExit:
+    m_frame->close();
+    return;
+  default:
+    if (id >= cmd::EditRangeFirst && id <= cmd::EditRangeLast)
+      ExecEditCommand(id, view);
+    return;
+  }
+}
+
+void CShowloomApp::UpdateCommand(int id, QAction* action) {
+  JHtmlView* view = m_frame->PageView();
+  switch (id) {
+  case cmd::FileSave:
+  case cmd::FileSaveAs:
+    action->setEnabled(!m_frame->IsPreviewPressed());
+    return;
+  case cmd::GuardedCut:
+  case cmd::GuardedCopy:
+    if (auto state = UpdateEditCommand(id == cmd::GuardedCut ? cmd::EditCut : cmd::EditCopy, view))
+      action->setEnabled(state->enabled);
+    return;
+  case cmd::OpenTemplate:
+  case cmd::EditBookmarks:
+    // Their windows are not part of this program yet.
+    action->setEnabled(false);
+    return;
+  default:
+    if (id >= cmd::EditRangeFirst && id <= cmd::EditRangeLast)
+      if (auto state = UpdateEditCommand(id, view)) {
+        action->setEnabled(state->enabled);
+        action->setCheckable(state->checked);
+        action->setChecked(state->checked);
+      }
+    return;
+  }
+}
+
+void CShowloomApp::GuardedClipboard(int command) {
+  JHtmlView* view = m_frame->PageView();
+  if (!view)
+    return;
+  if (view->IsSelectionFree())
+    ExecEditCommand(command == cmd::GuardedCut ? cmd::EditCut : cmd::EditCopy, view);
+  else
+    m_prompter->Message(command == cmd::GuardedCut ? kCutRefused : kCopyRefused, MessageIcon::Information);
+  view->setFocus();
+}
+
+void CShowloomApp::OpenHelpPage(const std::string& page) {
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page))))
+    m_prompter->Message(kNoBrowser, MessageIcon::Error);
+}
+
+void CShowloomApp::ShowAbout() {
+  QDialog about(m_frame.get());
+  about.setWindowTitle(QStringLiteral("About Brimfold 1.5"));
+  auto* layout = new QVBoxLayout(&about);
+  auto* icon = new QLabel(&about);
+  icon->setPixmap(QIcon(QStringLiteral(":/brimfold/icons/app.svg")).pixmap(48, 48));
+  layout->addWidget(icon);
+  auto* text = new QTextBrowser(&about);
+  text->setOpenLinks(false);
+  QFile file(QString::fromStdString((std::filesystem::path(m_settings->GetRTF_Dir()) / "about.html").string()));
+  if (file.open(QIODevice::ReadOnly))
+    text->setHtml(QString::fromUtf8(file.readAll()));
+  text->setStyleSheet(QStringLiteral("QTextBrowser{background:palette(button)}"));
+  layout->addWidget(text);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
+  connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+  layout->addWidget(buttons);
+  about.resize(460, 360);
+  about.exec();
+}
+
+bool CShowloomApp::OnClose() {
+  JHtmlView* view = m_frame->PageView();
+  m_doc->PromptSaveChanges(view && view->IsPreview());
+  m_frame->SavePlacement(*m_profile);
+  m_profile->sync();
+  m_doc->OnCloseDocument();
+  return true;
+}
+
+void CShowloomApp::OnTaskButton(TaskButton button) {
+  if (!m_doc->ConfirmServerDisconnect(button))
+    return;
+  WaitCursor wait;
+  if (button == TaskButton::UploadToWeb) {
+    m_pane->ShowBar(TaskBar::Upload);
+    SelectTask(button);
+  } else {
+    SelectTask(button);
+    m_pane->ShowBar(BarOf(button));
+  }
+}
+
+void CShowloomApp::SelectTask(TaskButton button) {
+  const bool wasUpload = m_pane->IsChecked(TaskButton::UploadToWeb);
+  bool changed = false;
+  for (TaskButton other : {TaskButton::AddImages, TaskButton::ChangeText, TaskButton::ChooseTheme,
+                           TaskButton::UploadToWeb, TaskButton::UsePage}) {
+    if (other == button || !m_pane->IsChecked(other))
+      continue;
+    m_pane->SetChecked(other, false);
+    m_pane->SetStepIcon(other, StepIcon::Idle);
+    changed = true;
+  }
+  if (wasUpload && (button != TaskButton::UploadToWeb || changed))
+    SwitchUploadView(button == TaskButton::UploadToWeb);
+  if (!changed)
+    m_pane->SetChecked(button, true);
+  m_pane->SetStepIcon(button, StepIcon::Current);
+}
+
+void CShowloomApp::SwitchUploadView(bool toServer) {
+  if (!toServer) {
+    m_frame->SwitchLowerPane(false);
+    m_doc->SetPageHost(m_view);
+    m_doc->LoadPage(m_doc->HasWorkingCopy() ? m_doc->WorkPage() : m_doc->UploadPage(), false);
+    m_doc->SetUploadPage("", "");
+    return;
+  }
+  JHtmlView* view = m_frame->PageView();
+  if (!view)
+    return;
+  const bool isTemplate = m_doc->PathName().empty() &&
+                          ToLowerAscii(m_doc->SourceTemplate()).find(ToLowerAscii(m_settings->GetTemplateDirectory())) !=
+                              std::string::npos;
+  if ((view->IsDirty() || m_doc->HasWorkingCopy() || isTemplate) &&
+      m_prompter->Ask(kSaveBeforeUpload, AskButtons::OkCancel) == Answer::Ok) {
+    m_doc->SetSavingForUpload(true);
+    m_doc->DoFileSave();
+    m_doc->SetSavingForUpload(false);
+  }
+  std::string uploadPage = m_doc->PathName();
+  if (view->IsDirty()) {
+    // The user declined: the edits wait in a working copy for the return.
+    WaitCursor wait;
+    if (!m_doc->HasWorkingCopy()) {
+      m_doc->NewWorkingCopy(false);
+      m_doc->CopyPageFiles(m_doc->WorkPage(), PageAddressToPath(view->Location()), false, "");
+    }
+    view->SavePage(m_doc->WorkPage());
+  }
+  if (uploadPage.empty())
+    uploadPage = m_doc->SourceTemplate();
+  m_doc->SetUploadPage(uploadPage, std::filesystem::path(uploadPage).parent_path().string());
+  m_frame->SwitchLowerPane(true);
+  m_doc->SetPageHost(nullptr);
+}
+
+void CShowloomApp::OnViewModeEdit() {
+  JViewModeDlg* mode = m_frame->ViewMode();
+  if (mode->IsPreview()) {
+    mode->SetPreview(false);
+    if (JHtmlView* view = m_frame->PageView()) {
+      view->EnterEdit();
+      m_doc->LoadPage(mode->m_strPreviewPage, true);
+    }
+    m_pane->EnableControls(true);
+  }
+  m_frame->UpdateCommandUi();
+}
+
+void CShowloomApp::OnViewModePreview() {
+  JViewModeDlg* mode = m_frame->ViewMode();
+  JHtmlView* view = m_frame->PageView();
+  if (!mode->IsPreview() && view) {
+    mode->SetPreview(true);
+    if (!m_doc->HasWorkingCopy() && view->IsDirty()) {
+      m_doc->TakeWorkingCopy();
+      m_doc->SaveAndReload(true);
+      mode->m_strPreviewPage = m_doc->WorkPage();
+    } else if (view->IsDirty()) {
+      mode->m_strPreviewPage = m_doc->WorkPage();
+      view->SavePage(m_doc->WorkPage());
+    } else {
+      mode->m_strPreviewPage = PageAddressToPath(view->Location());
+    }
+    m_pane->EnableControls(false);
+    view->EnterPreview();
+  }
+  m_frame->UpdateCommandUi();
+}
+
+} // namespace brimfold::ui

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/DocManager.h"
+#include "app/FileDialogHost.h"
+#include "app/Prompter.h"
+#include "app/Settings.h"
+#include "app/ShowloomDoc.h"
+#include "app/TaskPaneHost.h"
+#include "app/TempFolder.h"
+#include "images/ImageManager.h"
+#include "publish/BookmarkTable.h"
+#include "publish/FtpManagerConnection.h"
+#include "publish/JFtpManager.h"
+#include "publish/StringCipher.h"
+
+#include <QObject>
+#include <QSettings>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QTimer;
+
+namespace brimfold::ui {
+
+class CMainFrame;
+class JFileDialog;
+class JHtmlView;
+class JMessagePrompter;
+class JPropertyView;
+class JProgressDlg;
+
+// What start-up is given: the page to open, and (for tests) the prompter and
+// file dialog to use instead of the windows.
+struct AppOptions {
+  std::optional<std::string> page;
+  Prompter* prompter = nullptr;
+  FileDialogHost* fileDialog = nullptr;
+  bool showFirstRunHelp = true;
+};
+
+// The application: creates the program's single objects in their order, opens
+// the first page, routes commands, and frees everything again in its order.
+class CShowloomApp : public QObject {
+  Q_OBJECT
+public:
+  explicit CShowloomApp(AppOptions options);
+  ~CShowloomApp() override;
+
+  // Start-up; false when the first page could not be opened.
+  bool InitInstance();
+
+  // What start-up created, in order (for the record and the tests).
+  const std::vector<std::string>& CreationOrder() const { return m_created; }
+  CMainFrame* Frame() const { return m_frame.get(); }
+  CShowloomDoc* Doc() const { return m_doc.get(); }
+  JHtmlView* PageView() const { return m_view; }
+  JPropertyView* TaskPane() const { return m_pane; }
+  JProgressDlg* ProgressDlg() const { return m_progress.get(); }
+  Prompter& GetPrompter() const { return *m_prompter; }
+  QSettings& Profile() { return *m_profile; }
+  QStringList RecentFiles() const { return m_recent; }
+
+  // Routes a command id: task pane, document, frame, application.
+  void OnCommand(int id);
+  void UpdateCommand(int id, QAction* action);
+
+  // The task buttons and the lower-pane switch.
+  void OnTaskButton(TaskButton button);
+  void SelectTask(TaskButton button);
+  void SwitchUploadView(bool toServer);
+
+  // The Edit / Preview switch.
+  void OnViewModeEdit();
+  void OnViewModePreview();
+
+private:
+  void Create(const std::string& what);
+  void AddRecentFile(const std::string& path);
+  void GuardedClipboard(int command);
+  // Runs a document command once the engine's latest edits are in the model:
+  // keys typed just before the command may not have been reported yet.
+  void AfterPageSync(std::function<void()> command);
+  void ShowAbout();
+  void OpenHelpPage(const std::string& page);
+  bool OnClose();
+
+  AppOptions m_options;
+  std::vector<std::string> m_created;
+  // Everything a document reports goes to the progress window once it exists.
+  class ProgressRelay;
+  std::unique_ptr<ProgressRelay> m_relay;
+
+  std::unique_ptr<JSettings> m_settings;
+  std::optional<InstanceLock> m_instance;
+  std::unique_ptr<JMessagePrompter> m_messagePrompter;
+  Prompter* m_prompter = nullptr;
+  std::unique_ptr<JImageManager> m_images;
+  std::unique_ptr<JFileDialog> m_fileDialog;
+  std::unique_ptr<CDocManagerEx> m_docManager;
+  std::unique_ptr<QSettings> m_profile;
+  QStringList m_recent;
+  std::unique_ptr<JStringCipher> m_cipher;
+  std::unique_ptr<CShowloomDoc> m_doc;
+  std::unique_ptr<CMainFrame> m_frame;
+  JHtmlView* m_view = nullptr;
+  JPropertyView* m_pane = nullptr;
+  BookmarkTable m_bookmarks;
+  std::unique_ptr<JFtpManager> m_ftp;
+  std::unique_ptr<FtpManagerConnection> m_ftpState;
+  QTimer* m_ftpEvents = nullptr;
+  std::unique_ptr<JProgressDlg> m_progress;
+};
+
+} // namespace brimfold::ui

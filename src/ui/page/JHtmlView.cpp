@@ -1,0 +1,545 @@
+#include "page/JHtmlView.h"
+
+#include "page/DomWriter.h"
+#include "page/JEngineBridge.h"
+#include "page/JEnginePage.h"
+#include "app/Paths.h"
+
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <utility>
+
+// The resources live in a static library; the linker keeps them only when asked.
+static void InitUiResources() { Q_INIT_RESOURCE(ui); }
+
+namespace brimfold::ui {
+
+namespace {
+
+constexpr const char* kFixedElements =
+    "Error: Unable to remove fixed elements.\n\n Hints: \n\n Individual images and their descriptions can be removed "
+    "by\nclicking on the image and pressing the delete key. \n\nMultiple images are best removed via the Add-remove "
+    "images dialog.";
+constexpr const char* kDeleteImage = "Warning: This operation will delete an image, continue?";
+constexpr const char* kDeleteTable =
+    "Warning: Deleting the selected table will also delete the images within it, continue?";
+
+QString ReadResource(const QString& name) {
+  QFile file(name);
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error("missing resource " + name.toStdString());
+  return QString::fromUtf8(file.readAll());
+}
+
+QWebEngineScript ApplicationScript(const QString& name, const QString& source,
+                                   QWebEngineScript::InjectionPoint point) {
+  QWebEngineScript script;
+  script.setName(name);
+  script.setSourceCode(source);
+  script.setInjectionPoint(point);
+  script.setWorldId(QWebEngineScript::ApplicationWorld);
+  script.setRunsOnSubFrames(false);
+  return script;
+}
+
+bool RoleHas(const QString& role, std::initializer_list<const char*> tokens) {
+  return std::any_of(tokens.begin(), tokens.end(), [&](const char* t) { return role.contains(QLatin1String(t)); });
+}
+
+// Rendered sizes measured by the engine before a layout pass, by element path.
+class MeasuredLayout : public page::LayoutProbe {
+public:
+  explicit MeasuredLayout(const QVariant& sizes) {
+    for (const QVariant& entry : sizes.toList()) {
+      const QVariantMap map = entry.toMap();
+      m_sizes[ToElementPath(map.value(QStringLiteral("path")))] = {map.value(QStringLiteral("width")).toInt(),
+                                                                   map.value(QStringLiteral("height")).toInt()};
+    }
+  }
+  int RenderedWidth(const page::Node& element) override { return Find(element).first; }
+  int RenderedHeight(const page::Node& element) override { return Find(element).second; }
+
+private:
+  std::pair<int, int> Find(const page::Node& element) const {
+    const auto it = m_sizes.find(PathOf(element));
+    return it == m_sizes.end() ? std::pair<int, int>{0, 0} : it->second;
+  }
+  std::map<ElementPath, std::pair<int, int>> m_sizes;
+};
+
+} // namespace
+
+ElementPath ToElementPath(const QVariant& value) {
+  ElementPath path;
+  // A negative index leads nowhere, as an index past the last child does.
+  for (const QVariant& index : value.toList())
+    path.push_back(index.toLongLong() < 0 ? std::numeric_limits<std::size_t>::max()
+                                          : static_cast<std::size_t>(index.toLongLong()));
+  return path;
+}
+
+QVariantList ToVariant(const ElementPath& path) {
+  QVariantList list;
+  for (std::size_t index : path)
+    list.append(static_cast<qulonglong>(index));
+  return list;
+}
+
+JHtmlView::JHtmlView(PageServices services, QWidget* parent)
+    : QWebEngineView(parent), m_services(services), m_engine(new JEnginePage(this)),
+      m_bridge(new JEngineBridge(this)), m_channel(new QWebChannel(this)), m_syncTimer(new QTimer(this)),
+      m_model(services.settings, services.images, services.prompter, services.progress) {
+  InitUiResources();
+  setPage(m_engine);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  // The page's own scripts never run: the editor works in its own script world.
+  m_engine->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+  m_engine->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  m_engine->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
+
+  m_channel->registerObject(QStringLiteral("bridge"), m_bridge);
+  m_engine->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+  m_engine->scripts().insert(ApplicationScript(QStringLiteral("qwebchannel"),
+                                               ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")),
+                                               QWebEngineScript::DocumentCreation));
+  m_engine->scripts().insert(ApplicationScript(QStringLiteral("brimfold-editor"),
+                                               ReadResource(QStringLiteral(":/brimfold/editor.js")),
+                                               QWebEngineScript::DocumentReady));
+
+  connect(m_engine, &QWebEnginePage::loadFinished, this, &JHtmlView::OnLoadFinished);
+  connect(m_bridge, &JEngineBridge::Ready, this, &JHtmlView::OnReady);
+  connect(m_bridge, &JEngineBridge::Replied, this, &JHtmlView::OnReplied);
+  connect(m_bridge, &JEngineBridge::Guarded, this, &JHtmlView::OnGuard);
+  connect(m_bridge, &JEngineBridge::StatesChanged, this, &JHtmlView::OnStates);
+  connect(m_bridge, &JEngineBridge::ElementEvent, this, &JHtmlView::OnElementEvent);
+  connect(m_bridge, &JEngineBridge::DeleteKeyReleased, this, &JHtmlView::DeleteKeyReleased);
+  connect(m_bridge, &JEngineBridge::Edited, this, &JHtmlView::OnEdited);
+  // Typing is taken into the model after a pause.
+  m_syncTimer->setSingleShot(true);
+  m_syncTimer->setInterval(400);
+  connect(m_syncTimer, &QTimer::timeout, this, [this] { EnsureModel(); });
+}
+
+JHtmlView::~JHtmlView() = default;
+
+void JHtmlView::Navigate(const QUrl& url) {
+  m_waiting.clear();
+  m_engine->load(url);
+}
+
+std::filesystem::path JHtmlView::PagePath() const { return PageAddressToPath(m_model.Location()); }
+
+void JHtmlView::LoadPage(const std::string& path) {
+  m_syncTimer->stop();
+  m_unparsed.reset();
+  m_restore.reset();
+  m_selection.clear();
+  m_scrollX = m_scrollY = 0;
+  if (path == "about:blank") {
+    m_model.LoadPage(path);
+    m_firstLoad = false;
+    m_pendingPath.clear();
+    m_state = State::Blank;
+    Navigate(QUrl(QStringLiteral("about:blank")));
+    return;
+  }
+  const std::string plain = PageAddressToPath(path);
+  m_model.LoadPage(plain);
+  m_pendingPath = plain;
+  if (m_firstLoad) {
+    m_state = State::Blank;
+    Navigate(QUrl(QStringLiteral("about:blank")));
+    return;
+  }
+  m_state = State::Loading;
+  Navigate(QUrl::fromLocalFile(QString::fromStdString(plain)));
+}
+
+void JHtmlView::OnLoadFinished(bool ok) {
+  if (m_state == State::Blank) {
+    m_firstLoad = false;
+    if (m_pendingPath.empty()) {
+      Completed();
+      return;
+    }
+    m_state = State::Loading;
+    Navigate(QUrl::fromLocalFile(QString::fromStdString(m_pendingPath)));
+    return;
+  }
+  if (!ok && m_state == State::Loading) {
+    qCWarning(lcPageEngine) << "the page did not load:" << QString::fromStdString(m_pendingPath);
+    m_state = State::Ready;
+    Completed();
+  }
+}
+
+void JHtmlView::Completed() {
+  emit DocumentComplete();
+  if (m_onLoaded)
+    m_onLoaded();
+}
+
+void JHtmlView::OnReady(const QVariantMap& snapshot) {
+  const QUrl url(snapshot.value(QStringLiteral("location")).toString());
+  if (m_state != State::Loading || (url.scheme() != QLatin1String("file") && url.scheme() != QLatin1String("data")))
+    return;
+  if (page::JHtmlPage* page = m_model.Page())
+    page->Doc() = ParseEngineHtml(snapshot.value(QStringLiteral("html")).toString().toStdString());
+  m_engineRevision = m_syncedRevision = 0;
+  m_unparsed.reset();
+  m_scrollX = snapshot.value(QStringLiteral("scrollX")).toInt();
+  m_scrollY = snapshot.value(QStringLiteral("scrollY")).toInt();
+  m_selection = snapshot.value(QStringLiteral("selection")).toMap();
+  m_state = State::Ready;
+
+  ApplyDesignMode();
+  if (m_restore) {
+    Send({QStringLiteral("restore"), *m_restore, {}});
+    const QVariantMap request = m_restore->value(QStringLiteral("request")).toMap();
+    if (!request.isEmpty())
+      Send({QStringLiteral("showImage"), request, {}});
+    m_restore.reset();
+  }
+  while (!m_queue.empty()) {
+    Pending next = std::move(m_queue.front());
+    m_queue.pop_front();
+    Send(std::move(next));
+  }
+  Completed();
+}
+
+void JHtmlView::ApplyDesignMode() {
+  Send({QStringLiteral("setDesignMode"), {{QStringLiteral("on"), !m_preview}}, {}});
+}
+
+void JHtmlView::Request(const QString& name, const QVariantMap& args, std::function<void(const QVariant&)> done) {
+  Pending pending{name, args, std::move(done)};
+  if (m_state == State::Ready)
+    Send(std::move(pending));
+  else
+    m_queue.push_back(std::move(pending));
+}
+
+void JHtmlView::Send(Pending pending) {
+  const int id = m_nextId++;
+  if (pending.done)
+    m_waiting.insert(id, std::move(pending.done));
+  emit m_bridge->request(id, pending.name, pending.args);
+}
+
+void JHtmlView::OnReplied(int id, const QVariant& result) {
+  auto done = m_waiting.take(id);
+  if (done)
+    done(result);
+}
+
+void JHtmlView::OnEdited(const QVariantMap& snapshot) {
+  const int revision = snapshot.value(QStringLiteral("revision")).toInt();
+  if (m_state != State::Ready || !m_model.Page() || revision <= m_engineRevision)
+    return;
+  m_engineRevision = revision;
+  m_unparsed = snapshot;
+  m_model.Page()->SetDirty(true);
+  m_syncTimer->start();
+  emit Edited();
+}
+
+void JHtmlView::EnsureModel() const {
+  if (!m_unparsed)
+    return;
+  const QVariantMap snapshot = std::move(*m_unparsed);
+  m_unparsed.reset();
+  const_cast<JHtmlView*>(this)->ApplySnapshot(snapshot);
+}
+
+void JHtmlView::ApplySnapshot(const QVariantMap& snapshot) {
+  page::JHtmlPage* page = m_model.Page();
+  const int revision = snapshot.value(QStringLiteral("revision")).toInt();
+  if (!page || revision < m_syncedRevision)
+    return;
+  page->Doc() = ParseEngineHtml(snapshot.value(QStringLiteral("html")).toString().toStdString());
+  m_syncedRevision = revision;
+  if (revision > m_engineRevision) {
+    m_engineRevision = revision;
+    page->SetDirty(true);
+  }
+  m_scrollX = snapshot.value(QStringLiteral("scrollX")).toInt();
+  m_scrollY = snapshot.value(QStringLiteral("scrollY")).toInt();
+  m_selection = snapshot.value(QStringLiteral("selection")).toMap();
+}
+
+page::JHtmlPage* JHtmlView::Page() {
+  EnsureModel();
+  return m_model.Page();
+}
+
+void JHtmlView::Flush(std::function<void()> then) {
+  Request(QStringLiteral("snapshot"), {}, [this, then = std::move(then)](const QVariant& result) {
+    m_unparsed.reset();
+    ApplySnapshot(result.toMap());
+    if (then)
+      then();
+  });
+}
+
+void JHtmlView::RunOperation(const std::function<void(page::JHtmlPage&, const page::PageSelection&)>& op) {
+  page::JHtmlPage* page = Page();
+  if (!page)
+    return;
+  op(*page, CurrentSelection());
+  ShowModel();
+}
+
+bool JHtmlView::RunPageStep(const std::filesystem::path& imageFolder, const PageStep& step) {
+  EnsureModel();
+  if (!m_model.RunPageStep(imageFolder, step))
+    return false;
+  ShowModel();
+  return true;
+}
+
+void JHtmlView::ShowModel() {
+  page::JHtmlPage* page = Page();
+  if (!page)
+    return;
+  QVariantMap restore{{QStringLiteral("scrollX"), m_scrollX},
+                      {QStringLiteral("scrollY"), m_scrollY},
+                      {QStringLiteral("selection"), m_selection}};
+  if (std::optional<page::ViewRequest> request = page->TakeViewRequest()) {
+    restore.remove(QStringLiteral("selection"));
+    restore.insert(QStringLiteral("request"),
+                   QVariantMap{{QStringLiteral("name"), QString::fromStdString(request->imageName)},
+                               {QStringLiteral("scroll"), request->scroll},
+                               {QStringLiteral("select"), request->select}});
+  }
+  m_restore = std::move(restore);
+  m_state = State::Loading;
+  m_syncTimer->stop();
+  m_waiting.clear();
+  m_engine->setHtml(QString::fromStdString(page::Serialize(page->Doc())),
+                    QUrl::fromLocalFile(QString::fromStdString(PagePath().string())));
+}
+
+bool JHtmlView::IsDirty() const {
+  EnsureModel();
+  return m_model.IsDirty();
+}
+
+void JHtmlView::SetPageDirty(bool dirty) {
+  if (page::JHtmlPage* page = Page())
+    page->SetDirty(dirty);
+}
+
+void JHtmlView::EnterPreview() {
+  if (m_state == State::Ready)
+    Send({QStringLiteral("setDesignMode"), {{QStringLiteral("on"), false}}, {}});
+  m_preview = true;
+}
+
+void JHtmlView::EnterEdit() {
+  m_preview = false;
+  if (m_state == State::Ready)
+    ApplyDesignMode();
+}
+
+bool JHtmlView::SavePage(const std::string& path) {
+  page::JHtmlPage* page = Page();
+  if (!page)
+    return false;
+  const std::string before = page::Serialize(page->Doc());
+  if (!m_model.SavePage(path))
+    return false;
+  // The engine must show what was saved, or the next edit would bring the old addresses back.
+  if (page::Serialize(page->Doc()) != before)
+    ShowModel();
+  return true;
+}
+
+bool JHtmlView::CollectImageFiles(page::ImageSelection which, std::vector<std::string>& files) const {
+  EnsureModel();
+  return m_model.CollectImageFiles(which, files);
+}
+
+bool JHtmlView::IsThumbnailMode() const {
+  EnsureModel();
+  return m_model.IsThumbnailMode();
+}
+
+void JHtmlView::GetBodyColors(std::string& color, std::string& background) const {
+  EnsureModel();
+  m_model.GetBodyColors(color, background);
+}
+
+std::vector<std::string> JHtmlView::ImageList() const {
+  EnsureModel();
+  return m_model.ImageList();
+}
+
+std::optional<std::string> JHtmlView::GetSelectedImage() const {
+  std::string address;
+  if (!GetSelectedImage(address, false))
+    return std::nullopt;
+  return address;
+}
+
+void JHtmlView::SelectImageByName(const std::string& name) {
+  Request(QStringLiteral("showImage"), {{QStringLiteral("name"), QString::fromStdString(FileNameOf(name))},
+                                        {QStringLiteral("scroll"), false},
+                                        {QStringLiteral("select"), true}});
+}
+
+void JHtmlView::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+
+std::string JHtmlView::GetDocumentHtml() const {
+  EnsureModel();
+  const page::JHtmlPage* page = m_model.Page();
+  const page::Node* root = page ? page->Doc().DocumentElement() : nullptr;
+  return root ? page::OuterHtml(*root) : std::string();
+}
+
+page::PageSelection JHtmlView::CurrentSelection() const {
+  page::PageSelection selection;
+  EnsureModel();
+  const page::JHtmlPage* page = m_model.Page();
+  if (!page)
+    return selection;
+  const page::Document& doc = page->Doc();
+  const QString kind = m_selection.value(QStringLiteral("kind")).toString();
+  if (kind == QLatin1String("control")) {
+    selection.kind = page::PageSelection::Kind::Control;
+    for (const QVariant& item : m_selection.value(QStringLiteral("controls")).toList())
+      if (page::Node* node = page::ElementAtPath(doc, ToElementPath(item.toMap().value(QStringLiteral("path")))))
+        selection.controls.push_back(node);
+    return selection;
+  }
+  selection.kind = kind == QLatin1String("text") ? page::PageSelection::Kind::Text : page::PageSelection::Kind::Caret;
+  if (kind == QLatin1String("caret") || kind == QLatin1String("text")) {
+    selection.parent = page::ElementAtPath(doc, ToElementPath(m_selection.value(QStringLiteral("parent"))));
+    selection.index = static_cast<std::size_t>(std::max(0, m_selection.value(QStringLiteral("index")).toInt()));
+  }
+  return selection;
+}
+
+bool JHtmlView::IsSelectionFree() const {
+  const QString kind = m_selection.value(QStringLiteral("kind")).toString();
+  if (kind == QLatin1String("control")) {
+    for (const QVariant& item : m_selection.value(QStringLiteral("controls")).toList()) {
+      const QVariantMap control = item.toMap();
+      const QString tag = control.value(QStringLiteral("tag")).toString();
+      if (tag == QLatin1String("table") ||
+          (tag == QLatin1String("img") && RoleHas(control.value(QStringLiteral("role")).toString(), {"UI", "PH"})))
+        return false;
+    }
+    return true;
+  }
+  if (kind == QLatin1String("text")) {
+    static const QRegularExpression marks(QStringLiteral("bfid=\"(FX|PH|UI|TL)\"|BFLD_"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return !marks.match(m_selection.value(QStringLiteral("html")).toString()).hasMatch();
+  }
+  return true;
+}
+
+bool JHtmlView::GetSelectedImage(std::string& address, bool includePlaceholders) const {
+  if (m_selection.value(QStringLiteral("kind")).toString() != QLatin1String("control"))
+    return false;
+  const QVariantList controls = m_selection.value(QStringLiteral("controls")).toList();
+  if (controls.isEmpty())
+    return false;
+  const QVariantMap control = controls.first().toMap();
+  const QString role = control.value(QStringLiteral("role")).toString();
+  if (control.value(QStringLiteral("tag")).toString() != QLatin1String("img") ||
+      !(role.contains(QLatin1String("UI")) || (includePlaceholders && role.contains(QLatin1String("PH")))))
+    return false;
+  address = control.value(QStringLiteral("src")).toString().toStdString();
+  return true;
+}
+
+void JHtmlView::SetScrollTop(int top) {
+  m_scrollY = top;
+  Request(QStringLiteral("restore"), {{QStringLiteral("scrollX"), m_scrollX}, {QStringLiteral("scrollY"), top}});
+}
+
+void JHtmlView::ExecCommand(const QString& command, const QVariant& value) {
+  QVariantMap args{{QStringLiteral("command"), command}};
+  if (value.isValid())
+    args.insert(QStringLiteral("value"), value);
+  Request(QStringLiteral("exec"), args);
+}
+
+JHtmlView::CommandState JHtmlView::QueryCommand(const QString& command) const {
+  const QVariantMap state = m_states.value(command).toMap();
+  return {state.value(QStringLiteral("enabled")).toBool(), state.value(QStringLiteral("latched")).toBool()};
+}
+
+void JHtmlView::LayoutPass(int flag, std::function<void()> then) {
+  Flush([this, flag, then = std::move(then)] {
+    Request(QStringLiteral("measure"), {}, [this, flag, then](const QVariant& sizes) {
+      page::JHtmlPage* page = Page();
+      if (!page)
+        return;
+      MeasuredLayout probe(sizes);
+      page->LayoutPass(flag, &probe);
+      ShowModel();
+      if (then)
+        then();
+    });
+  });
+}
+
+void JHtmlView::OnStates(const QVariantMap& states) {
+  m_states = states;
+  if (states.contains(QStringLiteral("selection")))
+    m_selection = states.value(QStringLiteral("selection")).toMap();
+  emit CommandStateChanged();
+}
+
+void JHtmlView::OnElementEvent(const QString& kind, const QVariantMap& args) {
+  const ElementPath path = ToElementPath(args.value(QStringLiteral("path")));
+  if (kind == QLatin1String("dblclick"))
+    emit ElementDoubleClicked(path);
+  else if (kind == QLatin1String("dragstart"))
+    emit ElementDragStarted(path);
+  else if (kind == QLatin1String("resizeend"))
+    emit ElementResizeEnded(path, args.value(QStringLiteral("width")).toInt(),
+                            args.value(QStringLiteral("height")).toInt());
+}
+
+void JHtmlView::OnGuard(const QVariantMap& guard) {
+  const QString kind = guard.value(QStringLiteral("kind")).toString();
+  const ElementPath image = ToElementPath(guard.value(QStringLiteral("image")));
+  if (kind == QLatin1String("fixed")) {
+    m_services.prompter.Message(kFixedElements, MessageIcon::Error);
+  } else if (kind == QLatin1String("remove")) {
+    RemoveImagesAt(image);
+  } else if (kind == QLatin1String("image")) {
+    if (m_services.prompter.Ask(kDeleteImage, AskButtons::YesNo) == Answer::Yes)
+      RemoveImagesAt(image);
+  } else if (kind == QLatin1String("table")) {
+    if (m_services.prompter.Ask(kDeleteTable, AskButtons::YesNo) != Answer::Yes)
+      Request(QStringLiteral("cancelResume"));
+    else if (guard.value(QStringLiteral("fixed")).toBool())
+      RemoveImagesAt(image);
+    else
+      Request(QStringLiteral("resume"));
+  }
+}
+
+void JHtmlView::RemoveImagesAt(const ElementPath& image) {
+  RunOperation([image](page::JHtmlPage& page, const page::PageSelection&) {
+    if (page::Node* node = page::ElementAtPath(page.Doc(), image))
+      page.RemoveImagesUnder(*node);
+  });
+}
+
+} // namespace brimfold::ui

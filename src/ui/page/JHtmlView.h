@@ -1,0 +1,185 @@
+#pragma once
+
+#include "app/CorePageHost.h"
+#include "app/PageHost.h"
+#include "app/Prompter.h"
+#include "app/Settings.h"
+#include "images/ImageManager.h"
+#include "page/EngineHtml.h"
+#include "page/HtmlPage.h"
+#include "tools/Progress.h"
+
+#include <QHash>
+#include <QVariantMap>
+#include <QWebEngineView>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QTimer;
+class QWebChannel;
+
+namespace brimfold::ui {
+
+class JEngineBridge;
+class JEnginePage;
+
+// What the page view needs from the rest of the program.
+struct PageServices {
+  JImageManager& images;
+  const JSettings& settings;
+  Prompter& prompter;
+  Progress& progress;
+};
+
+// The page the user edits: the engine shows and edits it, the core page model
+// holds its truth for every operation. The engine sends the page's text with
+// every edit; the view parses it after a pause, or at once when the model is
+// needed, so the model is current whenever anyone reads it. Operations run on
+// the model, and the view then shows the model again with the scroll position
+// and selection kept.
+//
+// The view is a small state machine: while a page loads, requests to the engine
+// wait and run once the editor script reports the page ready. Answers from the
+// engine come through callbacks; nothing waits for the engine.
+class JHtmlView : public QWebEngineView, public PageHost {
+  Q_OBJECT
+public:
+  JHtmlView(PageServices services, QWidget* parent = nullptr);
+  ~JHtmlView() override;
+
+  // Called after every completed load (the document's OnPageLoaded).
+  void SetLoadedHandler(std::function<void()> handler) { m_onLoaded = std::move(handler); }
+  bool IsLoading() const { return m_state != State::Ready; }
+  // The shown page as a plain path.
+  std::filesystem::path PagePath() const;
+
+  // The page model, brought up to date with the engine; null until a page has loaded.
+  page::JHtmlPage* Page();
+
+  // PageHost.
+  bool HasWindow() const override { return true; }
+  bool IsDirty() const override;
+  bool SavePage(const std::string& path) override;
+  // The very first page is loaded through "about:blank".
+  void LoadPage(const std::string& path) override;
+  std::string Location() const override { return m_model.Location(); }
+  bool CollectImageFiles(page::ImageSelection which, std::vector<std::string>& files) const override;
+  bool IsThumbnailMode() const override;
+  int GetScrollTop() const override { return m_scrollY; }
+  void SetScrollTop(int top) override;
+  std::optional<std::string> GetSelectedImage() const override;
+  void SelectImageByName(const std::string& name) override;
+  void GetBodyColors(std::string& color, std::string& background) const override;
+  void EnterPreview() override;
+  void EnterEdit() override;
+  bool IsPreview() const override { return m_preview; }
+  std::vector<std::string> ImageList() const override;
+  bool RunPageStep(const std::filesystem::path& imageFolder, const PageStep& step) override;
+
+  void SetPageDirty(bool dirty);
+  // Asks the engine for its current state, takes it into the model, then calls `then`.
+  void Flush(std::function<void()> then);
+  // Runs `op` on the model with the current selection, then shows the model:
+  // scroll position and selection are kept unless the operation asked for an
+  // image to be shown.
+  void RunOperation(const std::function<void(page::JHtmlPage&, const page::PageSelection&)>& op);
+  // Shows the model again (after an operation made on it directly).
+  void ShowModel();
+  std::string GetDocumentHtml() const;
+
+  // The selection as last reported by the engine.
+  bool IsSelectionFree() const;
+  bool GetSelectedImage(std::string& address, bool includePlaceholders) const;
+  page::PageSelection CurrentSelection() const;
+
+  // Engine editing commands (execCommand names) and their states.
+  struct CommandState {
+    bool enabled = false;
+    bool latched = false;
+  };
+  void ExecCommand(const QString& command, const QVariant& value = {});
+  CommandState QueryCommand(const QString& command) const;
+  bool HasSelection() const;
+
+  // The layout pass with the engine's rendered table and cell sizes.
+  void LayoutPass(int flag, std::function<void()> then = {});
+
+  // Sends a request to the editor script; the reply comes to `done`. Used by
+  // the view itself and by tests that drive the engine.
+  void Request(const QString& name, const QVariantMap& args = {},
+               std::function<void(const QVariant&)> done = {});
+
+signals:
+  // A page (or the model shown again) has loaded and the model matches it.
+  void DocumentComplete();
+  // The engine's command states or selection changed.
+  void CommandStateChanged();
+  // The user changed the page in the engine.
+  void Edited();
+  // Releasing the Delete key: the download estimate may have changed.
+  void DeleteKeyReleased();
+  void ElementDoubleClicked(const brimfold::ui::ElementPath& path);
+  void ElementDragStarted(const brimfold::ui::ElementPath& path);
+  void ElementResizeEnded(const brimfold::ui::ElementPath& path, int width, int height);
+
+protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+  enum class State { Blank, Loading, Ready };
+  struct Pending {
+    QString name;
+    QVariantMap args;
+    std::function<void(const QVariant&)> done;
+  };
+
+  void Navigate(const QUrl& url);
+  void OnLoadFinished(bool ok);
+  void OnReady(const QVariantMap& snapshot);
+  void OnReplied(int id, const QVariant& result);
+  void OnEdited(const QVariantMap& snapshot);
+  void OnGuard(const QVariantMap& guard);
+  void OnStates(const QVariantMap& states);
+  void OnElementEvent(const QString& kind, const QVariantMap& args);
+  void ApplySnapshot(const QVariantMap& snapshot);
+  // Parses the engine's last text into the model when it is newer.
+  void EnsureModel() const;
+  void Send(Pending pending);
+  void ApplyDesignMode();
+  void RemoveImagesAt(const ElementPath& image);
+  void Completed();
+
+  PageServices m_services;
+  JEnginePage* m_engine;
+  JEngineBridge* m_bridge;
+  QWebChannel* m_channel;
+  QTimer* m_syncTimer;
+  // The page model with its file, sidecar and save rules.
+  mutable CorePageHost m_model;
+  std::function<void()> m_onLoaded;
+
+  State m_state = State::Blank;
+  bool m_firstLoad = true;
+  bool m_preview = false;
+  std::string m_pendingPath;
+  int m_engineRevision = 0;
+  int m_syncedRevision = 0;
+  mutable std::optional<QVariantMap> m_unparsed;
+  int m_scrollX = 0;
+  int m_scrollY = 0;
+  QVariantMap m_selection;
+  QVariantMap m_states;
+  std::optional<QVariantMap> m_restore;
+  std::deque<Pending> m_queue;
+  QHash<int, std::function<void(const QVariant&)>> m_waiting;
+  int m_nextId = 1;
+};
+
+ElementPath ToElementPath(const QVariant& value);
+QVariantList ToVariant(const ElementPath& path);
+
+} // namespace brimfold::ui

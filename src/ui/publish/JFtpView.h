@@ -1,0 +1,107 @@
+#pragma once
+
+#include "images/NameToImage.h"
+#include "publish/FtpBrowserView.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QFileSystemModel;
+class QLabel;
+class QPushButton;
+class QTreeView;
+
+namespace brimfold {
+class JFtpManager;
+class Prompter;
+} // namespace brimfold
+
+namespace brimfold::ui {
+
+class JFtpListControl;
+class JRemoteFtpList;
+class JFtpTree;
+class JHistoryEdit;
+class JLogDlg;
+
+// The FTP browser view of "Upload to web": the computer's folders and files on
+// top, the web space's below, the session log at the bottom. Every server action
+// is queued in the FTP manager, which reports back through FtpBrowserView. The
+// view registers itself with the manager and withdraws when it goes.
+class JFtpView : public QWidget, public FtpBrowserView {
+  Q_OBJECT
+public:
+  JFtpView(JFtpManager& manager, Prompter& prompter, QWidget* parent = nullptr);
+  ~JFtpView() override;
+
+  // The page the view was opened for: its folder, file, the files it uses (none
+  // when the page has no file map) and its images in page order.
+  void SetPage(const std::string& pageFolder, const std::string& pagePath,
+               std::optional<JNameToImage<std::string>> pageFiles, std::vector<std::string> pageImages);
+  const JNameToImage<std::string>* PageFiles() const { return m_pageFiles ? &*m_pageFiles : nullptr; }
+  const std::vector<std::string>& PageImages() const { return m_pageImages; }
+
+  // "View session log": a snapshot of the log over `parent`.
+  void ShowLog(QWidget* parent);
+  void EnableRemoteControls(bool on);
+
+  // The three commands: download into a local folder, upload local paths into a
+  // server folder (then list `folderToList`), delete on the server.
+  void Download(const std::string& destination);
+  void Upload(std::vector<std::string> paths, const std::string& serverFolder, const std::string& folderToList);
+  void Delete();
+
+  JFtpListControl* LocalList() const { return m_localList; }
+  QTreeView* LocalTree() const { return m_localTree; }
+  JRemoteFtpList* RemoteList() const { return m_remoteList; }
+  JFtpTree* RemoteTree() const { return m_remoteTree; }
+  JHistoryEdit* Log() const { return m_log; }
+  JLogDlg* LogDialog() const { return m_logDlg; }
+  QPushButton* TransferButton() const { return m_transfer; }
+  QPushButton* DeleteButton() const { return m_delete; }
+
+  // FtpBrowserView
+  void OnConnected(const std::string& bookmark, const std::string& serverFolder) override;
+  void OnDisconnected() override;
+  void OnFolderListed(const std::string& folder) override;
+  void OnFilesReceived(bool folder) override;
+  void ClearRemoteFiles() override;
+  void AddRemoteFile(const std::string& name, int type, const std::string& date, std::int64_t size,
+                     const std::string& folder) override;
+  void SelectRemoteFolder(const std::string& folder) override;
+  void MergeSubFolders(const std::string& folder, const std::vector<std::string>& names) override;
+  void AppendLogLine(const std::string& line) override;
+  std::string PagePath() const override { return m_pagePath; }
+  std::string PageFolder() const override { return m_pageFolder; }
+
+signals:
+  // Stop and Disconnect of the upload bar follow the connection.
+  void RemoteControlsEnabled(bool on);
+
+private:
+  std::string LocalTreeFolder() const;
+  void SelectLocalFolder(const std::string& folder);
+  void OpenRemoteFolder(const std::string& path);
+
+  JFtpManager& m_manager;
+  Prompter& m_prompter;
+  std::string m_pageFolder;
+  std::string m_pagePath;
+  std::optional<JNameToImage<std::string>> m_pageFiles;
+  std::vector<std::string> m_pageImages;
+
+  QFileSystemModel* m_localModel;
+  QTreeView* m_localTree;
+  JFtpListControl* m_localList;
+  JFtpTree* m_remoteTree;
+  JRemoteFtpList* m_remoteList;
+  JHistoryEdit* m_log;
+  JLogDlg* m_logDlg = nullptr;
+  QPushButton* m_transfer;
+  QPushButton* m_delete;
+};
+
+} // namespace brimfold::ui

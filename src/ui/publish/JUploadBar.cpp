@@ -1,0 +1,96 @@
+#include "JUploadBar.h"
+
+#include "publish/BookmarkMenu.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brimfold::ui {
+
+namespace {
+
+QToolButton* MakeButton(QWidget* parent, const QString& name, const QString& text, QStyle::StandardPixmap icon,
+                        const QString& tip) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(name);
+  button->setText(text);
+  button->setIcon(parent->style()->standardIcon(icon));
+  button->setToolTip(tip);
+  button->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+  button->setAutoRaise(false);
+  if (!text.isEmpty())
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  return button;
+}
+
+QToolButton* MakeArrow(QWidget* parent, const QString& name) {
+  auto* arrow = MakeButton(parent, name, QString(), QStyle::SP_ArrowDown,
+                           QStringLiteral("Create or edit server bookmark"));
+  arrow->setArrowType(Qt::DownArrow);
+  return arrow;
+}
+
+} // namespace
+
+JUploadBar::JUploadBar(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("JUploadBar"));
+  auto* group = new QGroupBox(QStringLiteral("Manage your web space"), this);
+  m_connect = MakeButton(group, QStringLiteral("connect"), QStringLiteral("Connect"), QStyle::SP_DriveNetIcon,
+                         QStringLiteral("Connect to web server"));
+  m_connectArrow = MakeArrow(group, QStringLiteral("connectArrow"));
+  m_stop = MakeButton(group, QStringLiteral("stop"), QStringLiteral("Stop"), QStyle::SP_BrowserStop,
+                      QStringLiteral("Stop current operation"));
+  m_disconnect = MakeButton(group, QStringLiteral("disconnect"), QStringLiteral("Disconnect"),
+                            QStyle::SP_DialogCloseButton, QStringLiteral("Disconnect from web space"));
+  m_quickPostButton = MakeButton(this, QStringLiteral("quickPost"), QStringLiteral("Quick post"),
+                                 QStyle::SP_ArrowUp, QStringLiteral("Transfer web page to web space"));
+  m_quickPostArrow = MakeArrow(this, QStringLiteral("quickPostArrow"));
+
+  auto* grid = new QGridLayout(group);
+  grid->addWidget(m_connect, 0, 0);
+  grid->addWidget(m_connectArrow, 0, 1);
+  grid->addWidget(m_stop, 1, 0);
+  grid->addWidget(m_disconnect, 2, 0);
+  auto* post = new QHBoxLayout;
+  post->addWidget(m_quickPostButton);
+  post->addWidget(m_quickPostArrow);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(group);
+  layout->addLayout(post);
+  layout->addStretch();
+
+  EnableRemoteControls(false);
+
+  connect(m_connect, &QToolButton::clicked, this, &JUploadBar::ConnectRequested);
+  connect(m_stop, &QToolButton::clicked, this, &JUploadBar::StopRequested);
+  connect(m_disconnect, &QToolButton::clicked, this, &JUploadBar::DisconnectRequested);
+  connect(m_quickPostButton, &QToolButton::clicked, this, [this] {
+    if (m_quickPost)
+      m_quickPost();
+  });
+  connect(m_connectArrow, &QToolButton::clicked, this, [this] {
+    emit BookmarkMenuRequested(kConnectBookmarkBase, m_connectArrow->mapToGlobal(m_connectArrow->rect().bottomLeft()));
+  });
+  connect(m_quickPostArrow, &QToolButton::clicked, this, [this] {
+    emit BookmarkMenuRequested(kQuickPostBookmarkBase,
+                               m_quickPostArrow->mapToGlobal(m_quickPostArrow->rect().bottomLeft()));
+  });
+}
+
+void JUploadBar::EnableAll(bool on) {
+  for (QToolButton* button :
+       {m_connect, m_connectArrow, m_stop, m_disconnect, m_quickPostButton, m_quickPostArrow})
+    button->setEnabled(on);
+}
+
+void JUploadBar::EnableRemoteControls(bool on) {
+  m_stop->setEnabled(on);
+  m_disconnect->setEnabled(on);
+}
+
+void JUploadBar::EnableStop() { m_stop->setEnabled(true); }
+
+} // namespace brimfold::ui

@@ -1,0 +1,561 @@
+// The page editor's half of the engine bridge. It runs in its own script world,
+// so the page's scripts see neither these functions nor the channel.
+(function () {
+  'use strict';
+  if (window.top !== window || typeof qt === 'undefined' || !qt.webChannelTransport ||
+      typeof QWebChannel === 'undefined')
+    return;
+
+  const INLINE = new Set(['B', 'STRONG', 'FONT', 'U', 'Q', 'I', 'EM', 'CITE', 'DFN', 'SMALL', 'BIG',
+    'BLINK', 'SAMP', 'SPAN', 'VAR', 'TT', 'SUP', 'SUB', 'STRIKE']);
+  const FIXED_MARKS = /bfid="(FX|PH|UI|TL)"|BFLD_/i;
+  const HANDLE_SIZE = 7;
+
+  let bridge = null;
+  let editing = false;     // design mode on
+  let revision = 0;        // bumped by every edit the engine makes
+  let control = [];        // the control selection: images or tables
+  let overlay = null;      // host of the resize handles, never part of the page
+  let handles = null;
+  let lastStates = '';
+  let resizing = null;
+
+  // ----- element paths: tag index among element children, from the document element
+  function elementChildren(el) {
+    return Array.prototype.filter.call(el.children, (c) => c !== overlay);
+  }
+  function pathOf(el) {
+    const path = [];
+    while (el && el !== document.documentElement) {
+      const parent = el.parentElement;
+      if (!parent)
+        return null;
+      path.unshift(elementChildren(parent).indexOf(el));
+      el = parent;
+    }
+    return el ? path : null;
+  }
+  function elementAt(path) {
+    let el = document.documentElement;
+    for (const i of path || []) {
+      el = elementChildren(el)[i];
+      if (!el)
+        return null;
+    }
+    return el;
+  }
+
+  function role(el) {
+    return (el && el.getAttribute && el.getAttribute('bfid')) || '';
+  }
+  function isSlot(el) {
+    return !!el && el.tagName === 'IMG' && /UI|PH/.test(role(el));
+  }
+
+  // ----- the page's HTML without our own additions
+  function pageHtml() {
+    const copy = document.documentElement.cloneNode(true);
+    const own = copy.querySelector('bf-handles');
+    if (own)
+      own.remove();
+    const type = document.doctype ? new XMLSerializer().serializeToString(document.doctype) + '\n' : '';
+    return type + copy.outerHTML;
+  }
+
+  function childIndex(node) {
+    return Array.prototype.indexOf.call(node.parentNode.childNodes, node);
+  }
+  // The element a position lies in and the child index before which typing would go.
+  function place(node, offset) {
+    if (node.nodeType === Node.ELEMENT_NODE)
+      return { parent: pathOf(node), index: offset };
+    return { parent: pathOf(node.parentElement), index: childIndex(node) + (offset > 0 ? 1 : 0) };
+  }
+
+  function selectionInfo() {
+    if (control.length)
+      return { kind: 'control', controls: control.map((el) => ({
+        path: pathOf(el), tag: el.tagName.toLowerCase(), role: role(el), src: el.src || '' })) };
+    const sel = document.getSelection();
+    if (!sel || sel.rangeCount === 0)
+      return { kind: 'none' };
+    const range = sel.getRangeAt(0);
+    const start = place(range.startContainer, range.startOffset);
+    if (range.collapsed)
+      return { kind: 'caret', parent: start.parent, index: start.index };
+    let common = range.commonAncestorContainer;
+    if (common.nodeType !== Node.ELEMENT_NODE)
+      common = common.parentElement;
+    return { kind: 'text', parent: pathOf(common), index: start.index, html: rangeHtml(range) };
+  }
+
+  function rangeHtml(range) {
+    const box = document.createElement('div');
+    box.appendChild(range.cloneContents());
+    return box.innerHTML;
+  }
+
+  function snapshot() {
+    return {
+      html: pageHtml(),
+      revision: revision,
+      scrollX: window.scrollX,
+      scrollY: window.scrollY,
+      selection: selectionInfo(),
+      location: location.href
+    };
+  }
+
+  // ----- every edit sends the page's text; the view parses it when it needs it
+  // (timers do not run in a page whose own scripts are off, so any pause is the view's)
+  function edited() {
+    ++revision;
+    bridge.edited(snapshot());
+  }
+
+  // ----- the control selection with its resize handles
+  function ensureOverlay() {
+    if (overlay && overlay.isConnected)
+      return;
+    overlay = document.createElement('bf-handles');
+    overlay.setAttribute('contenteditable', 'false');
+    overlay.style.cssText = 'position:absolute;left:0;top:0;width:0;height:0;z-index:2147483647;';
+    const root = overlay.attachShadow({ mode: 'closed' });
+    const style = document.createElement('style');
+    style.textContent =
+      '.frame{position:absolute;border:1px dashed #444;pointer-events:none;box-sizing:border-box}' +
+      '.h{position:absolute;width:' + HANDLE_SIZE + 'px;height:' + HANDLE_SIZE + 'px;background:#fff;' +
+      'border:1px solid #000;box-sizing:border-box}';
+    root.appendChild(style);
+    handles = document.createElement('div');
+    root.appendChild(handles);
+    document.documentElement.appendChild(overlay);
+  }
+
+  const CORNERS = [['nw', 0, 0], ['n', 0.5, 0], ['ne', 1, 0], ['e', 1, 0.5],
+    ['se', 1, 1], ['s', 0.5, 1], ['sw', 0, 1], ['w', 0, 0.5]];
+
+  function drawHandles() {
+    if (!handles)
+      return;
+    handles.textContent = '';
+    for (const el of control) {
+      const r = el.getBoundingClientRect();
+      const left = r.left + window.scrollX, top = r.top + window.scrollY;
+      const frame = document.createElement('div');
+      frame.className = 'frame';
+      frame.style.cssText = `left:${left}px;top:${top}px;width:${r.width}px;height:${r.height}px`;
+      handles.appendChild(frame);
+      for (const [name, fx, fy] of CORNERS) {
+        const h = document.createElement('div');
+        h.className = 'h';
+        h.style.left = (left + fx * r.width - HANDLE_SIZE / 2) + 'px';
+        h.style.top = (top + fy * r.height - HANDLE_SIZE / 2) + 'px';
+        h.style.cursor = name + '-resize';
+        h.addEventListener('mousedown', (e) => startResize(e, el, name));
+        handles.appendChild(h);
+      }
+    }
+  }
+
+  function selectControl(el) {
+    control = el ? [el] : [];
+    if (el) {
+      ensureOverlay();
+      const sel = document.getSelection();
+      if (sel)
+        sel.removeAllRanges();
+    }
+    drawHandles();
+    reportStates();
+  }
+
+  function setSize(el, width, height) {
+    width = Math.max(1, Math.round(width));
+    height = Math.max(1, Math.round(height));
+    if (el.tagName === 'IMG') {
+      el.setAttribute('width', String(width));
+      el.setAttribute('height', String(height));
+    } else {
+      el.style.width = width + 'px';
+      el.style.height = height + 'px';
+    }
+  }
+
+  function startResize(e, el, corner) {
+    e.preventDefault();
+    e.stopPropagation();
+    const r = el.getBoundingClientRect();
+    resizing = { el, corner, x: e.clientX, y: e.clientY, w: r.width, h: r.height, moved: false };
+  }
+
+  function moveResize(e) {
+    const s = resizing;
+    const dx = e.clientX - s.x, dy = e.clientY - s.y;
+    let w = s.w, h = s.h;
+    if (s.corner.includes('e')) w += dx;
+    if (s.corner.includes('w')) w -= dx;
+    if (s.corner.includes('s')) h += dy;
+    if (s.corner.startsWith('n')) h -= dy;
+    setSize(s.el, w, h);
+    s.moved = true;
+    drawHandles();
+  }
+
+  function endResize() {
+    const s = resizing;
+    resizing = null;
+    if (!s.moved)
+      return;
+    edited();
+    const r = s.el.getBoundingClientRect();
+    bridge.elementEvent('resizeend', { path: pathOf(s.el), width: Math.round(r.width), height: Math.round(r.height) });
+  }
+
+  function controlTarget(target) {
+    if (!(target instanceof Element))
+      return null;
+    if (target.tagName === 'IMG')
+      return target;
+    if (['TABLE', 'TBODY', 'THEAD', 'TFOOT', 'TR'].includes(target.tagName))
+      return target.closest('table');
+    return null;
+  }
+
+  // ----- the key guard: protects the page's fixed structure from the editor's deleting
+  // Moves from a caret over the content towards the deletion, stepping over the
+  // inline formatting elements whole; text stops the search with no element.
+  function adjacentElement(node, offset, forward) {
+    for (let guard = 0; guard < 100000; ++guard) {
+      if (node.nodeType === Node.TEXT_NODE) {
+        if (forward ? offset < node.data.length : offset > 0)
+          return null;
+        offset = childIndex(node) + (forward ? 1 : 0);
+        node = node.parentNode;
+        continue;
+      }
+      const kids = node.childNodes;
+      const next = forward ? kids[offset] : kids[offset - 1];
+      if (!next) {
+        if (node === document.body || node === document.documentElement || !node.parentNode)
+          return null;
+        if (!INLINE.has(node.tagName))
+          return node;
+        offset = childIndex(node) + (forward ? 1 : 0);
+        node = node.parentNode;
+        continue;
+      }
+      if (next.nodeType === Node.TEXT_NODE) {
+        if (/\S|\u00a0/.test(next.data))
+          return null;
+        offset += forward ? 1 : -1;
+        continue;
+      }
+      if (next.nodeType !== Node.ELEMENT_NODE || next === overlay || INLINE.has(next.tagName)) {
+        offset += forward ? 1 : -1;
+        continue;
+      }
+      return next;
+    }
+    return null;
+  }
+
+  function tableRule(table, resume) {
+    const img = Array.prototype.find.call(table.getElementsByTagName('img'), isSlot);
+    if (!img)
+      return false;
+    const sel = document.getSelection();
+    const saved = sel && sel.rangeCount ? sel.getRangeAt(0).cloneRange() : null;
+    pendingResume = { resume, table, range: saved };
+    bridge.guard({ kind: 'table', table: pathOf(table), image: pathOf(img), fixed: /FX/.test(role(table)) });
+    return true;
+  }
+
+  let pendingResume = null;
+
+  function deleteElement(el) {
+    const range = document.createRange();
+    range.selectNode(el);
+    const sel = document.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(range);
+    document.execCommand('delete');
+  }
+
+  function resume() {
+    const p = pendingResume;
+    pendingResume = null;
+    if (!p || !p.table.isConnected)
+      return;
+    if (p.resume === 'remove' || !p.range) {
+      deleteElement(p.table);
+    } else {
+      const sel = document.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(p.range);
+      document.execCommand(p.resume);
+    }
+  }
+
+  function onKeyDown(e) {
+    if (!editing || resizing)
+      return;
+    if (e.altKey || e.ctrlKey || e.shiftKey || e.metaKey)
+      return;
+    const isDelete = e.key === 'Delete', isBackspace = e.key === 'Backspace';
+    if (control.length) {
+      if (!isDelete)
+        return;
+      e.preventDefault();
+      for (const el of control) {
+        if (el.tagName === 'TABLE') {
+          if (!tableRule(el, 'remove')) {
+            selectControl(null);
+            deleteElement(el);
+          }
+          return;
+        }
+        if (isSlot(el)) {
+          bridge.guard({ kind: 'remove', image: pathOf(el) });
+          return;
+        }
+      }
+      const items = control.slice();
+      selectControl(null);
+      for (const el of items)
+        deleteElement(el);
+      return;
+    }
+    const sel = document.getSelection();
+    if (!sel || sel.rangeCount === 0)
+      return;
+    const range = sel.getRangeAt(0);
+    if (range.collapsed) {
+      if (!isDelete && !isBackspace)
+        return;
+      const el = adjacentElement(range.startContainer, range.startOffset, isDelete);
+      if (!el)
+        return;
+      if (el.tagName === 'TABLE') {
+        if (tableRule(el, isDelete ? 'forwardDelete' : 'delete'))
+          e.preventDefault();
+      } else if (isSlot(el)) {
+        e.preventDefault();
+        bridge.guard({ kind: 'image', image: pathOf(el) });
+      } else if (el.tagName === 'A' && /TL/.test(role(el))) {
+        e.preventDefault();
+      }
+      return;
+    }
+    if (FIXED_MARKS.test(rangeHtml(range))) {
+      e.preventDefault();
+      bridge.guard({ kind: 'fixed' });
+    }
+  }
+
+  // ----- command states for the menus and bars
+  const STATE_COMMANDS = ['bold', 'italic', 'underline', 'justifyLeft', 'justifyCenter', 'justifyRight',
+    'insertOrderedList', 'insertUnorderedList', 'indent', 'outdent', 'undo', 'redo', 'delete', 'selectAll',
+    'cut', 'copy', 'paste', 'insertImage', 'createLink', 'foreColor', 'fontName', 'forwardDelete'];
+
+  function commandStates() {
+    const states = {};
+    for (const name of STATE_COMMANDS) {
+      let enabled = false, latched = false;
+      try {
+        enabled = document.queryCommandEnabled(name);
+        latched = document.queryCommandState(name);
+      } catch (err) {
+        enabled = false;
+      }
+      states[name] = { enabled: editing && enabled, latched: editing && latched };
+    }
+    const sel = document.getSelection();
+    states.hasSelection = control.length > 0 || !!(sel && sel.rangeCount && !sel.getRangeAt(0).collapsed);
+    states.selection = selectionInfo();
+    return states;
+  }
+
+  function reportStates() {
+    if (!bridge || resizing)
+      return;
+    const states = commandStates();
+    const text = JSON.stringify(states);
+    if (text !== lastStates) {
+      lastStates = text;
+      bridge.commandStates(states);
+    }
+  }
+
+  // ----- requests from the view
+  function setDesignMode(on) {
+    editing = on;
+    document.designMode = on ? 'on' : 'off';
+    if (!on)
+      selectControl(null);
+    reportStates();
+  }
+
+  function restore(state) {
+    window.scrollTo(state.scrollX || 0, state.scrollY || 0);
+    const sel = state.selection || {};
+    if (sel.kind === 'control') {
+      const first = (sel.controls || [])[0];
+      const el = first ? elementAt(first.path) : null;
+      if (el)
+        selectControl(el);
+    } else if (sel.kind === 'caret' || sel.kind === 'text') {
+      const parent = elementAt(sel.parent);
+      if (parent && sel.index <= parent.childNodes.length) {
+        const range = document.createRange();
+        range.setStart(parent, sel.index);
+        range.collapse(true);
+        const s = document.getSelection();
+        s.removeAllRanges();
+        s.addRange(range);
+      }
+    }
+  }
+
+  function showImage(args) {
+    const name = (args.name || '').toLowerCase();
+    if (!name) {
+      selectControl(null);
+      return;
+    }
+    const img = Array.prototype.find.call(document.images, (i) => {
+      const src = decodeURIComponent(i.getAttribute('src') || '').toLowerCase();
+      return src === name || src.endsWith('/' + name);
+    });
+    if (!img)
+      return;
+    if (args.scroll)
+      img.scrollIntoView({ block: 'nearest' });
+    if (args.select)
+      selectControl(img);
+  }
+
+  function measure() {
+    const sizes = [];
+    for (const el of document.querySelectorAll('table, td, th')) {
+      const r = el.getBoundingClientRect();
+      sizes.push({ path: pathOf(el), width: Math.round(r.width), height: Math.round(r.height) });
+    }
+    return sizes;
+  }
+
+  function exec(args) {
+    const ok = document.execCommand(args.command, false, args.value === undefined ? null : args.value);
+    if (ok && args.command !== 'copy' && args.command !== 'selectAll')
+      edited();
+    reportStates();
+    return ok;
+  }
+
+  const HANDLERS = {
+    snapshot: () => snapshot(),
+    setDesignMode: (a) => { setDesignMode(!!a.on); return true; },
+    restore: (a) => { restore(a); return true; },
+    showImage: (a) => { showImage(a); return true; },
+    measure: () => measure(),
+    exec: (a) => exec(a),
+    resume: () => { resume(); return true; },
+    cancelResume: () => { pendingResume = null; return true; },
+    states: () => commandStates(),
+    elementAt: (a) => { const el = elementAt(a.path); return el ? el.tagName.toLowerCase() : ''; },
+    clickPoint: (a) => {
+      const el = elementAt(a.path);
+      if (!el)
+        return null;
+      el.scrollIntoView({ block: 'center' });
+      const r = el.getBoundingClientRect();
+      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2),
+        left: Math.round(r.left), top: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) };
+    },
+    setCaret: (a) => {
+      selectControl(null);
+      const el = elementAt(a.path);
+      if (!el || a.index > el.childNodes.length)
+        return false;
+      const range = document.createRange();
+      const target = a.text !== undefined ? el.childNodes[a.index] : el;
+      if (a.text !== undefined) {
+        range.setStart(target, a.text);
+        if (a.textEnd !== undefined)
+          range.setEnd(target, a.textEnd);
+        else
+          range.collapse(true);
+      } else {
+        range.setStart(el, a.index);
+        if (a.endIndex !== undefined)
+          range.setEnd(el, a.endIndex);
+        else
+          range.collapse(true);
+      }
+      const s = document.getSelection();
+      s.removeAllRanges();
+      s.addRange(range);
+      reportStates();
+      return true;
+    },
+    selectElement: (a) => { const el = elementAt(a.path); selectControl(el); return !!el; }
+  };
+
+  function onRequest(id, name, args) {
+    const handler = HANDLERS[name];
+    let result = null;
+    try {
+      result = handler ? handler(args || {}) : null;
+    } catch (err) {
+      console.error('editor request ' + name + ': ' + err);
+    }
+    bridge.reply(id, result === undefined ? null : result);
+  }
+
+  function install() {
+    document.addEventListener('keydown', onKeyDown, true);
+    document.addEventListener('keyup', (e) => {
+      if (editing && e.key === 'Delete')
+        bridge.deleteKeyReleased();
+    }, true);
+    document.addEventListener('input', () => { if (editing) edited(); }, true);
+    document.addEventListener('contextmenu', (e) => e.preventDefault(), true);
+    document.addEventListener('submit', (e) => e.preventDefault(), true);
+    document.addEventListener('click', (e) => {
+      if (e.target instanceof Element && e.target.closest('a'))
+        e.preventDefault();
+    }, true);
+    document.addEventListener('mousedown', (e) => {
+      if (!editing || e.button !== 0 || e.target === overlay)
+        return;
+      selectControl(controlTarget(e.target));
+    }, true);
+    document.addEventListener('mouseup', () => {
+      if (resizing)
+        endResize();
+      else if (control.length)
+        selectControl(control[0]);
+    }, true);
+    document.addEventListener('mousemove', (e) => { if (resizing) moveResize(e); }, true);
+    document.addEventListener('dblclick', (e) => {
+      if (editing && e.target instanceof Element)
+        bridge.elementEvent('dblclick', { path: pathOf(e.target) });
+    }, true);
+    document.addEventListener('dragstart', (e) => {
+      if (editing && e.target instanceof Element)
+        bridge.elementEvent('dragstart', { path: pathOf(e.target) });
+    }, true);
+    document.addEventListener('selectionchange', () => {
+      if (!resizing)
+        reportStates();
+    });
+    window.addEventListener('resize', drawHandles);
+  }
+
+  new QWebChannel(qt.webChannelTransport, (channel) => {
+    bridge = channel.objects.bridge;
+    bridge.request.connect(onRequest);
+    install();
+    bridge.ready(snapshot());
+  });
+})();

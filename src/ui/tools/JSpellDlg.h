@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/Prompter.h"
+#include "page/DomDocument.h"
+#include "tools/PageSpellCheck.h"
+#include "tools/SpellChecker.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace brimfold::ui {
+
+// "Spell check web page": walks the words of a page (or of a selection) with
+// the spelling checker and shows each problem; its buttons answer the problem
+// and go on to the next one. It is modal while a check runs but never blocks
+// its caller: StartCheck returns at once, and CheckFinished tells the end.
+// Corrections are written into the given document; the page view saves and
+// reloads the page when CheckFinished says it changed.
+class JSpellDlg : public QDialog {
+  Q_OBJECT
+
+public:
+  JSpellDlg(tools::SpellChecker& checker, Prompter& prompter, tools::ProfileStore& profile,
+            QWidget* parent = nullptr);
+  ~JSpellDlg() override;
+
+  // Starts a check of `doc`, or of the words touched by `selection`. With no
+  // problem at all the dialog never shows and the check finishes at once.
+  // False (nothing started) while another check runs.
+  bool StartCheck(page::Document& doc, const std::optional<tools::TextSelection>& selection = {});
+  bool IsChecking() const { return m_check != nullptr; }
+
+  // The problem on show, as the dialog's fields hold it.
+  QString ProblemLabel() const;
+  QString ProblemWord() const;
+  QString ChangeTo() const;
+  void SetChangeTo(const QString& text);
+  QStringList Suggestions() const;
+
+public slots:
+  void Ignore();
+  void IgnoreAll();
+  void Add();
+  void Change();
+  void ChangeAll();
+  // Cancel stops the whole check; changes made before stay in the page.
+  void reject() override;
+
+signals:
+  // The word now on show, for the page view to select it.
+  void WordToSelect(const std::vector<tools::TextPiece>& pieces);
+  // The check is over (done or cancelled); `pageChanged` when a word was replaced or deleted.
+  void CheckFinished(bool pageChanged);
+
+private:
+  void AnswerAndGoOn(tools::SpellAnswer answer);
+  void GoOn();
+  void ShowProblem();
+  void EndCheck();
+  void SuggestionClicked(QListWidgetItem* item);
+
+  tools::SpellChecker& m_checker;
+  Prompter& m_prompter;
+  tools::ProfileStore& m_profile;
+  std::unique_ptr<tools::PageSpellCheck> m_check;
+  bool m_pageChanged = false;
+
+  QLabel* m_label = nullptr;
+  QLineEdit* m_word = nullptr;
+  QLineEdit* m_changeTo = nullptr;
+  QListWidget* m_suggestions = nullptr;
+};
+
+} // namespace brimfold::ui

@@ -1,0 +1,57 @@
+#include "tools/JViewModeDlg.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace brimfold::ui {
+
+namespace {
+
+QToolButton* ModeButton(const QString& text, const QString& icon, const QString& tip, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setText(text);
+  button->setIcon(QIcon(icon));
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setCheckable(true);
+  button->setToolTip(tip);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setMinimumWidth(84);
+  return button;
+}
+
+} // namespace
+
+JViewModeDlg::JViewModeDlg(QWidget* parent)
+    : QWidget(parent),
+      m_edit(ModeButton(QStringLiteral("Edit"), QStringLiteral(":/brimfold/icons/edit.svg"),
+                        QStringLiteral("Makes the HTML page editable"), this)),
+      m_preview(ModeButton(QStringLiteral("Preview"), QStringLiteral(":/brimfold/icons/preview.svg"),
+                           QStringLiteral("Allows you to preview the web page as it will appear in Internet Explorer"),
+                           this)) {
+  setObjectName(QStringLiteral("JViewModeDlg"));
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(2, 1, 2, 1);
+  layout->setSpacing(2);
+  layout->addWidget(m_edit);
+  layout->addWidget(m_preview);
+  m_edit->setChecked(true);
+  // The buttons check themselves only through SetPreview: a press is a request.
+  connect(m_edit, &QToolButton::clicked, this, [this] {
+    SetPreview(m_isPreview);
+    emit EditPressed();
+  });
+  connect(m_preview, &QToolButton::clicked, this, [this] {
+    SetPreview(m_isPreview);
+    emit PreviewPressed();
+  });
+}
+
+bool JViewModeDlg::IsPreview() const { return m_isPreview; }
+
+void JViewModeDlg::SetPreview(bool preview) {
+  m_isPreview = preview;
+  m_edit->setChecked(!preview);
+  m_preview->setChecked(preview);
+}
+
+} // namespace brimfold::ui

@@ -1,0 +1,372 @@
+// The page view with the real engine, offscreen: loading, the bridge, edits
+// flowing into the model, operations, and the key guard.
+#include "page/DomWriter.h"
+#include "page/JHtmlView.h"
+
+#include "EngineRequests.h"
+#include "TestEnvironment.h"
+
+#include <QSignalSpy>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWebEngineScript>
+
+namespace brimfold {
+
+namespace {
+
+using test::Ask;
+
+constexpr const char* kPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Test page</title></head>
+<body>
+<p id="first">Hello <b>bold</b> world</p>
+<table BFID="FX" BFSQ="GENERIC_1" width="300"><tr><td BFW="270"><img BFID="UI" src="./page/one.jpg" width="20" height="20"></td></tr>
+<tr><td>Caption one</td></tr></table>
+<table BFID="FX" BFSQ="GENERIC_1"><tr><td><p id="before">Before <b>word</b><img BFID="UI" src="./page/two.jpg" width="20" height="20"> after</p></td></tr></table>
+<p id="link"><A BFID="TL" href="./page/x.htm"><img BFID="UI" src="./page/bfth_x.jpg" width="10" height="10"></A>tail</p>
+<table id="plain"><tr><td>no slots</td></tr></table>
+<p id="last">End</p>
+<div style="height:3000px">tall</div>
+</body></html>
+)";
+
+
+QVariant RunScript(ui::JHtmlView& view, const QString& source, quint32 world) {
+  QVariant result;
+  bool done = false;
+  view.page()->runJavaScript(source, world, [&](const QVariant& value) {
+    result = value;
+    done = true;
+  });
+  if (!QTest::qWaitFor([&] { return done; }, 10000))
+    qWarning() << "no result from" << source;
+  return result;
+}
+
+} // namespace
+
+class HtmlViewTest : public QObject {
+  Q_OBJECT
+
+  struct Fixture {
+    test::TestEnvironment env;
+    JSettings settings;
+    JImageManager images;
+    test::RecordingPrompter prompter;
+    test::RecordingProgress progress;
+    std::filesystem::path file;
+    std::unique_ptr<ui::JHtmlView> view;
+
+    explicit Fixture(const std::string& html = kPage, bool fromFile = false) {
+      env.UseBuiltInstall();
+      file = env.Root() / "work" / "page.htm";
+      test::TestEnvironment::WriteFile(file, fromFile ? test::TestEnvironment::ReadFile(html) : html);
+      view = std::make_unique<ui::JHtmlView>(ui::PageServices{images, settings, prompter, progress});
+      view->resize(800, 600);
+      view->show();
+      QSignalSpy complete(view.get(), &ui::JHtmlView::DocumentComplete);
+      view->LoadPage(file.string());
+      if (!complete.wait(30000))
+        qWarning() << "page did not load";
+      view->activateWindow();
+      view->setFocus();
+      if (!QTest::qWaitForWindowActive(view.get()))
+        qWarning() << "window not active";
+    }
+    // Reloads after an operation and waits for it.
+    bool WaitReload(const std::function<void()>& start) {
+      QSignalSpy complete(view.get(), &ui::JHtmlView::DocumentComplete);
+      start();
+      return complete.wait(20000);
+    }
+    std::string Html() const { return view->GetDocumentHtml(); }
+    void Key(Qt::Key key) { QTest::keyClick(view->focusProxy(), key); }
+  };
+
+private slots:
+  void loadsThePageEditableIntoTheModel() {
+    Fixture f;
+    QVERIFY(f.view->Page());
+    QVERIFY(!f.view->IsLoading());
+    QCOMPARE(RunScript(*f.view, QStringLiteral("document.designMode"), QWebEngineScript::ApplicationWorld).toString(),
+             QStringLiteral("on"));
+    // The engine lower-cases attribute names; the model keeps the page format's spelling.
+    QVERIFY(f.Html().find("BFID=\"FX\"") != std::string::npos);
+    QVERIFY(!f.view->IsDirty());
+  }
+
+  void pathsFindTheSameElementOnBothSides() {
+    Fixture f;
+    int checked = 0;
+    for (const page::Node* element : f.view->Page()->Doc().AllElements()) {
+      const ui::ElementPath path = ui::PathOf(*element);
+      QCOMPARE(page::ElementAtPath(f.view->Page()->Doc(), path), element);
+      QCOMPARE(Ask(*f.view, QStringLiteral("elementAt"), {{QStringLiteral("path"), ui::ToVariant(path)}}).toString(),
+               QString::fromStdString(element->TagName()));
+      ++checked;
+    }
+    QVERIFY(checked > 20);
+    QVERIFY(!page::ElementAtPath(f.view->Page()->Doc(), {1, 99}));
+  }
+
+  void pageScriptsCannotReachTheBridge() {
+    Fixture f;
+    QCOMPARE(RunScript(*f.view, QStringLiteral("typeof qt + typeof QWebChannel"), QWebEngineScript::MainWorld),
+             QVariant());
+    QCOMPARE(RunScript(*f.view, QStringLiteral("typeof qt"), QWebEngineScript::ApplicationWorld).toString(),
+             QStringLiteral("object"));
+  }
+
+  void typingReachesTheModel() {
+    Fixture f;
+    const page::Node* last = f.view->Page()->Doc().ElementsByTag("p").back();
+    QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*last))}, {QStringLiteral("index"), 0}})
+                .toBool());
+    QTest::keyClicks(f.view->focusProxy(), QStringLiteral("Typed"));
+    QTRY_VERIFY(f.view->IsDirty());
+    QTRY_VERIFY_WITH_TIMEOUT(f.Html().find("TypedEnd") != std::string::npos, 5000);
+  }
+
+  void anOperationShowsTheModelKeepingScrollAndCaret() {
+    Fixture f;
+    f.view->SetScrollTop(900);
+    const page::Node* last = f.view->Page()->Doc().ElementsByTag("p").back();
+    const ui::ElementPath lastPath = ui::PathOf(*last);
+    QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), ui::ToVariant(lastPath)}, {QStringLiteral("index"), 1}})
+                .toBool());
+    QVERIFY(f.WaitReload([&] {
+      f.view->RunOperation([](page::JHtmlPage& page, const page::PageSelection& selection) {
+        QCOMPARE(selection.kind, page::PageSelection::Kind::Caret);
+        QVERIFY(selection.parent && selection.parent->IsTag("p"));
+        page.Doc().Body()->SetAttribute("bgcolor", "#123456");
+        page.SetDirty(true);
+      });
+    }));
+    const QVariantMap after = Ask(*f.view, QStringLiteral("snapshot")).toMap();
+    QVERIFY(after.value(QStringLiteral("html")).toString().contains(QStringLiteral("#123456")));
+    QCOMPARE(after.value(QStringLiteral("scrollY")).toInt(), 900);
+    const QVariantMap selection = after.value(QStringLiteral("selection")).toMap();
+    QCOMPARE(selection.value(QStringLiteral("kind")).toString(), QStringLiteral("caret"));
+    QCOMPARE(ui::ToElementPath(selection.value(QStringLiteral("parent"))), lastPath);
+    QVERIFY(f.view->IsDirty());
+  }
+
+  // The structure guard, case by case.
+  void deleteBeforeABoldWordThenAnImageAsks() {
+    Fixture f;
+    f.prompter.script = {Answer::No};
+    const page::Node* para = f.view->Page()->Doc().ElementsByTag("p")[1];
+    QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*para))}, {QStringLiteral("index"), 1}})
+                .toBool());
+    f.Key(Qt::Key_Delete);
+    QTRY_COMPARE(f.prompter.shown.size(), std::size_t{1});
+    QCOMPARE(f.prompter.shown[0].text, std::string("Warning: This operation will delete an image, continue?"));
+    QVERIFY(f.prompter.shown[0].question);
+    // Answered No: nothing changed.
+    QVERIFY(Ask(*f.view, QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString().contains(
+        QStringLiteral("two.jpg")));
+  }
+
+  void deleteBeforeAnImageAnsweredYesRemovesIt() {
+    Fixture f;
+    f.prompter.script = {Answer::Yes};
+    const page::Node* para = f.view->Page()->Doc().ElementsByTag("p")[1];
+    QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*para))}, {QStringLiteral("index"), 1}})
+                .toBool());
+    QVERIFY(f.WaitReload([&] { f.Key(Qt::Key_Delete); }));
+    QVERIFY(f.Html().find("two.jpg") == std::string::npos);
+    QVERIFY(f.Html().find("one.jpg") != std::string::npos);
+  }
+
+  void backspaceAfterAThumbnailLinkDoesNothing() {
+    Fixture f;
+    const page::Node* para = f.view->Page()->Doc().ElementsByTag("p")[2];
+    QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*para))}, {QStringLiteral("index"), 1}})
+                .toBool());
+    f.Key(Qt::Key_Backspace);
+    QTest::qWait(300);
+    QVERIFY(f.prompter.shown.empty());
+    const QString html = Ask(*f.view, QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString();
+    QVERIFY(html.contains(QStringLiteral("bfth_x.jpg")));
+    QVERIFY(!f.view->IsDirty());
+  }
+
+  void typingOverASelectionWithAnImageShowsTheFixedElementsMessage() {
+    Fixture f;
+    const page::Node* body = f.view->Page()->Doc().Body();
+    const page::Node* first = f.view->Page()->Doc().ElementsByTag("p")[0];
+    const page::Node* block = f.view->Page()->Doc().ElementsByTag("table")[0];
+    QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*body))},
+                 {QStringLiteral("index"), static_cast<int>(first->IndexInParent())},
+                 {QStringLiteral("endIndex"), static_cast<int>(block->IndexInParent() + 1)}})
+                .toBool());
+    QTest::keyClick(f.view->focusProxy(), Qt::Key_X);
+    QTRY_COMPARE(f.prompter.shown.size(), std::size_t{1});
+    QVERIFY(f.prompter.shown[0].text.starts_with("Error: Unable to remove fixed elements.\n\n Hints:"));
+    QVERIFY(!f.prompter.shown[0].question);
+    const QString html = Ask(*f.view, QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString();
+    QVERIFY(html.contains(QStringLiteral("Caption one")));
+    QVERIFY(html.contains(QStringLiteral("one.jpg")));
+  }
+
+  void aSelectedTableWithoutImageSlotsIsDeletedWithoutAQuestion() {
+    Fixture f;
+    const page::Node* table = f.view->Page()->Doc().ElementsByTag("table")[2];
+    QVERIFY(Ask(*f.view, QStringLiteral("selectElement"), {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*table))}})
+                .toBool());
+    f.Key(Qt::Key_Delete);
+    QTRY_VERIFY(!Ask(*f.view, QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString().contains(
+        QStringLiteral("no slots")));
+    QVERIFY(f.prompter.shown.empty());
+  }
+
+  void aSelectedFixedTableWithAnImageAsksAndRemovesTheImage() {
+    Fixture f;
+    f.prompter.script = {Answer::Yes};
+    const page::Node* table = f.view->Page()->Doc().ElementsByTag("table")[0];
+    QVERIFY(Ask(*f.view, QStringLiteral("selectElement"), {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*table))}})
+                .toBool());
+    QVERIFY(f.WaitReload([&] { f.Key(Qt::Key_Delete); }));
+    QCOMPARE(f.prompter.shown.size(), std::size_t{1});
+    QCOMPARE(f.prompter.shown[0].text,
+             std::string("Warning: Deleting the selected table will also delete the images within it, continue?"));
+    QVERIFY(f.Html().find("one.jpg") == std::string::npos);
+  }
+
+  void theSelectionReportsLayoutElements() {
+    Fixture f;
+    const page::Node* img = f.view->Page()->Doc().ElementsByTag("img")[0];
+    QVERIFY(Ask(*f.view, QStringLiteral("selectElement"), {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*img))}})
+                .toBool());
+    QTRY_VERIFY(!f.view->IsSelectionFree());
+    std::string address;
+    QVERIFY(f.view->GetSelectedImage(address, false));
+    QVERIFY(address.ends_with("/page/one.jpg"));
+    const page::Node* last = f.view->Page()->Doc().ElementsByTag("p").back();
+    QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*last))}, {QStringLiteral("index"), 0},
+                 {QStringLiteral("endIndex"), 1}})
+                .toBool());
+    QTRY_VERIFY(f.view->IsSelectionFree());
+    QVERIFY(!f.view->GetSelectedImage(address, true));
+  }
+
+  void clickingAnImageSelectsItAndItsHandleResizesIt() {
+    Fixture f;
+    const page::Node* img = f.view->Page()->Doc().ElementsByTag("img")[0];
+    const ui::ElementPath path = ui::PathOf(*img);
+    const QVariantMap box = Ask(*f.view, QStringLiteral("clickPoint"), {{QStringLiteral("path"), ui::ToVariant(path)}}).toMap();
+    QWidget* target = f.view->focusProxy();
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(box[QStringLiteral("x")].toInt(), box[QStringLiteral("y")].toInt()));
+    QTRY_VERIFY(!f.view->IsSelectionFree());
+    QSignalSpy resized(f.view.get(), &ui::JHtmlView::ElementResizeEnded);
+    const QPoint corner(box[QStringLiteral("left")].toInt() + box[QStringLiteral("width")].toInt(),
+                        box[QStringLiteral("top")].toInt() + box[QStringLiteral("height")].toInt());
+    QTest::mousePress(target, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(target, corner + QPoint(15, 10));
+    QTest::mouseMove(target, corner + QPoint(30, 20));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, corner + QPoint(30, 20));
+    QVERIFY(resized.wait(5000));
+    QCOMPARE(resized.first().at(0).value<ui::ElementPath>(), path);
+    QCOMPARE(resized.first().at(1).toInt(), 50);
+    QCOMPARE(resized.first().at(2).toInt(), 40);
+    QVERIFY(f.view->IsDirty());
+    QVERIFY(f.Html().find("width=\"50\" height=\"40\"") != std::string::npos);
+  }
+
+  void doubleClickAndDeleteReleaseReachTheView() {
+    Fixture f;
+    const page::Node* img = f.view->Page()->Doc().ElementsByTag("img")[0];
+    const QVariantMap box =
+        Ask(*f.view, QStringLiteral("clickPoint"), {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*img))}}).toMap();
+    QSignalSpy doubleClicked(f.view.get(), &ui::JHtmlView::ElementDoubleClicked);
+    // The engine counts clicks from the events' times: two quick clicks are a double click.
+    const QPointF centre(box[QStringLiteral("x")].toInt(), box[QStringLiteral("y")].toInt());
+    QWidget* target = f.view->focusProxy();
+    ulong time = 1000000;
+    for (int click = 0; click < 2; ++click)
+      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, centre, target->mapToGlobal(centre), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        event.setTimestamp(time += 20);
+        QApplication::sendEvent(target, &event);
+      }
+    QVERIFY(doubleClicked.wait(5000));
+    QCOMPARE(doubleClicked.first().at(0).value<ui::ElementPath>(), ui::PathOf(*img));
+    QSignalSpy released(f.view.get(), &ui::JHtmlView::DeleteKeyReleased);
+    const page::Node* last = f.view->Page()->Doc().ElementsByTag("p").back();
+    QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*last))}, {QStringLiteral("index"), 0}})
+                .toBool());
+    f.Key(Qt::Key_Delete);
+    QVERIFY(released.wait(5000));
+  }
+
+  void aPlacementMadeOnTheModelAppearsAfterTheReload() {
+    Fixture f((test::BuiltInstall() / "content/templates/default.htm").string(), true);
+    f.view->SetScrollTop(200);
+    const std::filesystem::path folder = f.env.Root() / "work" / "page";
+    std::filesystem::create_directories(folder);
+    std::string source = (test::BuiltInstall() / "content/placeholder.jpg").string();
+    const std::filesystem::path photo = f.env.Root() / "photo one.jpg";
+    std::filesystem::copy_file(source, photo);
+    QVERIFY(f.WaitReload([&] {
+      QVERIFY(f.view->RunPageStep(folder, [&](page::JHtmlPage& page, const std::filesystem::path& imageFolder) {
+        QVERIFY(page.PrepareForImages());
+        std::string picture = photo.string();
+        bool usedMarker = false;
+        QVERIFY(page.InsertImage(picture, false, imageFolder, usedMarker));
+      }));
+    }));
+    const QVariantMap after = Ask(*f.view, QStringLiteral("snapshot")).toMap();
+    QVERIFY(after.value(QStringLiteral("html")).toString().contains(QStringLiteral("photo_one.jpg")));
+    QCOMPARE(after.value(QStringLiteral("scrollY")).toInt(), 200);
+    QVERIFY(std::filesystem::exists(folder / "photo_one.jpg"));
+  }
+
+  void previewTurnsEditingOffAndEditLeavesThePageUnchanged() {
+    Fixture f;
+    f.view->EnterPreview();
+    QTRY_COMPARE(RunScript(*f.view, QStringLiteral("document.designMode"), QWebEngineScript::ApplicationWorld)
+                     .toString(),
+                 QStringLiteral("off"));
+    f.view->EnterEdit();
+    QTRY_COMPARE(RunScript(*f.view, QStringLiteral("document.designMode"), QWebEngineScript::ApplicationWorld)
+                     .toString(),
+                 QStringLiteral("on"));
+    QVERIFY(!f.view->IsDirty());
+  }
+
+  void savingWritesTheTypedTextTitleAndSidecar() {
+    Fixture f;
+    const page::Node* cell = f.view->Page()->Doc().ElementsByTag("td")[1];
+    QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*cell))}, {QStringLiteral("index"), 0}})
+                .toBool());
+    QTest::keyClicks(f.view->focusProxy(), QStringLiteral("Red "));
+    QTRY_VERIFY(f.view->IsDirty());
+    bool saved = false;
+    const std::filesystem::path target = f.env.Root() / "out" / "mine.htm";
+    std::filesystem::create_directories(target.parent_path());
+    f.view->Flush([&] { saved = f.view->SavePage(target.string()); });
+    QTRY_VERIFY(saved);
+    const std::string text = test::TestEnvironment::ReadFile(target);
+    QVERIFY(text.find("Red Caption one") != std::string::npos);
+    QVERIFY(text.find("src=\"./mine/one.jpg\"") != std::string::npos);
+    QVERIFY(std::filesystem::exists(f.env.Root() / "out" / "mine.inf"));
+    QVERIFY(!f.view->IsDirty());
+  }
+};
+
+} // namespace brimfold
+
+QTEST_MAIN(brimfold::HtmlViewTest)
+#include "html_view_test.moc"
