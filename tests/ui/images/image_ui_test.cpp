@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -198,6 +199,36 @@ private slots:
     QCOMPARE(drops.front().at(1).toInt(), -1);
     QCOMPARE(f.PageImages(), (Names{"a.jpg"}));
     s.dialog.reject();
+  }
+
+  void KeysDoubleClickAndArrows() {
+    ImageUiFixture f;
+    for (const std::string& name : Numbered(3))
+      f.Photo(name, 80, 60);
+    AddSession s(f);
+    QVERIFY(s.dialog.BeginSession());
+    s.dialog.ChooseFolder(f.photos);
+    s.dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.dialog));
+    JBrowseListControl& folder = s.dialog.FolderList();
+    QTest::keyClick(&folder, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(folder.SelectedRows(), (std::vector<int>{0, 1, 2}));
+    // A double click on the folder list adds its selected files.
+    s.dialog.SetDuplicateAsker([](auto&&...) { return int(JDuplicateMessage::NoToAll); });
+    QTest::mouseDClick(folder.viewport(), Qt::LeftButton, {}, QPoint(5, folder.viewport()->height() - 5));
+    QCOMPARE(f.PageImages(), Numbered(3));
+    JImageListControl& pageList = s.dialog.PageList();
+    pageList.SelectRows({2});
+    s.dialog.findChild<QToolButton*>("ReorderUp")->click();
+    QCOMPARE(f.PageImages(), (Names{"p1.jpg", "p3.jpg", "p2.jpg"}));
+    pageList.SelectRows({0});
+    s.dialog.findChild<QToolButton*>("ReorderUp")->click(); // the first row: nothing moves
+    QCOMPARE(f.PageImages(), (Names{"p1.jpg", "p3.jpg", "p2.jpg"}));
+    pageList.SelectRows({0});
+    QTest::keyClick(&pageList, Qt::Key_Delete);
+    QCOMPARE(f.PageImages(), (Names{"p3.jpg", "p2.jpg"}));
+    QCOMPARE(RowNames(pageList), (Names{"p3.jpg", "p2.jpg"}));
+    s.dialog.accept();
   }
 
   void DuplicatesYesToAllAndNoToAll() {
