@@ -110,6 +110,7 @@ void JBasicList::SetDragMode(bool canDrag, bool acceptFromOthers, bool acceptFro
   m_canDrag = canDrag;
   m_acceptFromOthers = acceptFromOthers;
   m_acceptFromSelf = acceptFromSelf;
+  setDragEnabled(canDrag);
 }
 
 void JBasicList::OnHeaderClicked(int column) {

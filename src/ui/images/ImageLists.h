@@ -88,6 +88,9 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // The view's own drag is replaced by the drag between lists above; the view
+  // still keeps a multiple selection when a selected row is pressed to drag it.
+  void startDrag(Qt::DropActions) override {}
 
 private:
   void OnHeaderClicked(int column);

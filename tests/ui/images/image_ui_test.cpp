@@ -231,6 +231,31 @@ private slots:
     s.dialog.accept();
   }
 
+  void DraggingTwoRowsWithTheMouse() {
+    ImageUiFixture f;
+    for (const std::string& name : Numbered(3))
+      f.Photo(name, 80, 60);
+    AddSession s(f);
+    QVERIFY(s.dialog.BeginSession());
+    s.dialog.ChooseFolder(f.photos);
+    s.dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.dialog));
+    JBrowseListControl& folder = s.dialog.FolderList();
+    folder.SelectRows({0, 2});
+    QWidget* from = folder.viewport();
+    QPoint start = folder.visualItemRect(folder.topLevelItem(0)).center();
+    QTest::mousePress(from, Qt::LeftButton, {}, start);
+    QTest::mouseMove(from, start + QPoint(0, 20));
+    QVERIFY(folder.IsDragging());
+    QWidget* to = s.dialog.PageList().viewport();
+    QPoint drop = from->mapFromGlobal(to->mapToGlobal(QPoint(20, 20)));
+    QTest::mouseMove(from, drop);
+    QTest::mouseRelease(from, Qt::LeftButton, {}, drop);
+    QVERIFY(!folder.IsDragging());
+    QCOMPARE(f.PageImages(), (Names{"p1.jpg", "p3.jpg"}));
+    s.dialog.reject();
+  }
+
   void DuplicatesYesToAllAndNoToAll() {
     struct Case {
       int answer;
