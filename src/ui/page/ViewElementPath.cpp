@@ -1,4 +1,4 @@
-#include "page/ElementPath.h"
+#include "page/ViewElementPath.h"
 
 #include "app/AsciiCase.h"
 
