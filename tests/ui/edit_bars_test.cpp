@@ -11,6 +11,8 @@
 #include "tools/JChooserWnd.h"
 #include "tools/JEditBar.h"
 #include "tools/JHTMLConvert.h"
+#include "tools/JSpellDlg.h"
+#include "tools/SpellingTools.h"
 #include "tools/JTemplateBar.h"
 
 #include "TestEnvironment.h"
@@ -133,6 +135,15 @@ struct App {
   }
 };
 
+// With BRIMFOLD_UI_SHOTS naming a folder, saves a picture of `widget` there as <name>.png for a look at the layout.
+void Shot(QWidget& widget, const QString& name) {
+  const QString folder = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
+  if (!folder.isEmpty()) {
+    QTest::qWait(500);
+    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+  }
+}
+
 // A real picture file in a gallery folder of the test's own.
 std::filesystem::path Picture(const test::TestEnvironment& env, const char* gallery, const char* name) {
   const std::filesystem::path path = env.Root() / "content" / gallery / name;
@@ -197,6 +208,8 @@ private slots:
     QTRY_VERIFY(a.EditBar().Button(1118)->isEnabled());
     QTest::mouseClick(a.EditBar().Button(1118), Qt::LeftButton);
     QTRY_VERIFY(a.EditBar().Palette()->isVisible());
+    Shot(*a.app->Frame(), QStringLiteral("edit_bar"));
+    Shot(*a.EditBar().Palette(), QStringLiteral("edit_bar_palette"));
     QPushButton* red = a.EditBar().Palette()->SwatchButton(QColor(255, 0, 0));
     QVERIFY(red);
     QTest::mouseClick(red, Qt::LeftButton);
@@ -225,6 +238,28 @@ private slots:
     QTRY_VERIFY(!toggle->isChecked());
   }
 
+  void spellCheckSelectsTheWordAndKeepsTheCorrectionInTheWorkingCopy() {
+    App a(PageWith(QStringLiteral("<p id=\"s\">The quick brwn fox</p>")));
+    QVERIFY(a.Start(TaskButton::ChangeText));
+    QVERIFY(a.Caret("p", "quick"));
+    ui::JSpellDlg& dialog = a.EditBar().Spelling().Dialog();
+    QTRY_VERIFY(a.EditBar().Button(32843)->isEnabled());
+    QTest::mouseClick(a.EditBar().Button(32843), Qt::LeftButton);
+    QTRY_VERIFY(dialog.isVisible());
+    QCOMPARE(dialog.ProblemWord(), QStringLiteral("brwn"));
+    QTRY_COMPARE(Ask(a.View(), QStringLiteral("snapshot")).toMap().value(QStringLiteral("selection")).toMap().value(
+                     QStringLiteral("kind")).toString(),
+                 QStringLiteral("text"));
+    dialog.SetChangeTo(QStringLiteral("brown"));
+    dialog.Change();
+    QTRY_VERIFY(!dialog.isVisible());
+    QTRY_VERIFY(a.app->Doc()->HasWorkingCopy());
+    QTRY_VERIFY(!a.View().IsLoading());
+    QTRY_VERIFY(a.Html().find("The quick brown fox") != std::string::npos);
+    QVERIFY(test::TestEnvironment::ReadFile(a.app->Doc()->WorkPage()).find("The quick brown fox") != std::string::npos);
+    QVERIFY(test::TestEnvironment::ReadFile(a.file).find("brwn") != std::string::npos);
+  }
+
   void fillColoursTheCaretsCell() {
     App a(PageWith(QStringLiteral("<table id=\"t\"><tr><td>left cell</td><td>right cell</td></tr></table>")));
     QVERIFY(a.Start(TaskButton::ChooseTheme));
@@ -233,10 +268,12 @@ private slots:
     QTRY_VERIFY(bar.Button(1140)->isEnabled());
     QTest::mouseClick(bar.Button(1140), Qt::LeftButton);
     QTRY_VERIFY(bar.Popup()->isVisible());
+    Shot(*bar.Popup(), QStringLiteral("fill_popup"));
     QVERIFY(!bar.Popup()->DefaultButton()->isEnabled());
     QTest::mouseClick(bar.Popup()->SwatchButton(QColor(255, 255, 0)), Qt::LeftButton);
     QTRY_VERIFY(a.Html().find("<td bgcolor=\"#FFFF00\">right cell</td>") != std::string::npos);
     QCOMPARE(bar.FillColour(), QColor(255, 255, 0));
+    Shot(bar, QStringLiteral("template_bar"));
     QVERIFY(a.Html().find("<td>left cell</td>") != std::string::npos);
     QVERIFY(a.Html().find("<table id=\"t\">") != std::string::npos);
     QVERIFY(a.View().IsDirty());
