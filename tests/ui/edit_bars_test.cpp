@@ -260,6 +260,20 @@ private slots:
     QVERIFY(test::TestEnvironment::ReadFile(a.file).find("brwn") != std::string::npos);
   }
 
+  void spellCheckOfASelectionChecksOnlyItsWords() {
+    App a(PageWith(QStringLiteral("<p>Teh first line</p><p>the secnd line</p>")));
+    QVERIFY(a.Start(TaskButton::ChangeText));
+    QVERIFY(a.Select("p", "secnd", "p", "secnd"));
+    ui::JSpellDlg& dialog = a.EditBar().Spelling().Dialog();
+    QTRY_VERIFY(a.EditBar().Button(32843)->isEnabled());
+    QTest::mouseClick(a.EditBar().Button(32843), Qt::LeftButton);
+    QTRY_VERIFY(dialog.isVisible());
+    QCOMPARE(dialog.ProblemWord(), QStringLiteral("secnd"));
+    dialog.Ignore();
+    QTRY_VERIFY(!dialog.isVisible());
+    QVERIFY(!dialog.IsChecking());
+  }
+
   void fillColoursTheCaretsCell() {
     App a(PageWith(QStringLiteral("<table id=\"t\"><tr><td>left cell</td><td>right cell</td></tr></table>")));
     QVERIFY(a.Start(TaskButton::ChooseTheme));

@@ -3,8 +3,8 @@
 #include "app/AsciiCase.h"
 #include "app/CMainFrame.h"
 #include "app/CommandIds.h"
-#include "app/EditingBars.h"
 #include "app/EditCommandMap.h"
+#include "app/EditingBars.h"
 #include "app/JFileDialog.h"
 #include "app/JMessagePrompter.h"
 #include "app/JPropertyView.h"
@@ -13,8 +13,8 @@
 #include "page/JHtmlView.h"
 #include "publish/FtpComponent.h"
 #include "tools/JProgressDlg.h"
-#include "tools/ProfileIni.h"
 #include "tools/JViewModeDlg.h"
+#include "tools/ProfileIni.h"
 
 #include <QAction>
 #include <QApplication>

@@ -518,6 +518,22 @@
     cancelResume: () => { pendingResume = null; return true; },
     states: () => commandStates(),
     blockFormats: () => BLOCK_FORMATS.map((f) => f[0]),
+    // The selection's ends as text places (parent element, child index, offset), or null.
+    textRange: () => {
+      const sel = document.getSelection();
+      if (control.length || !sel || !sel.rangeCount || sel.getRangeAt(0).collapsed)
+        return null;
+      const range = sel.getRangeAt(0);
+      const place = (node, offset) => {
+        if (node.nodeType !== Node.TEXT_NODE || !node.parentElement)
+          return null;
+        return { parent: pathOf(node.parentElement), index: Array.prototype.indexOf.call(node.parentNode.childNodes, node),
+          offset: offset };
+      };
+      const start = place(range.startContainer, range.startOffset);
+      const end = place(range.endContainer, range.endOffset);
+      return start && end ? { start: start, end: end } : null;
+    },
     selectText: (a) => {
       const textAt = (p) => {
         const el = elementAt(p.parent);

@@ -12,6 +12,9 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include <optional>
+#include <stdexcept>
+
 namespace brimfold::ui {
 
 namespace {
@@ -31,6 +34,23 @@ QVariantMap TextPlace(const page::Node& text, std::size_t byteOffset) {
   return {{QStringLiteral("parent"), ToVariant(PathOf(*text.ParentElement()))},
           {QStringLiteral("index"), static_cast<int>(text.IndexInParent())},
           {QStringLiteral("offset"), static_cast<int>(QString::fromStdString(before).size())}};
+}
+
+// The model's text place for one the editor script reported; none when the trees differ there.
+std::optional<tools::TextPoint> ModelPlace(const page::Document& doc, const QVariant& value) {
+  const QVariantMap place = value.toMap();
+  const page::Node* parent = ElementAt(doc, ToElementPath(place.value(QStringLiteral("parent"))));
+  const int index = place.value(QStringLiteral("index")).toInt();
+  if (!parent || index < 0 || static_cast<std::size_t>(index) >= parent->ChildCount())
+    return std::nullopt;
+  const page::Node* text = parent->Child(static_cast<std::size_t>(index));
+  if (!text->IsText())
+    return std::nullopt;
+  const QString data = QString::fromStdString(text->Data());
+  const int offset = place.value(QStringLiteral("offset")).toInt();
+  if (offset < 0 || offset > data.size())
+    return std::nullopt;
+  return tools::TextPoint{text, static_cast<std::size_t>(data.left(offset).toUtf8().size())};
 }
 
 } // namespace
@@ -68,11 +88,13 @@ JEditBar::JEditBar(CShowloomDoc& doc, std::function<JHtmlView*()> pageView, cons
   connect(m_cbFontSize, &QComboBox::activated, this, &JEditBar::OnFontSizeChosen);
   layout->addSpacing(4);
 
+  QFont bold = font();
+  bold.setBold(true);
   QFont italic = font();
   italic.setItalic(true);
   QFont underline = font();
   underline.setUnderline(true);
-  AddButton(32821, QStringLiteral("B"), QStringLiteral("Bold"), true);
+  AddButton(32821, QStringLiteral("B"), QStringLiteral("Bold"), true)->setFont(bold);
   AddButton(32825, QStringLiteral("I"), QStringLiteral("Italic"), true)->setFont(italic);
   AddButton(32826, QStringLiteral("U"), QStringLiteral("Underline"), true)->setFont(underline);
   AddButton(kFontColor, QString(), QStringLiteral("Font color"), false);
@@ -201,10 +223,25 @@ void JEditBar::CheckSpelling() {
   if (!view)
     return;
   // The check reads the page model, which must hold the latest typing first.
-  view->Flush([this] {
-    JHtmlView* current = m_pageView();
-    if (page::JHtmlPage* page = current ? current->Page() : nullptr)
-      m_spelling->CheckPage(page->Doc());
+  view->Flush([this, view] {
+    view->Request(QStringLiteral("textRange"), {}, [this](const QVariant& range) {
+      JHtmlView* current = m_pageView();
+      page::JHtmlPage* page = current ? current->Page() : nullptr;
+      if (!page)
+        return;
+      const QVariantMap ends = range.toMap();
+      std::optional<tools::TextSelection> selection;
+      const std::optional<tools::TextPoint> start = ModelPlace(page->Doc(), ends.value(QStringLiteral("start")));
+      const std::optional<tools::TextPoint> end = ModelPlace(page->Doc(), ends.value(QStringLiteral("end")));
+      if (start && end)
+        selection = tools::TextSelection{*start, *end};
+      try {
+        m_spelling->CheckPage(page->Doc(), selection);
+      } catch (const std::invalid_argument&) {
+        // The engine's selection ends outside the page's visible text: check the whole page.
+        m_spelling->CheckPage(page->Doc());
+      }
+    });
   });
 }
 
