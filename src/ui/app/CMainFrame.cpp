@@ -4,14 +4,12 @@
 #include "app/JPropertyView.h"
 #include "page/JHtmlView.h"
 #include "tools/JViewModeDlg.h"
+#include "tools/WindowPlacement.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
-#include <QScreen>
-#include <QSettings>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStackedWidget>
@@ -178,38 +176,12 @@ void CMainFrame::SwitchLowerPane(bool toServer) {
   m_wndViewMode->setVisible(!toServer);
 }
 
-void CMainFrame::RestorePlacement(QSettings& profile) {
-  profile.beginGroup(QStringLiteral("MainFrame"));
-  const int showCmd = profile.value(QStringLiteral("wp.showCmd"), 0).toInt();
-  const QRect normal(QPoint(profile.value(QStringLiteral("wp.left"), -1).toInt(),
-                            profile.value(QStringLiteral("wp.top"), -1).toInt()),
-                     QPoint(profile.value(QStringLiteral("wp.right"), -1).toInt() - 1,
-                            profile.value(QStringLiteral("wp.bottom"), -1).toInt() - 1));
-  profile.endGroup();
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect screenRect = screen ? QRect(QPoint(0, 0), screen->size()) : QRect();
-  if (normal.width() <= 0 || normal.height() <= 0 || !normal.intersects(screenRect))
-    return;
-  setGeometry(normal);
-  // Minimised forms come back as normal windows.
-  if (showCmd == 3)
-    setWindowState(Qt::WindowMaximized);
+void CMainFrame::RestorePlacement(const tools::ProfileStore& profile) {
+  brimfold::ui::RestorePlacement(*this, profile, "MainFrame");
 }
 
-void CMainFrame::SavePlacement(QSettings& profile) const {
-  const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-  profile.beginGroup(QStringLiteral("MainFrame"));
-  profile.setValue(QStringLiteral("wp.showCmd"), isMaximized() ? 3 : 1);
-  profile.setValue(QStringLiteral("wp.flags"), 0);
-  profile.setValue(QStringLiteral("wp.ptMinPosition.x"), -1);
-  profile.setValue(QStringLiteral("wp.ptMinPosition.y"), -1);
-  profile.setValue(QStringLiteral("wp.ptMaxPosition.x"), -1);
-  profile.setValue(QStringLiteral("wp.ptMaxPosition.y"), -1);
-  profile.setValue(QStringLiteral("wp.left"), normal.left());
-  profile.setValue(QStringLiteral("wp.right"), normal.right() + 1);
-  profile.setValue(QStringLiteral("wp.top"), normal.top());
-  profile.setValue(QStringLiteral("wp.bottom"), normal.bottom() + 1);
-  profile.endGroup();
+void CMainFrame::SavePlacement(tools::ProfileStore& profile) const {
+  brimfold::ui::SavePlacement(*this, profile, "MainFrame");
 }
 
 bool CMainFrame::event(QEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/SpellOptions.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -9,7 +11,6 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QSettings;
 class QSplitter;
 class QStackedWidget;
 
@@ -50,8 +51,8 @@ public:
   void SetCommandUpdater(std::function<void(int, QAction*)> updater) { m_updater = std::move(updater); }
 
   // Window placement in the profile, section "MainFrame".
-  void RestorePlacement(QSettings& profile);
-  void SavePlacement(QSettings& profile) const;
+  void RestorePlacement(const tools::ProfileStore& profile);
+  void SavePlacement(tools::ProfileStore& profile) const;
 
 protected:
   bool event(QEvent* event) override;

@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/CommandIds.h"
 #include "app/EditCommandMap.h"
+#include "app/EditingBars.h"
 #include "app/JFileDialog.h"
 #include "app/JMessagePrompter.h"
 #include "app/JPropertyView.h"
@@ -13,6 +14,7 @@
 #include "publish/FtpComponent.h"
 #include "tools/JProgressDlg.h"
 #include "tools/JViewModeDlg.h"
+#include "tools/ProfileIni.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,6 +128,7 @@ bool CShowloomApp::InitInstance() {
       m_recent.append(file);
   }
   m_profile->endGroup();
+  m_profileIni = std::make_unique<ProfileIni>(profile);
   Create("profile");
 
   if (std::optional<std::string> key = m_settings->GetCipherKey())
@@ -163,6 +166,9 @@ bool CShowloomApp::InitInstance() {
   connect(m_frame->ViewMode(), &JViewModeDlg::PreviewPressed, this, &CShowloomApp::OnViewModePreview);
   m_doc->SetPageHost(m_view);
   m_doc->SetTaskPane(m_pane);
+  m_bars = std::make_unique<EditingBars>(*m_doc, *m_pane, *m_view, *m_settings, *m_profileIni, *m_prompter, *m_relay,
+                                         m_frame.get());
+  m_bars->SetCommandHandler([this](int id) { OnCommand(id); });
   Create("document and main window");
 
   const bool opened = m_options.page ? m_doc->OnOpenDocument(*m_options.page) : m_doc->OnNewDocument();
@@ -170,7 +176,7 @@ bool CShowloomApp::InitInstance() {
     return false;
   if (m_options.page)
     m_doc->SetPathName(*m_options.page);
-  m_frame->RestorePlacement(*m_profile);
+  m_frame->RestorePlacement(*m_profileIni);
   m_frame->show();
 
   m_bookmarks.LoadUserBookmarks(*m_settings, *m_prompter);
@@ -264,6 +270,13 @@ void CShowloomApp::OnCommand(int id) {
   case cmd::RecomputeEstimate:
     m_doc->RecomputeEstimate();
     return;
+  case cmd::OpenTemplate:
+    AfterPageSync([this] { m_bars->OpenTemplate(); });
+    return;
+  case cmd::TemplateConverter:
+    if (view)
+      m_bars->OpenConverter();
+    return;
   case cmd::GuardedCut:
   case cmd::GuardedCopy:
     GuardedClipboard(id);
@@ -306,7 +319,6 @@ void CShowloomApp::UpdateCommand(int id, QAction* action) {
     if (auto state = UpdateEditCommand(id == cmd::GuardedCut ? cmd::EditCut : cmd::EditCopy, view))
       action->setEnabled(state->enabled);
     return;
-  case cmd::OpenTemplate:
   case cmd::EditBookmarks:
     // Their windows are not part of this program yet.
     action->setEnabled(false);
@@ -362,7 +374,7 @@ void CShowloomApp::ShowAbout() {
 bool CShowloomApp::OnClose() {
   JHtmlView* view = m_frame->PageView();
   m_doc->PromptSaveChanges(view && view->IsPreview());
-  m_frame->SavePlacement(*m_profile);
+  m_frame->SavePlacement(*m_profileIni);
   m_profile->sync();
   m_doc->OnCloseDocument();
   return true;

@@ -27,11 +27,13 @@ class QTimer;
 namespace brimfold::ui {
 
 class CMainFrame;
+class EditingBars;
 class JFileDialog;
 class JHtmlView;
 class JMessagePrompter;
 class JPropertyView;
 class JProgressDlg;
+class ProfileIni;
 
 // What start-up is given: the page to open, and (for tests) the prompter and
 // file dialog to use instead of the windows.
@@ -62,6 +64,7 @@ public:
   JProgressDlg* ProgressDlg() const { return m_progress.get(); }
   Prompter& GetPrompter() const { return *m_prompter; }
   QSettings& Profile() { return *m_profile; }
+  EditingBars* Bars() const { return m_bars.get(); }
   QStringList RecentFiles() const { return m_recent; }
 
   // Routes a command id: task pane, document, frame, application.
@@ -102,6 +105,7 @@ private:
   std::unique_ptr<JFileDialog> m_fileDialog;
   std::unique_ptr<CDocManagerEx> m_docManager;
   std::unique_ptr<QSettings> m_profile;
+  std::unique_ptr<ProfileIni> m_profileIni;
   QStringList m_recent;
   std::unique_ptr<JStringCipher> m_cipher;
   std::unique_ptr<CShowloomDoc> m_doc;
@@ -113,6 +117,7 @@ private:
   std::unique_ptr<FtpManagerConnection> m_ftpState;
   QTimer* m_ftpEvents = nullptr;
   std::unique_ptr<JProgressDlg> m_progress;
+  std::unique_ptr<EditingBars> m_bars;
 };
 
 } // namespace brimfold::ui

@@ -482,6 +482,47 @@ JHtmlView::CommandState JHtmlView::QueryCommand(const QString& command) const {
   return {state.value(QStringLiteral("enabled")).toBool(), state.value(QStringLiteral("latched")).toBool()};
 }
 
+void JHtmlView::SetFontName(const QString& face) { ExecCommand(QStringLiteral("fontName"), face); }
+
+void JHtmlView::SetFontSize(int index) { ExecCommand(QStringLiteral("fontSize"), index + 1); }
+
+JHtmlView::FontState JHtmlView::CurrentFont() const {
+  const QVariantMap font = m_states.value(QStringLiteral("font")).toMap();
+  return {font.value(QStringLiteral("face")).toString(), font.value(QStringLiteral("size")).toInt(),
+          font.value(QStringLiteral("faceMixed")).toBool(), font.value(QStringLiteral("sizeMixed")).toBool()};
+}
+
+void JHtmlView::GetBlockFormats(std::function<void(const QStringList&)> done) {
+  if (m_blockFormats) {
+    done(*m_blockFormats);
+    return;
+  }
+  Request(QStringLiteral("blockFormats"), {}, [this, done = std::move(done)](const QVariant& result) {
+    if (!m_blockFormats) {
+      QStringList names;
+      for (const QString& name : result.toStringList())
+        if (!name.contains(QLatin1String("list"), Qt::CaseInsensitive) && names.size() < 32)
+          names.append(name);
+      m_blockFormats = names;
+    }
+    done(*m_blockFormats);
+  });
+}
+
+QString JHtmlView::CurrentBlockFormat() const { return m_states.value(QStringLiteral("blockFormat")).toString(); }
+
+void JHtmlView::SetBlockFormat(const QString& name) {
+  Request(QStringLiteral("setBlockFormat"), {{QStringLiteral("name"), name}});
+}
+
+bool JHtmlView::IsDefinitionTerm() const {
+  return CurrentBlockFormat().compare(QLatin1String("Definition Term"), Qt::CaseInsensitive) == 0;
+}
+
+void JHtmlView::ToggleDefinitionTerm() {
+  SetBlockFormat(IsDefinitionTerm() ? QStringLiteral("Normal") : QStringLiteral("Definition Term"));
+}
+
 void JHtmlView::LayoutPass(int flag, std::function<void()> then) {
   Flush([this, flag, then = std::move(then)] {
     Request(QStringLiteral("measure"), {}, [this, flag, then](const QVariant& sizes) {
@@ -493,6 +534,16 @@ void JHtmlView::LayoutPass(int flag, std::function<void()> then) {
       ShowModel();
       if (then)
         then();
+    });
+  });
+}
+
+void JHtmlView::WithMeasuredPage(
+    std::function<void(page::JHtmlPage*, const page::PageSelection&, page::LayoutProbe&)> job) {
+  Flush([this, job = std::move(job)] {
+    Request(QStringLiteral("measure"), {}, [this, job](const QVariant& sizes) {
+      MeasuredLayout probe(sizes);
+      job(Page(), CurrentSelection(), probe);
     });
   });
 }

@@ -105,8 +105,37 @@ public:
   CommandState QueryCommand(const QString& command) const;
   bool HasSelection() const;
 
+  // Text formatting through the engine. SetFontSize takes the size list's
+  // index 0 to 6, which stands for the HTML font size index + 1.
+  void SetFontName(const QString& face);
+  void SetFontSize(int index);
+  // The font at the caret as last reported; a selection mixing faces or sizes
+  // reports them as mixed.
+  struct FontState {
+    QString face;
+    int size = 0;
+    bool faceMixed = false;
+    bool sizeMixed = false;
+  };
+  FontState CurrentFont() const;
+  // The engine's block formats without its list formats, asked for once per
+  // view; later calls answer from that first list.
+  void GetBlockFormats(std::function<void(const QStringList&)> done);
+  QString CurrentBlockFormat() const;
+  void SetBlockFormat(const QString& name);
+  bool IsDefinitionTerm() const;
+  // "Definition Term" becomes "Normal"; any other format becomes "Definition Term".
+  void ToggleDefinitionTerm();
+  // The document counts as changed.
+  void SetDirty() { SetPageDirty(true); }
+
   // The layout pass with the engine's rendered table and cell sizes.
   void LayoutPass(int flag, std::function<void()> then = {});
+  // Runs `job` on the current model with the selection and the engine's rendered
+  // sizes; the model is not shown again (the job's caller decides). The page is
+  // null when none has loaded.
+  void WithMeasuredPage(
+      std::function<void(page::JHtmlPage*, const page::PageSelection&, page::LayoutProbe&)> job);
 
   // Sends a request to the editor script; the reply comes to `done`. Used by
   // the view itself and by tests that drive the engine.
@@ -173,6 +202,7 @@ private:
   int m_scrollY = 0;
   QVariantMap m_selection;
   QVariantMap m_states;
+  std::optional<QStringList> m_blockFormats;
   std::optional<QVariantMap> m_restore;
   std::deque<Pending> m_queue;
   QHash<int, std::function<void(const QVariant&)>> m_waiting;

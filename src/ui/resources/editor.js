@@ -356,7 +356,60 @@
   // ----- command states for the menus and bars
   const STATE_COMMANDS = ['bold', 'italic', 'underline', 'justifyLeft', 'justifyCenter', 'justifyRight',
     'insertOrderedList', 'insertUnorderedList', 'indent', 'outdent', 'undo', 'redo', 'delete', 'selectAll',
-    'cut', 'copy', 'paste', 'insertImage', 'createLink', 'foreColor', 'fontName', 'forwardDelete'];
+    'cut', 'copy', 'paste', 'insertImage', 'createLink', 'foreColor', 'fontName', 'fontSize', 'formatBlock',
+    'forwardDelete'];
+
+  // The block formats offered by name, with the tag each one makes.
+  const BLOCK_FORMATS = [['Normal', 'p'], ['Formatted', 'pre'], ['Address', 'address'], ['Heading 1', 'h1'],
+    ['Heading 2', 'h2'], ['Heading 3', 'h3'], ['Heading 4', 'h4'], ['Heading 5', 'h5'], ['Heading 6', 'h6'],
+    ['Numbered List', 'ol'], ['Bulleted List', 'ul'], ['Definition Term', 'dt'], ['Definition', 'dd']];
+  // Pixel sizes of the HTML font sizes 1 to 7 at the engine's default text size.
+  const LEGACY_SIZES = [10, 13, 16, 18, 24, 32, 48];
+
+  function blockFormatName() {
+    const tag = String(document.queryCommandValue('formatBlock') || '').toLowerCase();
+    const found = BLOCK_FORMATS.find((f) => f[1] === tag);
+    return found ? found[0] : '';
+  }
+
+  // The face and HTML size of the text at the caret or under the selection;
+  // 'mixed' when the selected text does not share one.
+  function fontState() {
+    const sel = document.getSelection();
+    const state = { face: '', size: 0, faceMixed: false, sizeMixed: false };
+    if (!sel || !sel.rangeCount || control.length)
+      return state;
+    const range = sel.getRangeAt(0);
+    const elements = [];
+    if (range.collapsed) {
+      const node = range.startContainer;
+      elements.push(node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement);
+    } else {
+      const root = range.commonAncestorContainer;
+      const walker = document.createTreeWalker(root.nodeType === Node.ELEMENT_NODE ? root : root.parentNode,
+        NodeFilter.SHOW_TEXT);
+      for (let n = walker.nextNode(); n; n = walker.nextNode())
+        if (range.intersectsNode(n) && n.nodeValue.trim())
+          elements.push(n.parentElement);
+      if (!elements.length)
+        elements.push(root.nodeType === Node.ELEMENT_NODE ? root : root.parentElement);
+    }
+    const faces = new Set(), sizes = new Set();
+    for (const el of elements) {
+      if (!el)
+        continue;
+      const style = getComputedStyle(el);
+      faces.add(style.fontFamily.split(',')[0].trim().replace(/^["']|["']$/g, ''));
+      sizes.add(LEGACY_SIZES.indexOf(Math.round(parseFloat(style.fontSize))) + 1);
+    }
+    state.faceMixed = faces.size > 1;
+    state.sizeMixed = sizes.size > 1;
+    if (faces.size === 1)
+      state.face = faces.values().next().value;
+    if (sizes.size === 1)
+      state.size = sizes.values().next().value;
+    return state;
+  }
 
   function commandStates() {
     const states = {};
@@ -373,6 +426,8 @@
     const sel = document.getSelection();
     states.hasSelection = control.length > 0 || !!(sel && sel.rangeCount && !sel.getRangeAt(0).collapsed);
     states.selection = selectionInfo();
+    states.font = fontState();
+    states.blockFormat = editing ? blockFormatName() : '';
     return states;
   }
 
@@ -462,6 +517,46 @@
     resume: () => { resume(); return true; },
     cancelResume: () => { pendingResume = null; return true; },
     states: () => commandStates(),
+    blockFormats: () => BLOCK_FORMATS.map((f) => f[0]),
+    // The selection's ends as text places (parent element, child index, offset), or null.
+    textRange: () => {
+      const sel = document.getSelection();
+      if (control.length || !sel || !sel.rangeCount || sel.getRangeAt(0).collapsed)
+        return null;
+      const range = sel.getRangeAt(0);
+      const place = (node, offset) => {
+        if (node.nodeType !== Node.TEXT_NODE || !node.parentElement)
+          return null;
+        return { parent: pathOf(node.parentElement), index: Array.prototype.indexOf.call(node.parentNode.childNodes, node),
+          offset: offset };
+      };
+      const start = place(range.startContainer, range.startOffset);
+      const end = place(range.endContainer, range.endOffset);
+      return start && end ? { start: start, end: end } : null;
+    },
+    selectText: (a) => {
+      const textAt = (p) => {
+        const el = elementAt(p.parent);
+        const node = el && el.childNodes[p.index];
+        return node && node.nodeType === Node.TEXT_NODE && p.offset <= node.length ? node : null;
+      };
+      const start = textAt(a.start), end = textAt(a.end);
+      if (!start || !end)
+        return false;
+      selectControl(null);
+      const range = document.createRange();
+      range.setStart(start, a.start.offset);
+      range.setEnd(end, Math.min(end.length, a.end.offset));
+      const s = document.getSelection();
+      s.removeAllRanges();
+      s.addRange(range);
+      start.parentElement.scrollIntoView({ block: 'nearest' });
+      return true;
+    },
+    setBlockFormat: (a) => {
+      const found = BLOCK_FORMATS.find((f) => f[0].toLowerCase() === String(a.name).toLowerCase());
+      return found ? exec({ command: 'formatBlock', value: found[1] }) : false;
+    },
     elementAt: (a) => { const el = elementAt(a.path); return el ? el.tagName.toLowerCase() : ''; },
     clickPoint: (a) => {
       const el = elementAt(a.path);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "tools/JHTMLConvert.h"
+
+#include <functional>
+
+namespace brimfold {
+class CShowloomDoc;
+}
+
+namespace brimfold::ui {
+
+class JHtmlView;
+
+// The template converter's way to the page view: jobs run on the model once it
+// holds the engine's latest state, and a changed model goes to the working copy
+// and is shown again.
+class PageConverterAccess : public ConverterPageAccess {
+public:
+  PageConverterAccess(CShowloomDoc& doc, std::function<JHtmlView*()> pageView)
+      : m_doc(doc), m_pageView(std::move(pageView)) {}
+
+  void WithPage(std::function<void(const Context&)> job) override;
+  void PageEdited() override;
+
+private:
+  CShowloomDoc& m_doc;
+  std::function<JHtmlView*()> m_pageView;
+};
+
+} // namespace brimfold::ui
