@@ -19,6 +19,8 @@
 #include "publish/JUploadBar.h"
 #include "publish/QuickPost.h"
 
+#include <QTimer>
+
 #include <filesystem>
 
 namespace brimfold::ui {
@@ -43,8 +45,9 @@ PublishingShell::PublishingShell(Parts parts, QObject* parent)
   m_parts.frame.SetFtpView(m_view);
   m_parts.pane.SetBar(TaskBar::Upload, m_uploadBar);
   m_parts.pane.SetBar(TaskBar::Share, m_shareBar);
-  // The pane's row of bars takes the height of its tallest bar.
-  m_parts.pane.setFixedHeight(m_parts.pane.sizeHint().height());
+  // The pane's row of bars takes the height of its tallest bar, known once the
+  // pane's layout has taken the new bars in.
+  QTimer::singleShot(0, &m_parts.pane, [pane = &m_parts.pane] { pane->setFixedHeight(pane->sizeHint().height()); });
   m_uploadBar->SetQuickPostAction([this] { QuickPost(); });
   connect(m_uploadBar, &JUploadBar::ConnectRequested, this, &PublishingShell::Connect);
   connect(m_uploadBar, &JUploadBar::StopRequested, this, &PublishingShell::Stop);

@@ -37,8 +37,9 @@ JShareBar::JShareBar(Prompter& prompter, TargetSource source, QWidget* parent)
   setObjectName(QStringLiteral("JShareBar"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(m_address);
-  layout->addWidget(m_auction);
+  // Level with the file bar beside it, at the foot of the pane.
+  layout->addWidget(m_address, 0, Qt::AlignBottom);
+  layout->addWidget(m_auction, 0, Qt::AlignBottom);
   layout->addStretch();
   connect(m_address, &QToolButton::clicked, this, &JShareBar::GetPageAddress);
   connect(m_auction, &QToolButton::clicked, this, &JShareBar::OpenAuctionWindow);
