@@ -11,6 +11,7 @@
 #include "page/DomWriter.h"
 #include "page/JHtmlView.h"
 #include "publish/BookmarkTable.h"
+#include "publish/JBMWizard.h"
 #include "publish/JAuctionWindow.h"
 #include "publish/JFtpTree.h"
 #include "publish/JFtpView.h"
@@ -147,6 +148,20 @@ private slots:
     QVERIFY(!pane.IsChecked(TaskButton::ChangeText));
     QCOMPARE(shell.app->Frame()->FtpView(), static_cast<QWidget*>(view));
     QVERIFY(shell.Publishing().UploadBar()->DisconnectButton()->isEnabled());
+  }
+
+  void enteringUploadWithoutBookmarksStartsTheWizard() {
+    Shell shell;
+    fs::remove(JSettings().GetUserBookmarkFile());
+    QVERIFY(shell.Start());
+    bool wizardShown = false;
+    WhenShown<ui::JBMWizard>([&wizardShown](ui::JBMWizard& wizard) {
+      wizardShown = true;
+      wizard.reject();
+    });
+    shell.Click(TaskButton::UploadToWeb);
+    QVERIFY(wizardShown);
+    QCOMPARE(shell.app->Frame()->FtpView(), static_cast<QWidget*>(shell.Publishing().FtpView()));
   }
 
   void quickPostPublishesAndTheShareBarCopiesItsAddresses() {

@@ -441,6 +441,7 @@ void CShowloomApp::SwitchUploadView(bool toServer) {
   m_publishing->HandPage(*view, m_doc->UploadFolder(), m_doc->UploadPage());
   m_frame->SwitchLowerPane(true);
   m_doc->SetPageHost(nullptr);
+  m_publishing->EnsureBookmark();
 }
 
 void CShowloomApp::OnViewModeEdit() {

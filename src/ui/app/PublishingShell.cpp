@@ -99,6 +99,8 @@ void PublishingShell::ShowBookmarkCreated(ServerBookmark record) {
   created.exec();
 }
 
+void PublishingShell::EnsureBookmark() { DefaultBookmark(); }
+
 void PublishingShell::Connect() {
   std::optional<ServerBookmark> bookmark = DefaultBookmark();
   if (!bookmark)

@@ -59,6 +59,8 @@ public:
   // switches to it.
   void HandPage(JHtmlView& pageView, const std::string& uploadFolder, const std::string& uploadPage);
 
+  // Entering "Upload to web": without any bookmark the wizard runs.
+  void EnsureBookmark();
   void Connect();
   void Stop();
   void Disconnect();
