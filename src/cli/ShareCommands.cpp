@@ -33,22 +33,6 @@ void WarnPlainHttp(CliContext& context, const std::optional<std::string>& upload
                              MessageIcon::Warning);
 }
 
-// Every file the page uses, by name, as absolute paths.
-JNameToImage<std::string> PageFiles(PageSession& session) {
-  std::vector<std::string> files;
-  session.Page().CollectImageFiles(session.Page().IsThumbnailMode() ? page::ImageSelection::EveryWithEnlarged
-                                                                      : page::ImageSelection::Every,
-                                   files);
-  fs::path folder = fs::path(session.PagePath()).parent_path();
-  JNameToImage<std::string> map;
-  for (const std::string& file : files) {
-    fs::path path = fs::path(file).is_absolute() ? fs::path(file) : folder / file;
-    if (fs::is_regular_file(path))
-      map.SetAt(FileNameOf(file), path.lexically_normal().string());
-  }
-  return map;
-}
-
 // Prints the web address of the page that `upload` (the upload list's record) names.
 int PrintPageAddress(CliContext& context, const std::optional<std::string>& upload, PageSession& session) {
   std::optional<std::string> address = GetPageAddress(upload, session.Host().Location(), context.prompter);
@@ -77,7 +61,7 @@ int PublishCommand(CliContext& context, const ParsedArgs& args) {
   QuickPostRequest request;
   request.pagePath = session.PagePath();
   request.imageList = session.Host().ImageList();
-  JNameToImage<std::string> files = PageFiles(session);
+  JNameToImage<std::string> files = PageFileMap(session.Page(), fs::path(session.PagePath()).parent_path());
   if (!files.IsEmpty())
     request.pageFiles = std::move(files);
   request.bookmarkName = *bookmark;

@@ -12,6 +12,8 @@
 #include "TestEnvironment.h"
 #include "app/EditCommandMap.h"
 #include "page/DomWriter.h"
+#include "publish/BookmarkTable.h"
+#include "publish/StringCipher.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -193,6 +195,17 @@ private slots:
 
   void taskButtonsKeepExactlyOneTask() {
     App a;
+    // With a bookmark at hand, entering "Upload to web" asks for none.
+    ServerBookmark shop;
+    shop.name = "shop";
+    shop.server = "127.0.0.1";
+    shop.login = "seller";
+    shop.password = *JStringCipher::FromSettings(JSettings()).EncipherPassword("s3cret").text;
+    shop.serverFolder = "/";
+    shop.webFolder = "http://www.example.org";
+    BookmarkTable bookmarks;
+    bookmarks.Add(shop);
+    QVERIFY(bookmarks.SaveUserBookmarks(JSettings(), a.prompter));
     QVERIFY(a.Start());
     ui::JPropertyView& pane = *a.app->TaskPane();
     QVERIFY(pane.IsChecked(TaskButton::ChooseTheme));

@@ -4,6 +4,7 @@
 #include "app/Paths.h"
 #include "app/WatchingPrompter.h"
 #include "images/ImageRecord.h"
+#include "page/HtmlPage.h"
 #include "publish/BookmarkTable.h"
 #include "publish/JFtpManager.h"
 #include "publish/StringCipher.h"
@@ -23,6 +24,21 @@ bool IsPlaceholderName(std::string_view name) {
 }
 
 } // namespace
+
+JNameToImage<std::string> PageFileMap(const page::JHtmlPage& page, const std::filesystem::path& pageFolder) {
+  std::vector<std::string> files;
+  page.CollectImageFiles(page.IsThumbnailMode() ? page::ImageSelection::EveryWithEnlarged
+                                                : page::ImageSelection::Every,
+                         files);
+  JNameToImage<std::string> map;
+  for (const std::string& file : files) {
+    std::filesystem::path path = std::filesystem::path(file).is_absolute() ? std::filesystem::path(file)
+                                                                           : pageFolder / file;
+    if (std::filesystem::is_regular_file(path))
+      map.SetAt(FileNameOf(file), path.lexically_normal().string());
+  }
+  return map;
+}
 
 bool ConfirmPlaceholders(const std::vector<std::string>& imageList, Prompter& prompter) {
   if (imageList.empty() || !IsPlaceholderName(FileNameOf(imageList.back())))

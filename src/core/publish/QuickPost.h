@@ -6,6 +6,7 @@
 #include "publish/FtpComponent.h"
 #include "tools/Progress.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,14 @@ namespace brimfold {
 
 class BookmarkTable;
 class JFtpManager;
+namespace page {
+class JHtmlPage;
+}
+
+// Every file the page uses (its enlarged pages too in thumbnail mode), by file
+// name, as absolute paths; relative ones are taken from `pageFolder`. Files that
+// are not on disk are left out.
+JNameToImage<std::string> PageFileMap(const page::JHtmlPage& page, const std::filesystem::path& pageFolder);
 
 // The placeholder warning of Quick post: when the last picture of the page's
 // image list (user pictures and placeholders in page order) is still a

@@ -169,6 +169,16 @@ void CMainFrame::SetRecentFiles(const QStringList& files) {
     m_actions[cmd::FileMru1]->setData(cmd::FileMru1);
 }
 
+void CMainFrame::SetFtpView(QWidget* view) {
+  QWidget* old = m_ftpView;
+  m_ftpView = view;
+  m_lowerPane->insertWidget(m_lowerPane->indexOf(old), view);
+  m_lowerPane->removeWidget(old);
+  old->deleteLater();
+  if (m_serverShown)
+    m_lowerPane->setCurrentWidget(view);
+}
+
 void CMainFrame::SwitchLowerPane(bool toServer) {
   m_serverShown = toServer;
   m_lowerPane->setCurrentWidget(toServer ? m_ftpView : static_cast<QWidget*>(m_pageView));

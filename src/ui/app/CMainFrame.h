@@ -42,6 +42,8 @@ public:
   void SetCommandHandler(std::function<void(int)> handler) { m_handler = std::move(handler); }
   // Asked before the window closes; false keeps it open.
   void SetCloseHandler(std::function<bool()> handler) { m_closeHandler = std::move(handler); }
+  // Installs the real server view in place of the plain pane it starts with.
+  void SetFtpView(QWidget* view);
   // Puts the server view or the page view into the lower pane.
   void SwitchLowerPane(bool toServer);
   // The recent-file entries of the File menu.

@@ -9,9 +9,11 @@
 #include "app/JMessagePrompter.h"
 #include "app/JPropertyView.h"
 #include "app/Paths.h"
+#include "app/PublishingShell.h"
 #include "app/UserFolders.h"
 #include "page/JHtmlView.h"
 #include "publish/FtpComponent.h"
+#include "publish/JFtpPrompt.h"
 #include "tools/JProgressDlg.h"
 #include "tools/JViewModeDlg.h"
 #include "tools/ProfileIni.h"
@@ -24,7 +26,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QTextBrowser>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -85,9 +86,8 @@ CShowloomApp::CShowloomApp(AppOptions options) : m_options(std::move(options)), 
 
 CShowloomApp::~CShowloomApp() {
   // The windows and the document go first, then the single objects in their exit order.
-  if (m_ftpEvents)
-    m_ftpEvents->stop();
   m_frame.reset();
+  m_publishing.reset();
   m_doc.reset();
   m_ftpState.reset();
   m_ftp.reset();
@@ -180,8 +180,14 @@ bool CShowloomApp::InitInstance() {
   m_frame->show();
 
   m_bookmarks.LoadUserBookmarks(*m_settings, *m_prompter);
+  // The FTP manager's prompts offer the session log; a prompter given for tests takes them all.
+  if (!m_options.prompter)
+    m_ftpPrompter = std::make_unique<FtpPrompter>(m_frame.get(), [this] {
+      return m_publishing ? m_publishing->LogSource() : JFtpPrompt::ShowLogFn();
+    });
+  Prompter& ftpPrompter = m_ftpPrompter ? static_cast<Prompter&>(*m_ftpPrompter) : *m_prompter;
   m_ftp = std::make_unique<JFtpManager>(
-      *m_settings, *m_prompter, *m_relay,
+      *m_settings, ftpPrompter, *m_relay,
       [this](const std::string& name) -> std::optional<ServerBookmark> {
         const ServerBookmark* bookmark = m_bookmarks.FindBookmark(name);
         return bookmark ? std::optional<ServerBookmark>(*bookmark) : std::nullopt;
@@ -192,10 +198,8 @@ bool CShowloomApp::InitInstance() {
       std::make_unique<FtpComponent>());
   m_ftpState = std::make_unique<FtpManagerConnection>(*m_ftp);
   m_doc->SetFtpState(m_ftpState.get());
-  // The FTP component reports from its worker; its events are taken in here.
-  m_ftpEvents = new QTimer(this);
-  connect(m_ftpEvents, &QTimer::timeout, this, [this] { m_ftp->ProcessEvents(std::chrono::milliseconds(0)); });
-  m_ftpEvents->start(50);
+  m_publishing = std::make_unique<PublishingShell>(PublishingShell::Parts{
+      *m_settings, *m_prompter, m_bookmarks, *m_ftp, ftpPrompter, *m_frame, *m_pane, *m_doc});
   Create("FTP manager");
 
   m_progress = std::make_unique<JProgressDlg>();
@@ -297,6 +301,9 @@ void CShowloomApp::OnCommand(int id) {
   case cmd::AppAbout:
     ShowAbout();
     return;
+  case cmd::EditBookmarks:
+    m_publishing->ManageBookmarks();
+    return;
   case cmd::AppExit:
     m_frame->close();
     return;
@@ -318,10 +325,6 @@ void CShowloomApp::UpdateCommand(int id, QAction* action) {
   case cmd::GuardedCopy:
     if (auto state = UpdateEditCommand(id == cmd::GuardedCut ? cmd::EditCut : cmd::EditCopy, view))
       action->setEnabled(state->enabled);
-    return;
-  case cmd::EditBookmarks:
-    // Their windows are not part of this program yet.
-    action->setEnabled(false);
     return;
   default:
     if (id >= cmd::EditRangeFirst && id <= cmd::EditRangeLast)
@@ -444,8 +447,10 @@ void CShowloomApp::SwitchUploadView(bool toServer) {
   if (uploadPage.empty())
     uploadPage = m_doc->SourceTemplate();
   m_doc->SetUploadPage(uploadPage, std::filesystem::path(uploadPage).parent_path().string());
+  m_publishing->HandPage(*view, m_doc->UploadFolder(), m_doc->UploadPage());
   m_frame->SwitchLowerPane(true);
   m_doc->SetPageHost(nullptr);
+  m_publishing->EnsureBookmark();
 }
 
 void CShowloomApp::OnViewModeEdit() {

@@ -22,18 +22,19 @@
 #include <vector>
 
 class QAction;
-class QTimer;
 
 namespace brimfold::ui {
 
 class CMainFrame;
 class EditingBars;
+class FtpPrompter;
 class JFileDialog;
 class JHtmlView;
 class JMessagePrompter;
 class JPropertyView;
 class JProgressDlg;
 class ProfileIni;
+class PublishingShell;
 
 // What start-up is given: the page to open, and (for tests) the prompter and
 // file dialog to use instead of the windows.
@@ -62,6 +63,7 @@ public:
   JHtmlView* PageView() const { return m_view; }
   JPropertyView* TaskPane() const { return m_pane; }
   JProgressDlg* ProgressDlg() const { return m_progress.get(); }
+  PublishingShell* Publishing() const { return m_publishing.get(); }
   Prompter& GetPrompter() const { return *m_prompter; }
   QSettings& Profile() { return *m_profile; }
   EditingBars* Bars() const { return m_bars.get(); }
@@ -115,7 +117,8 @@ private:
   BookmarkTable m_bookmarks;
   std::unique_ptr<JFtpManager> m_ftp;
   std::unique_ptr<FtpManagerConnection> m_ftpState;
-  QTimer* m_ftpEvents = nullptr;
+  std::unique_ptr<FtpPrompter> m_ftpPrompter;
+  std::unique_ptr<PublishingShell> m_publishing;
   std::unique_ptr<JProgressDlg> m_progress;
   std::unique_ptr<EditingBars> m_bars;
 };

@@ -123,6 +123,8 @@ void JPropertyView::SetBar(TaskBar bar, QWidget* widget) {
   m_bars[bar] = widget;
   if (shown)
     stack->setCurrentWidget(widget);
+  else
+    widget->hide();
 }
 
 bool JPropertyView::IsChecked(TaskButton button) const { return m_taskButtons.at(button)->isChecked(); }

@@ -2,11 +2,10 @@
 
 #include "publish/BookmarkMenu.h"
 
-#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QStyle>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace brimfold::ui {
 
@@ -21,8 +20,7 @@ QToolButton* MakeButton(QWidget* parent, const QString& name, const QString& tex
   button->setToolTip(tip);
   button->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
   button->setAutoRaise(false);
-  if (!text.isEmpty())
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  button->setMinimumHeight(28);
   return button;
 }
 
@@ -49,17 +47,23 @@ JUploadBar::JUploadBar(QWidget* parent) : QWidget(parent) {
                                  QStyle::SP_ArrowUp, QStringLiteral("Transfer web page to web space"));
   m_quickPostArrow = MakeArrow(this, QStringLiteral("quickPostArrow"));
 
-  auto* grid = new QGridLayout(group);
-  grid->addWidget(m_connect, 0, 0);
-  grid->addWidget(m_connectArrow, 0, 1);
-  grid->addWidget(m_stop, 1, 0);
-  grid->addWidget(m_disconnect, 2, 0);
-  auto* post = new QHBoxLayout;
-  post->addWidget(m_quickPostButton);
-  post->addWidget(m_quickPostArrow);
-  auto* layout = new QVBoxLayout(this);
+  // One row: the task pane gives its bars the height of one row of buttons.
+  auto* manage = new QHBoxLayout(group);
+  manage->setContentsMargins(6, 2, 6, 4);
+  manage->setSpacing(0);
+  manage->addWidget(m_connect);
+  manage->addWidget(m_connectArrow);
+  manage->addSpacing(6);
+  manage->addWidget(m_stop);
+  manage->addSpacing(6);
+  manage->addWidget(m_disconnect);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   layout->addWidget(group);
-  layout->addLayout(post);
+  layout->addSpacing(10);
+  layout->addWidget(m_quickPostButton, 0, Qt::AlignBottom);
+  layout->addWidget(m_quickPostArrow, 0, Qt::AlignBottom);
   layout->addStretch();
 
   EnableRemoteControls(false);

@@ -1,0 +1,229 @@
+// Publishing through the whole application offscreen: the server view in the
+// lower pane, the upload and share bars, against a real FTP server on loopback.
+#include "FtpTestServer.h"
+#include "PageFixture.h"
+#include "TestEnvironment.h"
+
+#include "app/CMainFrame.h"
+#include "app/CShowloomApp.h"
+#include "app/JPropertyView.h"
+#include "app/PublishingShell.h"
+#include "page/DomWriter.h"
+#include "page/JHtmlView.h"
+#include "publish/BookmarkTable.h"
+#include "publish/JBMWizard.h"
+#include "publish/JAuctionWindow.h"
+#include "publish/JFtpTree.h"
+#include "publish/JFtpView.h"
+#include "publish/JLocationDlg.h"
+#include "publish/JShareBar.h"
+#include "publish/JUploadBar.h"
+#include "publish/QuickPost.h"
+#include "publish/Sharing.h"
+#include "publish/StringCipher.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace brimfold {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A page of two real pictures in thumbnail mode, written where its fixture's
+// environment keeps it.
+fs::path WriteThumbnailPage(test::PageFixture& pages) {
+  pages.OpenTemplate(2, 1, "lamp");
+  pages.AddPictures({pages.Picture("Beach Day.png", 80, 60), pages.Picture("lamp.jpg")});
+  pages.page->ThumbnailsOn(pages.ImageFolder());
+  const fs::path path = pages.env.Root() / "lamp.htm";
+  test::TestEnvironment::WriteFile(path, page::Serialize(pages.page->Doc()));
+  return path;
+}
+
+// Acts on the modal dialog of type `Dialog` once it is shown.
+template <class Dialog>
+void WhenShown(std::function<void(Dialog&)> act, int attempts = 500) {
+  QTimer::singleShot(20, [act = std::move(act), attempts]() mutable {
+    if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget()))
+      act(*dialog);
+    else if (attempts > 0)
+      WhenShown<Dialog>(std::move(act), attempts - 1);
+  });
+}
+
+// With BRIMFOLD_UI_SHOTS set to a folder, the tests leave pictures of the windows there.
+void Shoot(QWidget& widget, const char* name) {
+  const QByteArray folder = qgetenv("BRIMFOLD_UI_SHOTS");
+  if (!folder.isEmpty())
+    widget.grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+bool Shown(const test::RecordingPrompter& prompter, const std::string& text) {
+  return std::any_of(prompter.shown.begin(), prompter.shown.end(),
+                     [&](const test::RecordingPrompter::Shown& shown) { return shown.text == text; });
+}
+
+// The application on the page above, with a bookmark "shop" for a pyftpdlib
+// server's root whose web folder is http://www.example.org.
+struct Shell {
+  test::PageFixture pages;
+  fs::path pagePath = WriteThumbnailPage(pages);
+  test::TestEnvironment env;
+  test::RecordingPrompter prompter;
+  std::unique_ptr<test::FtpTestServer> server;
+  std::unique_ptr<ui::CShowloomApp> app;
+
+  Shell() {
+    env.UseBuiltInstall();
+    fs::create_directories(Served() / "pics");
+    test::FtpTestServer::Options options;
+    options.root = Served();
+    server = std::make_unique<test::FtpTestServer>(options);
+    JSettings settings;
+    ServerBookmark shop;
+    shop.name = "shop";
+    shop.server = "127.0.0.1";
+    shop.port = server->Port();
+    shop.login = server->Settings().user;
+    shop.password = *JStringCipher::FromSettings(settings).EncipherPassword(server->Settings().password).text;
+    shop.serverFolder = "/";
+    shop.webFolder = "http://www.example.org";
+    BookmarkTable table;
+    table.Add(shop);
+    table.SaveUserBookmarks(settings, prompter);
+  }
+
+  bool Start() {
+    app = std::make_unique<ui::CShowloomApp>(ui::AppOptions{pagePath.string(), &prompter, nullptr, false});
+    return app->InitInstance() && QTest::qWaitFor([&] { return !app->PageView()->IsLoading(); }, 30000);
+  }
+  fs::path Served() const { return env.Root() / "served"; }
+  ui::PublishingShell& Publishing() { return *app->Publishing(); }
+  void Click(TaskButton button) { app->TaskPane()->TaskButtonWidget(button)->click(); }
+};
+
+} // namespace
+
+class PublishShellTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void connectFillsTheServerTreeAndDecliningTheDisconnectKeepsUpload() {
+    Shell shell;
+    QVERIFY(shell.Start());
+    shell.Click(TaskButton::UploadToWeb);
+    ui::JFtpView* view = shell.Publishing().FtpView();
+    QCOMPARE(shell.app->Frame()->FtpView(), static_cast<QWidget*>(view));
+    QVERIFY(!shell.app->Doc()->GetPageHost());
+    QCOMPARE(shell.app->TaskPane()->Bar(TaskBar::Upload), static_cast<QWidget*>(shell.Publishing().UploadBar()));
+
+    shell.Publishing().UploadBar()->ConnectButton()->click();
+    ui::JFtpTree& tree = *view->RemoteTree();
+    QTRY_VERIFY_WITH_TIMEOUT(tree.RootItem() && tree.RootItem()->childCount() == 1, 20000);
+    QCOMPARE(tree.RootItem()->child(0)->text(0), QStringLiteral("pics"));
+    QTRY_VERIFY(shell.Publishing().UploadBar()->DisconnectButton()->isEnabled());
+    Shoot(*shell.app->Frame(), "shell-upload");
+
+    shell.prompter.script = {Answer::No};
+    const std::size_t asked = shell.prompter.shown.size();
+    shell.Click(TaskButton::ChangeText);
+    QCOMPARE(shell.prompter.shown.size(), asked + 1);
+    QVERIFY(shell.prompter.shown.back().question);
+    ui::JPropertyView& pane = *shell.app->TaskPane();
+    QVERIFY(pane.IsChecked(TaskButton::UploadToWeb));
+    QVERIFY(!pane.IsChecked(TaskButton::ChangeText));
+    QCOMPARE(shell.app->Frame()->FtpView(), static_cast<QWidget*>(view));
+    QVERIFY(shell.Publishing().UploadBar()->DisconnectButton()->isEnabled());
+  }
+
+  void enteringUploadWithoutBookmarksStartsTheWizard() {
+    Shell shell;
+    fs::remove(JSettings().GetUserBookmarkFile());
+    QVERIFY(shell.Start());
+    bool wizardShown = false;
+    WhenShown<ui::JBMWizard>([&wizardShown](ui::JBMWizard& wizard) {
+      wizardShown = true;
+      wizard.reject();
+    });
+    shell.Click(TaskButton::UploadToWeb);
+    QVERIFY(wizardShown);
+    QCOMPARE(shell.app->Frame()->FtpView(), static_cast<QWidget*>(shell.Publishing().FtpView()));
+  }
+
+  void quickPostPublishesAndTheShareBarCopiesItsAddresses() {
+    Shell shell;
+    QVERIFY(shell.Start());
+    shell.Click(TaskButton::UploadToWeb);
+    test::RecordingPrompter probe;
+    if (!ConfirmPlaceholders(shell.Publishing().FtpView()->PageImages(), probe))
+      shell.prompter.script.push_back(Answer::Yes);
+
+    WhenShown<ui::JLocationDlg>([](ui::JLocationDlg& location) {
+      location.Edit()->setText(QStringLiteral("my shop"));
+      location.accept();
+    });
+    shell.Publishing().UploadBar()->QuickPostButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Shown(shell.prompter, "Your web page has been posted to the Internet!"), 30000);
+    QVERIFY(fs::is_regular_file(shell.Served() / "my_shop" / "lamp.htm"));
+    QVERIFY(fs::is_regular_file(shell.Served() / "my_shop" / "lamp" / "lamp.jpg"));
+    QVERIFY(fs::is_regular_file(shell.Served() / "my_shop" / "lamp" / "bfth_lamp.jpg"));
+    JSettings settings;
+    QCOMPARE(settings.GetDefaultUploadFolder().value_or(""), std::string("my_shop"));
+    QVERIFY(test::TestEnvironment::ReadFile(settings.GetUploadList())
+                .find("\"" + shell.pagePath.string() + "\" \"http://www.example.org/my_shop\"") != std::string::npos);
+    QTRY_VERIFY(!shell.Publishing().UploadBar()->DisconnectButton()->isEnabled());
+
+    // "Use page": the share bar works on the page view, which is back.
+    shell.Click(TaskButton::UsePage);
+    QVERIFY(shell.app->Frame()->PageView());
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.app->PageView()->IsLoading(), 30000);
+    ui::JShareBar& share = *shell.Publishing().ShareBar();
+    Shoot(*shell.app->Frame(), "shell-share");
+    QCOMPARE(shell.app->TaskPane()->Bar(TaskBar::Share), static_cast<QWidget*>(&share));
+    share.PageAddressButton()->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://www.example.org/my_shop/lamp.htm"));
+    QCOMPARE(shell.prompter.shown.back().text, PageAddressCopiedText());
+
+    QStringList names;
+    WhenShown<ui::JAuctionWindow>([&names](ui::JAuctionWindow& window) {
+      for (int row = 0; row < window.ImageList()->count(); ++row)
+        names.append(window.ImageList()->item(row)->text());
+      window.ImageList()->setCurrentRow(1);
+      Shoot(window, "auction-window");
+      window.CopyHtmlButton()->click();
+      window.accept();
+    });
+    share.AuctionButton()->click();
+    QCOMPARE(names, (QStringList{QStringLiteral("Beach_Day.jpg"), QStringLiteral("lamp.jpg")}));
+    QCOMPARE(shell.prompter.shown.back().text, AuctionHtmlCopiedText());
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied->text().startsWith(QStringLiteral("<div align=\"center\">\r\n  <center>\r\n  <table ID=\"BFD_AC_TABLE\"")));
+    QVERIFY(copied->text().contains(QStringLiteral("src=\"http://www.example.org/my_shop/lamp/bfth_lamp.jpg\"")));
+    QVERIFY(!copied->text().contains(QStringLiteral("src=\"./lamp/")));
+    QCOMPARE(copied->html(), copied->text());
+    // The page in the view points at its local pictures again.
+    std::vector<std::string> images;
+    shell.app->PageView()->CollectImageFiles(page::ImageSelection::UserOnly, images);
+    QVERIFY(!images.empty());
+    QVERIFY(images.front().starts_with("./lamp/"));
+  }
+};
+
+} // namespace brimfold
+
+QTEST_MAIN(brimfold::PublishShellTest)
+#include "publish_shell_test.moc"
