@@ -1,5 +1,6 @@
 #include "app/CShowloomApp.h"
 
+#include "WaitCursor.h"
 #include "app/AsciiCase.h"
 #include "app/CMainFrame.h"
 #include "app/CommandIds.h"
@@ -43,14 +44,6 @@ constexpr const char* kSaveBeforeUpload =
     "Save changes to page prior to transferring?\nThe latest modifications will not be included in web page if they "
     "are not saved.";
 
-// The wait cursor for the length of a scope.
-class WaitCursor {
-public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 TaskBar BarOf(TaskButton button) {
   switch (button) {

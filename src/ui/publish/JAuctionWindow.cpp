@@ -1,5 +1,6 @@
 #include "JAuctionWindow.h"
 
+#include "WaitCursor.h"
 #include "ClipboardText.h"
 #include "QtText.h"
 
@@ -31,14 +32,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, con
   return button;
 }
 
-// The wait cursor for the length of a command.
-class WaitCursor {
-public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 

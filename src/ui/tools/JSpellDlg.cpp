@@ -1,5 +1,6 @@
 #include "JSpellDlg.h"
 
+#include "WaitCursor.h"
 #include "WindowPlacement.h"
 
 #include <QDialogButtonBox>
@@ -19,14 +20,6 @@ constexpr std::string_view kPlacementSection = "SpellCheckDlg";
 
 QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 
-// Shows the wait cursor while the checker computes suggestions.
-class WaitCursor {
-public:
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
