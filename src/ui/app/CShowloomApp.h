@@ -28,7 +28,9 @@ namespace brimfold::ui {
 
 class CMainFrame;
 class JFileDialog;
+class ImageCommands;
 class JHtmlView;
+class JIconCache;
 class JMessagePrompter;
 class JPropertyView;
 class JProgressDlg;
@@ -60,6 +62,7 @@ public:
   JHtmlView* PageView() const { return m_view; }
   JPropertyView* TaskPane() const { return m_pane; }
   JProgressDlg* ProgressDlg() const { return m_progress.get(); }
+  ImageCommands* Images() const { return m_imageCommands.get(); }
   Prompter& GetPrompter() const { return *m_prompter; }
   QSettings& Profile() { return *m_profile; }
   QStringList RecentFiles() const { return m_recent; }
@@ -99,6 +102,7 @@ private:
   std::unique_ptr<JMessagePrompter> m_messagePrompter;
   Prompter* m_prompter = nullptr;
   std::unique_ptr<JImageManager> m_images;
+  std::unique_ptr<JIconCache> m_icons;
   std::unique_ptr<JFileDialog> m_fileDialog;
   std::unique_ptr<CDocManagerEx> m_docManager;
   std::unique_ptr<QSettings> m_profile;
@@ -113,6 +117,7 @@ private:
   std::unique_ptr<FtpManagerConnection> m_ftpState;
   QTimer* m_ftpEvents = nullptr;
   std::unique_ptr<JProgressDlg> m_progress;
+  std::unique_ptr<ImageCommands> m_imageCommands;
 };
 
 } // namespace brimfold::ui
