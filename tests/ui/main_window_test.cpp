@@ -84,7 +84,7 @@ private slots:
   void startsWithTheSingletonsInOrder() {
     App a;
     QVERIFY(a.Start());
-    const std::vector<std::string> expected = {"settings",         "temp folder", "image manager",
+    const std::vector<std::string> expected = {"settings",         "temp folder", "image manager", "icon cache",
                                                "document manager", "profile",     "string cipher",
                                                "document and main window", "FTP manager", "progress window"};
     QCOMPARE(a.app->CreationOrder(), expected);

@@ -6,6 +6,8 @@
 #include "app/CommandIds.h"
 #include "app/EditCommandMap.h"
 #include "app/EditingBars.h"
+#include "app/ImageCommands.h"
+#include "IconCache.h"
 #include "app/JFileDialog.h"
 #include "app/JMessagePrompter.h"
 #include "app/JPropertyView.h"
@@ -79,6 +81,7 @@ CShowloomApp::CShowloomApp(AppOptions options) : m_options(std::move(options)), 
 
 CShowloomApp::~CShowloomApp() {
   // The windows and the document go first, then the single objects in their exit order.
+  m_imageCommands.reset();
   m_frame.reset();
   m_publishing.reset();
   m_doc.reset();
@@ -87,6 +90,7 @@ CShowloomApp::~CShowloomApp() {
   m_settings.reset();
   m_relay->target = nullptr;
   m_progress.reset();
+  m_icons.reset();
   m_images.reset();
   m_cipher.reset();
 }
@@ -107,6 +111,9 @@ bool CShowloomApp::InitInstance() {
   Create("temp folder");
   m_images = std::make_unique<JImageManager>();
   Create("image manager");
+  m_icons = std::make_unique<JIconCache>();
+  m_icons->Init(m_settings->GetDefaultTemplate());
+  Create("icon cache");
   m_fileDialog = std::make_unique<JFileDialog>(*m_settings);
   m_docManager = std::make_unique<CDocManagerEx>(*m_settings, m_options.fileDialog ? *m_options.fileDialog
                                                                                   : *m_fileDialog);
@@ -134,6 +141,10 @@ bool CShowloomApp::InitInstance() {
   };
   hooks.addRecentFile = [this](const std::string& path) { AddRecentFile(path); };
   hooks.returnToEditMode = [this] { OnViewModeEdit(); };
+  hooks.releaseElementHandlers = [this] {
+    if (m_imageCommands)
+      m_imageCommands->ReleaseElementHandlers();
+  };
   m_doc = std::make_unique<CShowloomDoc>(*m_settings, *m_images, *m_prompter, *m_relay, *m_docManager,
                                          std::move(hooks));
   m_pane = new JPropertyView;
@@ -151,6 +162,7 @@ bool CShowloomApp::InitInstance() {
   m_pane->SetCommandHandler([this](int id) { OnCommand(id); });
   m_view->SetLoadedHandler([this] {
     m_doc->OnPageLoaded();
+    m_imageCommands->OnPageLoaded();
     m_frame->setWindowTitle(QString::fromStdString(m_doc->Title()) + QStringLiteral(" - Brimfold"));
   });
   connect(m_view, &JHtmlView::CommandStateChanged, m_frame.get(), &CMainFrame::UpdateCommandUi);
@@ -162,6 +174,9 @@ bool CShowloomApp::InitInstance() {
   m_bars = std::make_unique<EditingBars>(*m_doc, *m_pane, *m_view, *m_settings, *m_profileIni, *m_prompter, *m_relay,
                                          m_frame.get());
   m_bars->SetCommandHandler([this](int id) { OnCommand(id); });
+  m_imageCommands = std::make_unique<ImageCommands>(ImageCommands::Parts{
+      *m_doc, *m_images, *m_settings, *m_prompter, *m_relay, *m_icons, *m_pane, *m_view,
+      [this](const std::string& page) { OpenHelpPage(page); }});
   Create("document and main window");
 
   const bool opened = m_options.page ? m_doc->OnOpenDocument(*m_options.page) : m_doc->OnNewDocument();
@@ -232,6 +247,8 @@ void CShowloomApp::AfterPageSync(std::function<void()> command) {
 }
 
 void CShowloomApp::OnCommand(int id) {
+  if (m_imageCommands->OnCommand(id))
+    return;
   JHtmlView* view = m_frame->PageView();
   if (id >= cmd::FileMru1 && id < cmd::FileMru1 + kRecentFiles) {
     const int index = id - cmd::FileMru1;

@@ -29,7 +29,9 @@ class CMainFrame;
 class EditingBars;
 class FtpPrompter;
 class JFileDialog;
+class ImageCommands;
 class JHtmlView;
+class JIconCache;
 class JMessagePrompter;
 class JPropertyView;
 class JProgressDlg;
@@ -64,6 +66,7 @@ public:
   JPropertyView* TaskPane() const { return m_pane; }
   JProgressDlg* ProgressDlg() const { return m_progress.get(); }
   PublishingShell* Publishing() const { return m_publishing.get(); }
+  ImageCommands* Images() const { return m_imageCommands.get(); }
   Prompter& GetPrompter() const { return *m_prompter; }
   QSettings& Profile() { return *m_profile; }
   EditingBars* Bars() const { return m_bars.get(); }
@@ -104,6 +107,7 @@ private:
   std::unique_ptr<JMessagePrompter> m_messagePrompter;
   Prompter* m_prompter = nullptr;
   std::unique_ptr<JImageManager> m_images;
+  std::unique_ptr<JIconCache> m_icons;
   std::unique_ptr<JFileDialog> m_fileDialog;
   std::unique_ptr<CDocManagerEx> m_docManager;
   std::unique_ptr<QSettings> m_profile;
@@ -121,6 +125,7 @@ private:
   std::unique_ptr<PublishingShell> m_publishing;
   std::unique_ptr<JProgressDlg> m_progress;
   std::unique_ptr<EditingBars> m_bars;
+  std::unique_ptr<ImageCommands> m_imageCommands;
 };
 
 } // namespace brimfold::ui

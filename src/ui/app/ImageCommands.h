@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ImageDialogServices.h"
+#include "PageElementHandlers.h"
+#include "tools/ProfileIni.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <string>
+
+namespace brimfold::ui {
+
+class JAddImagesDialog;
+class JHtmlView;
+class JIconCache;
+class JImageBar;
+class JManipImagesDlg;
+class JPropertyView;
+
+// The picture commands of the main window: the "Add images" task's bar, the
+// add- and modify-images dialogs, and the page view's double-click, drag and
+// resize events on pictures and tables. One dialog session runs at a time; it
+// is window-modal and ends through the dialog's own buttons.
+class ImageCommands : public QObject {
+  Q_OBJECT
+public:
+  struct Parts {
+    CShowloomDoc& doc;
+    JImageManager& images;
+    const JSettings& settings;
+    Prompter& prompter;
+    Progress& progress;
+    JIconCache& icons;
+    JPropertyView& pane;
+    JHtmlView& view;
+    std::function<void(const std::string& path)> openHelp;
+  };
+
+  explicit ImageCommands(Parts parts);
+  ~ImageCommands() override;
+
+  // Runs the add-images (32947) and modify-images (32948) commands; false for other ids.
+  bool OnCommand(int id);
+  // The page was (re)loaded: the bar shows the page's thumbnail mode.
+  void OnPageLoaded();
+  // The document's reload after a resize has run.
+  void ReleaseElementHandlers() { m_handlers.ReleaseBusy(); }
+
+  JImageBar& Bar() const { return *m_bar; }
+  // The open dialog of the running session, if any.
+  QDialog* OpenDialog() const { return m_dialog; }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  ImageDialogServices Services();
+  template <class Dialog>
+  void StartSession();
+
+  Parts m_parts;
+  ProfileIni m_profile;
+  JImageBar* m_bar; // owned by the task pane
+  JPageElementHandlers m_handlers;
+  QPointer<QDialog> m_dialog;
+};
+
+} // namespace brimfold::ui
