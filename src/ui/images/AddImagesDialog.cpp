@@ -42,6 +42,49 @@ FileRecord PageRowFrom(const FileRecord& folderRow) {
   return row;
 }
 
+// One change of the page's pictures, decided before the page is touched.
+struct PageChange {
+  bool replace = false;
+  std::string path;
+  std::string oldPageName;
+  std::string name;
+};
+
+// Applies the changes in order: a replacement in its slot, an addition into the next slot; once an addition used
+// the page's marker, the remaining additions go in together at the marker. The page is prepared for images before
+// the first change (`prepareFirst`) or else before the first addition.
+void ApplyPageChanges(page::JHtmlPage& page, const std::vector<PageChange>& changes, bool thumbnails,
+                      const fs::path& folder, Progress& progress, int total, const std::string& text,
+                      bool prepareFirst) {
+  bool prepared = false;
+  if (prepareFirst) {
+    page.PrepareForImages();
+    prepared = true;
+  }
+  bool usedMarker = false;
+  std::vector<std::string> collected;
+  for (const PageChange& change : changes) {
+    if (change.replace) {
+      progress.StepItem(total, text, change.name);
+      page.ReplaceImageByName(change.oldPageName, change.path, thumbnails, folder, false);
+      continue;
+    }
+    if (!prepared) {
+      page.PrepareForImages();
+      prepared = true;
+    }
+    if (usedMarker) {
+      collected.push_back(change.path);
+      continue;
+    }
+    progress.StepItem(total, text, change.name);
+    std::string path = change.path;
+    page.InsertImage(path, thumbnails, folder, usedMarker);
+  }
+  if (!collected.empty())
+    page.InsertImagesAtMarker(collected, thumbnails, folder);
+}
+
 } // namespace
 
 JAddImagesDialog::JAddImagesDialog(ImageDialogServices services, QWidget* parent)
@@ -304,12 +347,6 @@ int JAddImagesDialog::Add() {
   }
   WaitCursor wait;
   // The questions come first; the page then takes every change in one step.
-  struct PageChange {
-    bool replace = false;
-    std::string path;
-    std::string oldPageName;
-    std::string name;
-  };
   std::vector<PageChange> changes;
   int appended = 0;
   int remembered = 0; // JDuplicateMessage::YesToAll or NoToAll once answered
@@ -346,23 +383,7 @@ int JAddImagesDialog::Add() {
   int total = static_cast<int>(chosen.size());
   bool batch = m_batch;
   RunOnPage([&](page::JHtmlPage& page, const fs::path& folder) {
-    page.PrepareForImages();
-    bool usedMarker = false;
-    std::vector<std::string> collected;
-    for (const PageChange& change : changes) {
-      if (change.replace) {
-        m_services.progress.StepItem(total, "Adding", change.name);
-        page.ReplaceImageByName(change.oldPageName, change.path, m_thumbnails, folder, false);
-      } else if (!usedMarker) {
-        m_services.progress.StepItem(total, "Adding", change.name);
-        std::string path = change.path;
-        page.InsertImage(path, m_thumbnails, folder, usedMarker);
-      } else {
-        collected.push_back(change.path);
-      }
-    }
-    if (!collected.empty())
-      page.InsertImagesAtMarker(collected, m_thumbnails, folder);
+    ApplyPageChanges(page, changes, m_thumbnails, folder, m_services.progress, total, "Adding", true);
     if (!batch) {
       page.ApplyImageSizes();
       page.LayoutPass(0);
@@ -414,12 +435,6 @@ void JAddImagesDialog::Replace() {
                               AskButtons::YesNo) != Answer::Yes)
     return;
   WaitCursor wait;
-  struct PageChange {
-    bool replace = false;
-    std::string path;
-    std::string oldPageName;
-    std::string name;
-  };
   std::vector<PageChange> changes;
   for (std::size_t i = 0; i < folderRows.size(); ++i) {
     const FileRecord chosen = *m_folderList->RecordAt(folderRows[i]);
@@ -442,29 +457,7 @@ void JAddImagesDialog::Replace() {
   }
   int total = static_cast<int>(pageRows.size());
   RunOnPage([&](page::JHtmlPage& page, const fs::path& folder) {
-    bool prepared = false;
-    bool usedMarker = false;
-    std::vector<std::string> collected;
-    for (const PageChange& change : changes) {
-      if (change.replace) {
-        m_services.progress.StepItem(total, "Processing", change.name);
-        page.ReplaceImageByName(change.oldPageName, change.path, m_thumbnails, folder, false);
-        continue;
-      }
-      if (!prepared) {
-        page.PrepareForImages();
-        prepared = true;
-      }
-      if (usedMarker) {
-        collected.push_back(change.path);
-        continue;
-      }
-      m_services.progress.StepItem(total, "Processing", change.name);
-      std::string path = change.path;
-      page.InsertImage(path, m_thumbnails, folder, usedMarker);
-    }
-    if (!collected.empty())
-      page.InsertImagesAtMarker(collected, m_thumbnails, folder);
+    ApplyPageChanges(page, changes, m_thumbnails, folder, m_services.progress, total, "Processing", false);
     page.ApplyImageSizes();
     page.LayoutPass(0);
   });
