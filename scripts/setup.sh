@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ pkg-config ninja-build
+  cmake g++ pkg-config ninja-build ccache
   libgumbo-dev
   libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev
   libcurl4-openssl-dev

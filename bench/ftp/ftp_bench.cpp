@@ -4,7 +4,7 @@
 #include "FtpTestServer.h"
 #include "TestEnvironment.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "publish/JFtpManager.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // Photos come from fetch_photos.sh; set BRIMFOLD_BENCH_PHOTOS to its folder.
 //   bench/images/fetch_photos.sh build/bench-photos
 //   BRIMFOLD_BENCH_PHOTOS=build/bench-photos build/bin/bench_images
-#include "app/FileIo.h"
+#include "base/FileIo.h"
 #include "images/ImageDecoder.h"
 #include "images/ImageManager.h"
 #include "images/ImageRecord.h"

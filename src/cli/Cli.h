@@ -4,7 +4,7 @@
 #include "TerminalProgress.h"
 #include "TerminalPrompter.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <cstddef>
 #include <functional>

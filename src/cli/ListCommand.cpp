@@ -1,6 +1,6 @@
 #include "ListCommand.h"
 
-#include "app/WatchingPrompter.h"
+#include "publish/WatchingPrompter.h"
 #include "publish/BookmarkTable.h"
 #include "publish/FtpBrowserView.h"
 #include "publish/JFtpManager.h"

@@ -2,11 +2,11 @@
 
 #include "Cli.h"
 
-#include "app/CorePageHost.h"
-#include "app/DocManager.h"
-#include "app/FileDialogHost.h"
-#include "app/ShowloomDoc.h"
-#include "app/TempFolder.h"
+#include "document/CorePageHost.h"
+#include "document/DocManager.h"
+#include "document/FileDialogHost.h"
+#include "document/ShowloomDoc.h"
+#include "base/TempFolder.h"
 #include "images/ImageManager.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "SettingsCommand.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <ostream>
 

@@ -2,8 +2,8 @@
 
 #include "PageSession.h"
 
-#include "app/AsciiCase.h"
-#include "app/Paths.h"
+#include "base/AsciiCase.h"
+#include "base/Paths.h"
 #include "publish/BookmarkTable.h"
 #include "publish/JFtpManager.h"
 #include "publish/QuickPost.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/Progress.h"
+#include "base/Progress.h"
 
 #include <iosfwd>
 #include <string>

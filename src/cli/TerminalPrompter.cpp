@@ -2,7 +2,7 @@
 
 #include "TerminalProgress.h"
 
-#include "app/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include <istream>
 #include <ostream>

@@ -2,7 +2,7 @@
 
 #include "CommandLine.h"
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 #include <iosfwd>
 

@@ -1,6 +1,6 @@
 #include "Cli.h"
 
-#include "app/Version.h"
+#include "base/Version.h"
 
 #include <iostream>
 #include <sstream>

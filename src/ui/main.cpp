@@ -1,7 +1,7 @@
 #include "app/CMainFrame.h"
 #include "app/CShowloomApp.h"
 #include "app/JPropertyView.h"
-#include "app/Version.h"
+#include "base/Version.h"
 #include "page/JHtmlView.h"
 
 #include <QApplication>

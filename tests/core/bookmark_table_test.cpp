@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "publish/BookmarkFile.h"
 #include "publish/BookmarkMenu.h"
 #include "publish/BookmarkTable.h"

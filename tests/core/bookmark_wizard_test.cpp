@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "publish/BookmarkWizard.h"
 #include "publish/IspPresets.h"
 #include "publish/StringCipher.h"

@@ -1,5 +1,5 @@
 // brimfold-cli as a user runs it: a real process with its own environment.
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include "TestEnvironment.h"
 

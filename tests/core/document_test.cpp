@@ -1,11 +1,11 @@
 #include "TestEnvironment.h"
 #include "TestPictures.h"
-#include "app/CorePageHost.h"
-#include "app/DocManager.h"
-#include "app/FileIo.h"
-#include "app/Paths.h"
-#include "app/SaveAsName.h"
-#include "app/ShowloomDoc.h"
+#include "document/CorePageHost.h"
+#include "document/DocManager.h"
+#include "base/FileIo.h"
+#include "base/Paths.h"
+#include "document/SaveAsName.h"
+#include "document/ShowloomDoc.h"
 #include "page/ImageSidecar.h"
 
 #include <gtest/gtest.h>

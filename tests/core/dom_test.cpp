@@ -1,5 +1,5 @@
 #include "TestEnvironment.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "page/DomDocument.h"
 #include "page/DomWriter.h"
 #include "page/ElementPath.h"

@@ -1,4 +1,4 @@
-#include "images/NameToImage.h"
+#include "base/NameToImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "PageFixture.h"
 #include "TestPictures.h"
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "images/ImageRecord.h"
 #include "page/DownloadEstimate.h"
 #include "page/DomWriter.h"

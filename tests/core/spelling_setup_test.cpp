@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "tools/DictionaryList.h"
 #include "tools/SpellOptions.h"
 #include "tools/SpellingSetup.h"

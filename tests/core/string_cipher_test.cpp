@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "publish/StringCipher.h"
 
 #include "TestEnvironment.h"

@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "app/UserFolders.h"
+#include "base/UserFolders.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Prompter.h"
-#include "tools/Progress.h"
+#include "base/Prompter.h"
+#include "base/Progress.h"
 
 #include <filesystem>
 #include <map>

@@ -9,7 +9,7 @@
 #include "app/CShowloomApp.h"
 #include "app/ImageCommands.h"
 #include "app/JPropertyView.h"
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "page/JHtmlView.h"
 
 #include "EngineRequests.h"

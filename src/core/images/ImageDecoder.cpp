@@ -1,6 +1,6 @@
 #include "images/ImageDecoder.h"
 
-#include "app/FileIo.h"
+#include "base/FileIo.h"
 #include "images/BmpDecoder.h"
 #include "images/JpegCodec.h"
 #include "images/PngDecoder.h"

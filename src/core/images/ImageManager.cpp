@@ -1,8 +1,8 @@
 #include "images/ImageManager.h"
 
-#include "app/AsciiCase.h"
-#include "app/FileIo.h"
-#include "app/Paths.h"
+#include "base/AsciiCase.h"
+#include "base/FileIo.h"
+#include "base/Paths.h"
 #include "images/ImageDecoder.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "images/CopyRenderer.h"
 #include "images/ImageRecord.h"
-#include "images/NameToImage.h"
+#include "base/NameToImage.h"
 #include "images/RenderPool.h"
 
 #include <cstdint>

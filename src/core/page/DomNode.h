@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "page/DownloadEstimate.h"
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "page/DomNode.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "page/HtmlPage.h"
 
-#include "app/FileIo.h"
-#include "app/Paths.h"
+#include "base/FileIo.h"
+#include "base/Paths.h"
 #include "images/ImageRecord.h"
 #include "page/BlockGrowth.h"
 #include "page/MarkupText.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/Prompter.h"
-#include "app/Settings.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
 #include "images/ImageManager.h"
 #include "page/BlockGrowth.h"
 #include "page/DomDocument.h"
-#include "tools/Progress.h"
+#include "base/Progress.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // Colour, background, clip-art and body-font formatting of a page.
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "page/HtmlPage.h"
 #include "page/PageFormat.h"
 #include "page/PageStyle.h"

@@ -1,6 +1,6 @@
 // Thumbnail mode of a page: thumbnail links to enlarged-image pages.
-#include "app/FileIo.h"
-#include "app/Paths.h"
+#include "base/FileIo.h"
+#include "base/Paths.h"
 #include "images/ImageRecord.h"
 #include "page/HtmlPage.h"
 #include "page/PageFormat.h"

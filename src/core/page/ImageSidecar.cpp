@@ -1,6 +1,6 @@
 #include "page/ImageSidecar.h"
 
-#include "app/FileIo.h"
+#include "base/FileIo.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "page/LayoutBlocks.h"
 
-#include "app/FileIo.h"
+#include "base/FileIo.h"
 #include "page/DomNode.h"
 #include "page/PageFormat.h"
 #include "page/TextEncoding.h"

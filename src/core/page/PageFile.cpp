@@ -1,6 +1,6 @@
 #include "page/PageFile.h"
 
-#include "app/FileIo.h"
+#include "base/FileIo.h"
 #include "page/DomWriter.h"
 #include "page/TextEncoding.h"
 

@@ -1,6 +1,6 @@
 #include "publish/BookmarkEditor.h"
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "publish/StringCipher.h"
 
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "publish/BookmarkManager.h"
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "publish/BookmarkMenu.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "publish/BookmarkTable.h"
 
 namespace brimfold {

@@ -1,8 +1,8 @@
 #include "publish/BookmarkTable.h"
 
-#include "app/FileIo.h"
-#include "app/Prompter.h"
-#include "app/Settings.h"
+#include "base/FileIo.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
 #include "publish/BookmarkFile.h"
 
 #include <algorithm>

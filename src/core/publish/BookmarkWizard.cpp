@@ -1,6 +1,6 @@
 #include "publish/BookmarkWizard.h"
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "page/MarkupText.h"
 #include "publish/IspPresets.h"
 #include "publish/StringCipher.h"

@@ -1,6 +1,6 @@
 #include "publish/FtpComponent.h"
 
-#include "app/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include <curl/curl.h>
 

@@ -1,6 +1,6 @@
 #include "publish/FtpListing.h"
 
-#include "app/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include <charconv>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FtpConnectionState.h"
+#include "publish/FtpConnectionState.h"
 #include "publish/FtpComponent.h"
 #include "publish/JFtpManager.h"
 

@@ -1,7 +1,7 @@
 #include "publish/IspPresets.h"
 
-#include "app/Prompter.h"
-#include "app/Settings.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
 #include "publish/BookmarkRules.h"
 
 #include <charconv>

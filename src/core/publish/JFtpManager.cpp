@@ -1,8 +1,8 @@
 #include "publish/JFtpManager.h"
 
-#include "app/AsciiCase.h"
-#include "app/FileIo.h"
-#include "app/Paths.h"
+#include "base/AsciiCase.h"
+#include "base/FileIo.h"
+#include "base/Paths.h"
 
 #include <arpa/inet.h>
 #include <filesystem>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/Prompter.h"
-#include "app/Settings.h"
-#include "images/NameToImage.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
+#include "base/NameToImage.h"
 #include "publish/FtpBrowserView.h"
 #include "publish/FtpComponent.h"
 #include "publish/FtpOperation.h"
 #include "publish/ServerBookmark.h"
-#include "tools/Progress.h"
+#include "base/Progress.h"
 
 #include <functional>
 #include <map>

@@ -1,8 +1,8 @@
 #include "publish/QuickPost.h"
 
-#include "app/AsciiCase.h"
-#include "app/Paths.h"
-#include "app/WatchingPrompter.h"
+#include "base/AsciiCase.h"
+#include "base/Paths.h"
+#include "publish/WatchingPrompter.h"
 #include "images/ImageRecord.h"
 #include "page/HtmlPage.h"
 #include "publish/BookmarkTable.h"

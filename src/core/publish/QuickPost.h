@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/Prompter.h"
-#include "app/Settings.h"
-#include "images/NameToImage.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
+#include "base/NameToImage.h"
 #include "publish/FtpComponent.h"
-#include "tools/Progress.h"
+#include "base/Progress.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "publish/Sharing.h"
 
-#include "app/AsciiCase.h"
-#include "app/Paths.h"
+#include "base/AsciiCase.h"
+#include "base/Paths.h"
 #include "images/ImageRecord.h"
 #include "page/DomWriter.h"
 #include "page/HtmlPage.h"

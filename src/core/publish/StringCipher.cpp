@@ -1,6 +1,6 @@
 #include "publish/StringCipher.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <algorithm>
 

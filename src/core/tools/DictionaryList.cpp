@@ -1,6 +1,6 @@
 #include "tools/DictionaryList.h"
 
-#include "app/FileIo.h"
+#include "base/FileIo.h"
 #include "page/MarkupText.h"
 
 namespace brimfold::tools {

@@ -1,6 +1,6 @@
 #include "tools/SpellChecker.h"
 
-#include "app/FileIo.h"
+#include "base/FileIo.h"
 #include "page/DomNode.h"
 #include "tools/SpellWords.h"
 

@@ -1,7 +1,7 @@
 #include "tools/TemplateConverter.h"
 
-#include "app/FileIo.h"
-#include "app/Paths.h"
+#include "base/FileIo.h"
+#include "base/Paths.h"
 #include "page/DomWriter.h"
 #include "page/MarkupText.h"
 #include "page/PageFormat.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/Prompter.h"
-#include "app/Settings.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
 #include "page/ElementPath.h"
 #include "page/HtmlPage.h"
-#include "tools/Progress.h"
+#include "base/Progress.h"
 
 #include <cstddef>
 #include <filesystem>

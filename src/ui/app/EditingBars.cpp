@@ -2,7 +2,7 @@
 
 #include "app/JPropertyView.h"
 #include "app/PageConverterAccess.h"
-#include "app/ShowloomDoc.h"
+#include "document/ShowloomDoc.h"
 #include "page/JHtmlView.h"
 #include "tools/GalleryChoosers.h"
 #include "tools/JChooserWnd.h"

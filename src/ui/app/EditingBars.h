@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Prompter.h"
-#include "app/Settings.h"
-#include "tools/Progress.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
+#include "base/Progress.h"
 #include "tools/SpellOptions.h"
 
 #include <QObject>

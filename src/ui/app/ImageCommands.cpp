@@ -5,7 +5,7 @@
 #include "ManipImagesDlg.h"
 #include "app/CommandIds.h"
 #include "app/JPropertyView.h"
-#include "app/ShowloomDoc.h"
+#include "document/ShowloomDoc.h"
 #include "page/JHtmlView.h"
 
 #include <QEvent>

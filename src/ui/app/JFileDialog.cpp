@@ -1,6 +1,6 @@
 #include "app/JFileDialog.h"
 
-#include "app/UserFolders.h"
+#include "base/UserFolders.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

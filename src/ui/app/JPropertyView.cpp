@@ -1,6 +1,6 @@
 #include "app/JPropertyView.h"
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "page/JHtmlView.h"
 #include "tools/JFileBar.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TaskPaneHost.h"
+#include "document/TaskPaneHost.h"
 #include "page/DownloadEstimate.h"
 
 #include <QWidget>

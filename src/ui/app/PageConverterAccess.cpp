@@ -1,6 +1,6 @@
 #include "app/PageConverterAccess.h"
 
-#include "app/ShowloomDoc.h"
+#include "document/ShowloomDoc.h"
 #include "page/JHtmlView.h"
 
 namespace brimfold::ui {

@@ -2,7 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/JPropertyView.h"
-#include "app/ShowloomDoc.h"
+#include "document/ShowloomDoc.h"
 #include "page/JHtmlView.h"
 #include "publish/BookmarkMenu.h"
 #include "publish/BookmarkTable.h"

@@ -4,16 +4,16 @@
 #include "ImageWindow.h"
 #include "WaitCursor.h"
 #include "WindowPlacement.h"
-#include "app/PageHost.h"
-#include "app/Paths.h"
-#include "app/Prompter.h"
-#include "app/Settings.h"
-#include "app/ShowloomDoc.h"
-#include "app/UserFolders.h"
+#include "document/PageHost.h"
+#include "base/Paths.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
+#include "document/ShowloomDoc.h"
+#include "base/UserFolders.h"
 #include "images/ImageManager.h"
 #include "images/ImageRecord.h"
 #include "page/HtmlPage.h"
-#include "tools/Progress.h"
+#include "base/Progress.h"
 
 #include <QFileSystemModel>
 #include <QFont>

@@ -1,8 +1,8 @@
 #include "ImageBar.h"
 
 #include "WaitCursor.h"
-#include "app/PageHost.h"
-#include "app/ShowloomDoc.h"
+#include "document/PageHost.h"
+#include "document/ShowloomDoc.h"
 #include "page/HtmlPage.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "ImageDialogServices.h"
 
-#include "app/PageHost.h"
-#include "app/Paths.h"
-#include "app/Settings.h"
+#include "document/PageHost.h"
+#include "base/Paths.h"
+#include "base/Settings.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "ImageWindow.h"
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -2,14 +2,14 @@
 
 #include "WaitCursor.h"
 #include "WindowPlacement.h"
-#include "app/PageHost.h"
-#include "app/Paths.h"
-#include "app/Prompter.h"
-#include "app/ShowloomDoc.h"
+#include "document/PageHost.h"
+#include "base/Paths.h"
+#include "base/Prompter.h"
+#include "document/ShowloomDoc.h"
 #include "images/ImageManager.h"
 #include "page/DownloadEstimate.h"
 #include "page/HtmlPage.h"
-#include "tools/Progress.h"
+#include "base/Progress.h"
 
 #include <QEvent>
 #include <QGroupBox>

@@ -1,11 +1,11 @@
 #include "PageElementHandlers.h"
 
-#include "app/PageHost.h"
-#include "app/Paths.h"
-#include "app/ShowloomDoc.h"
+#include "document/PageHost.h"
+#include "base/Paths.h"
+#include "document/ShowloomDoc.h"
 #include "images/ImageManager.h"
 #include "page/HtmlPage.h"
-#include "tools/Progress.h"
+#include "base/Progress.h"
 
 #include <algorithm>
 #include <cctype>

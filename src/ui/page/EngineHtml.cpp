@@ -1,6 +1,6 @@
 #include "page/EngineHtml.h"
 
-#include "app/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include <array>
 #include <string>

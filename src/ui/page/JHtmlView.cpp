@@ -3,7 +3,7 @@
 #include "page/DomWriter.h"
 #include "page/JEngineBridge.h"
 #include "page/JEnginePage.h"
-#include "app/Paths.h"
+#include "base/Paths.h"
 
 #include <QContextMenuEvent>
 #include <QFile>

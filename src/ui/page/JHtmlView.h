@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/CorePageHost.h"
-#include "app/PageHost.h"
-#include "app/Prompter.h"
-#include "app/Settings.h"
+#include "document/CorePageHost.h"
+#include "document/PageHost.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
 #include "images/ImageManager.h"
 #include "page/EngineHtml.h"
 #include "page/HtmlPage.h"
-#include "tools/Progress.h"
+#include "base/Progress.h"
 
 #include <QHash>
 #include <QVariantMap>

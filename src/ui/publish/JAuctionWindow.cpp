@@ -4,7 +4,7 @@
 #include "ClipboardText.h"
 #include "QtText.h"
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 #include <QApplication>
 #include <QDesktopServices>

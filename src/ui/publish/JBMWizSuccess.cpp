@@ -2,7 +2,7 @@
 
 #include "JEditBookMarkDlg.h"
 #include "QtText.h"
-#include "app/FileIo.h"
+#include "base/FileIo.h"
 #include "publish/WizardSuccess.h"
 
 #include <QDesktopServices>

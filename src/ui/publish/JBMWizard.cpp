@@ -3,7 +3,7 @@
 #include "JBMWizSuccess.h"
 #include "JEditBookMarkDlg.h"
 #include "QtText.h"
-#include "app/FileIo.h"
+#include "base/FileIo.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

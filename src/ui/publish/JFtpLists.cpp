@@ -2,7 +2,7 @@
 
 #include "FtpListTexts.h"
 #include "QtText.h"
-#include "images/NameToImage.h"
+#include "base/NameToImage.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -4,7 +4,7 @@
 #include "JFtpTree.h"
 #include "QtText.h"
 #include "SessionLog.h"
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "publish/JFtpManager.h"
 
 #include <QFileSystemModel>

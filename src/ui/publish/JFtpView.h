@@ -1,6 +1,6 @@
 #pragma once
 
-#include "images/NameToImage.h"
+#include "base/NameToImage.h"
 #include "publish/FtpBrowserView.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "ClipboardText.h"
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "publish/Sharing.h"
 
 #include <QHBoxLayout>

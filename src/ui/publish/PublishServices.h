@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Prompter.h"
-#include "app/Settings.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
 #include "publish/StringCipher.h"
 
 namespace brimfold::ui {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Prompter.h"
-#include "app/Settings.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
 #include "tools/SpellOptions.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 #include "ColorPopup.h"
 #include "SpellingTools.h"
 #include "app/EditCommandMap.h"
-#include "app/ShowloomDoc.h"
+#include "document/ShowloomDoc.h"
 #include "page/JHtmlView.h"
 
 #include <QApplication>

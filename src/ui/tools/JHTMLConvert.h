@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/Prompter.h"
-#include "app/Settings.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
 #include "page/HtmlPage.h"
-#include "tools/Progress.h"
+#include "base/Progress.h"
 #include "tools/TemplateConverter.h"
 
 #include <QDialog>

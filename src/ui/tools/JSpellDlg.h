@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "page/DomDocument.h"
 #include "tools/PageSpellCheck.h"
 #include "tools/SpellChecker.h"

@@ -3,7 +3,7 @@
 #include "ColorPopup.h"
 #include "GalleryChoosers.h"
 #include "JChooserWnd.h"
-#include "app/ShowloomDoc.h"
+#include "document/ShowloomDoc.h"
 #include "page/JHtmlView.h"
 
 #include <QHBoxLayout>

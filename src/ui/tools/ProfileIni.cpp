@@ -1,6 +1,6 @@
 #include "ProfileIni.h"
 
-#include "app/UserFolders.h"
+#include "base/UserFolders.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "SpellOptionDialogs.h"
 
-#include "app/FileIo.h"
+#include "base/FileIo.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

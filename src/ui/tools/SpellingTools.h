@@ -2,8 +2,8 @@
 
 #include "JSpellDlg.h"
 
-#include "app/Prompter.h"
-#include "app/Settings.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
 #include "tools/DictionaryList.h"
 #include "tools/SpellChecker.h"
 #include "tools/SpellOptions.h"

@@ -1,7 +1,7 @@
 #include "FtpTestServer.h"
 #include "TestEnvironment.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "publish/FtpManagerConnection.h"
 #include "publish/JFtpManager.h"
 #include "publish/WebFolder.h"

@@ -3,10 +3,10 @@
 #include "ImageDialogServices.h"
 #include "TestEnvironment.h"
 #include "TestPictures.h"
-#include "app/CorePageHost.h"
-#include "app/DocManager.h"
-#include "app/FileDialogHost.h"
-#include "app/ShowloomDoc.h"
+#include "document/CorePageHost.h"
+#include "document/DocManager.h"
+#include "document/FileDialogHost.h"
+#include "document/ShowloomDoc.h"
 #include "images/ImageManager.h"
 
 #include <filesystem>

@@ -15,7 +15,7 @@
 #include "publish/JUploadBar.h"
 #include "publish/SessionLog.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "publish/BookmarkTable.h"
 #include "publish/JFtpManager.h"
 #include "publish/StringCipher.h"

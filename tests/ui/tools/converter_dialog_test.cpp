@@ -3,7 +3,7 @@
 #include "UiToolsTest.h"
 
 #include "TestEnvironment.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "images/ImageManager.h"
 #include "page/DomDocument.h"
 #include "page/HtmlPage.h"

@@ -6,7 +6,7 @@
 #include "UiToolsTest.h"
 
 #include "TestEnvironment.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "page/DomDocument.h"
 #include "page/DomWriter.h"
 

@@ -1,6 +1,6 @@
-#include "app/Paths.h"
+#include "base/Paths.h"
 
-#include "app/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include <algorithm>
 #include <cctype>

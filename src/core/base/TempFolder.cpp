@@ -1,4 +1,4 @@
-#include "app/TempFolder.h"
+#include "base/TempFolder.h"
 
 #include <cerrno>
 #include <dirent.h>

@@ -1,8 +1,8 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 
-#include "app/AsciiCase.h"
-#include "app/FileIo.h"
-#include "app/UserFolders.h"
+#include "base/AsciiCase.h"
+#include "base/FileIo.h"
+#include "base/UserFolders.h"
 
 #include <algorithm>
 #include <array>

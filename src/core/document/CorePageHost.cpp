@@ -1,7 +1,7 @@
-#include "app/CorePageHost.h"
+#include "document/CorePageHost.h"
 
-#include "app/AsciiCase.h"
-#include "app/Paths.h"
+#include "base/AsciiCase.h"
+#include "base/Paths.h"
 #include "page/ImageSidecar.h"
 #include "page/PageFile.h"
 

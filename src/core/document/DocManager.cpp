@@ -1,7 +1,7 @@
-#include "app/DocManager.h"
+#include "document/DocManager.h"
 
-#include "app/SaveAsName.h"
-#include "app/UserFolders.h"
+#include "document/SaveAsName.h"
+#include "base/UserFolders.h"
 
 #include <filesystem>
 

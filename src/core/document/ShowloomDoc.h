@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/DocManager.h"
-#include "app/FtpConnectionState.h"
-#include "app/PageHost.h"
-#include "app/Prompter.h"
-#include "app/Settings.h"
-#include "app/TaskPaneHost.h"
+#include "document/DocManager.h"
+#include "publish/FtpConnectionState.h"
+#include "document/PageHost.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
+#include "document/TaskPaneHost.h"
 #include "images/ImageManager.h"
-#include "tools/Progress.h"
+#include "base/Progress.h"
 
 #include <cstdint>
 #include <deque>

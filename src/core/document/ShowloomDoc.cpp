@@ -1,10 +1,10 @@
-#include "app/ShowloomDoc.h"
+#include "document/ShowloomDoc.h"
 
-#include "app/AsciiCase.h"
-#include "app/FileIo.h"
-#include "app/Paths.h"
-#include "app/SaveAsName.h"
-#include "app/TempFolder.h"
+#include "base/AsciiCase.h"
+#include "base/FileIo.h"
+#include "base/Paths.h"
+#include "document/SaveAsName.h"
+#include "base/TempFolder.h"
 #include "page/ImageSidecar.h"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "app/SaveAsName.h"
+#include "document/SaveAsName.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/FileDialogHost.h"
-#include "app/Settings.h"
+#include "document/FileDialogHost.h"
+#include "base/Settings.h"
 
 #include <optional>
 #include <string>

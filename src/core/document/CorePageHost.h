@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/PageHost.h"
-#include "app/Prompter.h"
-#include "app/Settings.h"
+#include "document/PageHost.h"
+#include "base/Prompter.h"
+#include "base/Settings.h"
 #include "images/ImageManager.h"
 #include "page/HtmlPage.h"
-#include "tools/Progress.h"
+#include "base/Progress.h"
 
 #include <functional>
 #include <optional>
