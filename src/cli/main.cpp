@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "Help.h"
 
 #include "base/Version.h"
 
@@ -10,20 +11,6 @@
 
 namespace {
 using namespace brimfold::cli;
-
-void PrintOverview(std::ostream& out) {
-  out << "usage: brimfold-cli [--yes | --no] COMMAND [ARGUMENTS]\n"
-         "       brimfold-cli --version\n"
-         "       brimfold-cli COMMAND --help\n\n"
-         "Questions are answered by --yes or --no, else asked on a terminal, else answered No (or Cancel).\n"
-         "Exit status: 0 done, 1 the operation failed or was refused, 2 wrong usage.\n\ncommands:\n";
-  for (const Command& command : AllCommands())
-    out << "  " << command.name << (command.usage.empty() ? "" : " ") << command.usage << '\n';
-}
-
-void PrintUsage(std::ostream& out, const Command& command) {
-  out << "usage: brimfold-cli " << command.name << (command.usage.empty() ? "" : " ") << command.usage << '\n';
-}
 
 // The command named by the first one or two words.
 const Command* FindCommand(const std::vector<std::string>& args, std::size_t& words) {
@@ -38,17 +25,6 @@ const Command* FindCommand(const std::vector<std::string>& args, std::size_t& wo
     }
   }
   return nullptr;
-}
-
-// The commands whose first word is `group` (for "bookmarks" alone, say).
-bool PrintGroup(std::ostream& out, const std::string& group) {
-  bool any = false;
-  for (const Command& command : AllCommands())
-    if (command.name.starts_with(group + " ")) {
-      PrintUsage(out, command);
-      any = true;
-    }
-  return any;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QIcon>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brimfold"));
   QApplication::setApplicationVersion(QString::fromLatin1(brimfold::kVersion));
+  // Every window and dialog shows the application icon; the desktop entry's name lets the window
+  // system pair our windows with the installed entry and its icon.
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/brimfold/icons/app.svg")));
+  QApplication::setDesktopFileName(QStringLiteral("brimfold"));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
   QCommandLineParser parser;
