@@ -60,6 +60,8 @@ _brimfold_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD - 1]}
+    # bash splits "--option=value" at the "=".
+    [[ $prev == "=" && $COMP_CWORD -gt 1 ]] && prev=${COMP_WORDS[COMP_CWORD - 2]}
     local cli=${COMP_WORDS[0]}
     COMPREPLY=()
 
@@ -165,6 +167,10 @@ _brimfold_cli()
     local typed=() skip=""
     for ((i = ${#command_words[@]}; i < ${#args[@]}; i++)); do
         word=${args[i]}
+        if [[ $word == "=" ]]; then
+            skip=1
+            continue
+        fi
         if [[ -n $skip ]]; then
             skip=""
             continue

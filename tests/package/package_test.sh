@@ -86,6 +86,10 @@ export XDG_CACHE_HOME=$work/home/cache
 mkdir -p "$HOME" "$work/photos" "$work/pages"
 cli=$root/usr/bin/brimfold-cli
 [[ $("$cli" --version) == "brimfold-cli $version" ]] || fail "--version: $("$cli" --version)"
+if [[ $with_app == 1 ]]; then
+  app_version=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/brimfold" --version 2>/dev/null) || true
+  [[ $app_version == "Brimfold $version" ]] || fail "brimfold --version: $app_version"
+fi
 
 convert -size 640x480 gradient:navy-gold "$work/photos/lamp.jpg"
 page=$work/pages/shop.htm
@@ -153,6 +157,7 @@ check_completion "--template --thumbnails " new --t
 check_completion "myspace " publish shop.htm --bookmark ""
 check_completion "myspace " --yes ls ""
 check_completion "bottom left right top " modify shop.htm lamp.jpg --rotate ""
+check_completion "bottom left right top " modify shop.htm lamp.jpg --rotate = ""
 check_completion "lamp.jpg " remove shop.htm ""
 check_completion "other.HTML shop.htm shop/ " thumbnails on ""
 check_completion "DefaultTemplate " settings get DefaultT
@@ -166,6 +171,7 @@ if [[ $with_app == 1 ]]; then
   grep -q '<launchable type="desktop-id">brimfold.desktop</launchable>' "$metainfo" ||
     fail "the metainfo does not launch brimfold.desktop"
   grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+  grep -q '<image type="source">[^<]*/screenshot.png</image>' "$metainfo" || fail "the metainfo shows no screenshot"
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$desktop" || fail "desktop-file-validate"
   else
