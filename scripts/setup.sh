@@ -14,6 +14,7 @@ packages=(
   qt6-webchannel-dev qt6-svg-dev
   libgtest-dev libgmock-dev python3-pyftpdlib python3-openssl openssl xvfb xauth
   libbenchmark-dev libvips-tools imagemagick curl
+  chromium python3-websocket
 )
 
 missing=()
