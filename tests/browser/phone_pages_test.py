@@ -194,12 +194,17 @@ class Browser:
         # The page scale settles after the first layout.
         self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
 
-    def screenshot(self, full_page=False):
+    def screenshot(self, full_page=False, metrics=None):
+        """The page as shown, or the whole page; with `metrics`, the screen at one
+        image pixel per CSS pixel (small files for the docs)."""
         params = {"format": "png"}
         if full_page:
             size = self.call("Page.getLayoutMetrics", session=True)["cssContentSize"]
             params.update(captureBeyondViewport=True,
                           clip={"x": 0, "y": 0, "width": size["width"], "height": size["height"], "scale": 1})
+        elif metrics:
+            params["clip"] = {"x": 0, "y": 0, "width": metrics["width"], "height": metrics["height"],
+                              "scale": 1 / metrics["deviceScaleFactor"]}
         return base64.b64decode(self.call("Page.captureScreenshot", params, session=True)["data"])
 
     def close(self):
@@ -321,11 +326,18 @@ def main():
             print("phone   %-22s width %3d  scale %.2f  text runs %3d  small %d" % (
                 name, seen["scrollWidth"], seen["scale"], seen["runs"], len(seen["small"])))
             if shots:
-                (shots / (name + "-phone.png")).write_bytes(browser.screenshot())
-            for enlarged in enlarged_pages(page) if name.endswith("-thumbnails") else []:
-                seen = check_phone(browser, name + "/" + enlarged.name, enlarged, failures)
-            if name.endswith("-thumbnails") and not enlarged_pages(page):
-                failures.append(name + ": no enlarged-picture pages")
+                (shots / (name + "-phone.png")).write_bytes(browser.screenshot(metrics=PHONE))
+            if not name.endswith("-thumbnails"):
+                continue
+            enlarged = enlarged_pages(page)
+            if len(enlarged) != 8:
+                failures.append("%s: %d enlarged-picture pages instead of 8" % (name, len(enlarged)))
+            for other in enlarged:
+                check_phone(browser, name + "/" + other.name, other, failures)
+            if shots and enlarged:
+                browser.open(enlarged[0])
+                (shots / (name + "-enlarged-phone.png")).write_bytes(browser.screenshot(metrics=PHONE))
+            print("phone   %-22s %d enlarged-picture pages" % (name, len(enlarged)))
         browser.emulate(DESKTOP)
         for name, page in pages:
             seen = check_desktop(browser, name, page, failures)
