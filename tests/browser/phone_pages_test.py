@@ -33,8 +33,6 @@ import websocket
 
 PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True}
 DESKTOP = {"width": 1280, "height": 900, "deviceScaleFactor": 1, "mobile": False}
-PHONE_AGENT = ("Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) "
-               "Chrome/120.0.0.0 Mobile Safari/537.36")
 MIN_TEXT_PX = 14
 TIMEOUT = 60
 
@@ -184,8 +182,6 @@ class Browser:
         self.call("Emulation.setTouchEmulationEnabled", {"enabled": metrics["mobile"], "maxTouchPoints": 5},
                   session=True)
         self.call("Emulation.setEmitTouchEventsForMouse", {"enabled": metrics["mobile"]}, session=True)
-        self.call("Emulation.setUserAgentOverride", {"userAgent": PHONE_AGENT if metrics["mobile"] else ""},
-                  session=True)
 
     def open(self, page):
         self.events.clear()
@@ -313,6 +309,7 @@ def main():
     env.pop("XDG_DOCUMENTS_DIR", None)
     env.pop("XDG_PICTURES_DIR", None)
     browser = None
+    pages = []
     failures = []
     try:
         pages = make_pages(options.cli, work, env)
@@ -355,7 +352,7 @@ def main():
             shutil.rmtree(work, ignore_errors=True)
     for failure in failures:
         print("FAIL " + failure)
-    print("%d pages, %d failures" % (len(pages) if "pages" in dir() else 0, len(failures)))
+    print("%d pages, %d failures" % (len(pages), len(failures)))
     return 1 if failures else 0
 
 
