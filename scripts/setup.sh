@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libgmock-dev python3-pyftpdlib python3-openssl openssl xvfb xauth
   libbenchmark-dev libvips-tools imagemagick curl
   dpkg-dev librsvg2-bin desktop-file-utils appstream
+  chromium python3-websocket
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // The install data that ships with the program: every template is a valid page,
 // every name the program looks for is there, and every link resolves.
 #include "TestEnvironment.h"
+#include "page/PageMarkup.h"
 
 #include <gtest/gtest.h>
 #include <gumbo.h>
@@ -182,6 +183,12 @@ TEST(InstallDataTest, EveryTemplateIsAValidPage) {
     for (const std::string& key : facts.itemMarkers)
       ExpectBlockFile(key, page);
     ExpectReferencesResolve(page, facts);
+    // Phones get the viewport and the narrow-screen rules the engine writes everywhere else.
+    std::string text = TestEnvironment::ReadFile(page);
+    std::size_t headEnd = text.find("</head>");
+    std::size_t style = text.find(page::PhoneStyleMarkup());
+    EXPECT_LT(text.find(page::ViewportMetaMarkup()), headEnd);
+    EXPECT_LT(style, headEnd) << "the phone style sheet differs from the engine's";
   }
   EXPECT_GE(subFolders.size(), 2u);
   EXPECT_TRUE(fs::is_regular_file(Install() / "content/templates/default.htm"));

@@ -23,13 +23,13 @@ TEST(PageMarkupTest, ThumbnailAndPlainImage) {
 TEST(PageMarkupTest, EnlargedImagePage) {
   const std::string tail = "<a href=\"javascript:history.go(-1)\">\t\t\t <br><b><font face=\"Tahoma\" size=\"4\">"
                            "Previous Page</font></b></a></div>\n</BODY>\n</HTML>\n ";
+  const std::string head = "<HTML>\n <HEAD> \n<TITLE>Enlarged Image Window</TITLE>\n" + ViewportMetaMarkup() + "\n" +
+                           PhoneStyleMarkup() + "\n\t\t\t </HEAD>\n";
   EXPECT_EQ(EnlargedImagePageText(std::string("#ffffff"), std::string("bg.gif"), "a.jpg"),
-            "<HTML>\n <HEAD> \n<TITLE>Enlarged Image Window</TITLE>\n\t\t\t </HEAD>\n"
-            "<BODY bgColor=#ffffff background=./bg.gif  BFID=\"LT\">\n<div ALIGN=CENTER>\n\t\t\t "
+            head + "<BODY bgColor=#ffffff background=./bg.gif  BFID=\"LT\">\n<div ALIGN=CENTER>\n\t\t\t "
             "<img BFID=\"UI\" src=\"./a.jpg\">" + tail);
   EXPECT_EQ(EnlargedImagePageText(std::nullopt, std::nullopt, "AdditionalImages.JPG"),
-            "<HTML>\n <HEAD> \n<TITLE>Enlarged Image Window</TITLE>\n\t\t\t </HEAD>\n"
-            "<BODY  BFID=\"LT\">\n<div ALIGN=CENTER>\n\t\t\t <img BFID=\"PH\" src=\"./AdditionalImages.JPG\">" + tail);
+            head + "<BODY  BFID=\"LT\">\n<div ALIGN=CENTER>\n\t\t\t <img BFID=\"PH\" src=\"./AdditionalImages.JPG\">" + tail);
   Document page = Document::Parse("<body bgColor=\"#ffffff\" background=\"./page/bg.gif\">x</body>");
   EXPECT_EQ(EnlargedImagePageText(page, "a.jpg"), EnlargedImagePageText(std::string("#ffffff"), std::string("bg.gif"), "a.jpg"));
   EXPECT_EQ(EnlargedImagePagePath("/x/page", "a"), std::filesystem::path("/x/page/a.htm"));
@@ -57,12 +57,64 @@ TEST(PageMarkupTest, TemplateHead) {
   std::string text = ApplyTemplateHead(
       "<html><HEAD><title>old</title></HEAD>\n<body><td vAlign=center><p align=middle>x</p></td></body></html>",
       "SHOWCASE_1", 3, 2);
-  std::string head = "<HEAD>\n<meta name=\"BFIM\" content=\"BFLD_SHOWCASE_1,3,2\">\n <TITLE>INSERT YOUR TEXT HERE</TITLE>\n</HEAD>";
+  std::string head = "<HEAD>\n<meta name=\"BFIM\" content=\"BFLD_SHOWCASE_1,3,2\">\n" + ViewportMetaMarkup() + "\n" +
+                     PhoneStyleMarkup() + "\n <TITLE>INSERT YOUR TEXT HERE</TITLE>\n</HEAD>";
   EXPECT_EQ(text.substr(0, 7), "<html>\n");
   EXPECT_NE(text.find("-->\n" + head + "\n<body><td vAlign=middle><p align=center>x</p></td></body></html>"),
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("<title>old"), std::string::npos);
+}
+
+// The phone rules live only under a narrow-screen media rule, and the
+// enlarged-page editing that searches for "bgColor=" and "background=" must
+// never find them in the style sheet.
+TEST(PageMarkupTest, PhoneRulesOnlyForNarrowScreens) {
+  const std::string& style = PhoneStyleMarkup();
+  ASSERT_TRUE(style.starts_with("<style id=\"bf-phone\">\n@media screen and (max-width: 600px) {\n"));
+  EXPECT_TRUE(style.ends_with("}\n</style>"));
+  // Every rule sits inside the one @media block: the braces close to the top level only at its end.
+  int depth = 0;
+  int closedToTop = 0;
+  for (char c : style) {
+    depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+    closedToTop += c == '}' && depth == 0;
+    ASSERT_GE(depth, 0);
+  }
+  EXPECT_EQ(depth, 0);
+  EXPECT_EQ(closedToTop, 1);
+  EXPECT_EQ(style.rfind('}'), style.size() - std::string("}\n</style>").size());
+  for (const char* absent : {"bgColor=", "background", "BFLD_", "BFLI_", "BFID=", "<!--"})
+    EXPECT_EQ(style.find(absent), std::string::npos) << absent;
+}
+
+TEST(PageMarkupTest, PhoneStylesAreAddedToTheHeadOnce) {
+  const std::string viewport = ViewportMetaMarkup();
+  const struct {
+    const char* name;
+    std::string page;
+  } cases[] = {
+      {"bare page", "<html><head><title>t</title></head><body>x</body></html>"},
+      {"no head at all", "<p>x</p>"},
+      {"own viewport kept", "<html><head><meta name=\"Viewport\" content=\"width=500\"></head><body>x</body></html>"},
+      {"already complete", "<html><head>" + viewport + PhoneStyleMarkup() + "</head><body>x</body></html>"},
+  };
+  for (const auto& c : cases) {
+    Document doc = Document::Parse(c.page);
+    AddPhoneStyles(doc);
+    AddPhoneStyles(doc);
+    std::vector<Node*> metas = doc.ElementsByTag("meta");
+    ASSERT_EQ(metas.size(), 1u) << c.name;
+    EXPECT_EQ(metas[0]->Parent(), doc.Head()) << c.name;
+    std::vector<Node*> styles = doc.ElementsByTag("style");
+    ASSERT_EQ(styles.size(), 1u) << c.name;
+    EXPECT_EQ(styles[0]->Parent(), doc.Head()) << c.name;
+    EXPECT_EQ(OuterHtml(*styles[0]), PhoneStyleMarkup()) << c.name;
+    EXPECT_EQ(InnerHtml(*doc.Body()).find("<style"), std::string::npos) << c.name;
+  }
+  Document own = Document::Parse("<html><head><meta name=\"viewport\" content=\"width=500\"></head></html>");
+  AddPhoneStyles(own);
+  EXPECT_EQ(own.ElementsByTag("meta")[0]->GetAttribute("content"), "width=500");
 }
 
 TEST(ImageSidecarTest, LinesReadBackAsWritten) {

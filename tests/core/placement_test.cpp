@@ -5,6 +5,7 @@
 #include "page/DownloadEstimate.h"
 #include "page/DomWriter.h"
 #include "page/PageFormat.h"
+#include "page/PageMarkup.h"
 #include "page/PageStyle.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,12 @@ TEST(PlacementTest, PageWithoutSequenceGetsTheGenericBlock) {
   f.OpenText("<html><head><meta name=\"BFIM\" content=\"BFLD_X_1,1,1\"></head><body><p>Hi</p></body></html>");
   ASSERT_TRUE(f.page->PrepareForImages());
   EXPECT_EQ(ReadMetaContent(f.page->Doc()), "BFLD_generic_1,1,1");
+  // The grown page reads on a phone: the rules go into the head, where the block cannot put them.
+  std::vector<Node*> styles = f.page->Doc().ElementsByTag("style");
+  ASSERT_EQ(styles.size(), 1u);
+  EXPECT_EQ(OuterHtml(*styles[0]), PhoneStyleMarkup());
+  EXPECT_EQ(styles[0]->Parent(), f.page->Doc().Head());
+  EXPECT_EQ(f.page->Doc().ElementsByTag("meta").back()->GetAttribute("name"), "viewport");
   f.AddPictures({f.Picture("a.jpg")});
   EXPECT_EQ(f.Slots(), (Strings{"UI ./page/a.jpg"}));
 }

@@ -1,6 +1,7 @@
 #include "PageFixture.h"
 
 #include "page/DomWriter.h"
+#include "page/PageMarkup.h"
 #include "publish/QuickPost.h"
 #include "publish/Sharing.h"
 
@@ -71,16 +72,17 @@ TEST_F(SharingTest, AuctionHtmlPointsIntoTheWebSpaceAndLeavesThePageLocal) {
   MakePage(" bgcolor=\"#FFFFCC\" background=\"./page/bg.gif\"");
   std::vector<std::string> before = Sources(*fixture.page);
   test::RecordingPrompter prompter;
-  std::optional<std::string> html = CopyAuctionHtml("http://example.com/shop/", *fixture.page, prompter);
+  std::optional<std::string> html = CopyAuctionHtml("https://example.com/shop/", *fixture.page, prompter);
   ASSERT_TRUE(html);
   EXPECT_TRUE(html->starts_with("<div align=\"center\">\r\n  <center>\r\n  <table ID=\"BFD_AC_TABLE\" border=\"0\" "
                                 "width=\"100%\" cellpadding=\"0\" cellspacing=\"0\" bgcolor=\"#FFFFCC\" "
-                                "background=\"http://example.com/shop/page/bg.gif\">\r\n\t<tr>\r\n      <td "
-                                "width=\"100%\">\r\n "))
+                                "background=\"https://example.com/shop/page/bg.gif\">\r\n\t<tr>\r\n      <td "
+                                "width=\"100%\">\r\n " +
+                                page::PhoneStyleMarkup() + "\r\n"))
       << *html;
   EXPECT_TRUE(html->ends_with("</td>\r\n    </tr>\r\n  </table>\r\n  </center>\r\n</div>\r\n"));
-  EXPECT_NE(html->find("src=\"http://example.com/shop/page/Beach_Day.jpg\""), std::string::npos);
-  EXPECT_NE(html->find("src=\"http://example.com/shop/page/lamp.jpg\""), std::string::npos);
+  EXPECT_NE(html->find("src=\"https://example.com/shop/page/Beach_Day.jpg\""), std::string::npos);
+  EXPECT_NE(html->find("src=\"https://example.com/shop/page/lamp.jpg\""), std::string::npos);
   EXPECT_EQ(html->find("./page/"), std::string::npos);
   EXPECT_EQ(Sources(*fixture.page), before);
   EXPECT_TRUE(prompter.shown.empty());

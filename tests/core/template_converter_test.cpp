@@ -2,6 +2,7 @@
 #include "page/DomWriter.h"
 #include "page/LayoutBlocks.h"
 #include "page/PageFormat.h"
+#include "page/PageMarkup.h"
 #include "tools/TemplateConverter.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,10 @@ TEST(TemplateConverterTest, SaveOnShopWritesConvertedPageAndOneBlockFilePerSeque
   EXPECT_EQ(text.find("<title>Shop</title>"), std::string::npos);
   page::Document reread = page::Document::Parse(text);
   EXPECT_EQ(page::ReadMetaContent(reread), "BFLD_shop1,2,2");
+  std::vector<page::Node*> styles = reread.ElementsByTag("style");
+  ASSERT_EQ(styles.size(), 1u) << "the phone rules in the new head";
+  EXPECT_EQ(styles[0]->Parent(), reread.Head());
+  EXPECT_EQ(page::OuterHtml(*styles[0]), page::PhoneStyleMarkup());
 
   // One block file per sequence, each naming the next one in the cycle.
   page::LayoutBlockFile first = c.Block("shop1");

@@ -1,6 +1,7 @@
 #include "PageFixture.h"
 #include "page/DomWriter.h"
 #include "page/PageFormat.h"
+#include "page/PageMarkup.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,10 @@ TEST(ThumbnailsTest, OnWithEmptyPlaceholdersLinksEverySlot) {
             std::string::npos);
   EXPECT_NE(TestEnvironment::ReadFile(f.ImageFolder() / "a.htm").find("<img BFID=\"UI\" src=\"./a.jpg\">"),
             std::string::npos);
+  EXPECT_NE(TestEnvironment::ReadFile(f.ImageFolder() / "a.htm").find(PhoneStyleMarkup()), std::string::npos);
+  // The thumbnail captions need the phone rules of the page they are in.
+  ASSERT_EQ(f.page->Doc().ElementsByTag("style").size(), 1u);
+  EXPECT_EQ(OuterHtml(*f.page->Doc().ElementsByTag("style")[0]), PhoneStyleMarkup());
   ASSERT_TRUE(f.images.Find("bfth_a.jpg"));
   EXPECT_EQ(f.page->Doc().ElementsByTag("img")[0]->GetAttribute("width"),
             std::to_string(f.images.Find("bfth_a.jpg")->outWidth));

@@ -162,6 +162,7 @@ bool JHtmlPage::PrepareForImages() {
       return false;
     }
     ResetMeta(m_doc);
+    AddPhoneStyles(m_doc);
   }
   return true;
 }

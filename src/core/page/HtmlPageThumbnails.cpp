@@ -88,6 +88,7 @@ void JHtmlPage::ThumbnailsOn(const std::filesystem::path& imageFolder) {
   m_progress.End();
   for (auto& [img, markup] : links)
     if (Document::InsertHtml(*img, InsertPosition::BeforeBegin, markup)) img->Remove();
+  AddPhoneStyles(m_doc);
   Relink();
   LayoutPass(0);
   Touch();

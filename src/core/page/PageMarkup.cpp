@@ -45,7 +45,8 @@ std::string EnlargedImagePageText(const std::optional<std::string>& bodyBgColor,
                          "\" src=\"./" + std::string(imageFileName) +
                          "\"><a href=\"javascript:history.go(-1)\">\t\t\t <br><b><font face=\"Tahoma\" "
                          "size=\"4\">Previous Page</font></b></a></div>\n";
-  return "<HTML>\n <HEAD> \n<TITLE>Enlarged Image Window</TITLE>\n\t\t\t </HEAD>\n<BODY " + bodyAttributes +
+  return "<HTML>\n <HEAD> \n<TITLE>Enlarged Image Window</TITLE>\n" + ViewportMetaMarkup() + "\n" + PhoneStyleMarkup() +
+         "\n\t\t\t </HEAD>\n<BODY " + bodyAttributes +
          " BFID=\"LT\">\n" + bodyText + "</BODY>\n</HTML>\n ";
 }
 
@@ -64,6 +65,45 @@ std::string EnlargedImagePageText(const Document& page, std::string_view imageFi
 
 std::filesystem::path EnlargedImagePagePath(const std::filesystem::path& imageFolder, std::string_view imageBaseName) {
   return imageFolder / (std::string(imageBaseName) + ".htm");
+}
+
+const std::string& ViewportMetaMarkup() {
+  static const std::string kMeta = "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
+  return kMeta;
+}
+
+// Inline styles and size attributes lose only to "!important". The cells of a
+// row stack with the picture first: locked cells hold the text beside it. Small
+// text is recognised by the sizes that templates and the editor write.
+const std::string& PhoneStyleMarkup() {
+  static const std::string kStyle = R"(<style id="bf-phone">
+@media screen and (max-width: 600px) {
+  body { -webkit-text-size-adjust: 100%; text-size-adjust: 100%; }
+  table, tbody, td, th { display: block !important; box-sizing: border-box; }
+  tr { display: flex !important; flex-direction: column; }
+  td[BFL] { order: 1; }
+  table { width: 100% !important; max-width: 100% !important; height: auto !important; margin-left: 0 !important; margin-right: 0 !important; }
+  td, th { width: auto !important; height: auto !important; overflow-wrap: break-word; }
+  td[style*="padding"] { padding-left: 12px !important; padding-right: 12px !important; }
+  img { max-width: 100% !important; height: auto !important; }
+  font[size="1"], font[size="2"], small, [style*="x-small"],
+  [style*="font-size:9px"], [style*="font-size:10px"], [style*="font-size:11px"], [style*="font-size:12px"], [style*="font-size:13px"],
+  [style*="font-size: 9px"], [style*="font-size: 10px"], [style*="font-size: 11px"], [style*="font-size: 12px"], [style*="font-size: 13px"] { font-size: 14px !important; }
+}
+</style>)";
+  return kStyle;
+}
+
+void AddPhoneStyles(Document& doc) {
+  Node* head = doc.Head();
+  if (!head) return;
+  bool hasViewport = false;
+  for (Node* meta : doc.ElementsByTag("meta"))
+    hasViewport |= EqualsIgnoringCase(meta->GetAttribute("name").value_or(""), "viewport");
+  bool hasStyle = false;
+  for (Node* style : doc.ElementsByTag("style")) hasStyle |= style->GetAttribute("id") == "bf-phone";
+  std::string markup = (hasViewport ? "" : ViewportMetaMarkup() + "\n") + (hasStyle ? "" : PhoneStyleMarkup() + "\n");
+  if (!markup.empty()) Document::InsertHtml(*head, InsertPosition::BeforeEnd, markup);
 }
 
 const std::string& GenericBlockHtml() {
@@ -87,7 +127,8 @@ std::string ApplyTemplateHead(std::string text, std::string_view blockKey, int c
     std::string head = "\n<!-- Made with Brimfold -->\n<!-- Terms of use: " + std::string(BRIMFOLD_WEB_SITE) +
                        "/legal -->\n<HEAD>\n<meta name=\"BFIM\" content=\"BFLD_" + std::string(blockKey) + "," +
                        std::to_string(cycleLength) + "," + std::to_string(minimum) +
-                       "\">\n <TITLE>INSERT YOUR TEXT HERE</TITLE>\n</HEAD>";
+                       "\">\n" + ViewportMetaMarkup() + "\n" + PhoneStyleMarkup() +
+                       "\n <TITLE>INSERT YOUR TEXT HERE</TITLE>\n</HEAD>";
     text.replace(begin, end + 1 - begin, head);
   }
   ReplaceAll(text, "vAlign=center", "vAlign=middle");

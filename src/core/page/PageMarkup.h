@@ -31,6 +31,16 @@ std::string EnlargedImagePageText(const Document& page, std::string_view imageFi
 // Where the enlarged page of a picture goes: image folder / base name + ".htm".
 std::filesystem::path EnlargedImagePagePath(const std::filesystem::path& imageFolder, std::string_view imageBaseName);
 
+// What makes a page read on a phone: the viewport declaration and a style sheet
+// whose rules apply only to narrow screens, where they override the fixed sizes
+// the layout pass writes (tables and cells take the screen's width, cells stack,
+// pictures scale down, small text grows). Wide screens show the page unchanged.
+const std::string& ViewportMetaMarkup();
+const std::string& PhoneStyleMarkup();
+// Adds both to the head of `doc` unless it has a viewport declaration and the
+// phone style sheet already.
+void AddPhoneStyles(Document& doc);
+
 // The block appended to a page that has a meta tag but no sequence.
 const std::string& GenericBlockHtml();
 

@@ -5,6 +5,7 @@
 #include "images/ImageRecord.h"
 #include "page/DomWriter.h"
 #include "page/HtmlPage.h"
+#include "page/PageMarkup.h"
 
 #include <algorithm>
 
@@ -119,6 +120,8 @@ std::optional<std::string> CopyAuctionHtml(const std::optional<std::string>& upl
   if (background && !background->empty())
     html += " background=\"" + *background + "\"";
   html += ">\r\n\t<tr>\r\n      <td width=\"100%\">\r\n ";
+  // Marketplaces keep only the pasted markup, so the phone rules travel inside it.
+  html += page::PhoneStyleMarkup() + "\r\n";
   html += body;
   html += "</td>\r\n    </tr>\r\n  </table>\r\n  </center>\r\n</div>\r\n";
   return html;
