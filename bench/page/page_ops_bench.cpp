@@ -80,12 +80,12 @@ void PlaceAndRemove(benchmark::State& state, const char* templatePath) {
       htmlPage.InsertImagesAtMarker({sources.begin() + static_cast<long>(i) + 1, sources.end()}, false,
                                     htmlPage.ImageFolderPath());
     htmlPage.ApplyImageSizes();
-    htmlPage.LayoutPass(0);
+    htmlPage.LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
     placed = Seconds(start);
     start = Clock::now();
     htmlPage.RemoveImages(nullptr, names);
     htmlPage.ApplyImageSizes();
-    htmlPage.LayoutPass(0);
+    htmlPage.LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
     removed = Seconds(start);
     return true;
     };

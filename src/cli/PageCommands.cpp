@@ -2,6 +2,9 @@
 
 #include "PageSession.h"
 
+#include "document/EditSession.h"
+#include "document/PageOperations.h"
+
 #include "base/AsciiCase.h"
 #include "base/Paths.h"
 #include "images/ImageRecord.h"
@@ -38,115 +41,6 @@ std::optional<std::vector<std::string>> CheckPictures(CliContext& context, const
   return paths;
 }
 
-std::string SizeAndDate(const std::string& path) {
-  std::error_code error;
-  std::uintmax_t size = fs::file_size(path, error);
-  std::string text = error ? std::string("?") : std::to_string((size + 1023) / 1024) + " KB";
-  auto modified = fs::last_write_time(path, error);
-  if (!error) {
-    auto system = std::chrono::file_clock::to_sys(modified);
-    std::time_t seconds = std::chrono::system_clock::to_time_t(system);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &local);
-    text += std::string("   ") + buffer;
-  }
-  return text;
-}
-
-// The file names of the page's image slots ("UI" and "PH") in page order.
-std::vector<std::string> SlotNames(const page::JHtmlPage& page, bool userOnly) {
-  std::vector<std::string> files;
-  page.CollectImageFiles(userOnly ? page::ImageSelection::UserOnly : page::ImageSelection::UserAndPlaceholders,
-                         files);
-  std::vector<std::string> names;
-  for (const std::string& file : files)
-    names.push_back(FileNameOf(file));
-  return names;
-}
-
-// The page name of a user picture as the user wrote it: found ignoring case, and in
-// thumbnail mode also by the full picture's name.
-std::optional<std::string> FindUserImage(page::JHtmlPage& page, const std::string& name) {
-  std::string wanted = name;
-  std::string thumbnail = std::string(kThumbnailPrefix) + name;
-  for (const std::string& slot : SlotNames(page, true))
-    if (EqualsIgnoringCase(slot, wanted) || (page.IsThumbnailMode() && EqualsIgnoringCase(slot, thumbnail)))
-      return slot;
-  return std::nullopt;
-}
-
-bool FindAll(CliContext& context, page::JHtmlPage& page, const std::vector<std::string>& names,
-             std::vector<std::string>& found) {
-  for (const std::string& name : names) {
-    std::optional<std::string> slot = FindUserImage(page, name);
-    if (!slot) {
-      Fail(context, "no picture " + name + " on the page");
-      return false;
-    }
-    found.push_back(*slot);
-  }
-  return true;
-}
-
-// The add-images dialog's Add: new pictures fill the placeholders and then grow the
-// page; a picture whose name is on the page already replaces it when the answer is Yes.
-bool AddToPage(CliContext& context, PageSession& session, page::JHtmlPage& page, const fs::path& folder,
-               const std::vector<std::string>& photos) {
-  if (!page.PrepareForImages())
-    return false;
-  Progress& progress = context.progress;
-  bool thumbnails = page.IsThumbnailMode();
-  std::vector<std::string> onPage = SlotNames(page, true);
-  auto findOnPage = [&](const std::string& name) -> std::optional<std::string> {
-    std::string full = thumbnails ? std::string(kThumbnailPrefix) + name : name;
-    for (const std::string& slot : onPage)
-      if (EqualsIgnoringCase(slot, full))
-        return slot;
-    return std::nullopt;
-  };
-
-  // The copies for the placeholders are rendered ahead; the block growth renders its own.
-  std::size_t placeholders = SlotNames(page, false).size() - onPage.size();
-  std::vector<std::string> ahead(photos.begin(),
-                                 photos.begin() + static_cast<std::ptrdiff_t>(std::min(placeholders, photos.size())));
-  session.Images().PrepareImages(ahead, folder.string(), thumbnails);
-
-  progress.Start(static_cast<int>(photos.size()), "Adding");
-  bool markerUsed = false;
-  std::vector<std::string> collected;
-  for (const std::string& photo : photos) {
-    std::string name = NormalizeImageName(FileNameOf(photo));
-    if (std::optional<std::string> existing = findOnPage(name)) {
-      const ImageRecord* record = session.Images().Find(*existing);
-      std::string existingPath = record ? record->sourcePath : (folder / *existing).string();
-      if (context.prompter.Ask("Duplicate file names encountered\nReplace file : " + existingPath + "   " +
-                                     SizeAndDate(existingPath) + "\nWITH " + photo + "   " + SizeAndDate(photo) +
-                                     "?",
-                                 AskButtons::YesNo) != Answer::Yes)
-        continue;
-      progress.StepItem(static_cast<int>(photos.size()), "Adding", name);
-      page.ReplaceImageByName(*existing, photo, thumbnails, folder, false);
-      continue;
-    }
-    onPage.push_back(thumbnails ? std::string(kThumbnailPrefix) + name : name);
-    if (markerUsed) {
-      collected.push_back(photo);
-      continue;
-    }
-    progress.StepItem(static_cast<int>(photos.size()), "Adding", name);
-    std::string path = photo;
-    page.InsertImage(path, thumbnails, folder, markerUsed);
-  }
-  if (!collected.empty())
-    page.InsertImagesAtMarker(collected, thumbnails, folder);
-  page.ApplyImageSizes();
-  page.LayoutPass(0);
-  progress.End();
-  return true;
-}
-
 fs::path ResolveTemplate(CliContext& context, const std::string& name) {
   if (fs::exists(name))
     return name;
@@ -167,13 +61,41 @@ bool OpenPageToChange(CliContext& context, PageSession& session, const ParsedArg
   return false;
 }
 
-// The batches of the modify-images dialog over `names`, one setting at a time.
-struct ModifyBatch {
-  std::string title;
-  bool changesSize = false;
-  // Reads the current value, tells whether it differs, and stores the new one.
-  std::function<bool(JImageManager&, const std::string&)> apply;
-};
+// Finds every named user picture on the page; false after a message naming the missing one.
+bool FindAll(CliContext& context, PageHost& host, const std::vector<std::string>& names,
+             std::vector<std::string>& found) {
+  for (const std::string& name : names) {
+    std::optional<std::string> slot = FindUserPicture(host, name);
+    if (!slot) {
+      Fail(context, "no picture " + name + " on the page");
+      return false;
+    }
+    found.push_back(*slot);
+  }
+  return true;
+}
+
+// Reports an operation's outcome; true when it is done.
+bool Report(CliContext& context, const Outcome& outcome) {
+  if (outcome.ok())
+    return true;
+  // A refusal whose message the prompter has shown already is not repeated.
+  bool shown = outcome.kind == Outcome::Kind::Refused && !outcome.files.empty();
+  if (!shown)
+    Fail(context, outcome.message);
+  return false;
+}
+
+// Runs one picture operation in an edit session on the page, then saves the page.
+int EditAndSave(CliContext& context, PageSession& session, const std::function<Outcome(EditSession&)>& operation) {
+  EditSession edit(session.Doc());
+  if (!edit.Active())
+    return Fail(context, "the page could not be copied to make the change");
+  if (!Report(context, operation(edit)))
+    return kFailed;
+  edit.Commit();
+  return session.Save() ? kDone : kFailed;
+}
 
 } // namespace
 
@@ -197,18 +119,19 @@ int NewPage(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
   if (!session.OpenTemplate(templatePath))
     return kFailed;
-  // Thumbnails first: the photos are then placed as thumbnails at once instead of
-  // being written twice.
-  if (args.Has("--thumbnails") && !session.Page().IsThumbnailMode() &&
-      !session.Edit([](page::JHtmlPage& page, const fs::path& folder) {
-        page.ThumbnailsOn(folder);
-        return true;
-      }))
-    return kFailed;
-  if (!photos.empty() && !session.Edit([&](page::JHtmlPage& page, const fs::path& folder) {
-        return AddToPage(context, session, page, folder, photos);
-      }))
-    return kFailed;
+  {
+    EditSession edit(session.Doc());
+    if (!edit.Active())
+      return Fail(context, "the template could not be copied to make the page");
+    // Thumbnails first: the photos are then placed as thumbnails at once instead of
+    // being written twice.
+    if (args.Has("--thumbnails") && !Report(context, SetThumbnails(edit, true)))
+      return kFailed;
+    if (!photos.empty() &&
+        !Report(context, brimfold::AddPictures(edit, photos, AskDuplicateWith(context.prompter), context.progress)))
+      return kFailed;
+    edit.Commit();
+  }
   return session.SaveTo(*output) ? kDone : kFailed;
 }
 
@@ -217,15 +140,12 @@ int AddPictures(CliContext& context, const ParsedArgs& args) {
       CheckPictures(context, {args.Operands().begin() + 1, args.Operands().end()});
   if (!checked)
     return kFailed;
-  const std::vector<std::string>& photos = *checked;
   PageSession session(context);
   if (!OpenPageToChange(context, session, args))
     return kFailed;
-  if (!session.Edit([&](page::JHtmlPage& page, const fs::path& folder) {
-        return AddToPage(context, session, page, folder, photos);
-      }))
-    return kFailed;
-  return session.Save() ? kDone : kFailed;
+  return EditAndSave(context, session, [&](EditSession& edit) {
+    return brimfold::AddPictures(edit, *checked, AskDuplicateWith(context.prompter), context.progress);
+  });
 }
 
 int RemovePictures(CliContext& context, const ParsedArgs& args) {
@@ -233,60 +153,25 @@ int RemovePictures(CliContext& context, const ParsedArgs& args) {
   if (!OpenPageToChange(context, session, args))
     return kFailed;
   std::vector<std::string> found;
-  if (!FindAll(context, session.Page(), {args.Operands().begin() + 1, args.Operands().end()}, found))
+  if (!FindAll(context, session.Host(), {args.Operands().begin() + 1, args.Operands().end()}, found))
     return kFailed;
-  std::set<std::string> names(found.begin(), found.end());
-  if (!session.Edit([&](page::JHtmlPage& page, const fs::path&) {
-        context.progress.Start(static_cast<int>(names.size()) * 2, "Removing");
-        page.RemoveImages(nullptr, names);
-        page.ApplyImageSizes();
-        page.LayoutPass(0);
-        context.progress.End();
-        return true;
-      }))
-    return kFailed;
-  return session.Save() ? kDone : kFailed;
+  return EditAndSave(context, session,
+                     [&](EditSession& edit) { return brimfold::RemovePictures(edit, found, context.progress); });
 }
 
 int ReplacePicture(CliContext& context, const ParsedArgs& args) {
   std::optional<std::vector<std::string>> checked = CheckPictures(context, {args.Operands().at(2)});
   if (!checked)
     return kFailed;
-  const std::string& photo = checked->front();
   PageSession session(context);
   if (!OpenPageToChange(context, session, args))
     return kFailed;
   std::vector<std::string> found;
-  if (!FindAll(context, session.Page(), {args.Operands().at(1)}, found))
+  if (!FindAll(context, session.Host(), {args.Operands().at(1)}, found))
     return kFailed;
-  bool thumbnails = session.Page().IsThumbnailMode();
-  std::string oldName = found.front();
-  std::string oldFull = thumbnails ? oldName.substr(kThumbnailPrefix.size()) : oldName;
-  std::string newName = NormalizeImageName(FileNameOf(photo));
-  // Two pictures of one name cannot share the image folder; the replaced one may
-  // give its name to a file of exactly that name.
-  for (const std::string& slot : SlotNames(session.Page(), true)) {
-    std::string full = thumbnails && StartsWithIgnoringCase(slot, kThumbnailPrefix)
-                           ? slot.substr(kThumbnailPrefix.size())
-                           : slot;
-    if (EqualsIgnoringCase(full, newName) && !(slot == oldName && oldFull == newName)) {
-      context.prompter.Message("Error: A file of name \"" + FileNameOf(photo) +
-                                   "\" already exists in this page.\nTwo images of the same name are not allowed.",
-                               MessageIcon::Error);
-      return kFailed;
-    }
-  }
-  if (!session.Edit([&](page::JHtmlPage& page, const fs::path& folder) {
-        context.progress.Start(1, "Processing");
-        context.progress.StepItem(1, "Processing", newName);
-        bool replaced = page.ReplaceImageByName(oldName, photo, thumbnails, folder, false);
-        page.ApplyImageSizes();
-        page.LayoutPass(0);
-        context.progress.End();
-        return replaced;
-      }))
-    return kFailed;
-  return session.Save() ? kDone : kFailed;
+  return EditAndSave(context, session, [&](EditSession& edit) {
+    return ReplacePictures(edit, {Replacement{found.front(), checked->front()}}, context.prompter, context.progress);
+  });
 }
 
 int SwapPictures(CliContext& context, const ParsedArgs& args) {
@@ -294,106 +179,37 @@ int SwapPictures(CliContext& context, const ParsedArgs& args) {
   if (!OpenPageToChange(context, session, args))
     return kFailed;
   std::vector<std::string> found;
-  if (!FindAll(context, session.Page(), {args.Operands().at(1), args.Operands().at(2)}, found))
+  if (!FindAll(context, session.Host(), {args.Operands().at(1), args.Operands().at(2)}, found))
     return kFailed;
-  if (!session.Edit([&](page::JHtmlPage& page, const fs::path&) {
-        bool swapped = page.SwapImages(found[0], found[1], false);
-        page.ApplyImageSizes();
-        page.LayoutPass(0);
-        return swapped;
-      }))
-    return kFailed;
-  return session.Save() ? kDone : kFailed;
+  return EditAndSave(context, session,
+                     [&](EditSession& edit) { return brimfold::SwapPictures(edit, found[0], found[1], false); });
 }
 
 int ModifyPictures(CliContext& context, const ParsedArgs& args) {
-  std::optional<int> size = args.IntValue("--size", 1, 100);
-  std::optional<int> quality = args.IntValue("--quality", 1, 100);
-  std::optional<int> brightness = args.IntValue("--brightness", -100, 100);
-  std::optional<std::int32_t> rotation;
+  PictureChanges changes;
+  changes.sizePercent = args.IntValue("--size", 1, 100);
+  if (std::optional<int> quality = args.IntValue("--quality", 1, 100))
+    changes.quality = static_cast<std::uint32_t>(*quality);
+  changes.brightness = args.IntValue("--brightness", -100, 100);
   if (std::optional<std::string> where = args.Value("--rotate")) {
     static const std::map<std::string, std::int32_t> kTurns{{"top", -1}, {"right", 90}, {"bottom", 180}, {"left", 270}};
     auto turn = kTurns.find(ToLowerAscii(*where));
     if (turn == kTurns.end())
       throw UsageError("--rotate wants top, right, bottom or left, not \"" + *where + "\"");
-    rotation = turn->second;
+    changes.rotation = turn->second;
   }
-  if (!size && !quality && !brightness && !rotation)
+  if (changes.Empty())
     throw UsageError("give at least one of --size, --quality, --rotate, --brightness");
 
   PageSession session(context);
   if (!OpenPageToChange(context, session, args))
     return kFailed;
   std::vector<std::string> names;
-  if (!FindAll(context, session.Page(), {args.Operands().begin() + 1, args.Operands().end()}, names))
+  if (!FindAll(context, session.Host(), {args.Operands().begin() + 1, args.Operands().end()}, names))
     return kFailed;
-
-  // In the order of the dialog's tabs: Size, Compress, Rotate, Brightness.
-  std::vector<ModifyBatch> batches;
-  if (size) {
-    float factor = static_cast<float>(*size) * 0.01f;
-    batches.push_back({"Sizing", true, [factor](JImageManager& images, const std::string& name) {
-                         float current = 0;
-                         if (!images.GetSizeFactor(name, current))
-                           return false;
-                         bool same = (current == 0 && factor == 0) || std::fabs(current / factor - 1.0f) < 1e-6f;
-                         return !same && images.SetSizeFactor(name, factor);
-                       }});
-  }
-  if (quality)
-    batches.push_back({"Compressing", false, [q = static_cast<std::uint32_t>(*quality)](JImageManager& images,
-                                                                                        const std::string& name) {
-                         std::uint32_t current = 0;
-                         return images.GetQuality(name, current) && current != q && images.SetQuality(name, q);
-                       }});
-  if (rotation)
-    batches.push_back({"Rotating", true, [r = *rotation](JImageManager& images, const std::string& name) {
-                         std::int32_t current = 0;
-                         return images.GetRotation(name, current) && current != r && images.SetRotation(name, r);
-                       }});
-  if (brightness)
-    batches.push_back({"Adjusting", false, [b = *brightness](JImageManager& images, const std::string& name) {
-                         std::int32_t current = 0;
-                         return images.GetBrightness(name, current) && current != b &&
-                                images.SetBrightness(name, b);
-                       }});
-
-  bool written = true;
-  if (!session.Edit([&](page::JHtmlPage& page, const fs::path& folder) {
-        JImageManager& images = session.Images();
-        bool thumbnails = page.IsThumbnailMode();
-        for (const ModifyBatch& batch : batches) {
-          // With thumbnails the large picture follows every setting but the size.
-          int pairs = thumbnails && batch.title != "Sizing" ? 2 : 1;
-          context.progress.Start(static_cast<int>(names.size()) * pairs, batch.title);
-          bool changed = false;
-          for (const std::string& name : names) {
-            context.progress.StepItem(static_cast<int>(names.size()) * pairs, batch.title, name);
-            if (batch.apply(images, name)) {
-              changed = true;
-              written = images.Regenerate(name, folder.string()) && written;
-            }
-            if (pairs == 2 && StartsWithIgnoringCase(name, kThumbnailPrefix)) {
-              std::string large = name.substr(kThumbnailPrefix.size());
-              context.progress.StepItem(static_cast<int>(names.size()) * pairs, batch.title, large);
-              if (batch.apply(images, large))
-                written = images.Regenerate(large, folder.string()) && written;
-            }
-          }
-          if (changed && batch.changesSize)
-            page.ApplyImageSizes();
-          if (changed)
-            page.Relink();
-          if (changed && batch.changesSize)
-            page.LayoutPass(0);
-          context.progress.End();
-        }
-        return true;
-      }))
-    return kFailed;
-  if (!written)
-    return Fail(context, "a picture copy could not be written");
-  return session.Save() ? kDone : kFailed;
+  return EditAndSave(context, session, [&](EditSession& edit) {
+    return brimfold::ModifyPictures(edit, names, changes, context.progress);
+  });
 }
 
 int ThumbnailsOnCommand(CliContext& context, const ParsedArgs& args) {
@@ -402,12 +218,7 @@ int ThumbnailsOnCommand(CliContext& context, const ParsedArgs& args) {
     return kFailed;
   if (session.Page().IsThumbnailMode())
     return kDone;
-  if (!session.Edit([](page::JHtmlPage& page, const fs::path& folder) {
-        page.ThumbnailsOn(folder);
-        return true;
-      }))
-    return kFailed;
-  return session.Save() ? kDone : kFailed;
+  return EditAndSave(context, session, [](EditSession& edit) { return SetThumbnails(edit, true); });
 }
 
 int ThumbnailsOffCommand(CliContext& context, const ParsedArgs& args) {
@@ -416,12 +227,7 @@ int ThumbnailsOffCommand(CliContext& context, const ParsedArgs& args) {
     return kFailed;
   if (!session.Page().IsThumbnailMode())
     return kDone;
-  if (!session.Edit([](page::JHtmlPage& page, const fs::path&) {
-        page.ThumbnailsOff();
-        return true;
-      }))
-    return kFailed;
-  return session.Save() ? kDone : kFailed;
+  return EditAndSave(context, session, [](EditSession& edit) { return SetThumbnails(edit, false); });
 }
 
 int SaveAsCommand(CliContext& context, const ParsedArgs& args) {

@@ -46,13 +46,6 @@ page::JHtmlPage& PageSession::Page() {
 
 std::string PageSession::PagePath() const { return m_doc.GetPagePath(); }
 
-bool PageSession::Edit(const std::function<bool(page::JHtmlPage&, const fs::path&)>& step) {
-  bool ok = true;
-  bool saved = m_doc.EnsureWorkingCopyThen(
-      [&](page::JHtmlPage& page, const fs::path& imageFolder) { ok = step(page, imageFolder); });
-  return ok && saved;
-}
-
 bool PageSession::Save() { return m_doc.DoFileSave(); }
 
 bool PageSession::SaveTo(const fs::path& path) { return m_doc.DoSave(PlainAbsolute(path), true); }

@@ -38,8 +38,6 @@ public:
   // The page's file, or for a template the template's (the upload list's key).
   std::string PagePath() const;
 
-  // Runs a change in the working copy's image folder; false when it reported failure.
-  bool Edit(const std::function<bool(page::JHtmlPage&, const std::filesystem::path&)>& step);
   // Save (to the page's file) and Save As (to a name the Save As rule adjusts).
   bool Save();
   bool SaveTo(const std::filesystem::path& path);

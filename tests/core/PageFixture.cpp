@@ -24,13 +24,16 @@ PageFixture::PageFixture() {
                                  "\n<!-- BFLD_ROW_1 -->\n<!--***BK_END_BLOCK***-->\n");
 }
 
-page::JHtmlPage& PageFixture::OpenTemplate(int slots, int minimum, const std::string& pageName,
-                                           const std::string& bodyAttributes) {
+std::string TemplateHtml(int slots, int minimum, const std::string& bodyAttributes) {
   std::string html = "<html><head><meta name=\"BFIM\" content=\"BFLD_ROW_1,1," + std::to_string(minimum) +
                      "\"></head><body" + bodyAttributes + "><table id=\"outer\"><tr><td>";
   for (int i = 1; i <= slots; ++i) html += RowBlock("Caption " + std::to_string(i));
-  html += "<!-- BFLD_ROW_1 --></td></tr></table></body></html>";
-  return OpenText(html, pageName);
+  return html + "<!-- BFLD_ROW_1 --></td></tr></table></body></html>";
+}
+
+page::JHtmlPage& PageFixture::OpenTemplate(int slots, int minimum, const std::string& pageName,
+                                           const std::string& bodyAttributes) {
+  return OpenText(TemplateHtml(slots, minimum, bodyAttributes), pageName);
 }
 
 page::JHtmlPage& PageFixture::OpenText(const std::string& html, const std::string& pageName) {
@@ -62,7 +65,7 @@ void PageFixture::AddPictures(const std::vector<std::string>& paths, bool thumbn
     page->InsertImagesAtMarker(std::vector<std::string>(paths.begin() + static_cast<long>(i) + 1, paths.end()),
                                thumbnails, ImageFolder());
   page->ApplyImageSizes();
-  page->LayoutPass(0);
+  page->LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
 }
 
 std::vector<std::string> PageFixture::Slots() const {

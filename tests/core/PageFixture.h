@@ -40,6 +40,9 @@ public:
   std::unique_ptr<page::JHtmlPage> page;
 };
 
+// A template of `slots` fixed blocks that grows by the block file "ROW_1".
+std::string TemplateHtml(int slots, int minimum = 1, const std::string& bodyAttributes = "");
+
 // The block file text of a fixed block of one slot with a caption cell.
 std::string RowBlock(const std::string& caption);
 

@@ -5,6 +5,7 @@
 #include "base/FileIo.h"
 #include "base/Paths.h"
 #include "document/SaveAsName.h"
+#include "document/EditSession.h"
 #include "document/ShowloomDoc.h"
 #include "page/ImageSidecar.h"
 
@@ -378,8 +379,7 @@ TEST_F(DocumentTest, ImageEditOkKeepsTheWorkingCopyAndDropsTheSnapshot) {
 TEST_F(DocumentTest, ImageEditBeforeAnyPageWaitsForTheLoad) {
   ASSERT_TRUE(doc.BeginImageEdit(false));
   EXPECT_FALSE(doc.HasWorkingCopy());
-  ASSERT_EQ(doc.PendingOps().size(), 1u);
-  EXPECT_EQ(doc.PendingOps().front().kind, 2);
+  EXPECT_EQ(doc.WaitingForLoad(), 1u);
   doc.LoadPage((docs / "mine.htm").string(), false);
   EXPECT_TRUE(doc.HasWorkingCopy());
   EXPECT_TRUE(images.InEdit());
@@ -390,11 +390,16 @@ TEST_F(DocumentTest, PageStepRunsInAWorkingCopyAndLeavesTheUserFile) {
   Open(docs / "mine.htm");
   std::string user = TestEnvironment::ReadFile(docs / "mine.htm");
   fs::path folderSeen;
-  ASSERT_TRUE(doc.EnsureWorkingCopyThen([&](page::JHtmlPage& page, const fs::path& folder) {
-    folderSeen = folder;
-    page.Doc().Body()->SetAttribute("bgcolor", "#FFEECC");
-    page.SetDirty(true);
-  }));
+  {
+    EditSession edit(doc);
+    ASSERT_TRUE(edit.Active());
+    ASSERT_TRUE(edit.Run([&](page::JHtmlPage& page, const fs::path& folder) {
+      folderSeen = folder;
+      page.Doc().Body()->SetAttribute("bgcolor", "#FFEECC");
+      page.SetDirty(true);
+    }));
+    edit.Commit();
+  }
   ASSERT_TRUE(doc.HasWorkingCopy());
   EXPECT_EQ(folderSeen, fs::path(doc.WorkImages()));
   EXPECT_EQ(host.Location(), Url(doc.WorkPage()));
@@ -518,7 +523,7 @@ TEST_F(DocumentTest, SaveWhileTheServerViewIsShownWaitsForThePage) {
   fs::path target = docs / "later.htm";
   ASSERT_TRUE(doc.OnSaveDocument(target.string()));
   EXPECT_TRUE(pane.IsChecked(TaskButton::ChooseTheme));
-  EXPECT_TRUE(doc.PendingOps().empty());
+  EXPECT_EQ(doc.WaitingForLoad(), 0u);
   EXPECT_TRUE(fs::exists(target));
   EXPECT_TRUE(fs::exists(docs / "later" / "lamp.jpg"));
 }
@@ -534,6 +539,43 @@ TEST_F(DocumentTest, FileDialogFolderMemory) {
   EXPECT_EQ(dialog.asked[0].folder, "/once");
   EXPECT_EQ(dialog.asked[1].folder, (docs / "opened").string());
   EXPECT_EQ(settings.GetLastOpenDir(), docs.string());
+}
+
+// A view whose loads finish when the test says: the engine drops a load that a newer
+// one replaces and reports only the newest.
+class DeferredHost : public CorePageHost {
+public:
+  using CorePageHost::CorePageHost;
+  void LoadPage(const std::string& path) override { requested.push_back(path); }
+  void Finish() {
+    std::string last = requested.back();
+    requested.clear();
+    CorePageHost::LoadPage(last);
+  }
+  std::vector<std::string> requested;
+};
+
+TEST_F(DocumentTest, WorkWaitingForASupersededLoadRunsAfterTheNewerOne) {
+  DeferredHost deferred{settings, images, prompter, progress};
+  deferred.SetLoadedHandler([this] { doc.OnPageLoaded(); });
+  doc.SetPageHost(&deferred);
+  std::vector<std::string> ran;
+  doc.LoadPage((templates / "default.htm").string(), false, [&] { ran.push_back("first " + deferred.Location()); });
+  doc.LoadPage((docs / "mine.htm").string(), false, [&] { ran.push_back("second " + deferred.Location()); });
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(doc.WaitingForLoad(), 2u);
+  deferred.Finish();
+  EXPECT_EQ(ran, (std::vector<std::string>{"first " + Url(docs / "mine.htm"), "second " + Url(docs / "mine.htm")}));
+  EXPECT_EQ(doc.WaitingForLoad(), 0u);
+  // Work attached while the waiting work runs belongs to the next load.
+  doc.LoadPage((docs / "mine.htm").string(), false, [&] {
+    doc.LoadPage((templates / "default.htm").string(), false, [&] { ran.push_back("nested"); });
+  });
+  deferred.Finish();
+  EXPECT_EQ(ran.size(), 2u);
+  deferred.Finish();
+  EXPECT_EQ(ran.back(), "nested");
+  doc.SetPageHost(&host);
 }
 
 } // namespace

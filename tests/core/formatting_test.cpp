@@ -30,25 +30,25 @@ TEST(FormattingTest, FillGoesToTheCaretsCell) {
   PageFixture f;
   f.OpenText(kPage);
   std::string value = "#FF0000";
-  f.page->ApplyAreaAttribute(Caret(ById(*f.page, "bold")), 10, value, f.ImageFolder());
+  f.page->ApplyAreaAttribute(Caret(ById(*f.page, "bold")), page::AreaAction::SetColor, value, f.ImageFolder());
   EXPECT_EQ(ById(*f.page, "cell")->GetAttribute("bgcolor"), "#FF0000");
   EXPECT_FALSE(ById(*f.page, "t")->HasAttribute("bgcolor"));
   EXPECT_FALSE(ById(*f.page, "body")->HasAttribute("bgcolor"));
 
-  f.page->ApplyAreaAttribute(Caret(ById(*f.page, "top")), 10, value, f.ImageFolder());
+  f.page->ApplyAreaAttribute(Caret(ById(*f.page, "top")), page::AreaAction::SetColor, value, f.ImageFolder());
   EXPECT_EQ(ById(*f.page, "body")->GetAttribute("bgcolor"), "#FF0000");
   std::string read;
-  EXPECT_TRUE(f.page->SetElementAttribute(*ById(*f.page, "body"), 16, read, {}));
+  EXPECT_TRUE(f.page->SetElementAttribute(*ById(*f.page, "body"), page::AreaAction::ReadColor, read, {}));
   EXPECT_EQ(read, "#FF0000");
 
   // A control selection fills its tables only; a text selection changes nothing.
   std::string blue = "blue";
-  f.page->ApplyAreaAttribute(Control({ById(*f.page, "t"), ById(*f.page, "cell")}), 10, blue, {});
+  f.page->ApplyAreaAttribute(Control({ById(*f.page, "t"), ById(*f.page, "cell")}), page::AreaAction::SetColor, blue, {});
   EXPECT_EQ(ById(*f.page, "t")->GetAttribute("bgcolor"), "blue");
   EXPECT_EQ(ById(*f.page, "cell")->GetAttribute("bgcolor"), "#FF0000");
-  f.page->ApplyAreaAttribute(PageSelection{PageSelection::Kind::Text, {}, ById(*f.page, "text"), 0}, 11, blue, {});
+  f.page->ApplyAreaAttribute(PageSelection{PageSelection::Kind::Text, {}, ById(*f.page, "text"), 0}, page::AreaAction::RemoveColor, blue, {});
   EXPECT_EQ(ById(*f.page, "cell")->GetAttribute("bgcolor"), "#FF0000");
-  f.page->ApplyAreaAttribute(Caret(ById(*f.page, "text")), 11, blue, {});
+  f.page->ApplyAreaAttribute(Caret(ById(*f.page, "text")), page::AreaAction::RemoveColor, blue, {});
   EXPECT_FALSE(ById(*f.page, "cell")->HasAttribute("bgcolor"));
 }
 
@@ -61,12 +61,12 @@ TEST(FormattingTest, BodyBackgroundInThumbnailModeReachesTheEnlargedPages) {
 
   std::string none;
   std::string before = TestEnvironment::ReadFile(enlarged);
-  f.page->ApplyAreaAttribute(Caret(f.page->Doc().Body()), 13, none, f.ImageFolder());
+  f.page->ApplyAreaAttribute(Caret(f.page->Doc().Body()), page::AreaAction::RemoveBackground, none, f.ImageFolder());
   EXPECT_EQ(TestEnvironment::ReadFile(enlarged), before) << "nothing to remove";
 
   std::string picture = (f.env.Root() / "photos" / "bg one.gif").string();
   test::WriteBytes(picture, test::JpegBytes(test::SolidImage(8, 8, 1, 2, 3)));
-  f.page->ApplyAreaAttribute(Caret(f.page->Doc().Body()), 12, picture, f.ImageFolder());
+  f.page->ApplyAreaAttribute(Caret(f.page->Doc().Body()), page::AreaAction::SetBackground, picture, f.ImageFolder());
   EXPECT_TRUE(fs::exists(f.ImageFolder() / "bg_one.gif"));
   std::string color;
   std::string background;
@@ -86,26 +86,26 @@ TEST(FormattingTest, ClipArtNeverReplacesAnImageSlot) {
   fs::create_directories(f.env.Root() / "art");
   test::WriteBytes(clip, test::PngBytes(test::SolidImage(30, 20, 250, 200, 0)));
   Node* slot = ById(*f.page, "slot");
-  EXPECT_FALSE(f.page->ClipArt(Control({slot}), 17, clip, f.ImageFolder()));
+  EXPECT_FALSE(f.page->ClipArt(Control({slot}), page::ClipArtAction::InsertOrReplace, clip, f.ImageFolder()));
   EXPECT_EQ(slot->GetAttribute("src"), "./page/a.jpg");
-  EXPECT_TRUE(f.page->ClipArt(Control({slot}), 20, clip, f.ImageFolder()));
-  EXPECT_FALSE(f.page->ClipArt(Control({slot}), 19, clip, f.ImageFolder()));
+  EXPECT_TRUE(f.page->ClipArt(Control({slot}), page::ClipArtAction::IsImageSlotSelected, clip, f.ImageFolder()));
+  EXPECT_FALSE(f.page->ClipArt(Control({slot}), page::ClipArtAction::IsClipArtSelected, clip, f.ImageFolder()));
 
   Node* art = ById(*f.page, "clip");
-  EXPECT_TRUE(f.page->ClipArt(Control({art}), 19, clip, f.ImageFolder()));
-  EXPECT_TRUE(f.page->ClipArt(Control({art}), 17, clip, f.ImageFolder()));
+  EXPECT_TRUE(f.page->ClipArt(Control({art}), page::ClipArtAction::IsClipArtSelected, clip, f.ImageFolder()));
+  EXPECT_TRUE(f.page->ClipArt(Control({art}), page::ClipArtAction::InsertOrReplace, clip, f.ImageFolder()));
   std::string copy = (f.ImageFolder() / "sun__big_.png").string();
   EXPECT_EQ(art->GetAttribute("src"), copy);
   EXPECT_EQ(art->GetAttribute("width"), "30");
   EXPECT_EQ(GetStyleValue(*art, "height"), "20px");
   EXPECT_TRUE(fs::exists(copy));
-  EXPECT_TRUE(f.page->ClipArt(Control({art}), 18, clip, f.ImageFolder()));
+  EXPECT_TRUE(f.page->ClipArt(Control({art}), page::ClipArtAction::Remove, clip, f.ImageFolder()));
   EXPECT_FALSE(ById(*f.page, "clip"));
 
   // Nothing selected: inserted at the caret.
   Node* text = ById(*f.page, "text");
-  EXPECT_FALSE(f.page->ClipArt(Caret(text, 1), 18, clip, f.ImageFolder()));
-  EXPECT_TRUE(f.page->ClipArt(Caret(text, 1), 17, clip, f.ImageFolder()));
+  EXPECT_FALSE(f.page->ClipArt(Caret(text, 1), page::ClipArtAction::Remove, clip, f.ImageFolder()));
+  EXPECT_TRUE(f.page->ClipArt(Caret(text, 1), page::ClipArtAction::InsertOrReplace, clip, f.ImageFolder()));
   ASSERT_EQ(text->ChildCount(), 3u);
   EXPECT_EQ(text->Child(1)->GetAttribute("src"), copy);
   EXPECT_EQ(text->Child(1)->Attributes().size(), 1u);
@@ -148,11 +148,11 @@ TEST(FormattingTest, DirtyFlagFollowsChanges) {
   f.OpenText(kPage);
   EXPECT_FALSE(f.page->IsDirty());
   std::string value = "red";
-  f.page->SetElementAttribute(*ById(*f.page, "t"), 10, value, {});
+  f.page->SetElementAttribute(*ById(*f.page, "t"), page::AreaAction::SetColor, value, {});
   EXPECT_TRUE(f.page->IsDirty());
   f.page->SetDirty(false);
   EXPECT_FALSE(f.page->IsDirty());
-  f.page->SetElementAttribute(*ById(*f.page, "t"), 14, value, {});
+  f.page->SetElementAttribute(*ById(*f.page, "t"), page::AreaAction::Nothing, value, {});
   EXPECT_FALSE(f.page->IsDirty());
   f.page->SetDirty(true);
   EXPECT_TRUE(f.page->IsDirty());

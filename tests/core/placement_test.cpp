@@ -93,7 +93,7 @@ TEST(PlacementTest, ManyPicturesEndAsOneByOne) {
     single.page->PrepareForImages();
   }
   single.page->ApplyImageSizes();
-  single.page->LayoutPass(0);
+  single.page->LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
   EXPECT_EQ(batch.Slots(), single.Slots());
   for (int i = 1; i <= 6; ++i) {
     std::string name = "p" + std::to_string(i) + ".jpg";
@@ -201,7 +201,7 @@ TEST(PlacementTest, LayoutPassPinsDesignedAndRenderedSizes) {
   };
   PageFixture withoutProbe;
   withoutProbe.OpenText(html);
-  withoutProbe.page->LayoutPass(0);
+  withoutProbe.page->LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
   EXPECT_EQ(attrs(*withoutProbe.page, "fx"), "BFID=FX BFW=240 BFH=abc style=color: red ");
   EXPECT_EQ(attrs(*withoutProbe.page, "cell"), "BFW=200 BFH=30 width=200 height=30 ");
   EXPECT_EQ(attrs(*withoutProbe.page, "pct"), "width=50% height=20 BFH=20 ");
@@ -210,7 +210,7 @@ TEST(PlacementTest, LayoutPassPinsDesignedAndRenderedSizes) {
   PageFixture withProbe;
   withProbe.OpenText(html);
   FixedProbe probe;
-  withProbe.page->LayoutPass(1, &probe);
+  withProbe.page->LayoutPass(page::LayoutPassMode::KeepSizes, &probe);
   EXPECT_EQ(attrs(*withProbe.page, "t"), "width=300 style=width: 300px ");
   EXPECT_EQ(attrs(*withProbe.page, "pct"), "width=150 height=20 BFW=150 BFH=20 ");
   EXPECT_EQ(attrs(*withProbe.page, "free"), "");

@@ -127,16 +127,16 @@ TEST(ThumbnailsTest, UpdateEnlargedPagesActions) {
   };
   fs::remove(page);
   TestEnvironment::WriteFile(page, original);
-  f.page->UpdateEnlargedPages(13, "", f.ImageFolder());
+  f.page->UpdateEnlargedPages(page::AreaAction::RemoveBackground, "", f.ImageFolder());
   EXPECT_EQ(TestEnvironment::ReadFile(page), original) << "no background: nothing changes";
-  f.page->UpdateEnlargedPages(12, "/pics/My_bg.gif", f.ImageFolder());
-  f.page->UpdateEnlargedPages(10, "#00FF00", f.ImageFolder());
+  f.page->UpdateEnlargedPages(page::AreaAction::SetBackground, "/pics/My_bg.gif", f.ImageFolder());
+  f.page->UpdateEnlargedPages(page::AreaAction::SetColor, "#00FF00", f.ImageFolder());
   EXPECT_EQ(body(), "<BODY bgColor=#00FF00 background=./My_bg.gif  BFID=\"LT\">");
-  f.page->UpdateEnlargedPages(10, "red", f.ImageFolder());
-  f.page->UpdateEnlargedPages(13, "", f.ImageFolder());
+  f.page->UpdateEnlargedPages(page::AreaAction::SetColor, "red", f.ImageFolder());
+  f.page->UpdateEnlargedPages(page::AreaAction::RemoveBackground, "", f.ImageFolder());
   EXPECT_EQ(body(), "<BODY bgColor=red  BFID=\"LT\">");
-  f.page->UpdateEnlargedPages(11, "", f.ImageFolder());
-  f.page->UpdateEnlargedPages(14, "x", f.ImageFolder());
+  f.page->UpdateEnlargedPages(page::AreaAction::RemoveColor, "", f.ImageFolder());
+  f.page->UpdateEnlargedPages(page::AreaAction::Nothing, "x", f.ImageFolder());
   EXPECT_EQ(body(), "<BODY  BFID=\"LT\">");
 }
 

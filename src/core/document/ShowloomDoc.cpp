@@ -179,20 +179,31 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
 
 // ---- Page loading ---------------------------------------------------------
 
-void CShowloomDoc::PushViewState(int kind) {
-  PendingOp op;
-  op.kind = kind;
-  op.scrollTop = m_pPageView->GetScrollTop();
-  if (std::optional<std::string> selected = m_pPageView->GetSelectedImage())
-    op.selectedImage = FileNameOf(*selected);
-  m_pendingOps.push_back(std::move(op));
+void CShowloomDoc::WaitForLoad(AfterLoad work) {
+  if (work)
+    m_afterLoad.push_back(std::move(work));
 }
 
-void CShowloomDoc::LoadPage(const std::string& path, bool keepViewState) {
+AfterLoad CShowloomDoc::RestoreViewState() {
+  int scrollTop = m_pPageView->GetScrollTop();
+  std::string selected;
+  if (std::optional<std::string> image = m_pPageView->GetSelectedImage())
+    selected = FileNameOf(*image);
+  return [this, scrollTop, selected] {
+    if (!m_pPageView)
+      return;
+    m_pPageView->SetScrollTop(scrollTop);
+    if (!selected.empty())
+      m_pPageView->SelectImageByName(selected);
+  };
+}
+
+void CShowloomDoc::LoadPage(const std::string& path, bool keepViewState, AfterLoad then) {
   if (!m_pPageView)
     return;
   if (keepViewState)
-    PushViewState(3);
+    WaitForLoad(RestoreViewState());
+  WaitForLoad(std::move(then));
   m_progress.Start(1, "Loading page");
   m_progress.Step();
   if (m_pTaskPane && !m_pPageView->IsPreview())
@@ -208,40 +219,11 @@ void CShowloomDoc::OnPageLoaded() {
       m_pTaskPane->EnableControls(true);
     m_pTaskPane->RecomputeEstimate();
   }
-  if (!m_pendingOps.empty()) {
-    PendingOp op = std::move(m_pendingOps.front());
-    m_pendingOps.pop_front();
-    RunPendingOp(op);
-  }
+  // Work may start another load: what it attaches waits for that one.
+  std::vector<AfterLoad> work = std::exchange(m_afterLoad, {});
+  for (AfterLoad& step : work)
+    step();
   m_progress.End();
-}
-
-void CShowloomDoc::RunPendingOp(const PendingOp& op) {
-  switch (op.kind) {
-  case 1:
-    OnSaveDocument(op.path);
-    break;
-  case 2:
-    BeginImageEdit(false);
-    break;
-  case 5:
-    if (m_hooks.releaseElementHandlers)
-      m_hooks.releaseElementHandlers();
-    [[fallthrough]];
-  case 3:
-    if (m_pPageView) {
-      m_pPageView->SetScrollTop(op.scrollTop);
-      if (!op.selectedImage.empty())
-        m_pPageView->SelectImageByName(op.selectedImage);
-    }
-    break;
-  case 4:
-    if (m_pPageView)
-      m_pPageView->EnterPreview();
-    break;
-  default:
-    break;
-  }
 }
 
 bool CShowloomDoc::TakeWorkingCopy() {
@@ -256,23 +238,15 @@ bool CShowloomDoc::SaveAndReload(bool keepViewState) {
   return saved;
 }
 
-bool CShowloomDoc::EnsureWorkingCopyThen(const PageStep& step) {
-  if (!m_pPageView)
-    return false;
-  if (!HasWorkingCopy()) {
-    if (!NewWorkingCopy(false))
-      return false;
-    CopyPageFiles(m_strWorkPage, m_pPageView->Location(), false, "Processing");
-    SaveIntoWorkPage();
-    LoadPage(m_strWorkPage, true);
-  }
-  m_pPageView->RunPageStep(m_strWorkImages, step);
-  return SaveIntoWorkPage();
-}
-
 void CShowloomDoc::PushReleaseHandlers() {
-  if (m_pPageView)
-    PushViewState(5);
+  if (!m_pPageView)
+    return;
+  AfterLoad restore = RestoreViewState();
+  WaitForLoad([this, restore] {
+    if (m_hooks.releaseElementHandlers)
+      m_hooks.releaseElementHandlers();
+    restore();
+  });
 }
 
 // ---- Image edit transaction -----------------------------------------------
@@ -282,9 +256,7 @@ bool CShowloomDoc::BeginImageEdit(bool enterPreview) {
     return false;
   std::string location = m_pPageView->Location();
   if (PlainPath(location).empty()) {
-    PendingOp op;
-    op.kind = 2;
-    m_pendingOps.push_back(std::move(op));
+    WaitForLoad([this] { BeginImageEdit(false); });
     return true;
   }
   if (IsDirty()) {
@@ -300,12 +272,13 @@ bool CShowloomDoc::BeginImageEdit(bool enterPreview) {
   CopyPageFiles(m_strWorkPage, m_strPrevPage.empty() ? location : m_strPrevPage, false, "Examining");
   SaveIntoWorkPage();
   m_images.BeginEdit();
-  if (enterPreview) {
-    PendingOp op;
-    op.kind = 4;
-    m_pendingOps.push_back(std::move(op));
-  }
-  LoadPage(m_strWorkPage, true);
+  AfterLoad preview;
+  if (enterPreview)
+    preview = [this] {
+      if (m_pPageView)
+        m_pPageView->EnterPreview();
+    };
+  LoadPage(m_strWorkPage, true, std::move(preview));
   return true;
 }
 
@@ -529,10 +502,8 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
     if (!ConfirmSave())
       return SaveOutcome::Failed;
     if (UploadTaskActive() && !m_pPageView) {
-      PendingOp op;
-      op.kind = 1;
-      op.path = path;
-      m_pendingOps.push_back(std::move(op));
+      // The page view comes back with the task change; the save runs on its page.
+      WaitForLoad([this, path] { OnSaveDocument(path); });
       m_pTaskPane->ChooseTheme();
       return SaveOutcome::SavedElsewhere;
     }

@@ -10,21 +10,16 @@
 #include "base/Progress.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace brimfold {
 
-// Work that must wait for the next completed page load. Kinds: 1 save to `path`,
-// 2 begin the image edit, 3 restore scroll position and selected image, 4 enter
-// preview, 5 release the page-element handlers, then as 3.
-struct PendingOp {
-  int kind = 0;
-  std::string path;
-  int scrollTop = 0;
-  std::string selectedImage;
-};
+// Work that waits for the page load that is in flight. Every completed load runs
+// all the work waiting for it, in the order it was attached, so work attached to a
+// load that a later load superseded still runs (on the page that is then shown).
+using AfterLoad = std::function<void()>;
 
 // What the document asks of the application around it.
 struct DocumentHooks {
@@ -34,7 +29,7 @@ struct DocumentHooks {
   std::function<void(const std::string& path)> addRecentFile;
   // The view-mode switch back to edit mode (the New and Open guard leaves preview first).
   std::function<void()> returnToEditMode;
-  // Clears the guard flag of the page-element event handlers (kind-5 pending work, after a reload).
+  // Clears the guard flag of the page-element event handlers (after the reload that ends a resize).
   std::function<void()> releaseElementHandlers;
 };
 
@@ -49,6 +44,8 @@ public:
   CShowloomDoc(const CShowloomDoc&) = delete;
   CShowloomDoc& operator=(const CShowloomDoc&) = delete;
 
+  JImageManager& Images() const { return m_images; }
+
   // The panes; null while absent (the page view is null while the server view is shown).
   void SetPageHost(PageHost* view) { m_pPageView = view; }
   PageHost* GetPageHost() const { return m_pPageView; }
@@ -62,12 +59,13 @@ public:
                      const std::string& progressText);
 
   // Page loading.
-  void LoadPage(const std::string& path, bool keepViewState);
+  // Shows `path`; with `keepViewState` the scroll position and selected picture come
+  // back after the load, then `then` runs.
+  void LoadPage(const std::string& path, bool keepViewState, AfterLoad then = {});
   void ReloadWorkingPage();
   void OnPageLoaded();
   bool TakeWorkingCopy();
   bool SaveAndReload(bool keepViewState);
-  bool EnsureWorkingCopyThen(const PageStep& step);
   void PushReleaseHandlers();
 
   // The image edit transaction around the image dialogs.
@@ -117,7 +115,8 @@ public:
   const std::string& UploadPage() const { return m_strUploadPage; }
   const std::string& UploadFolder() const { return m_strUploadFolder; }
   void SetUploadPage(std::string page, std::string folder);
-  const std::deque<PendingOp>& PendingOps() const { return m_pendingOps; }
+  // How many pieces of work wait for the load in flight.
+  std::size_t WaitingForLoad() const { return m_afterLoad.size(); }
   bool SavingForUpload() const { return m_bSavingForUpload; }
   void SetSavingForUpload(bool on) { m_bSavingForUpload = on; }
   bool SaveWorkingCopyAsIs() const { return m_bSaveWorkingCopyAsIs; }
@@ -134,8 +133,9 @@ private:
   bool AskDisconnect() const;
   bool ServerConnected() const;
   bool UploadTaskActive() const;
-  void RunPendingOp(const PendingOp& op);
-  void PushViewState(int kind);
+  void WaitForLoad(AfterLoad work);
+  // The work that puts the view's scroll position and selected picture back after a reload.
+  AfterLoad RestoreViewState();
 
   const JSettings& m_settings;
   JImageManager& m_images;
@@ -159,7 +159,7 @@ private:
   std::string m_strLargeImagePage;
   std::string m_strUploadPage;
   std::string m_strUploadFolder;
-  std::deque<PendingOp> m_pendingOps;
+  std::vector<AfterLoad> m_afterLoad;
   bool m_bSaveWorkingCopyAsIs = false;
   bool m_bSavingForUpload = false;
   bool m_bModified = false;

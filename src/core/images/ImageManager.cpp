@@ -311,6 +311,9 @@ void JImageManager::PrepareImages(const std::vector<std::string>& paths, std::st
     m_pool = std::make_unique<JRenderPool>();
   const std::string folderText(folder);
   for (const std::string& path : paths) {
+    // A render already under way for this source serves (or, if its inputs changed, is redone in place).
+    if (m_prepared.contains(path))
+      continue;
     m_prepared[path] = m_pool->Submit([path, folderText, thumbnails] {
       const auto [width, height] = SourceSize(path);
       const std::string name = NormalizeImageName(FileNameOf(path));

@@ -299,9 +299,9 @@ void JHtmlPage::ApplyImageSizes() {
   Touch();
 }
 
-void JHtmlPage::LayoutPass(int flag, LayoutProbe* probe) {
+void JHtmlPage::LayoutPass(LayoutPassMode mode, LayoutProbe* probe) {
   std::vector<Node*> tables = m_doc.ElementsByTag("table");
-  if (flag == 0) {
+  if (mode == LayoutPassMode::ResetDesignedSizes) {
     for (Node* table : tables) {
       if (GetBFID(*table) != "FX") continue;
       table->RemoveAttribute("width");
@@ -527,7 +527,7 @@ void JHtmlPage::RemoveImagesUnder(const Node& element) {
   RemoveImages(&element, {});
   m_progress.End();
   ApplyImageSizes();
-  LayoutPass(0);
+  LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
 }
 
 void JHtmlPage::ScrollToImage(std::string_view name, bool select) {

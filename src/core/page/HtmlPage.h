@@ -3,6 +3,7 @@
 #include "base/Prompter.h"
 #include "base/Settings.h"
 #include "images/ImageManager.h"
+#include "page/PageActions.h"
 #include "page/BlockGrowth.h"
 #include "page/DomDocument.h"
 #include "base/Progress.h"
@@ -88,8 +89,8 @@ public:
   void Relink(const std::optional<std::string>& base = std::nullopt);
   void RelinkToServer(const std::string& serverBase);
   void ApplyImageSizes();
-  // Flag 0: re-apply the designed sizes first. Without a probe rendered sizes are not pinned.
-  void LayoutPass(int flag, LayoutProbe* probe = nullptr);
+  // Without a probe rendered sizes are not pinned.
+  void LayoutPass(LayoutPassMode mode, LayoutProbe* probe = nullptr);
   bool CollectImageFiles(ImageSelection which, std::vector<std::string>& files) const;
 
   // Replacing, swapping and removing pictures.
@@ -103,13 +104,11 @@ public:
   // Thumbnail mode: some element's "BFID" holds "TL" or "LT".
   bool IsThumbnailMode() const;
 
-  // Formatting. Actions: 10 set "bgcolor", 11 remove it, 12 set "background" (the
-  // picture copied into the folder), 13 remove it, 14 nothing, 15 and 16 read them into `value`.
-  bool SetElementAttribute(Node& element, int action, std::string& value, const std::filesystem::path& imageFolder);
-  void ApplyAreaAttribute(const PageSelection& selection, int action, std::string& value,
+  // Formatting; the read actions put the attribute's value into `value`.
+  bool SetElementAttribute(Node& element, AreaAction action, std::string& value, const std::filesystem::path& imageFolder);
+  void ApplyAreaAttribute(const PageSelection& selection, AreaAction action, std::string& value,
                           const std::filesystem::path& imageFolder);
-  // Actions: 17 insert or replace clip art, 18 remove it, 19 and 20 tell whether clip art (19) or an image slot (20) is selected.
-  bool ClipArt(const PageSelection& selection, int action, const std::string& picturePath,
+  bool ClipArt(const PageSelection& selection, ClipArtAction action, const std::string& picturePath,
                const std::filesystem::path& imageFolder);
   void GetBodyColors(std::string& color, std::string& background) const;
   // Gives the body the font of the FONT element around a text selection.
@@ -129,8 +128,8 @@ public:
   bool WriteEnlargedPage(std::string_view picture, const std::filesystem::path& imageFolder) const;
   // The thumbnail link of a picture, with absolute addresses that the next relinking makes relative.
   std::string BuildThumbnailLink(std::string_view picture, bool userImage) const;
-  // Carries a background action (10 to 13) into every enlarged page of the page's slots.
-  void UpdateEnlargedPages(int action, const std::string& value, const std::filesystem::path& imageFolder);
+  // Carries a colour or background change into every enlarged page of the page's slots.
+  void UpdateEnlargedPages(AreaAction action, const std::string& value, const std::filesystem::path& imageFolder);
 
 private:
   // Copies a picture into the folder under its safe name; returns the copy's path.

@@ -39,37 +39,35 @@ std::string JHtmlPage::CopyIntoFolder(const std::string& picturePath, const std:
   return copy.string();
 }
 
-bool JHtmlPage::SetElementAttribute(Node& element, int action, std::string& value,
+bool JHtmlPage::SetElementAttribute(Node& element, AreaAction action, std::string& value,
                                     const std::filesystem::path& imageFolder) {
   switch (action) {
-  case 10:
+  case AreaAction::SetColor:
     element.SetAttribute("bgcolor", value);
     break;
-  case 11:
+  case AreaAction::RemoveColor:
     element.RemoveAttribute("bgcolor");
     break;
-  case 12:
+  case AreaAction::SetBackground:
     element.SetAttribute("background", imageFolder.empty() ? value : CopyIntoFolder(value, imageFolder));
     break;
-  case 13:
+  case AreaAction::RemoveBackground:
     element.RemoveAttribute("background");
     break;
-  case 14:
+  case AreaAction::Nothing:
     return true;
-  case 15:
+  case AreaAction::ReadBackground:
     value = element.GetAttribute("background").value_or("");
     return true;
-  case 16:
+  case AreaAction::ReadColor:
     value = element.GetAttribute("bgcolor").value_or("");
     return true;
-  default:
-    return false;
   }
   Touch();
   return true;
 }
 
-void JHtmlPage::ApplyAreaAttribute(const PageSelection& selection, int action, std::string& value,
+void JHtmlPage::ApplyAreaAttribute(const PageSelection& selection, AreaAction action, std::string& value,
                                    const std::filesystem::path& imageFolder) {
   if (selection.kind == PageSelection::Kind::Control) {
     for (Node* element : selection.controls)
@@ -84,12 +82,12 @@ void JHtmlPage::ApplyAreaAttribute(const PageSelection& selection, int action, s
   SetElementAttribute(*area, action, value, imageFolder);
   if (area->IsTag("body") && IsThumbnailMode()) {
     // The enlarged pages name the copy in the folder, whose name is safe in an unquoted attribute.
-    std::string carried = action == 12 ? area->GetAttribute("background").value_or(value) : value;
+    std::string carried = action == AreaAction::SetBackground ? area->GetAttribute("background").value_or(value) : value;
     UpdateEnlargedPages(action, carried, imageFolder);
   }
 }
 
-bool JHtmlPage::ClipArt(const PageSelection& selection, int action, const std::string& picturePath,
+bool JHtmlPage::ClipArt(const PageSelection& selection, ClipArtAction action, const std::string& picturePath,
                         const std::filesystem::path& imageFolder) {
   if (selection.kind == PageSelection::Kind::Control) {
     bool result = false;
@@ -97,10 +95,10 @@ bool JHtmlPage::ClipArt(const PageSelection& selection, int action, const std::s
       if (!img->IsTag("img")) continue;
       // Image slots belong to the placement operations.
       if (HasBFIDContaining(*img, "PH") || HasBFIDContaining(*img, "UI")) {
-        if (action == 20) result = true;
+        if (action == ClipArtAction::IsImageSlotSelected) result = true;
         continue;
       }
-      if (action == 17) {
+      if (action == ClipArtAction::InsertOrReplace) {
         std::string copy = CopyIntoFolder(picturePath, imageFolder);
         img->SetAttribute("src", copy);
         std::uint32_t width = 0;
@@ -110,19 +108,19 @@ bool JHtmlPage::ClipArt(const PageSelection& selection, int action, const std::s
         SetStyleValue(*img, "height", Px(height));
         img->SetAttribute("width", std::to_string(width));
         img->SetAttribute("height", std::to_string(height));
-        LayoutPass(0);
+        LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
         result = true;
-      } else if (action == 18) {
+      } else if (action == ClipArtAction::Remove) {
         img->Remove();
         Touch();
         result = true;
-      } else if (action == 19) {
+      } else if (action == ClipArtAction::IsClipArtSelected) {
         result = true;
       }
     }
     return result;
   }
-  if (action != 17 || !selection.parent) return false;
+  if (action != ClipArtAction::InsertOrReplace || !selection.parent) return false;
   std::string copy = CopyIntoFolder(picturePath, imageFolder);
   std::string markup = "<img src=\"" + copy + "\">";
   Node& parent = *selection.parent;
@@ -130,7 +128,7 @@ bool JHtmlPage::ClipArt(const PageSelection& selection, int action, const std::s
                     ? Document::InsertHtml(*parent.Child(selection.index), InsertPosition::BeforeBegin, markup).has_value()
                     : Document::InsertHtml(parent, InsertPosition::BeforeEnd, markup).has_value();
   if (!placed) return false;
-  LayoutPass(0);
+  LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
   return true;
 }
 

@@ -90,7 +90,7 @@ void JHtmlPage::ThumbnailsOn(const std::filesystem::path& imageFolder) {
     if (Document::InsertHtml(*img, InsertPosition::BeforeBegin, markup)) img->Remove();
   AddPhoneStyles(m_doc);
   Relink();
-  LayoutPass(0);
+  LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
   Touch();
 }
 
@@ -118,13 +118,14 @@ void JHtmlPage::ThumbnailsOff() {
   m_progress.End();
   for (auto& [link, markup] : plain)
     if (Document::InsertHtml(*link, InsertPosition::BeforeBegin, markup)) link->Remove();
-  LayoutPass(0);
+  LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
   Relink();
   Touch();
 }
 
-void JHtmlPage::UpdateEnlargedPages(int action, const std::string& value, const std::filesystem::path& imageFolder) {
-  if (action < 10 || action > 13) return;
+void JHtmlPage::UpdateEnlargedPages(AreaAction action, const std::string& value, const std::filesystem::path& imageFolder) {
+  bool color = action == AreaAction::SetColor || action == AreaAction::RemoveColor;
+  if (!color && action != AreaAction::SetBackground && action != AreaAction::RemoveBackground) return;
   std::vector<std::filesystem::path> pages;
   for (Node* img : m_doc.ElementsByTag("img"))
     if (HasBFIDContaining(*img, "UI") || HasBFIDContaining(*img, "PH"))
@@ -135,11 +136,10 @@ void JHtmlPage::UpdateEnlargedPages(int action, const std::string& value, const 
     m_progress.Step();
     std::optional<std::string> text = ReadWholeFile(page);
     if (!text) continue;
-    bool color = action == 10 || action == 11;
     std::size_t at = ClearBodyAttribute(*text, color ? "bgColor=" : "background=");
     if (at != std::string::npos) {
-      if (action == 10) text->insert(at, "bgColor=" + value + " ");
-      if (action == 12) text->insert(at, "background=./" + FileNameOf(value) + " ");
+      if (action == AreaAction::SetColor) text->insert(at, "bgColor=" + value + " ");
+      if (action == AreaAction::SetBackground) text->insert(at, "background=./" + FileNameOf(value) + " ");
     }
     WriteFileAtomically(page, *text);
   }

@@ -123,7 +123,7 @@ bool JHTMLConvert::ConvertToPixels(page::LayoutProbe& probe) {
   // The layout pass without re-applying designed sizes is exactly this: every
   // table pinned to its rendered width, every percentage cell size to its rendered pixels.
   return WithProgress(m_progress, "Converting percentage to pixels", [&] {
-    m_page->LayoutPass(1, &probe);
+    m_page->LayoutPass(page::LayoutPassMode::KeepSizes, &probe);
     return true;
   });
 }

@@ -8,6 +8,7 @@
 #include "base/Paths.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
+#include "document/PageOperations.h"
 #include "document/ShowloomDoc.h"
 #include "base/UserFolders.h"
 #include "images/ImageManager.h"
@@ -25,7 +26,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include <set>
+#include <map>
 
 namespace brimfold::ui {
 
@@ -42,47 +43,18 @@ FileRecord PageRowFrom(const FileRecord& folderRow) {
   return row;
 }
 
-// One change of the page's pictures, decided before the page is touched.
-struct PageChange {
-  bool replace = false;
-  std::string path;
-  std::string oldPageName;
-  std::string name;
-};
-
-// Applies the changes in order: a replacement in its slot, an addition into the next slot; once an addition used
-// the page's marker, the remaining additions go in together at the marker. The page is prepared for images before
-// the first change (`prepareFirst`) or else before the first addition.
-void ApplyPageChanges(page::JHtmlPage& page, const std::vector<PageChange>& changes, bool thumbnails,
-                      const fs::path& folder, Progress& progress, int total, const std::string& text,
-                      bool prepareFirst) {
-  bool prepared = false;
-  if (prepareFirst) {
-    page.PrepareForImages();
-    prepared = true;
+// The dialog's duplicate question answers as the page operation counts them.
+DuplicateAnswer AnswerOf(int button) {
+  switch (button) {
+  case JDuplicateMessage::Yes:
+    return DuplicateAnswer::Yes;
+  case JDuplicateMessage::YesToAll:
+    return DuplicateAnswer::YesToAll;
+  case JDuplicateMessage::NoToAll:
+    return DuplicateAnswer::NoToAll;
+  default:
+    return DuplicateAnswer::No;
   }
-  bool usedMarker = false;
-  std::vector<std::string> collected;
-  for (const PageChange& change : changes) {
-    if (change.replace) {
-      progress.StepItem(total, text, change.name);
-      page.ReplaceImageByName(change.oldPageName, change.path, thumbnails, folder, false);
-      continue;
-    }
-    if (!prepared) {
-      page.PrepareForImages();
-      prepared = true;
-    }
-    if (usedMarker) {
-      collected.push_back(change.path);
-      continue;
-    }
-    progress.StepItem(total, text, change.name);
-    std::string path = change.path;
-    page.InsertImage(path, thumbnails, folder, usedMarker);
-  }
-  if (!collected.empty())
-    page.InsertImagesAtMarker(collected, thumbnails, folder);
 }
 
 } // namespace
@@ -235,10 +207,11 @@ bool JAddImagesDialog::BeginSession() {
     file = WithoutThumbPrefix(file);
   m_pageList->ClearAll();
   m_pageList->Fill(files);
-  if (!m_services.doc.BeginImageEdit(false))
+  m_session.emplace(m_services.doc);
+  if (!m_session->Active()) {
+    m_session.reset();
     return false;
-  m_services.images.BeginEdit();
-  m_pageFolder = m_services.doc.WorkImages();
+  }
   m_inSession = true;
   m_batch = false;
   if (m_services.profile)
@@ -267,8 +240,9 @@ void JAddImagesDialog::done(int result) {
     m_services.settings.SetLastImageDirectory(m_folder.string());
     if (m_services.profile)
       SavePlacement(*this, *m_services.profile, "AddImages");
-    m_services.images.EndEdit(ok);
-    m_services.doc.EndImageEdit(ok);
+    if (ok)
+      m_session->Commit();
+    m_session.reset();
     if (ok)
       m_services.doc.RecomputeEstimate();
     m_folderList->ClearAll();
@@ -311,8 +285,7 @@ std::string JAddImagesDialog::PageName(const std::string& rowName) const {
 }
 
 bool JAddImagesDialog::RunOnPage(const std::function<void(page::JHtmlPage&, const fs::path&)>& step) {
-  PageHost* host = m_services.doc.GetPageHost();
-  return host && host->RunPageStep(m_pageFolder, step);
+  return m_session && m_session->Run(step);
 }
 
 void JAddImagesDialog::OnPageSelection() {
@@ -327,16 +300,8 @@ void JAddImagesDialog::OnPageSelection() {
 }
 
 void JAddImagesDialog::OnPageSwap(const QString& first, const QString& second) {
-  std::string a = PageName(first.toStdString());
-  std::string b = PageName(second.toStdString());
-  bool batch = m_batch;
-  RunOnPage([&](page::JHtmlPage& page, const fs::path&) {
-    page.SwapImages(a, b, !batch);
-    if (!batch) {
-      page.ApplyImageSizes();
-      page.LayoutPass(0);
-    }
-  });
+  if (m_session)
+    SwapPictures(*m_session, first.toStdString(), second.toStdString(), !m_batch, m_batch ? Layout::Later : Layout::Now);
 }
 
 int JAddImagesDialog::Add() {
@@ -345,51 +310,39 @@ int JAddImagesDialog::Add() {
     m_services.prompter.Message("No selected image files. Please select files.", MessageIcon::Warning);
     return 0;
   }
+  if (!m_session)
+    return 0;
   WaitCursor wait;
-  // The questions come first; the page then takes every change in one step.
-  std::vector<PageChange> changes;
-  int appended = 0;
-  int remembered = 0; // JDuplicateMessage::YesToAll or NoToAll once answered
+  std::vector<std::string> photos;
+  std::map<std::string, FileRecord> rows;
   for (int row : chosen) {
-    const FileRecord folderRow = *m_folderList->RecordAt(row);
-    int existing = m_pageList->FindByName(folderRow.name);
-    if (existing < 0) {
-      m_pageList->AddRecord(PageRowFrom(folderRow));
-      changes.push_back({false, folderRow.path, {}, folderRow.name});
-      ++appended;
-      continue;
-    }
-    bool replace = remembered == JDuplicateMessage::YesToAll;
-    if (remembered == 0) {
-      const FileRecord& old = *m_pageList->RecordAt(existing);
-      int answer = m_askDuplicate("Duplicate file names encountered",
-                                  old.path + "   " + old.sizeText + "   " + old.dateText,
-                                  "WITH " + folderRow.path + "   " + folderRow.sizeText + "   " + folderRow.dateText + "?");
-      replace = answer == JDuplicateMessage::Yes || answer == JDuplicateMessage::YesToAll;
-      if (answer == JDuplicateMessage::YesToAll || answer == JDuplicateMessage::NoToAll)
-        remembered = answer;
-    }
-    if (!replace)
-      continue;
-    changes.push_back({true, folderRow.path, PageName(m_pageList->RecordAt(existing)->name), folderRow.name});
-    m_pageList->ReplaceRecord(existing, PageRowFrom(folderRow));
+    const FileRecord& folderRow = *m_folderList->RecordAt(row);
+    photos.push_back(folderRow.path);
+    rows.emplace(folderRow.path, folderRow);
   }
-
-  std::vector<std::string> newPaths;
-  for (const PageChange& change : changes)
-    if (!change.replace)
-      newPaths.push_back(change.path);
-  m_services.images.PrepareImages(newPaths, m_pageFolder, m_thumbnails);
-  int total = static_cast<int>(chosen.size());
-  bool batch = m_batch;
-  RunOnPage([&](page::JHtmlPage& page, const fs::path& folder) {
-    ApplyPageChanges(page, changes, m_thumbnails, folder, m_services.progress, total, "Adding", true);
-    if (!batch) {
-      page.ApplyImageSizes();
-      page.LayoutPass(0);
+  auto ask = [&](const DuplicateQuestion& question) {
+    const FileRecord& incoming = rows.at(question.incoming);
+    int existing = m_pageList->FindByName(incoming.name);
+    std::string description = question.onPage;
+    if (existing >= 0) {
+      const FileRecord& old = *m_pageList->RecordAt(existing);
+      description = old.path + "   " + old.sizeText + "   " + old.dateText;
     }
-  });
-  m_services.progress.End();
+    return AnswerOf(m_askDuplicate("Duplicate file names encountered", description,
+                                   "WITH " + incoming.path + "   " + incoming.sizeText + "   " + incoming.dateText + "?"));
+  };
+  Outcome outcome = AddPictures(*m_session, photos, ask, m_services.progress, m_batch ? Layout::Later : Layout::Now);
+  int appended = 0;
+  for (const FileOutcome& file : outcome.files) {
+    if (file.result == FileOutcome::Result::Placed) {
+      m_pageList->AddRecord(PageRowFrom(rows.at(file.path)));
+      ++appended;
+    } else if (file.result == FileOutcome::Result::Replaced) {
+      int existing = m_pageList->FindByName(file.pageName);
+      if (existing >= 0)
+        m_pageList->ReplaceRecord(existing, PageRowFrom(rows.at(file.path)));
+    }
+  }
   return appended;
 }
 
@@ -399,18 +352,13 @@ void JAddImagesDialog::Remove() {
     m_services.prompter.Message("No files selected. Brimfold is unable to remove files from page.", MessageIcon::Warning);
     return;
   }
-  m_services.progress.Start(2 * static_cast<int>(rows.size()), "Removing");
-  std::set<std::string> names;
+  std::vector<std::string> names;
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    names.insert(PageName(m_pageList->RecordAt(*it)->name));
+    names.push_back(m_pageList->RecordAt(*it)->name);
     m_pageList->DeleteRow(*it);
   }
-  RunOnPage([&](page::JHtmlPage& page, const fs::path&) {
-    page.RemoveImages(nullptr, names);
-    page.ApplyImageSizes();
-    page.LayoutPass(0);
-  });
-  m_services.progress.End();
+  if (m_session)
+    RemovePictures(*m_session, names, m_services.progress);
 }
 
 void JAddImagesDialog::Replace() {
@@ -434,43 +382,36 @@ void JAddImagesDialog::Replace() {
                               "Additional images will be appended to this page.\nContinue with replace and append?",
                               AskButtons::YesNo) != Answer::Yes)
     return;
+  if (!m_session)
+    return;
   WaitCursor wait;
-  std::vector<PageChange> changes;
+  std::vector<Replacement> replacements;
+  std::map<std::string, FileRecord> rows;
   for (std::size_t i = 0; i < folderRows.size(); ++i) {
-    const FileRecord chosen = *m_folderList->RecordAt(folderRows[i]);
-    std::string newName = NormalizeImageName(chosen.name);
-    bool hasA = i < pageRows.size();
-    if (m_pageList->FindByName(chosen.name) >= 0 &&
-        !(hasA && NormalizeImageName(m_pageList->RecordAt(pageRows[i])->name) == newName)) {
-      m_services.prompter.Message("Error: A file of name \"" + chosen.name +
-                                      "\" already exists in this page.\nTwo images of the same name are not allowed.",
-                                  MessageIcon::Error);
-      continue;
-    }
-    if (hasA) {
-      changes.push_back({true, chosen.path, PageName(m_pageList->RecordAt(pageRows[i])->name), chosen.name});
-      m_pageList->ReplaceRecord(pageRows[i], PageRowFrom(chosen));
-    } else {
-      changes.push_back({false, chosen.path, {}, chosen.name});
-      m_pageList->AddRecord(PageRowFrom(chosen));
+    const FileRecord& chosen = *m_folderList->RecordAt(folderRows[i]);
+    rows.emplace(chosen.path, chosen);
+    std::optional<std::string> target;
+    if (i < pageRows.size())
+      target = m_pageList->RecordAt(pageRows[i])->name;
+    replacements.push_back({target, chosen.path});
+  }
+  Outcome outcome = ReplacePictures(*m_session, replacements, m_services.prompter, m_services.progress);
+  for (const FileOutcome& file : outcome.files) {
+    if (file.result == FileOutcome::Result::Placed) {
+      m_pageList->AddRecord(PageRowFrom(rows.at(file.path)));
+    } else if (file.result == FileOutcome::Result::Replaced) {
+      int existing = m_pageList->FindByName(file.pageName);
+      if (existing >= 0)
+        m_pageList->ReplaceRecord(existing, PageRowFrom(rows.at(file.path)));
     }
   }
-  int total = static_cast<int>(pageRows.size());
-  RunOnPage([&](page::JHtmlPage& page, const fs::path& folder) {
-    ApplyPageChanges(page, changes, m_thumbnails, folder, m_services.progress, total, "Processing", false);
-    page.ApplyImageSizes();
-    page.LayoutPass(0);
-  });
-  m_services.progress.End();
 }
 
 void JAddImagesDialog::MoveSelection(int direction) { m_pageList->MoveSelection(direction); }
 
 void JAddImagesDialog::FinishLayout() {
-  RunOnPage([](page::JHtmlPage& page, const fs::path&) {
-    page.ApplyImageSizes();
-    page.LayoutPass(0);
-  });
+  if (m_session)
+    brimfold::FinishLayout(*m_session);
 }
 
 void JAddImagesDialog::ScrollBackTo(int topRow) {

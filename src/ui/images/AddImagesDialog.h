@@ -2,11 +2,13 @@
 
 #include "ImageDialogServices.h"
 #include "ImageLists.h"
+#include "document/EditSession.h"
 
 #include <QDialog>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,7 +90,8 @@ private:
   bool m_thumbnails = false;
   bool m_batch = false;
   bool m_inSession = false;
-  std::string m_pageFolder;
+  // The edit of the page's pictures that OK keeps and Cancel gives back.
+  std::optional<EditSession> m_session;
   std::string m_initialImage;
   std::filesystem::path m_folder;
   DuplicateAsker m_askDuplicate;

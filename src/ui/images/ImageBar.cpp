@@ -2,6 +2,8 @@
 
 #include "WaitCursor.h"
 #include "document/PageHost.h"
+#include "document/EditSession.h"
+#include "document/PageOperations.h"
 #include "document/ShowloomDoc.h"
 #include "page/HtmlPage.h"
 
@@ -52,13 +54,12 @@ void JImageBar::UpdateFromPage() {
 
 void JImageBar::ToggleThumbnails() {
   WaitCursor wait;
-  m_doc.EnsureWorkingCopyThen([](page::JHtmlPage& page, const std::filesystem::path& folder) {
-    if (page.IsThumbnailMode())
-      page.ThumbnailsOff();
-    else
-      page.ThumbnailsOn(folder);
-    page.SetDirty(true);
-  });
+  PageHost* host = m_doc.GetPageHost();
+  if (!host)
+    return;
+  EditSession edit(m_doc);
+  if (SetThumbnails(edit, !host->IsThumbnailMode()).ok())
+    edit.Commit();
   m_doc.RecomputeEstimate();
   UpdateFromPage();
 }

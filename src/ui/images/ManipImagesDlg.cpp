@@ -5,6 +5,7 @@
 #include "document/PageHost.h"
 #include "base/Paths.h"
 #include "base/Prompter.h"
+#include "document/PageOperations.h"
 #include "document/ShowloomDoc.h"
 #include "images/ImageManager.h"
 #include "page/DownloadEstimate.h"
@@ -22,6 +23,7 @@
 #include <QTabBar>
 
 #include <cmath>
+#include <map>
 
 namespace brimfold::ui {
 
@@ -199,15 +201,19 @@ void JManipImagesDlg::SetIcon(int id) {
 
 bool JManipImagesDlg::BeginSession() {
   PageHost* host = m_services.doc.GetPageHost();
-  if (!host || !m_services.doc.BeginImageEdit(false))
+  if (!host)
     return false;
+  m_session.emplace(m_services.doc);
+  if (!m_session->Active()) {
+    m_session.reset();
+    return false;
+  }
   std::vector<std::string> files = PageImagePaths(*host);
   std::optional<std::string> selected = host->GetSelectedImage();
   m_initialImage = selected ? FileNameOf(PageAddressToPath(*selected)) : std::string();
-  m_pageFolder = m_services.doc.WorkImages();
+  m_pageFolder = m_session->ImageFolder().string();
   m_list->ClearAll();
   m_list->Fill(files);
-  m_services.images.BeginEdit();
   m_inSession = true;
   if (m_services.profile)
     RestorePlacement(*this, *m_services.profile, "ManipImages", true);
@@ -241,8 +247,9 @@ void JManipImagesDlg::done(int result) {
   if (m_inSession) {
     m_inSession = false;
     bool ok = result == QDialog::Accepted;
-    m_services.images.EndEdit(ok);
-    m_services.doc.EndImageEdit(ok);
+    if (ok)
+      m_session->Commit();
+    m_session.reset();
     if (m_services.profile)
       SavePlacement(*this, *m_services.profile, "ManipImages");
     m_list->ClearAll();
@@ -440,103 +447,51 @@ bool JManipImagesDlg::PairedWithLarge() const {
 }
 
 bool JManipImagesDlg::RunOnPage(const std::function<void(page::JHtmlPage&, const fs::path&)>& step) {
-  PageHost* host = m_services.doc.GetPageHost();
-  return host && host->RunPageStep(m_pageFolder, step);
+  return m_session && m_session->Run(step);
 }
 
-template <class T, class Get, class Set>
-void JManipImagesDlg::Batch(const char* title, bool refreshRow, bool withLarge, T value, Get get, Set set,
-                            const std::function<void(page::JHtmlPage&)>& after) {
+void JManipImagesDlg::Apply(const PictureChanges& changes) {
   std::vector<int> rows = m_list->SelectedRows();
-  if (rows.empty())
+  if (rows.empty() || !m_session)
     return;
-  int total = static_cast<int>(rows.size()) * (withLarge ? 2 : 1);
-  bool changed = false;
+  std::vector<std::string> names;
+  std::map<std::string, int> rowOf;
   for (int row : rows) {
-    std::string name = m_list->RecordAt(row)->name;
-    m_services.progress.StepItem(total, title, name);
-    T current{};
-    if (!get(name, current) || current == value)
-      continue;
-    changed = true;
-    set(name, value);
-    m_services.images.Regenerate(name, m_pageFolder);
-    if (refreshRow)
-      m_list->RefreshRow(row);
-    if (withLarge) {
-      std::string large = WithoutThumbPrefix(name);
-      m_services.progress.StepItem(total, title, large);
-      set(large, value);
-      m_services.images.Regenerate(large, m_pageFolder);
-    }
+    names.push_back(m_list->RecordAt(row)->name);
+    rowOf.emplace(names.back(), row);
   }
-  m_services.progress.End();
-  if (!changed)
-    return;
-  UpdateEstimate();
-  RunOnPage([&](page::JHtmlPage& page, const fs::path&) { after(page); });
+  bool changed = false;
+  ModifyPictures(*m_session, names, changes, m_services.progress,
+                 PairedWithLarge() ? EnlargedFollows::Yes : EnlargedFollows::No, [&](const std::string& name) {
+                   changed = true;
+                   m_list->RefreshRow(rowOf.at(name));
+                 });
+  if (changed)
+    UpdateEstimate();
 }
 
 void JManipImagesDlg::SizeBatch(float factor) {
-  std::vector<int> rows = m_list->SelectedRows();
-  if (rows.empty())
-    return;
-  bool changed = false;
-  for (int row : rows) {
-    std::string name = m_list->RecordAt(row)->name;
-    m_services.progress.StepItem(static_cast<int>(rows.size()), "Sizing", name);
-    float current = 0.0f;
-    if (!m_services.images.GetSizeFactor(name, current))
-      continue;
-    bool same = (current == 0.0f && factor == 0.0f) ||
-                (factor != 0.0f && std::fabs(static_cast<double>(current) / static_cast<double>(factor) - 1.0) < 1e-6);
-    if (same)
-      continue;
-    changed = true;
-    m_services.images.SetSizeFactor(name, factor);
-    m_services.images.Regenerate(name, m_pageFolder);
-    m_list->RefreshRow(row);
-  }
-  m_services.progress.End();
-  if (!changed)
-    return;
-  RunOnPage([](page::JHtmlPage& page, const fs::path&) {
-    page.ApplyImageSizes();
-    page.Relink();
-  });
-  UpdateEstimate();
-  RunOnPage([](page::JHtmlPage& page, const fs::path&) { page.LayoutPass(0); });
+  PictureChanges changes;
+  changes.sizePercent = static_cast<int>(std::lround(factor * 100.0f));
+  Apply(changes);
 }
 
 void JManipImagesDlg::CompressBatch(std::uint32_t quality) {
-  JImageManager& images = m_services.images;
-  Batch<std::uint32_t>(
-      "Compressing", true, PairedWithLarge(), quality,
-      [&](const std::string& name, std::uint32_t& v) { return images.GetQuality(name, v); },
-      [&](const std::string& name, std::uint32_t v) { images.SetQuality(name, v); },
-      [](page::JHtmlPage& page) { page.Relink(); });
+  PictureChanges changes;
+  changes.quality = quality;
+  Apply(changes);
 }
 
 void JManipImagesDlg::BrightnessBatch(std::int32_t brightness) {
-  JImageManager& images = m_services.images;
-  Batch<std::int32_t>(
-      "Adjusting", false, PairedWithLarge(), brightness,
-      [&](const std::string& name, std::int32_t& v) { return images.GetBrightness(name, v); },
-      [&](const std::string& name, std::int32_t v) { images.SetBrightness(name, v); },
-      [](page::JHtmlPage& page) { page.Relink(); });
+  PictureChanges changes;
+  changes.brightness = brightness;
+  Apply(changes);
 }
 
 void JManipImagesDlg::RotateBatch(std::int32_t rotation) {
-  JImageManager& images = m_services.images;
-  Batch<std::int32_t>(
-      "Rotating", true, PairedWithLarge(), rotation,
-      [&](const std::string& name, std::int32_t& v) { return images.GetRotation(name, v); },
-      [&](const std::string& name, std::int32_t v) { images.SetRotation(name, v); },
-      [](page::JHtmlPage& page) {
-        page.ApplyImageSizes();
-        page.Relink();
-        page.LayoutPass(0);
-      });
+  PictureChanges changes;
+  changes.rotation = rotation;
+  Apply(changes);
 }
 
 void JManipImagesDlg::UpdateEstimate() {

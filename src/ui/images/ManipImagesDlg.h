@@ -2,12 +2,15 @@
 
 #include "ImageDialogServices.h"
 #include "ImageLists.h"
+#include "document/EditSession.h"
+#include "document/PageOperations.h"
 
 #include <QDialog>
 
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,11 +87,12 @@ private:
   bool PairedWithLarge() const;
   void SwitchList(bool large);
   bool RunOnPage(const std::function<void(page::JHtmlPage&, const std::filesystem::path&)>& step);
-  template <class T, class Get, class Set>
-  void Batch(const char* title, bool refreshRow, bool withLarge, T value, Get get, Set set,
-             const std::function<void(page::JHtmlPage&)>& after);
+  // Applies a change of the shown tab to the selected pictures.
+  void Apply(const PictureChanges& changes);
 
   ImageDialogServices m_services;
+  // The edit of the page's pictures that OK keeps and Cancel gives back.
+  std::optional<EditSession> m_session;
   bool m_inSession = false;
   bool m_mixed = true;
   std::string m_pageFolder;

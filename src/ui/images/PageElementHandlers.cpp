@@ -116,7 +116,7 @@ bool JPageElementHandlers::OnResizeEnd(const page::ElementPath& element, int wid
         m_progress.Step();
         node->SetAttribute("height", std::to_string(height));
         node->SetAttribute("width", std::to_string(width));
-        page.LayoutPass(0);
+        page.LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
         page.SetDirty(true);
       });
       if (reload) {
@@ -126,7 +126,7 @@ bool JPageElementHandlers::OnResizeEnd(const page::ElementPath& element, int wid
       m_progress.End();
     } else if (kind == Kind::Table) {
       page::LayoutProbe* probe = m_hooks.layoutProbe ? m_hooks.layoutProbe() : nullptr;
-      host->RunPageStep(m_doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) { page.LayoutPass(1, probe); });
+      host->RunPageStep(m_doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) { page.LayoutPass(page::LayoutPassMode::KeepSizes, probe); });
     }
   }
   if (!reload)

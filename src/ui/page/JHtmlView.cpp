@@ -523,14 +523,14 @@ void JHtmlView::ToggleDefinitionTerm() {
   SetBlockFormat(IsDefinitionTerm() ? QStringLiteral("Normal") : QStringLiteral("Definition Term"));
 }
 
-void JHtmlView::LayoutPass(int flag, std::function<void()> then) {
-  Flush([this, flag, then = std::move(then)] {
-    Request(QStringLiteral("measure"), {}, [this, flag, then](const QVariant& sizes) {
+void JHtmlView::LayoutPass(page::LayoutPassMode mode, std::function<void()> then) {
+  Flush([this, mode, then = std::move(then)] {
+    Request(QStringLiteral("measure"), {}, [this, mode, then](const QVariant& sizes) {
       page::JHtmlPage* page = Page();
       if (!page)
         return;
       MeasuredLayout probe(sizes);
-      page->LayoutPass(flag, &probe);
+      page->LayoutPass(mode, &probe);
       ShowModel();
       if (then)
         then();

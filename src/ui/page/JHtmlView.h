@@ -130,7 +130,7 @@ public:
   void SetDirty() { SetPageDirty(true); }
 
   // The layout pass with the engine's rendered table and cell sizes.
-  void LayoutPass(int flag, std::function<void()> then = {});
+  void LayoutPass(page::LayoutPassMode mode, std::function<void()> then = {});
   // Runs `job` on the current model with the selection and the engine's rendered
   // sizes; the model is not shown again (the job's caller decides). The page is
   // null when none has loaded.

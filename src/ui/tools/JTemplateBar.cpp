@@ -77,7 +77,7 @@ JTemplateBar::JTemplateBar(CShowloomDoc& doc, std::function<JHtmlView*()> pageVi
     if (JHtmlView* view = m_pageView()) {
       view->RunOperation([](page::JHtmlPage& page, const page::PageSelection& selection) {
         std::string value;
-        page.ApplyAreaAttribute(selection, 13, value, {});
+        page.ApplyAreaAttribute(selection, page::AreaAction::RemoveBackground, value, {});
       });
       view->SetDirty();
     }
@@ -88,7 +88,7 @@ JTemplateBar::JTemplateBar(CShowloomDoc& doc, std::function<JHtmlView*()> pageVi
   m_removeClipArt = m_clipArtMenu->addAction(QStringLiteral("Remove clipart image"), this, [this] {
     if (JHtmlView* view = m_pageView()) {
       view->RunOperation([](page::JHtmlPage& page, const page::PageSelection& selection) {
-        page.ClipArt(selection, 18, {}, {});
+        page.ClipArt(selection, page::ClipArtAction::Remove, {}, {});
       });
       view->SetDirty();
     }
@@ -150,7 +150,7 @@ void JTemplateBar::OnButton(int id) {
       emit Command(kOpenTemplateCommand);
     return;
   case kColorFill:
-    ApplyFill(10, m_crFill);
+    ApplyFill(page::AreaAction::SetColor, m_crFill);
     return;
   case kTextColor:
     ApplyTextColour();
@@ -169,18 +169,18 @@ void JTemplateBar::OnButton(int id) {
     return;
   case kFillArrow:
     m_nPopup = kFillPopup;
-    m_popup->Open(*m_buttons.at(kFillArrow), m_crFill, QStringLiteral("Remove color"), !AreaValue(16).empty());
+    m_popup->Open(*m_buttons.at(kFillArrow), m_crFill, QStringLiteral("Remove color"), !AreaValue(page::AreaAction::ReadColor).empty());
     return;
   case kTextArrow:
     m_nPopup = kTextPopup;
     m_popup->Open(*m_buttons.at(kTextArrow), Qt::black, QStringLiteral("Automatic"), true);
     return;
   case kImageArrow:
-    m_removeBackground->setEnabled(!AreaValue(15).empty());
+    m_removeBackground->setEnabled(!AreaValue(page::AreaAction::ReadBackground).empty());
     m_backgroundMenu->popup(m_buttons.at(kImageArrow)->mapToGlobal(m_buttons.at(kImageArrow)->rect().bottomLeft()));
     return;
   case kClipArtArrow:
-    m_removeClipArt->setEnabled(ClipArtQuery(19));
+    m_removeClipArt->setEnabled(ClipArtQuery(page::ClipArtAction::IsClipArtSelected));
     m_clipArtMenu->popup(m_buttons.at(kClipArtArrow)->mapToGlobal(m_buttons.at(kClipArtArrow)->rect().bottomLeft()));
     return;
   default:
@@ -191,7 +191,7 @@ void JTemplateBar::OnButton(int id) {
 void JTemplateBar::OnColourChosen(const QColor& color, bool isDefault) {
   if (m_nPopup == kFillPopup) {
     m_crFill = color;
-    ApplyFill(isDefault ? 11 : 10, color);
+    ApplyFill(isDefault ? page::AreaAction::RemoveColor : page::AreaAction::SetColor, color);
   } else if (m_nPopup == kTextPopup) {
     m_crText = isDefault ? QColor(Qt::black) : color;
     DrawSwatches(true);
@@ -201,7 +201,7 @@ void JTemplateBar::OnColourChosen(const QColor& color, bool isDefault) {
   FocusPage();
 }
 
-void JTemplateBar::ApplyFill(int action, const QColor& color) {
+void JTemplateBar::ApplyFill(page::AreaAction action, const QColor& color) {
   JHtmlView* view = m_pageView();
   if (!view)
     return;
@@ -210,7 +210,7 @@ void JTemplateBar::ApplyFill(int action, const QColor& color) {
     page.ApplyAreaAttribute(selection, action, text, {});
   });
   view->SetDirty();
-  DrawSwatches(action == 10);
+  DrawSwatches(action == page::AreaAction::SetColor);
   view->setFocus();
 }
 
@@ -243,19 +243,19 @@ void JTemplateBar::UseBackground() {
   RunWithPicture([picture = m_strBackground](page::JHtmlPage& page, const page::PageSelection& selection,
                                              const std::filesystem::path& folder) {
     std::string value = picture;
-    page.ApplyAreaAttribute(selection, 12, value, folder);
+    page.ApplyAreaAttribute(selection, page::AreaAction::SetBackground, value, folder);
   });
 }
 
 void JTemplateBar::UseClipArt() {
   // Image slots belong to the placement operations: with one selected nothing is done.
-  if (ClipArtQuery(20)) {
+  if (ClipArtQuery(page::ClipArtAction::IsImageSlotSelected)) {
     FocusPage();
     return;
   }
   RunWithPicture([picture = m_strClipArt](page::JHtmlPage& page, const page::PageSelection& selection,
                                           const std::filesystem::path& folder) {
-    page.ClipArt(selection, 17, picture, folder);
+    page.ClipArt(selection, page::ClipArtAction::InsertOrReplace, picture, folder);
   });
 }
 
@@ -275,7 +275,7 @@ void JTemplateBar::RunWithPicture(
   view->setFocus();
 }
 
-std::string JTemplateBar::AreaValue(int action) const {
+std::string JTemplateBar::AreaValue(page::AreaAction action) const {
   JHtmlView* view = m_pageView();
   page::JHtmlPage* page = view ? view->Page() : nullptr;
   std::string value;
@@ -300,7 +300,7 @@ bool JTemplateBar::HasArea() const {
   return false;
 }
 
-bool JTemplateBar::ClipArtQuery(int action) const {
+bool JTemplateBar::ClipArtQuery(page::ClipArtAction action) const {
   JHtmlView* view = m_pageView();
   page::JHtmlPage* page = view ? view->Page() : nullptr;
   return page && page->ClipArt(view->CurrentSelection(), action, {}, {});
@@ -316,7 +316,7 @@ void JTemplateBar::UpdateFromPage() {
   const bool text = view->QueryCommand(QStringLiteral("foreColor")).enabled;
   for (int id : {kTextColor, kTextArrow})
     m_buttons.at(id)->setEnabled(text);
-  const bool clipArt = !ClipArtQuery(20);
+  const bool clipArt = !ClipArtQuery(page::ClipArtAction::IsImageSlotSelected);
   for (int id : {kClipArt, kClipArtArrow})
     m_buttons.at(id)->setEnabled(clipArt);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "page/PageActions.h"
+
 #include "base/Prompter.h"
 #include "base/Settings.h"
 #include "page/HtmlPage.h"
@@ -60,7 +62,7 @@ private:
   QToolButton* AddButton(int id, const QString& text, const QString& tip);
   void OnButton(int id);
   void OnColourChosen(const QColor& color, bool isDefault);
-  void ApplyFill(int action, const QColor& color);
+  void ApplyFill(page::AreaAction action, const QColor& color);
   void ApplyTextColour();
   void ChooseBackground();
   void ChooseClipArt();
@@ -70,9 +72,9 @@ private:
   void RunWithPicture(const std::function<void(page::JHtmlPage&, const page::PageSelection&,
                                                const std::filesystem::path&)>& op);
   // Reads the area's "background" (15) or "bgcolor" (16).
-  std::string AreaValue(int action) const;
+  std::string AreaValue(page::AreaAction action) const;
   bool HasArea() const;
-  bool ClipArtQuery(int action) const;
+  bool ClipArtQuery(page::ClipArtAction action) const;
   void DrawSwatches(bool fillStrip);
   void FocusPage();
 

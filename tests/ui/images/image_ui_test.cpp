@@ -483,7 +483,7 @@ private slots:
     f.progress.calls.clear();
     dialog.SizeBatch(1.0f);
     QCOMPARE(fs::last_write_time(copy), written);
-    QCOMPARE(f.progress.calls, (std::vector<std::string>{"StepItem 1 Sizing a.jpg", "End"}));
+    QCOMPARE(f.progress.calls, (std::vector<std::string>{"Start 1 Sizing", "StepItem 1 Sizing a.jpg", "End"}));
     dialog.reject();
   }
 

@@ -1,0 +1,53 @@
+#include "document/EditSession.h"
+
+#include "document/ShowloomDoc.h"
+
+#include <stdexcept>
+
+namespace brimfold {
+
+EditSession::EditSession(CShowloomDoc& doc) : m_doc(doc) {
+  // A page still loading has no file to copy: such an edit would wait for the
+  // load, which is the dialogs' business, not a command's.
+  PageHost* host = doc.GetPageHost();
+  if (!host || host->Location().empty() || host->Location() == "about:blank")
+    return;
+  if (!doc.BeginImageEdit(false) || !doc.HasWorkingCopy())
+    return;
+  m_imageFolder = doc.WorkImages();
+  m_active = true;
+}
+
+EditSession::~EditSession() {
+  if (m_active)
+    End(false);
+}
+
+void EditSession::Commit() {
+  if (m_active)
+    End(true);
+}
+
+void EditSession::Rollback() {
+  if (m_active)
+    End(false);
+}
+
+void EditSession::End(bool keep) {
+  m_active = false;
+  m_doc.EndImageEdit(keep);
+}
+
+PageHost& EditSession::Host() const {
+  PageHost* host = m_doc.GetPageHost();
+  if (!host)
+    throw std::logic_error("the page view went away during an edit");
+  return *host;
+}
+
+bool EditSession::Run(const PageStep& step) const {
+  PageHost* host = m_doc.GetPageHost();
+  return m_active && host && host->RunPageStep(m_imageFolder, step);
+}
+
+} // namespace brimfold

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "document/PageHost.h"
+
+#include <filesystem>
+
+namespace brimfold {
+
+class CShowloomDoc;
+
+// One edit of the shown page's pictures: it works in a fresh working copy, keeps
+// the page, its files and the picture records as they were, and gives them back
+// unless it is committed. Begins and ends the image manager's edit exactly once.
+class EditSession {
+public:
+  explicit EditSession(CShowloomDoc& doc);
+  ~EditSession();
+  EditSession(const EditSession&) = delete;
+  EditSession& operator=(const EditSession&) = delete;
+
+  // False when no page is shown or no working copy could be made: nothing is changed then.
+  bool Active() const { return m_active; }
+  // Keeps the changes (the working copy becomes the page's).
+  void Commit();
+  // Gives the page, its files and the records back as they were at the start.
+  void Rollback();
+
+  CShowloomDoc& Doc() const { return m_doc; }
+  PageHost& Host() const;
+  // The working copy's picture folder, where every copy of this edit is written.
+  const std::filesystem::path& ImageFolder() const { return m_imageFolder; }
+  // Runs `step` on the shown page's model; false without a page.
+  bool Run(const PageStep& step) const;
+
+private:
+  void End(bool keep);
+
+  CShowloomDoc& m_doc;
+  std::filesystem::path m_imageFolder;
+  bool m_active = false;
+};
+
+} // namespace brimfold

@@ -1,0 +1,409 @@
+#include "document/PageOperations.h"
+
+#include "base/AsciiCase.h"
+#include "base/Paths.h"
+#include "document/ShowloomDoc.h"
+#include "images/ImageManager.h"
+#include "images/ImageRecord.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+
+namespace brimfold {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WithoutThumbnailPrefix(const std::string& name) {
+  return StartsWithIgnoringCase(name, kThumbnailPrefix) ? name.substr(kThumbnailPrefix.size()) : name;
+}
+
+std::string SizeAndDate(const std::string& path) {
+  std::error_code error;
+  std::uintmax_t size = fs::file_size(path, error);
+  std::string text = error ? std::string("?") : std::to_string((size + 1023) / 1024) + " KB";
+  auto modified = fs::last_write_time(path, error);
+  if (!error) {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(modified));
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &local);
+    text += std::string("   ") + buffer;
+  }
+  return text;
+}
+
+// The page's user pictures as the page names them ("bfth_" included in thumbnail mode).
+std::vector<std::string> SlotNames(const PageHost& host) {
+  std::vector<std::string> files;
+  host.CollectImageFiles(page::ImageSelection::UserOnly, files);
+  std::vector<std::string> names;
+  for (const std::string& file : files)
+    names.push_back(FileNameOf(file));
+  return names;
+}
+
+void LayOut(page::JHtmlPage& page) {
+  page.ApplyImageSizes();
+  page.LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
+}
+
+// One change of the page's pictures, decided before the page is touched.
+struct PageChange {
+  std::string photo;
+  std::optional<std::string> replaces; // page name, as on the page
+};
+
+// Applies the changes in order: a replacement in its slot, an addition into the next
+// slot; once an addition used the page's marker, the remaining additions go in
+// together at the marker (the blocks grow while their copies render ahead).
+void ApplyChanges(page::JHtmlPage& page, const std::vector<PageChange>& changes, bool thumbnails,
+                  const fs::path& folder, Progress& progress, int total, const std::string& text) {
+  bool usedMarker = false;
+  std::vector<std::string> collected;
+  for (const PageChange& change : changes) {
+    std::string name = NormalizeImageName(FileNameOf(change.photo));
+    if (change.replaces) {
+      progress.StepItem(total, text, name);
+      page.ReplaceImageByName(*change.replaces, change.photo, thumbnails, folder, false);
+      continue;
+    }
+    if (usedMarker) {
+      collected.push_back(change.photo);
+      continue;
+    }
+    progress.StepItem(total, text, name);
+    std::string path = change.photo;
+    page.InsertImage(path, thumbnails, folder, usedMarker);
+  }
+  if (!collected.empty())
+    page.InsertImagesAtMarker(collected, thumbnails, folder);
+}
+
+// Renders ahead, on the worker pool, the copies of the photos that become new pictures.
+void RenderAhead(EditSession& session, const std::vector<PageChange>& changes, bool thumbnails) {
+  std::vector<std::string> fresh;
+  for (const PageChange& change : changes)
+    if (!change.replaces)
+      fresh.push_back(change.photo);
+  session.Doc().Images().PrepareImages(fresh, session.ImageFolder().string(), thumbnails);
+}
+
+} // namespace
+
+DuplicateAsker AskDuplicateWith(Prompter& prompter) {
+  return [&prompter](const DuplicateQuestion& question) {
+    Answer answer = prompter.Ask("Duplicate file names encountered\nReplace file : " + question.onPage + "   " +
+                                     SizeAndDate(question.onPage) + "\nWITH " + question.incoming + "   " +
+                                     SizeAndDate(question.incoming) + "?",
+                                 AskButtons::YesNo);
+    return answer == Answer::Yes ? DuplicateAnswer::Yes : DuplicateAnswer::No;
+  };
+}
+
+std::optional<std::string> FindUserPicture(PageHost& host, const std::string& name) {
+  std::string wanted = WithoutThumbnailPrefix(name);
+  for (const std::string& slot : SlotNames(host))
+    if (EqualsIgnoringCase(WithoutThumbnailPrefix(slot), wanted))
+      return slot;
+  return std::nullopt;
+}
+
+std::vector<std::string> UserPictureNames(EditSession& session) {
+  std::vector<std::string> names;
+  for (const std::string& slot : SlotNames(session.Host()))
+    names.push_back(WithoutThumbnailPrefix(slot));
+  return names;
+}
+
+Outcome AddPictures(EditSession& session, const std::vector<std::string>& photos, const DuplicateAsker& ask,
+                    Progress& progress, Layout layout) {
+  if (!session.Active())
+    return Outcome::Failed("no page to add pictures to");
+  PageHost& host = session.Host();
+  const bool thumbnails = host.IsThumbnailMode();
+  JImageManager& images = session.Doc().Images();
+
+  // The questions come first; the page then takes every change in one step.
+  Outcome outcome;
+  std::vector<PageChange> changes;
+  std::vector<std::string> onPage = SlotNames(host);
+  std::optional<DuplicateAnswer> toAll;
+  for (const std::string& photo : photos) {
+    std::string name = NormalizeImageName(FileNameOf(photo));
+    auto existing = std::find_if(onPage.begin(), onPage.end(), [&](const std::string& slot) {
+      return EqualsIgnoringCase(WithoutThumbnailPrefix(slot), name);
+    });
+    if (existing == onPage.end()) {
+      onPage.push_back(thumbnails ? std::string(kThumbnailPrefix) + name : name);
+      changes.push_back({photo, std::nullopt});
+      outcome.files.push_back({photo, FileOutcome::Result::Placed, name, {}});
+      continue;
+    }
+    DuplicateAnswer answer = toAll ? *toAll : DuplicateAnswer::No;
+    if (!toAll) {
+      const ImageRecord* record = images.Find(*existing);
+      std::string source = record ? record->sourcePath : (session.ImageFolder() / *existing).string();
+      // A photo placed earlier in this same addition is named by its own path.
+      for (const PageChange& change : changes)
+        if (!change.replaces && EqualsIgnoringCase(NormalizeImageName(FileNameOf(change.photo)), name))
+          source = change.photo;
+      answer = ask(DuplicateQuestion{source, photo});
+      if (answer == DuplicateAnswer::YesToAll || answer == DuplicateAnswer::NoToAll)
+        toAll = answer;
+    }
+    if (answer == DuplicateAnswer::No || answer == DuplicateAnswer::NoToAll) {
+      outcome.files.push_back({photo, FileOutcome::Result::Skipped, name, {}});
+      continue;
+    }
+    changes.push_back({photo, *existing});
+    outcome.files.push_back({photo, FileOutcome::Result::Replaced, WithoutThumbnailPrefix(*existing), {}});
+  }
+
+  RenderAhead(session, changes, thumbnails);
+  const int total = static_cast<int>(photos.size());
+  bool prepared = true;
+  session.Run([&](page::JHtmlPage& page, const fs::path& folder) {
+    prepared = page.PrepareForImages();
+    if (!prepared)
+      return;
+    ApplyChanges(page, changes, thumbnails, folder, progress, total, "Adding");
+    if (layout == Layout::Now)
+      LayOut(page);
+  });
+  progress.End();
+  if (!prepared) {
+    outcome.kind = Outcome::Kind::Refused;
+    outcome.message = "the page has no place for pictures";
+  }
+  return outcome;
+}
+
+Outcome ReplacePictures(EditSession& session, const std::vector<Replacement>& replacements, Prompter& prompter,
+                        Progress& progress) {
+  if (!session.Active())
+    return Outcome::Failed("no page to replace pictures on");
+  PageHost& host = session.Host();
+  const bool thumbnails = host.IsThumbnailMode();
+  std::vector<std::string> onPage = SlotNames(host);
+
+  Outcome outcome;
+  std::vector<PageChange> changes;
+  for (const Replacement& replacement : replacements) {
+    std::string newName = NormalizeImageName(FileNameOf(replacement.photo));
+    std::optional<std::string> target;
+    if (replacement.pageName) {
+      target = FindUserPicture(host, *replacement.pageName);
+      if (!target) {
+        outcome.files.push_back({replacement.photo, FileOutcome::Result::Refused, *replacement.pageName,
+                                 "no picture " + *replacement.pageName + " on the page"});
+        continue;
+      }
+    }
+    // Two pictures of one name cannot share the picture folder; the replaced one may
+    // give its name to a photo of exactly that name.
+    bool clash = false;
+    for (const std::string& slot : onPage)
+      if (EqualsIgnoringCase(WithoutThumbnailPrefix(slot), newName) &&
+          !(target && slot == *target && WithoutThumbnailPrefix(*target) == newName))
+        clash = true;
+    if (clash) {
+      std::string message = "Error: A file of name \"" + FileNameOf(replacement.photo) +
+                            "\" already exists in this page.\nTwo images of the same name are not allowed.";
+      prompter.Message(message, MessageIcon::Error);
+      outcome.files.push_back({replacement.photo, FileOutcome::Result::Refused, newName, message});
+      continue;
+    }
+    if (target) {
+      std::erase(onPage, *target);
+      outcome.files.push_back({replacement.photo, FileOutcome::Result::Replaced, WithoutThumbnailPrefix(*target), {}});
+    } else {
+      outcome.files.push_back({replacement.photo, FileOutcome::Result::Placed, newName, {}});
+    }
+    onPage.push_back(thumbnails ? std::string(kThumbnailPrefix) + newName : newName);
+    changes.push_back({replacement.photo, target});
+  }
+
+  RenderAhead(session, changes, thumbnails);
+  const int total = static_cast<int>(replacements.size());
+  session.Run([&](page::JHtmlPage& page, const fs::path& folder) {
+    bool adds = std::any_of(changes.begin(), changes.end(), [](const PageChange& c) { return !c.replaces; });
+    if (adds && !page.PrepareForImages())
+      return;
+    ApplyChanges(page, changes, thumbnails, folder, progress, total, "Processing");
+    LayOut(page);
+  });
+  progress.End();
+  if (outcome.Count(FileOutcome::Result::Refused) > 0) {
+    outcome.kind = Outcome::Kind::Refused;
+    outcome.message = outcome.files.back().reason;
+    for (const FileOutcome& file : outcome.files)
+      if (file.result == FileOutcome::Result::Refused)
+        outcome.message = file.reason;
+  }
+  return outcome;
+}
+
+Outcome RemovePictures(EditSession& session, const std::vector<std::string>& pageNames, Progress& progress,
+                       Layout layout) {
+  if (!session.Active())
+    return Outcome::Failed("no page to remove pictures from");
+  std::set<std::string> names;
+  Outcome outcome;
+  for (const std::string& wanted : pageNames) {
+    if (std::optional<std::string> slot = FindUserPicture(session.Host(), wanted))
+      names.insert(*slot);
+    else
+      return Outcome::Refused("no picture " + wanted + " on the page");
+  }
+  progress.Start(2 * static_cast<int>(names.size()), "Removing");
+  session.Run([&](page::JHtmlPage& page, const fs::path&) {
+    page.RemoveImages(nullptr, names);
+    if (layout == Layout::Now)
+      LayOut(page);
+  });
+  progress.End();
+  return outcome;
+}
+
+Outcome SwapPictures(EditSession& session, const std::string& first, const std::string& second, bool scroll,
+                     Layout layout) {
+  if (!session.Active())
+    return Outcome::Failed("no page to re-order");
+  std::optional<std::string> a = FindUserPicture(session.Host(), first);
+  std::optional<std::string> b = FindUserPicture(session.Host(), second);
+  if (!a || !b)
+    return Outcome::Refused("no picture " + (a ? second : first) + " on the page");
+  bool swapped = false;
+  session.Run([&](page::JHtmlPage& page, const fs::path&) {
+    swapped = page.SwapImages(*a, *b, scroll);
+    if (layout == Layout::Now)
+      LayOut(page);
+  });
+  return swapped ? Outcome::Done() : Outcome::Failed("the pictures could not be swapped");
+}
+
+Outcome FinishLayout(EditSession& session) {
+  if (!session.Run([](page::JHtmlPage& page, const fs::path&) { LayOut(page); }))
+    return Outcome::Failed("no page to lay out");
+  return Outcome::Done();
+}
+
+namespace {
+
+// One tab of the modify-images dialog: reads the current value, tells whether it
+// differs, and stores the new one.
+struct ModifyBatch {
+  std::string title;
+  bool changesSize = false;
+  // With thumbnails the enlarged picture takes the setting too (all but the size).
+  bool followsToLarge = true;
+  std::function<bool(JImageManager&, const std::string&)> apply;
+};
+
+std::vector<ModifyBatch> BatchesFor(const PictureChanges& changes) {
+  std::vector<ModifyBatch> batches;
+  if (changes.sizePercent) {
+    float factor = static_cast<float>(*changes.sizePercent) * 0.01f;
+    batches.push_back({"Sizing", true, false, [factor](JImageManager& images, const std::string& name) {
+                         float current = 0;
+                         if (!images.GetSizeFactor(name, current))
+                           return false;
+                         bool same = (current == 0 && factor == 0) || std::fabs(current / factor - 1.0f) < 1e-6f;
+                         return !same && images.SetSizeFactor(name, factor);
+                       }});
+  }
+  if (changes.quality)
+    batches.push_back({"Compressing", false, true, [q = *changes.quality](JImageManager& images, const std::string& name) {
+                         std::uint32_t current = 0;
+                         return images.GetQuality(name, current) && current != q && images.SetQuality(name, q);
+                       }});
+  if (changes.rotation)
+    batches.push_back({"Rotating", true, true, [r = *changes.rotation](JImageManager& images, const std::string& name) {
+                         std::int32_t current = 0;
+                         return images.GetRotation(name, current) && current != r && images.SetRotation(name, r);
+                       }});
+  if (changes.brightness)
+    batches.push_back({"Adjusting", false, true, [b = *changes.brightness](JImageManager& images, const std::string& name) {
+                         std::int32_t current = 0;
+                         return images.GetBrightness(name, current) && current != b && images.SetBrightness(name, b);
+                       }});
+  return batches;
+}
+
+} // namespace
+
+Outcome ModifyPictures(EditSession& session, const std::vector<std::string>& pictures, const PictureChanges& changes,
+                       Progress& progress, EnlargedFollows enlarged,
+                       const std::function<void(const std::string&)>& changed) {
+  if (!session.Active())
+    return Outcome::Failed("no page to change pictures on");
+  JImageManager& images = session.Doc().Images();
+  for (const std::string& name : pictures)
+    if (!images.Find(name))
+      return Outcome::Refused("no picture " + name + " on the page");
+  const std::string folder = session.ImageFolder().string();
+  Outcome outcome;
+  auto regenerate = [&](const std::string& name) {
+    if (!images.Regenerate(name, folder))
+      outcome.files.push_back({name, FileOutcome::Result::Refused, WithoutThumbnailPrefix(name),
+                               "the copy could not be written"});
+  };
+  session.Run([&](page::JHtmlPage& page, const fs::path&) {
+    const bool paired = enlarged == EnlargedFollows::Yes && page.IsThumbnailMode();
+    for (const ModifyBatch& batch : BatchesFor(changes)) {
+      int pairs = paired && batch.followsToLarge ? 2 : 1;
+      int total = static_cast<int>(pictures.size()) * pairs;
+      progress.Start(total, batch.title);
+      bool any = false;
+      for (const std::string& name : pictures) {
+        progress.StepItem(total, batch.title, name);
+        if (batch.apply(images, name)) {
+          any = true;
+          regenerate(name);
+          if (changed)
+            changed(name);
+        }
+        if (pairs == 2 && StartsWithIgnoringCase(name, kThumbnailPrefix)) {
+          std::string large = name.substr(kThumbnailPrefix.size());
+          progress.StepItem(total, batch.title, large);
+          if (batch.apply(images, large))
+            regenerate(large);
+        }
+      }
+      if (any && batch.changesSize)
+        page.ApplyImageSizes();
+      if (any)
+        page.Relink();
+      if (any && batch.changesSize)
+        page.LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
+      progress.End();
+    }
+  });
+  if (!outcome.files.empty()) {
+    outcome.kind = Outcome::Kind::Failed;
+    outcome.message = "a picture copy could not be written";
+  }
+  return outcome;
+}
+
+Outcome SetThumbnails(EditSession& session, bool on) {
+  if (!session.Active())
+    return Outcome::Failed("no page to change");
+  session.Run([on](page::JHtmlPage& page, const fs::path& folder) {
+    if (page.IsThumbnailMode() == on)
+      return;
+    if (on)
+      page.ThumbnailsOn(folder);
+    else
+      page.ThumbnailsOff();
+    page.SetDirty(true);
+  });
+  return Outcome::Done();
+}
+
+} // namespace brimfold

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "base/Progress.h"
+#include "base/Prompter.h"
+#include "document/EditSession.h"
+#include "document/Outcome.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace brimfold {
+
+// The picture operations of the add- and modify-images dialogs and of the
+// command-line tool. Each works inside an edit session; the caller commits it.
+// Page names are the pictures' file names as the page lists them, ignoring the
+// thumbnail prefix: "lamp.jpg" finds "bfth_lamp.jpg" on a page with thumbnails.
+
+// A photo whose name is on the page already: replace the picture of that name?
+struct DuplicateQuestion {
+  std::string onPage;   // the source of the picture on the page
+  std::string incoming; // the new photo
+};
+enum class DuplicateAnswer { Yes, No, YesToAll, NoToAll };
+using DuplicateAsker = std::function<DuplicateAnswer(const DuplicateQuestion&)>;
+
+// Asks the duplicate question through the prompter (Yes or No, with sizes and dates).
+DuplicateAsker AskDuplicateWith(Prompter& prompter);
+
+// Whether the page is laid out again after the change; a batch of changes lays
+// it out once, at its end (FinishLayout).
+enum class Layout { Now, Later };
+
+// New photos fill the placeholders, then grow the page by layout blocks; a photo
+// whose name is on the page replaces that picture when the answer is yes. Every
+// question is asked before the page changes; each photo is decoded once.
+Outcome AddPictures(EditSession& session, const std::vector<std::string>& photos, const DuplicateAsker& ask,
+                    Progress& progress, Layout layout = Layout::Now);
+
+// One replacement: the picture `pageName` gives its slot to `photo`; without a
+// page name the photo is added.
+struct Replacement {
+  std::optional<std::string> pageName;
+  std::string photo;
+};
+// A photo whose name another picture of the page has is refused with the
+// message "Two images of the same name are not allowed".
+Outcome ReplacePictures(EditSession& session, const std::vector<Replacement>& replacements, Prompter& prompter,
+                        Progress& progress);
+
+Outcome RemovePictures(EditSession& session, const std::vector<std::string>& pageNames, Progress& progress,
+                       Layout layout = Layout::Now);
+Outcome SwapPictures(EditSession& session, const std::string& first, const std::string& second, bool scroll,
+                     Layout layout = Layout::Now);
+// Applies the sizes and lays the page out once after a batch.
+Outcome FinishLayout(EditSession& session);
+
+// The settings of the modify-images dialog; what is unset stays as it is.
+struct PictureChanges {
+  std::optional<int> sizePercent; // 1..100 of the largest size that fits
+  std::optional<std::uint32_t> quality;
+  // -1 upright as the source, or 90, 180, 270 degrees clockwise.
+  std::optional<std::int32_t> rotation;
+  std::optional<std::int32_t> brightness;
+  bool Empty() const { return !sizePercent && !quality && !rotation && !brightness; }
+};
+// Whether a thumbnail's enlarged picture takes a setting too (every setting but the size).
+enum class EnlargedFollows { Yes, No };
+// Re-renders the pictures (their names as the page holds them, "bfth_" included) from
+// their sources with the changed settings, one setting at a time as the dialog's tabs
+// go (size, quality, rotation, brightness). `changed` hears of each picture whose
+// setting changed.
+Outcome ModifyPictures(EditSession& session, const std::vector<std::string>& pictures, const PictureChanges& changes,
+                       Progress& progress, EnlargedFollows enlarged = EnlargedFollows::Yes,
+                       const std::function<void(const std::string&)>& changed = {});
+
+Outcome SetThumbnails(EditSession& session, bool on);
+
+// The page's user pictures by their page names, in page order.
+std::vector<std::string> UserPictureNames(EditSession& session);
+// The page name (as on the page) of a user picture named `name`, ignoring case and the thumbnail prefix.
+std::optional<std::string> FindUserPicture(PageHost& host, const std::string& name);
+
+} // namespace brimfold
