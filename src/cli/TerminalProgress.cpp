@@ -1,12 +1,35 @@
 #include "TerminalProgress.h"
 
+#include "TerminalText.h"
+
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <ostream>
 
 namespace brimfold::cli {
 namespace {
 constexpr int kBarWidth = 24;
 constexpr std::size_t kLineWidth = 79;
+
+std::string Bytes(std::int64_t bytes) {
+  char text[32];
+  if (bytes < 1024)
+    std::snprintf(text, sizeof text, "%lld B", static_cast<long long>(bytes));
+  else if (bytes < 1024 * 1024)
+    std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1024);
+  else
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024 * 1024));
+  return text;
+}
+
+std::string Duration(double seconds) {
+  long s = std::lround(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
 } // namespace
 
 TerminalProgress::TerminalProgress(std::ostream& err, bool shown) : m_err(err), m_shown(shown) {}
@@ -41,8 +64,27 @@ void TerminalProgress::StepItem(int total, const std::string& text, const std::s
   Draw();
 }
 
+void TerminalProgress::Transfer(const TransferStatus& status) {
+  std::int64_t total = status.allTotal > 0 ? status.allTotal : status.fileTotal;
+  std::int64_t done = status.allTotal > 0 ? status.allDone : status.fileDone;
+  m_transfer = Bytes(done);
+  if (total > 0)
+    m_transfer += "/" + Bytes(total) + " " + std::to_string(std::min<std::int64_t>(100, done * 100 / total)) + "%";
+  if (status.bytesPerSecond > 0)
+    m_transfer += " " + Bytes(static_cast<std::int64_t>(status.bytesPerSecond)) + "/s";
+  if (status.secondsLeft >= 0)
+    m_transfer += " " + Duration(status.secondsLeft) + " left";
+  m_item = status.fileName;
+  if (!m_running) {
+    m_running = true;
+    m_text = "Sending";
+  }
+  Draw();
+}
+
 void TerminalProgress::End() {
   Clear();
+  m_transfer.clear();
   m_running = false;
   m_total = 0;
   m_done = 0;
@@ -62,8 +104,11 @@ void TerminalProgress::Draw() {
   std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                      std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') + "] " +
                      std::to_string(m_done) + "/" + std::to_string(total) + " " + m_text;
+  // The figures come before the name, which the line width may cut.
+  if (!m_transfer.empty())
+    line += " " + m_transfer;
   if (!m_item.empty() && m_item != " ")
-    line += " " + m_item;
+    line += " " + TerminalSafe(m_item);
   if (line.size() > kLineWidth)
     line.resize(kLineWidth);
   m_err << "\r\033[K" << line << std::flush;

@@ -105,7 +105,7 @@ protected:
     manager->SetView(&view);
   }
 
-  int State() { return manager->Component()->State(); }
+  FtpState State() { return manager->Component()->State(); }
 
   // Drains events until `done` holds; fails the test after `limit`.
   bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = 15s) {
@@ -120,12 +120,12 @@ protected:
     return true;
   }
   bool RunUntilIdle() {
-    return PumpUntil([this] { return manager->Queue().empty() && (State() == 0 || State() == 2); });
+    return PumpUntil([this] { return manager->Queue().empty() && (State() == FtpState::NotConnected || State() == FtpState::Idle); });
   }
 
   bool ConnectAndWait(const std::string& bookmark = "shop") {
     manager->Connect(bookmark, "");
-    return RunUntilIdle() && State() == 2;
+    return RunUntilIdle() && State() == FtpState::Idle;
   }
 
   std::vector<std::string> Shown() const {
@@ -185,7 +185,7 @@ TEST_F(FtpManagerTest, WrongPasswordIsReportedAndDropsTheQueue) {
   MakeManager();
   manager->Connect("wrong", "my shop");
   ASSERT_TRUE(RunUntilIdle());
-  EXPECT_EQ(State(), 0);
+  EXPECT_EQ(State(), FtpState::NotConnected);
   EXPECT_TRUE(manager->Queue().empty());
   ASSERT_EQ(Shown().size(), 1u);
   const std::string text = Shown()[0];
@@ -211,6 +211,8 @@ TEST_F(FtpManagerTest, UnknownHostIsNotLocated) {
   AddBookmark("nowhere", "no-such-host.invalid", 21, "/www");
   MakeManager();
   manager->Connect("nowhere", "");
+  // The name is looked up on the component's worker, never on the caller's thread.
+  ASSERT_TRUE(RunUntilIdle());
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Error: Unable to locate FTP server. Possible causes:\nComputer not "
                                                "connected to Internet or typo in FTP server name"}));
 }
@@ -228,7 +230,7 @@ TEST_F(FtpManagerTest, ExistingFolderWithSuppressErrorGivesNoPrompt) {
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_TRUE(Shown()[0].starts_with("Error: ")) << Shown()[0];
   EXPECT_NE(Shown()[0].find("550"), std::string::npos) << Shown()[0];
-  EXPECT_EQ(State(), 2);
+  EXPECT_EQ(State(), FtpState::Idle);
 }
 
 TEST_F(FtpManagerTest, QueueCreateFoldersQueuesEveryLevel) {
@@ -296,7 +298,7 @@ TEST_F(QuickPostTest, PostsThePageAndItsFilesAndRecordsTheAddress) {
   ASSERT_TRUE(RunUntilIdle());
 
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Your web page has been posted to the Internet!"}));
-  EXPECT_EQ(State(), 0);
+  EXPECT_EQ(State(), FtpState::NotConnected);
   EXPECT_EQ(manager->CurrentBookmark(), "");
   fs::path target = Root() / "www" / "my_shop" / "2004";
   EXPECT_EQ(TestEnvironment::ReadFile(target / "lamp.htm"), TestEnvironment::ReadFile(page));
@@ -327,7 +329,7 @@ TEST_F(QuickPostTest, WhileConnectedStaysConnectedWithoutPrompt) {
   ASSERT_TRUE(ConnectAndWait());
   Post("");
   EXPECT_TRUE(Shown().empty());
-  EXPECT_EQ(State(), 2);
+  EXPECT_EQ(State(), FtpState::Idle);
   EXPECT_TRUE(fs::exists(Root() / "www" / "lamp.htm"));
   EXPECT_TRUE(fs::exists(Root() / "www" / "lamp" / "photo0.jpg"));
   EXPECT_EQ(manager->GetUploadAddress(page.string()), "http://example.com/~seller");
@@ -423,7 +425,7 @@ TEST_F(FtpManagerTest, UnsafeServerNamesAreNotDownloaded) {
     EXPECT_NE(text.find("is not a safe local file name; it was not received."), std::string::npos) << text;
   for (const auto& entry : fs::recursive_directory_iterator(env.Root()))
     EXPECT_NE(entry.path().filename(), "escape.txt") << entry.path();
-  EXPECT_EQ(State(), 2);
+  EXPECT_EQ(State(), FtpState::Idle);
 }
 
 TEST_F(FtpManagerTest, EmptyFolderListingDoesNotStallTheQueue) {
@@ -432,7 +434,7 @@ TEST_F(FtpManagerTest, EmptyFolderListingDoesNotStallTheQueue) {
   MakeManager();
   manager->Connect("bare", "");
   ASSERT_TRUE(RunUntilIdle());
-  EXPECT_EQ(State(), 2);
+  EXPECT_EQ(State(), FtpState::Idle);
   EXPECT_TRUE(manager->Queue().empty());
   EXPECT_EQ(manager->CurrentBookmark(), "bare");
 }
@@ -442,7 +444,7 @@ TEST_F(FtpManagerTest, QueueEdgeCases) {
   AddBookmark("root", "127.0.0.1", server->Port(), "/");
   MakeManager();
   manager->Connect("root", "");
-  ASSERT_EQ(State(), 1);
+  ASSERT_EQ(State(), FtpState::Connecting);
   std::size_t queued = manager->Queue().size();
   manager->Connect("root", ""); // still connecting: nothing happens
   EXPECT_EQ(manager->Queue().size(), queued);
@@ -467,7 +469,7 @@ TEST_F(FtpManagerTest, QueueEdgeCases) {
                                                "connecting to a different server."}));
   manager->Disconnect();
   ASSERT_TRUE(RunUntilIdle());
-  EXPECT_EQ(State(), 0);
+  EXPECT_EQ(State(), FtpState::NotConnected);
   manager->Disconnect();
   EXPECT_EQ(Shown().back(), "Error: Not currently connected to server.");
 }
@@ -487,14 +489,17 @@ protected:
   fs::path big;
 };
 
-TEST_F(SlowTransferTest, AbortStopsTheTransferAndKeepsTheSession) {
+TEST_F(SlowTransferTest, StopIsNoErrorAndRemovesThePartialFile) {
   StartUpload();
   auto started = std::chrono::steady_clock::now();
   manager->Abort(false);
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"Error: The operation was aborted.\n"}));
-  EXPECT_EQ(State(), 2);
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  EXPECT_EQ(view.log.back(), "Stopped");
+  EXPECT_TRUE(view.Logged("> DELE /www/big.bin"));
+  EXPECT_FALSE(fs::exists(Root() / "www" / "big.bin"));
+  EXPECT_EQ(State(), FtpState::Idle);
   view.calls.clear();
   manager->QueueChangeFolder("\\www", "");
   ASSERT_TRUE(RunUntilIdle());
@@ -503,16 +508,16 @@ TEST_F(SlowTransferTest, AbortStopsTheTransferAndKeepsTheSession) {
 
 TEST_F(SlowTransferTest, DisconnectWhileBusyAbortsThenDisconnects) {
   StartUpload();
-  prompter.script = {Answer::Ok, Answer::Cancel};
+  prompter.script = {Answer::Ok};
   manager->Disconnect();
   ASSERT_EQ(manager->Queue().size(), 2u);
   EXPECT_EQ(manager->Queue()[1]->kind, kFtpDisconnect);
   ASSERT_TRUE(RunUntilIdle());
+  // The stopped transfer is no error: the disconnect follows without a question.
   EXPECT_EQ(Shown(), (std::vector<std::string>{
                          "Warning: There are still pending server operations.\n Press OK to abort pending "
-                         "operations and disconnect immediately,\n Press Cancel to stay connected.",
-                         "Error: The operation was aborted.\n         Would you like to abort pending operations?"}));
-  EXPECT_EQ(State(), 0);
+                         "operations and disconnect immediately,\n Press Cancel to stay connected."}));
+  EXPECT_EQ(State(), FtpState::NotConnected);
   EXPECT_EQ(view.calls.back(), "disconnected");
   EXPECT_EQ(manager->CurrentBookmark(), "");
 }
@@ -521,7 +526,7 @@ TEST_F(SlowTransferTest, ServerDroppingTheConnectionEndsTheSession) {
   StartUpload();
   server->Kill();
   ASSERT_TRUE(RunUntilIdle());
-  EXPECT_EQ(State(), 0);
+  EXPECT_EQ(State(), FtpState::NotConnected);
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_TRUE(Shown()[0].starts_with("Error: ")) << Shown()[0];
   EXPECT_EQ(view.calls.back(), "disconnected");
@@ -546,10 +551,12 @@ protected:
 };
 
 TEST_F(FtpsTest, SendsOverTlsWithAVerifiedCertificate) {
-  MakeManager(FtpComponent::Options{certificate.string() + ".crt"});
+  FtpComponent::Options options;
+  options.caFile = certificate.string() + ".crt";
+  MakeManager(options);
   manager->Connect("secure", "");
   ASSERT_TRUE(RunUntilIdle());
-  ASSERT_EQ(State(), 2) << (Shown().empty() ? "" : Shown()[0]);
+  ASSERT_EQ(State(), FtpState::Idle) << (Shown().empty() ? "" : Shown()[0]);
   EXPECT_TRUE(view.Logged("> AUTH TLS"));
   TestEnvironment::WriteFile(env.Root() / "note.txt", "over tls");
   manager->QueueUpload({(env.Root() / "note.txt").string()}, "\\www", "\\www");
@@ -562,7 +569,7 @@ TEST_F(FtpsTest, RefusesAnUntrustedCertificate) {
   MakeManager();
   manager->Connect("secure", "");
   ASSERT_TRUE(RunUntilIdle());
-  EXPECT_EQ(State(), 0);
+  EXPECT_EQ(State(), FtpState::NotConnected);
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_NE(Shown()[0].find("certificate"), std::string::npos) << Shown()[0];
 }
@@ -572,12 +579,12 @@ TEST_F(FtpManagerTest, DocumentGuardsReadTheManagersConnection) {
   MakeManager();
   FtpManagerConnection connection(*manager);
   EXPECT_TRUE(connection.HasComponent());
-  EXPECT_EQ(connection.ConnectionState(), 0);
+  EXPECT_EQ(connection.ConnectionState(), FtpState::NotConnected);
   ASSERT_TRUE(ConnectAndWait());
-  EXPECT_EQ(connection.ConnectionState(), 2);
+  EXPECT_EQ(connection.ConnectionState(), FtpState::Idle);
   connection.StopCurrentOperation();
   connection.Disconnect();
-  ASSERT_TRUE(PumpUntil([&] { return connection.ConnectionState() == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return connection.ConnectionState() == FtpState::NotConnected; }));
   EXPECT_TRUE(Shown().empty());
 }
 
