@@ -2,33 +2,15 @@
 
 #include "TerminalText.h"
 
+#include "base/TransferText.h"
+
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <ostream>
 
 namespace brimfold::cli {
 namespace {
 constexpr int kBarWidth = 24;
 constexpr std::size_t kLineWidth = 79;
-
-std::string Bytes(std::int64_t bytes) {
-  char text[32];
-  if (bytes < 1024)
-    std::snprintf(text, sizeof text, "%lld B", static_cast<long long>(bytes));
-  else if (bytes < 1024 * 1024)
-    std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1024);
-  else
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024 * 1024));
-  return text;
-}
-
-std::string Duration(double seconds) {
-  long s = std::lround(seconds);
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-  return text;
-}
 
 } // namespace
 
@@ -65,15 +47,7 @@ void TerminalProgress::StepItem(int total, const std::string& text, const std::s
 }
 
 void TerminalProgress::Transfer(const TransferStatus& status) {
-  std::int64_t total = status.allTotal > 0 ? status.allTotal : status.fileTotal;
-  std::int64_t done = status.allTotal > 0 ? status.allDone : status.fileDone;
-  m_transfer = Bytes(done);
-  if (total > 0)
-    m_transfer += "/" + Bytes(total) + " " + std::to_string(std::min<std::int64_t>(100, done * 100 / total)) + "%";
-  if (status.bytesPerSecond > 0)
-    m_transfer += " " + Bytes(static_cast<std::int64_t>(status.bytesPerSecond)) + "/s";
-  if (status.secondsLeft >= 0)
-    m_transfer += " " + Duration(status.secondsLeft) + " left";
+  m_transfer = DescribeTransfer(status);
   m_item = status.fileName;
   if (!m_running) {
     m_running = true;

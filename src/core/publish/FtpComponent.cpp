@@ -664,6 +664,9 @@ private:
       curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
     BeginTransfer(local.filename().string(), true, ec ? 0 : static_cast<std::int64_t>(size));
     Outcome outcome = Checked(curl_easy_perform(m_curl));
+    if (outcome.result == kFtpOk)
+      m_owner.Post(FtpTransferBytes{m_transferName, m_sentBytes > 0 ? m_sentBytes : static_cast<std::int64_t>(size),
+                                    static_cast<std::int64_t>(size)});
     m_transferName.clear();
     ::close(fd);
     return outcome;

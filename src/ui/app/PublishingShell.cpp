@@ -137,7 +137,7 @@ void PublishingShell::QuickPost() {
     return;
   }
   const FtpComponent* component = m_parts.ftp.Component();
-  if (component && component->State() != 0 && m_parts.ftp.CurrentBookmark() != bookmark->name) {
+  if (component && component->State() != FtpState::NotConnected && m_parts.ftp.CurrentBookmark() != bookmark->name) {
     // Refused before the folder is asked for; the manager gives the message.
     m_parts.ftp.QuickPost(m_view->PagePath(), files, bookmark->name, "");
     return;

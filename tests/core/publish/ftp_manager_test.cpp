@@ -1,4 +1,5 @@
 #include "FtpTestServer.h"
+#include "SshTestServer.h"
 #include "TestEnvironment.h"
 
 #include "base/Settings.h"
@@ -22,6 +23,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::FtpTestServer;
 using test::TestEnvironment;
+
+std::string Backslashes(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
 
 std::string RandomBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
@@ -73,7 +79,7 @@ protected:
   // The stored password is given in clear: these tests decipher with the identity.
   void StartServer(long throttle = 0, fs::path certificate = {}, bool listOnly = false) {
     server = std::make_unique<FtpTestServer>(FtpTestServer::Options{Root(), "seller", "s3cret-Pass", throttle,
-                                                                    std::move(certificate), listOnly});
+                                                                    std::move(certificate), listOnly, {}});
     AddBookmark("shop", "127.0.0.1", server->Port(), "/www");
   }
 
@@ -320,6 +326,108 @@ TEST_F(QuickPostTest, PostsThePageAndItsFilesAndRecordsTheAddress) {
   Post("sale");
   EXPECT_TRUE(fs::exists(Root() / "www" / "sale" / "lamp" / "photo2.jpg"));
   EXPECT_EQ(UploadList(), "\"" + page.string() + "\" \"http://example.com/~seller/sale\"\n" + first);
+}
+
+// What the server was asked to store and delete, as "STOR /path" and "DELE /path":
+// the pictures (in the map's order, sorted here) before the page, deletions last.
+std::vector<std::string> Stored(const RecordingView& view) {
+  std::vector<std::string> stored;
+  for (const auto& line : view.log)
+    if (line.starts_with("> STOR ") || line.starts_with("> DELE "))
+      stored.push_back(line.substr(2));
+  auto pictures = std::find_if(stored.begin(), stored.end(), [](const std::string& s) { return s.find("/lamp/") == std::string::npos || !s.starts_with("STOR"); });
+  std::sort(stored.begin(), pictures);
+  return stored;
+}
+
+TEST_F(QuickPostTest, FolderTheServerWillNotWriteIsNotPosted) {
+  fs::create_directories(Root() / "www" / "locked");
+  server = std::make_unique<FtpTestServer>(FtpTestServer::Options{Root(), "seller", "s3cret-Pass", 0, {}, false,
+                                                                  Root() / "www" / "locked"});
+  AddBookmark("shop", "127.0.0.1", server->Port(), "/www");
+  // Whatever is answered to the questions, the outcome is the same.
+  for (Answer answer : {Answer::Ok, Answer::Cancel}) {
+    MakeManager();
+    prompter.shown.clear();
+    prompter.script = std::vector<Answer>(10, answer);
+    Post("locked");
+    ASSERT_TRUE(manager->LastPost());
+    EXPECT_EQ(manager->LastPost()->status, PostStatus::Incomplete);
+    EXPECT_EQ(manager->LastPost()->sent, 0u);
+    ASSERT_EQ(Shown().size(), 1u) << Shown()[1];
+    const std::string text = Shown()[0];
+    EXPECT_TRUE(text.starts_with("Error: The web page was not posted completely.")) << text;
+    EXPECT_NE(text.find("lamp/photo0.jpg: 550 Not enough privileges."), std::string::npos) << text;
+    // The page is not put up over pictures that did not arrive.
+    EXPECT_NE(text.find("lamp.htm: not sent"), std::string::npos) << text;
+    EXPECT_EQ(text.find("posted to the Internet"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(JSettings().GetUploadList()));
+    EXPECT_FALSE(manager->GetUploadAddress(page.string()));
+    EXPECT_TRUE(fs::is_empty(Root() / "www" / "locked"));
+    EXPECT_EQ(State(), FtpState::NotConnected);
+  }
+}
+
+TEST_F(QuickPostTest, RepublishSendsOnlyWhatChangedPicturesFirst) {
+  StartServer();
+  MakeManager();
+  Post("sale");
+  ASSERT_EQ(manager->LastPost()->status, PostStatus::Complete);
+  EXPECT_EQ(manager->LastPost()->sent, 4u);
+  EXPECT_EQ(Stored(view), (std::vector<std::string>{"STOR /www/sale/lamp/photo0.jpg", "STOR /www/sale/lamp/photo1.jpg",
+                                                    "STOR /www/sale/lamp/photo2.jpg", "STOR /www/sale/lamp.htm"}));
+
+  // One picture changed, one is no longer used, one is new.
+  TestEnvironment::WriteFile(*files.Lookup("photo1.jpg"), RandomBytes(20000, 99));
+  files.RemoveKey("photo2.jpg");
+  fs::path added = pageFolder / "lamp" / "photo3.jpg";
+  TestEnvironment::WriteFile(added, RandomBytes(1000, 3));
+  files.SetAt("photo3.jpg", added.string());
+  TestEnvironment::WriteFile(page, "<html><body><img src=\"lamp/photo3.jpg\"></body></html>");
+  view.log.clear();
+  prompter.shown.clear();
+  prompter.script = {Answer::Yes};
+  Post("sale");
+  ASSERT_EQ(manager->LastPost()->status, PostStatus::Complete);
+  EXPECT_EQ(manager->LastPost()->sent, 3u);
+  EXPECT_EQ(manager->LastPost()->unchanged, 1u);
+  EXPECT_EQ(Stored(view), (std::vector<std::string>{"STOR /www/sale/lamp/photo1.jpg", "STOR /www/sale/lamp/photo3.jpg",
+                                                    "STOR /www/sale/lamp.htm", "DELE /www/sale/lamp/photo2.jpg"}));
+  ASSERT_EQ(Shown().size(), 2u);
+  EXPECT_NE(Shown()[0].find("\n  photo2.jpg\n"), std::string::npos) << Shown()[0];
+  EXPECT_EQ(Shown()[1], "Your web page has been posted to the Internet!");
+  EXPECT_FALSE(fs::exists(Root() / "www" / "sale" / "lamp" / "photo2.jpg"));
+  EXPECT_TRUE(TestEnvironment::ReadFile(Root() / "www" / "sale" / "lamp" / "photo1.jpg") == RandomBytes(20000, 99));
+
+  // Nothing changed: nothing is sent; everything: all of it again.
+  view.log.clear();
+  Post("sale");
+  EXPECT_TRUE(Stored(view).empty());
+  EXPECT_EQ(manager->LastPost()->status, PostStatus::Complete);
+  view.log.clear();
+  ASSERT_EQ(manager->QuickPost(page.string(), &files, "shop", "sale", PostOptions{true}),
+            JFtpManager::QuickPostResult::Queued);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(Stored(view).size(), 4u);
+}
+
+TEST_F(QuickPostTest, ProgressCountsTheBytesOfThePost) {
+  StartServer(512 * 1024);
+  MakeManager();
+  TestEnvironment::WriteFile(pageFolder / "lamp" / "photo0.jpg", RandomBytes(700 * 1024, 5));
+  Post("");
+  ASSERT_EQ(manager->LastPost()->status, PostStatus::Complete);
+  const auto& transfers = progress.transfers;
+  ASSERT_GE(transfers.size(), 4u);
+  const std::int64_t total = 700 * 1024 + 2 * 20000 + static_cast<std::int64_t>(fs::file_size(page));
+  for (std::size_t i = 1; i < transfers.size(); ++i) {
+    EXPECT_EQ(transfers[i].allTotal, total);
+    EXPECT_GE(transfers[i].allDone, transfers[i - 1].allDone);
+  }
+  EXPECT_EQ(transfers.back().allDone, total);
+  EXPECT_TRUE(std::any_of(transfers.begin(), transfers.end(), [](const TransferStatus& t) {
+    return t.bytesPerSecond > 0 && t.secondsLeft > 0 && t.fileName == "photo0.jpg";
+  }));
 }
 
 TEST_F(QuickPostTest, WhileConnectedStaysConnectedWithoutPrompt) {
@@ -572,6 +680,95 @@ TEST_F(FtpsTest, RefusesAnUntrustedCertificate) {
   EXPECT_EQ(State(), FtpState::NotConnected);
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_NE(Shown()[0].find("certificate"), std::string::npos) << Shown()[0];
+}
+
+class SftpTest : public FtpManagerTest {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(test::SshTestServer::Available()) << "openssh-server is not installed (scripts/setup.sh)";
+    ssh = std::make_unique<test::SshTestServer>(env.Root() / "sshd");
+    knownHosts = env.Root() / "known_hosts";
+    ServerBookmark b;
+    b.name = "secure";
+    b.server = "sftp://127.0.0.1";
+    b.port = ssh->Port();
+    b.login = ssh->User();
+    b.password = kNoPassword;
+    b.keyFile = ssh->UserKey().string();
+    b.serverFolder = (Root() / "www").string();
+    b.webFolder = "https://example.com/~seller";
+    bookmarks[b.name] = b;
+  }
+  void MakeSftpManager() {
+    FtpComponent::Options options;
+    options.knownHostsFile = knownHosts.string();
+    MakeManager(options);
+  }
+  std::unique_ptr<test::SshTestServer> ssh;
+  fs::path knownHosts;
+};
+
+TEST_F(SftpTest, KeyLoginSendsToAKnownHost) {
+  TestEnvironment::WriteFile(knownHosts, ssh->KnownHostsLine());
+  MakeSftpManager();
+  manager->Connect("secure", "");
+  ASSERT_TRUE(RunUntilIdle());
+  ASSERT_EQ(State(), FtpState::Idle) << (Shown().empty() ? "" : Shown()[0]);
+  TestEnvironment::WriteFile(env.Root() / "note.txt", "over ssh");
+  manager->QueueUpload({(env.Root() / "note.txt").string()}, Backslashes(bookmarks["secure"].serverFolder),
+                       Backslashes(bookmarks["secure"].serverFolder));
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "over ssh");
+}
+
+TEST_F(SftpTest, UnknownHostIsRefusedWithItsFingerprintAndHowToTrustIt) {
+  MakeSftpManager();
+  prompter.script = {Answer::Yes};
+  manager->Connect("secure", "");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(State(), FtpState::NotConnected);
+  ASSERT_EQ(Shown().size(), 1u);
+  const std::string text = Shown()[0];
+  EXPECT_FALSE(prompter.shown[0].question) << "never trusted without asking: " << text;
+  EXPECT_NE(text.find(ssh->Fingerprint()), std::string::npos) << text << "\n" << ssh->Fingerprint();
+  EXPECT_NE(text.find("ssh-keyscan -p " + std::to_string(ssh->Port()) + " -t ed25519 127.0.0.1"), std::string::npos)
+      << text;
+  EXPECT_FALSE(fs::exists(knownHosts));
+}
+
+TEST_F(SftpTest, UnknownHostIsTrustedWhenTheUserSaysSo) {
+  for (Answer answer : {Answer::No, Answer::Yes}) {
+    MakeSftpManager();
+    manager->SetAskToTrustHosts(true);
+    prompter.shown.clear();
+    prompter.script = {answer};
+    manager->Connect("secure", "");
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_GE(Shown().size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].question);
+    EXPECT_NE(Shown()[0].find(ssh->Fingerprint()), std::string::npos) << Shown()[0];
+    EXPECT_EQ(State(), answer == Answer::Yes ? FtpState::Idle : FtpState::NotConnected);
+  }
+  EXPECT_EQ(TestEnvironment::ReadFile(knownHosts), ssh->KnownHostsLine());
+  // Known now: no question the next time.
+  MakeSftpManager();
+  prompter.shown.clear();
+  ASSERT_TRUE(ConnectAndWait("secure"));
+  EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(SftpTest, ChangedHostKeyIsRefused) {
+  TestEnvironment::WriteFile(knownHosts, "[127.0.0.1]:" + std::to_string(ssh->Port()) +
+                                             " ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl\n");
+  MakeSftpManager();
+  manager->SetAskToTrustHosts(true);
+  manager->Connect("secure", "");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(State(), FtpState::NotConnected);
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_FALSE(prompter.shown[0].question);
+  EXPECT_NE(Shown()[0].find("differs"), std::string::npos) << Shown()[0];
 }
 
 TEST_F(FtpManagerTest, DocumentGuardsReadTheManagersConnection) {
