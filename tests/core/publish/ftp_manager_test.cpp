@@ -17,6 +17,12 @@
 #include <map>
 #include <random>
 
+#include <arpa/inet.h>
+#include <iostream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace brimfold {
 namespace {
 namespace fs = std::filesystem;
@@ -769,6 +775,44 @@ TEST_F(SftpTest, ChangedHostKeyIsRefused) {
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_FALSE(prompter.shown[0].question);
   EXPECT_NE(Shown()[0].find("differs"), std::string::npos) << Shown()[0];
+}
+
+// A server that takes the connection and then never answers.
+class SilentServer {
+public:
+  SilentServer() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(m_fd, 4);
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+  }
+  ~SilentServer() { ::close(m_fd); }
+  int Port() const { return m_port; }
+
+private:
+  int m_fd = -1;
+  int m_port = 0;
+};
+
+TEST_F(FtpManagerTest, DroppingTheManagerDoesNotWaitForADeadServer) {
+  SilentServer silent;
+  AddBookmark("silent", "127.0.0.1", silent.Port(), "/www");
+  MakeManager(); // waits 10 s for a reply by itself
+  manager->Connect("silent", "");
+  manager->ProcessEvents(300ms);
+  ASSERT_EQ(State(), FtpState::Connecting);
+  auto started = std::chrono::steady_clock::now();
+  manager.reset();
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  RecordProperty("destroy_ms", static_cast<int>(took.count()));
+  // A hang guard, well below the reply timeout; the figure itself is in the test's output.
+  EXPECT_LT(took, 5s) << took.count() << " ms";
+  std::cout << "[ figure   ] dropping the manager with a silent server took " << took.count() << " ms\n";
 }
 
 TEST_F(FtpManagerTest, DocumentGuardsReadTheManagersConnection) {
