@@ -623,8 +623,12 @@ bool JFtpManager::FinishPost() {
       ++outcome.sent;
       continue;
     }
+    const bool othersFailed = std::any_of(post.files.begin(), post.files.end(), [](const PostFile& f) {
+      return f.result && *f.result != kFtpOk;
+    });
     std::string reason = file.result ? file.reply
                          : post.stopped ? std::string("Stopped")
+                         : othersFailed ? std::string("not sent, as the files above did not arrive")
                          : post.lastError.empty() ? std::string("not sent")
                                                   : "not sent: " + post.lastError;
     outcome.notSent.emplace_back(file.key, reason);
