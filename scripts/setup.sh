@@ -13,6 +13,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginewidgets6
   qt6-webchannel-dev qt6-svg-dev
   libgtest-dev libgmock-dev python3-pyftpdlib python3-openssl openssl xvfb xauth
+  openssh-server openssh-client
   libbenchmark-dev libvips-tools imagemagick curl
   dpkg-dev librsvg2-bin desktop-file-utils appstream
   chromium python3-websocket

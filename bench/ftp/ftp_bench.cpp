@@ -91,9 +91,10 @@ void BM_QuickPost(benchmark::State& state) {
         },
         [](const std::string& hex) { return std::optional<std::string>(hex); }, std::make_unique<FtpComponent>());
     state.ResumeTiming();
-    manager.QuickPost(site.page.string(), &site.files, "bench", "run");
+    // Every run sends everything: the server is emptied before each.
+    manager.QuickPost(site.page.string(), &site.files, "bench", "run", PostOptions{true});
     auto deadline = std::chrono::steady_clock::now() + 300s;
-    while (!(manager.Queue().empty() && manager.Component()->State() == 0)) {
+    while (!(manager.Queue().empty() && manager.Component()->State() == FtpState::NotConnected)) {
       if (std::chrono::steady_clock::now() > deadline)
         throw std::runtime_error("quick post did not finish");
       manager.ProcessEvents(20ms);

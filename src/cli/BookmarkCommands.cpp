@@ -5,6 +5,13 @@
 #include "publish/BookmarkTable.h"
 #include "publish/StringCipher.h"
 
+#include "TerminalText.h"
+
+#include "base/AsciiCase.h"
+#include "publish/FtpComponent.h"
+
+#include <charconv>
+#include <filesystem>
 #include <istream>
 #include <ostream>
 
@@ -26,61 +33,126 @@ std::string ReadPassword(std::istream& in) {
   return line;
 }
 
+// A port: digits only, 1 to 65535.
+std::optional<int> ParsePort(const std::string& text) {
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
+    return std::nullopt;
+  return value;
+}
+
 } // namespace
 
 int ListBookmarks(CliContext& context, const ParsedArgs&) {
   BookmarkTable table = LoadTable(context);
   std::optional<std::string> defaultName = table.GetDefaultBookmark(context.settings);
   for (const ServerBookmark& b : table.InOrder())
-    context.out << (b.name == defaultName ? "*" : "") << b.name << '\t' << b.server << '\t' << b.port << '\t'
-                << b.serverFolder << '\t' << b.webFolder << '\n';
+    context.out << (b.name == defaultName ? "*" : "") << TerminalSafe(b.name) << '\t' << TerminalSafe(b.server)
+                << '\t' << b.port << '\t' << TerminalSafe(b.serverFolder) << '\t' << TerminalSafe(b.webFolder) << '\n';
   return kDone;
 }
 
 int AddBookmark(CliContext& context, const ParsedArgs& args) {
-  BookmarkTable table = LoadTable(context);
+  std::string server = args.Value("--server").value_or("");
+  if (std::optional<std::string> protocol = args.Value("--protocol")) {
+    std::string wanted = ToLowerAscii(*protocol);
+    if (wanted != "ftp" && wanted != "ftps" && wanted != "sftp")
+      throw UsageError("--protocol takes ftp, ftps or sftp");
+    FtpServerName parsed = ParseServerName(server);
+    if (!parsed.scheme.empty() && ToLowerAscii(parsed.scheme) != wanted)
+      throw UsageError("--server names another protocol than --protocol");
+    server = wanted == "ftp" ? parsed.host : wanted + "://" + parsed.host;
+  }
+  const bool sftp = ParseServerName(server).protocol == FtpProtocol::Sftp;
+  const int logins = args.Has("--password-stdin") + args.Has("--key") + args.Has("--agent");
+  if (logins > 1)
+    throw UsageError("give one of --password-stdin, --key and --agent");
+  if ((args.Has("--key") || args.Has("--agent")) && !sftp)
+    throw UsageError("--key and --agent log in to SFTP servers only (--protocol sftp)");
+  std::string port = args.Value("--port").value_or(sftp ? "22" : "21");
+  if (!ParsePort(port))
+    throw UsageError("--port takes a number from 1 to 65535");
+
+  std::string keyFile;
+  if (std::optional<std::string> key = args.Value("--key")) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(*key, ec);
+    if (ec || !std::filesystem::is_regular_file(path, ec))
+      return Fail(context, "no key file " + TerminalSafe(*key));
+    keyFile = path.lexically_normal().string();
+  } else if (args.Has("--agent")) {
+    keyFile = kAgentKey;
+  }
+
   JStringCipher cipher = JStringCipher::FromSettings(context.settings);
   BookmarkEditor editor = BookmarkEditor::ForNewBookmark(cipher);
   BookmarkEditor::Fields& fields = editor.fields;
   fields.name = args.Operands().at(0);
-  fields.server = args.Value("--server").value_or("");
-  fields.port = args.Value("--port").value_or("21");
+  fields.server = server;
+  fields.port = port;
   fields.login = args.Value("--user").value_or("");
-  // Never from the command line: other users can read it there.
-  fields.password = args.Has("--password-stdin") ? ReadPassword(context.in) : std::string();
+  // Never from the command line: other users can read it there. A key login
+  // stores no password; the editor's check is given a stand-in.
+  fields.password = !keyFile.empty() ? std::string(kNoPassword)
+                    : args.Has("--password-stdin") ? ReadPassword(context.in)
+                                                   : std::string();
   fields.normalLogin = !args.Has("--anonymous");
   fields.serverFolder = args.Value("--server-folder").value_or("");
   fields.webFolder = args.Value("--web-folder").value_or("");
 
+  BookmarkTable table = LoadTable(context);
   auto taken = [&table](const std::string& name) { return table.FindBookmark(name) != nullptr; };
   if (!editor.Save(taken, context.prompter))
     return kFailed;
   ServerBookmark record = editor.Result();
+  if (!keyFile.empty()) {
+    record.password = kNoPassword;
+    record.keyFile = keyFile;
+  }
   NormalizeBookmark(record);
   if (std::optional<StorageProblem> problem = CheckStorable(record)) {
     context.prompter.Message(problem->message, MessageIcon::Error);
     return kFailed;
   }
-  if (!table.Add(record)) {
+  // Added to the file as it is now, under its lock: bookmarks that another
+  // command or window stored meanwhile stay.
+  bool nameTaken = false;
+  bool written = table.Update(context.settings, context.prompter, [&](BookmarkTable& fresh) {
+    nameTaken = !fresh.Add(record);
+    return !nameTaken;
+  });
+  if (nameTaken) {
     context.prompter.Message("Error: A bookmark with the specified name already exists.", MessageIcon::Error);
     return kFailed;
   }
-  return table.SaveUserBookmarks(context.settings, context.prompter) ? kDone : kFailed;
+  return written ? kDone : kFailed;
 }
 
 int RemoveBookmark(CliContext& context, const ParsedArgs& args) {
-  BookmarkTable table = LoadTable(context);
+  BookmarkTable table;
   const std::string& name = args.Operands().at(0);
-  if (!table.Remove(name))
-    return Fail(context, "no bookmark called \"" + name + "\"");
-  return table.SaveUserBookmarks(context.settings, context.prompter) ? kDone : kFailed;
+  bool missing = false;
+  bool written = table.Update(context.settings, context.prompter, [&](BookmarkTable& fresh) {
+    missing = !fresh.Remove(name);
+    return !missing;
+  });
+  if (missing)
+    return Fail(context, "no bookmark called \"" + TerminalSafe(name) + "\"");
+  if (!written)
+    return kFailed;
+  // The default setting must not name a bookmark that is gone.
+  if (context.settings.GetDefaultBookMark().value_or(std::string()) == name &&
+      !context.settings.SetDefaultBookMark(""))
+    return Fail(context, "could not clear the default bookmark in " + context.settings.ConfigFile().string());
+  return kDone;
 }
 
 int SetDefaultBookmark(CliContext& context, const ParsedArgs& args) {
   BookmarkTable table = LoadTable(context);
   const std::string& name = args.Operands().at(0);
   if (!table.FindBookmark(name))
-    return Fail(context, "no bookmark called \"" + name + "\"");
+    return Fail(context, "no bookmark called \"" + TerminalSafe(name) + "\"");
   if (!context.settings.SetDefaultBookMark(name))
     return Fail(context, "could not store the default bookmark in " + context.settings.ConfigFile().string());
   return kDone;

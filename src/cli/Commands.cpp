@@ -68,11 +68,14 @@ std::vector<Command> BuildCommands() {
                       "Checks the spelling of the page's text and prints one line per problem, such as "
                       "\"Not in dictionary: teh\"; exits with 1 when there were problems.",
                       {{"--dictionary", true}}, 1, 1, SpellCommand});
-  commands.push_back({"publish", "PAGE [--bookmark NAME] [--folder SUB]",
+  commands.push_back({"publish", "PAGE [--bookmark NAME] [--folder SUB] [--all]",
                       "Quick post: sends the page and its files to the server of the bookmark (the default one "
                       "unless named) into SUB below its server folder (without --folder the sub-folder of the last "
-                      "publish), and prints the page's web address.",
-                      {{"--bookmark", true}, {"--folder", true}}, 1, 1, PublishCommand});
+                      "publish), and prints the page's web address. Only files changed since the last complete "
+                      "post to that folder are sent (--all sends everything), pictures before the page; server "
+                      "copies of pictures the page no longer uses are deleted with --yes. When any file does not "
+                      "arrive, the files and the server's replies are listed and the exit status is 1.",
+                      {{"--bookmark", true}, {"--folder", true}, {"--all", false}}, 1, 1, PublishCommand});
   commands.push_back({"address", "PAGE", "Prints the web address of the published page.", {}, 1, 1,
                       AddressCommand});
   commands.push_back({"image-address", "PAGE NAME", "Prints the web address of one picture of the published page.",
@@ -87,11 +90,17 @@ std::vector<Command> BuildCommands() {
                       {}, 0, 0, ListBookmarks});
   commands.push_back(
       {"bookmarks add",
-       "NAME --server S [--port N] --user U --password-stdin [--anonymous] --server-folder F --web-folder W",
+       "NAME --server S [--protocol ftp|ftps|sftp] [--port N] --user U (--password-stdin | --key FILE | --agent) "
+       "[--anonymous] --server-folder F --web-folder W",
        "Adds a server bookmark after the bookmark editor's checks. The password is read from the first line of "
        "standard input (--password-stdin), never from the command line. A server written as ftps://host or "
-       "sftp://host uses that protocol.",
+       "sftp://host, or --protocol, chooses the protocol; the port (1 to 65535) is 21, or 22 for SFTP, unless "
+       "given. An SFTP bookmark may log in with a private key file (--key) or the ssh-agent (--agent) and then "
+       "stores no password; the server's host key must be in ~/.ssh/known_hosts.",
        {{"--server", true},
+        {"--protocol", true},
+        {"--key", true},
+        {"--agent", false},
         {"--port", true},
         {"--user", true},
         {"--password-stdin", false},
@@ -99,13 +108,16 @@ std::vector<Command> BuildCommands() {
         {"--server-folder", true},
         {"--web-folder", true}},
        1, 1, AddBookmark});
-  commands.push_back({"bookmarks remove", "NAME", "Removes a server bookmark.", {}, 1, 1, RemoveBookmark});
+  commands.push_back({"bookmarks remove", "NAME",
+                      "Removes a server bookmark; when it was the default, the default setting is cleared.", {}, 1,
+                      1, RemoveBookmark});
   commands.push_back({"bookmarks default", "NAME", "Makes a bookmark the one publish uses when none is named.",
                       {}, 1, 1, SetDefaultBookmark});
   commands.push_back({"ls", "BOOKMARK [FOLDER]",
                       "Connects with a bookmark and lists its server folder, or FOLDER below it (from the server's "
-                      "root when FOLDER begins with /): one line per entry with its type (d or -), size, date and "
-                      "name, separated by tabs.",
+                      "root when FOLDER begins with /): one line per entry with its type (d or -), size, date "
+                      "(2026-12-15 13:48, local time) and name, separated by tabs; control characters in names are "
+                      "escaped.",
                       {}, 1, 2, ListServerFolder});
   commands.push_back(SettingsVerb("settings get", "NAME", "Prints the value of a setting.", 1, "get"));
   commands.push_back(SettingsVerb("settings set", "NAME VALUE", "Stores a setting.", 2, "set"));

@@ -1,6 +1,7 @@
 #include "ListCommand.h"
 
-#include "publish/WatchingPrompter.h"
+#include "TerminalText.h"
+
 #include "publish/BookmarkTable.h"
 #include "publish/FtpBrowserView.h"
 #include "publish/JFtpManager.h"
@@ -58,7 +59,7 @@ int ListServerFolder(CliContext& context, const ParsedArgs& args) {
   const std::string& name = args.Operands().at(0);
   const ServerBookmark* bookmark = table.FindBookmark(name);
   if (!bookmark)
-    return Fail(context, "no bookmark called \"" + name + "\"");
+    return Fail(context, "no bookmark called \"" + TerminalSafe(name) + "\"");
 
   std::string root = ServerPath(bookmark->serverFolder);
   std::string folder = root;
@@ -69,11 +70,10 @@ int ListServerFolder(CliContext& context, const ParsedArgs& args) {
                  : ServerPath((root == "\\" ? "" : root) + "\\" + wanted);
   }
 
-  WatchingPrompter watch(context.prompter);
   ListingView view;
   JStringCipher cipher = JStringCipher::FromSettings(context.settings);
   JFtpManager manager(
-      context.settings, watch, context.progress,
+      context.settings, context.prompter, context.progress,
       [&table](const std::string& wanted) -> std::optional<ServerBookmark> {
         const ServerBookmark* found = table.FindBookmark(wanted);
         return found ? std::optional<ServerBookmark>(*found) : std::nullopt;
@@ -84,22 +84,23 @@ int ListServerFolder(CliContext& context, const ParsedArgs& args) {
 
   manager.Connect(bookmark->name, "");
   bool listed = DrainFtpQueue(manager);
-  if (listed && !watch.FailureSeen() && folder != root) {
+  if (listed && manager.FailureCount() == 0 && folder != root) {
     view.rows.clear();
     manager.QueueChangeFolder(folder, "");
     listed = DrainFtpQueue(manager);
   }
-  if (manager.Component()->State() != 0) {
+  if (manager.Component()->State() != FtpState::NotConnected) {
     manager.Disconnect();
     DrainFtpQueue(manager);
   }
   context.progress.End();
-  if (!listed || watch.FailureSeen())
+  if (!listed || manager.FailureCount() > 0)
     return kFailed;
+  // Names come from the server: escaped, so none can steer the terminal or shift a column.
   for (const ListingView::Row& row : view.rows)
     if (row.folder == folder)
-      context.out << (row.type == 0 ? '-' : 'd') << '\t' << row.size << '\t' << row.date << '\t' << row.name
-                  << '\n';
+      context.out << (row.type == 0 ? '-' : 'd') << '\t' << row.size << '\t'
+                  << TerminalSafe(ListingDateText(row.date)) << '\t' << TerminalSafe(row.name) << '\n';
   return kDone;
 }
 

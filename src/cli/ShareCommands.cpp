@@ -9,6 +9,8 @@
 #include "publish/QuickPost.h"
 #include "publish/Sharing.h"
 
+#include "TerminalText.h"
+
 #include <ostream>
 
 namespace brimfold::cli {
@@ -56,7 +58,7 @@ int PublishCommand(CliContext& context, const ParsedArgs& args) {
   if (!bookmark)
     return Fail(context, "there is no server bookmark; add one with `brimfold-cli bookmarks add`");
   if (!table.FindBookmark(*bookmark))
-    return Fail(context, "no bookmark called \"" + *bookmark + "\"");
+    return Fail(context, "no bookmark called \"" + TerminalSafe(*bookmark) + "\"");
 
   QuickPostRequest request;
   request.pagePath = session.PagePath();
@@ -66,6 +68,7 @@ int PublishCommand(CliContext& context, const ParsedArgs& args) {
     request.pageFiles = std::move(files);
   request.bookmarkName = *bookmark;
   request.typedSubFolder = args.Value("--folder");
+  request.everything = args.Has("--all");
   QuickPostOutcome outcome = RunQuickPost(context.settings, table, context.prompter, context.progress, request);
   switch (outcome.status) {
   case QuickPostStatus::Declined: return kFailed;
@@ -73,6 +76,14 @@ int PublishCommand(CliContext& context, const ParsedArgs& args) {
     return Fail(context, "the bookmark \"" + *bookmark + "\" must be completed first (bookmarks remove, then add)");
   case QuickPostStatus::Failed: return kFailed;
   case QuickPostStatus::Posted: break;
+  }
+  if (outcome.post) {
+    context.progress.Clear();
+    context.err << "Sent " << outcome.post->sent << (outcome.post->sent == 1 ? " file" : " files") << ", "
+                << outcome.post->unchanged << " unchanged";
+    if (!outcome.post->deleted.empty())
+      context.err << ", " << outcome.post->deleted.size() << " unused deleted";
+    context.err << ".\n";
   }
   return PrintPageAddress(context, outcome.uploadAddress, session);
 }

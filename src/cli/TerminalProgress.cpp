@@ -1,5 +1,9 @@
 #include "TerminalProgress.h"
 
+#include "TerminalText.h"
+
+#include "base/TransferText.h"
+
 #include <algorithm>
 #include <ostream>
 
@@ -7,6 +11,7 @@ namespace brimfold::cli {
 namespace {
 constexpr int kBarWidth = 24;
 constexpr std::size_t kLineWidth = 79;
+
 } // namespace
 
 TerminalProgress::TerminalProgress(std::ostream& err, bool shown) : m_err(err), m_shown(shown) {}
@@ -41,8 +46,19 @@ void TerminalProgress::StepItem(int total, const std::string& text, const std::s
   Draw();
 }
 
+void TerminalProgress::Transfer(const TransferStatus& status) {
+  m_transfer = DescribeTransfer(status);
+  m_item = status.fileName;
+  if (!m_running) {
+    m_running = true;
+    m_text = "Sending";
+  }
+  Draw();
+}
+
 void TerminalProgress::End() {
   Clear();
+  m_transfer.clear();
   m_running = false;
   m_total = 0;
   m_done = 0;
@@ -62,8 +78,11 @@ void TerminalProgress::Draw() {
   std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                      std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') + "] " +
                      std::to_string(m_done) + "/" + std::to_string(total) + " " + m_text;
+  // The figures come before the name, which the line width may cut.
+  if (!m_transfer.empty())
+    line += " " + m_transfer;
   if (!m_item.empty() && m_item != " ")
-    line += " " + m_item;
+    line += " " + TerminalSafe(m_item);
   if (line.size() > kLineWidth)
     line.resize(kLineWidth);
   m_err << "\r\033[K" << line << std::flush;

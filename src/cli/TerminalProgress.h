@@ -17,6 +17,7 @@ public:
   void Step() override;
   void StepItem(int total, const std::string& text, const std::string& item) override;
   void End() override;
+  void Transfer(const TransferStatus& status) override;
   // Takes the bar off the line so that a message can be written there.
   void Clear();
 
@@ -31,6 +32,7 @@ private:
   int m_done = 0;
   std::string m_text;
   std::string m_item;
+  std::string m_transfer; // bytes, percent, speed and time left of the running transfer
 };
 
 } // namespace brimfold::cli

@@ -1,6 +1,7 @@
 #include "TerminalPrompter.h"
 
 #include "TerminalProgress.h"
+#include "TerminalText.h"
 
 #include "base/AsciiCase.h"
 
@@ -68,7 +69,8 @@ TerminalPrompter::TerminalPrompter(std::ostream& err, std::istream& in, AnswerPo
 void TerminalPrompter::Write(const std::string& text) {
   if (m_progress)
     m_progress->Clear();
-  m_err << text;
+  // Messages carry server replies and file names: nothing in them may steer the terminal.
+  m_err << TerminalSafe(text, true);
   if (text.empty() || text.back() != '\n')
     m_err << '\n';
   m_err.flush();

@@ -1,6 +1,7 @@
 // brimfold-cli end to end: the built tool in its own process, real JPEG photos
 // and a real FTP server on loopback.
 #include "FtpTestServer.h"
+#include "SshTestServer.h"
 #include "TestEnvironment.h"
 #include "TestPictures.h"
 
@@ -78,10 +79,20 @@ protected:
     return run;
   }
 
-  void StartServer() {
+  void StartServer(fs::path readOnly = {}) {
     test::FtpTestServer::Options options;
     options.root = Served();
+    options.readOnly = std::move(readOnly);
     server = std::make_unique<test::FtpTestServer>(options);
+  }
+
+  // The server's files under `folder` with their last-modified times.
+  std::map<std::string, fs::file_time_type> ServerTimes(const fs::path& folder) {
+    std::map<std::string, fs::file_time_type> times;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (entry.is_regular_file())
+        times[fs::relative(entry.path(), folder).string()] = entry.last_write_time();
+    return times;
   }
 
   CliRun AddBookmark(const std::string& name, const std::string& password, const std::string& webFolder) {
@@ -293,6 +304,164 @@ TEST_F(CliWorkflowTest, HttpsWebFolderGivesNoWarning) {
   CliRun image = Cli({"image-address", Page(), "photo1.jpg"});
   EXPECT_EQ(image.out, "https://example.com/~seller/shop/photo1.jpg\n");
   EXPECT_EQ(image.err, "");
+}
+
+TEST_F(CliWorkflowTest, PublishIntoAFolderTheServerWillNotWriteFails) {
+  MakePage();
+  fs::create_directories(Served() / "www/locked");
+  StartServer(Served() / "www/locked");
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  for (const char* answers : {"--yes", "--no"}) {
+    CliRun published = Cli({answers, "publish", Page(), "--folder", "locked"});
+    EXPECT_EQ(published.status, 1) << answers;
+    EXPECT_EQ(published.out, "") << answers;
+    EXPECT_NE(published.err.find("550 Not enough privileges."), std::string::npos) << answers << published.err;
+    EXPECT_NE(published.err.find("shop.htm: not sent"), std::string::npos) << answers << published.err;
+    EXPECT_EQ(published.err.find("posted to the Internet"), std::string::npos) << answers << published.err;
+    EXPECT_EQ(published.err.find("Sent "), std::string::npos) << answers << published.err;
+    EXPECT_TRUE(fs::is_empty(Served() / "www/locked")) << answers;
+    EXPECT_EQ(Cli({"address", Page()}).status, 1) << answers;
+  }
+}
+
+TEST_F(CliWorkflowTest, RepublishSendsTheChangedPictureAndThePageOnly) {
+  MakePage();
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  CliRun first = Cli({"publish", Page()});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.err.find("Sent 7 files, 0 unchanged."), std::string::npos) << first.err;
+  // Every server copy gets an old time; what is sent again gets a new one.
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  for (const auto& [name, time] : ServerTimes(Served() / "www"))
+    fs::last_write_time(Served() / "www" / name, old);
+
+  ASSERT_EQ(Cli({"modify", Page(), "photo2.jpg", "--rotate", "right"}).status, 0);
+  CliRun again = Cli({"publish", Page()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("Sent 2 files, 5 unchanged."), std::string::npos) << again.err;
+  std::vector<std::string> sent;
+  for (const auto& [name, time] : ServerTimes(Served() / "www"))
+    if (time != old)
+      sent.push_back(name);
+  EXPECT_EQ(sent, (std::vector<std::string>{"shop.htm", "shop/photo2.jpg"}));
+  EXPECT_TRUE(TestEnvironment::ReadFile(Served() / "www/shop/photo2.jpg") ==
+              TestEnvironment::ReadFile(Work() / "shop/photo2.jpg"));
+
+  // A picture taken off the page: its server copy goes with --yes.
+  ASSERT_EQ(Cli({"remove", Page(), "photo5.jpg"}).status, 0);
+  CliRun removed = Cli({"--yes", "publish", Page()});
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  EXPECT_NE(removed.err.find("photo5.jpg"), std::string::npos) << removed.err;
+  EXPECT_FALSE(fs::exists(Served() / "www/shop/photo5.jpg"));
+  EXPECT_TRUE(fs::exists(Served() / "www/shop/photo4.jpg"));
+
+  CliRun all = Cli({"publish", Page(), "--all"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(all.err.find(" 0 unchanged."), std::string::npos) << all.err;
+}
+
+TEST_F(CliWorkflowTest, EightBookmarksAddedAtOnceAreAllKept) {
+  std::string command;
+  for (int i = 0; i < 8; ++i) {
+    fs::path in = env.Root() / ("pw" + std::to_string(i));
+    TestEnvironment::WriteFile(in, "secret\n");
+    command += Quote((test::BuiltInstall() / "bin/brimfold-cli").string()) + " bookmarks add b" + std::to_string(i) +
+               " --server 127.0.0.1 --user u --password-stdin --server-folder /www --web-folder "
+               "https://example.com/x <" + Quote(in.string()) + " & ";
+  }
+  command += "wait";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::vector<std::string> names;
+  for (const std::string& line : Lines(Cli({"bookmarks", "list"}).out))
+    names.push_back(line.substr(line[0] == '*' ? 1 : 0, line.find('\t') - (line[0] == '*' ? 1 : 0)));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"b0", "b1", "b2", "b3", "b4", "b5", "b6", "b7"}));
+}
+
+TEST_F(CliWorkflowTest, BookmarkInputIsChecked) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"port too large", {"--port", "99999"}, 2, "1 to 65535"},
+      {"port with letters", {"--port", "21x"}, 2, "1 to 65535"},
+      {"port zero", {"--port", "0"}, 2, "1 to 65535"},
+      {"unknown protocol", {"--protocol", "gopher"}, 2, "ftp, ftps or sftp"},
+      {"password and key", {"--key", "/etc/hostname"}, 2, "give one of"},
+      {"highest port", {"--port", "65535"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"bookmarks", "add", c.name, "--server", "127.0.0.1", "--user", "u",
+                                  "--password-stdin", "--server-folder", "/www", "--web-folder", "https://e.com/x"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    CliRun run = Cli(args, "secret\n");
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+  }
+  CliRun quoted = Cli({"bookmarks", "add", "my \"shop\"", "--server", "127.0.0.1", "--user", "u", "--password-stdin",
+                       "--server-folder", "/www", "--web-folder", "https://e.com/x"},
+                      "secret\n");
+  EXPECT_EQ(quoted.status, 1);
+  EXPECT_NE(quoted.err.find("cannot contain double quotes"), std::string::npos) << quoted.err;
+  EXPECT_EQ(Lines(Cli({"bookmarks", "list"}).out).size(), 1u);
+
+  // Removing the default bookmark also clears the default setting.
+  ASSERT_EQ(Cli({"bookmarks", "default", "highest port"}).status, 0);
+  ASSERT_EQ(Cli({"bookmarks", "remove", "highest port"}).status, 0);
+  EXPECT_EQ(Cli({"settings", "get", "DefaultBookMark"}).out, "\n");
+}
+
+TEST_F(CliWorkflowTest, LsEscapesServerNamesAndPrintsPlainDates) {
+  TestEnvironment::WriteFile(Served() / "www" / "plain.txt", "x");
+  TestEnvironment::WriteFile(Served() / "www" / "bad\x1b]0;owned\x07\tname\x1b[2J.txt", "y");
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  CliRun listed = Cli({"ls", "shop"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out.find('\x1b'), std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.find('\x07'), std::string::npos) << listed.out;
+  std::vector<std::string> lines = Lines(listed.out);
+  ASSERT_EQ(lines.size(), 2u) << listed.out;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
+    EXPECT_TRUE(std::regex_search(line, std::regex("^-\t\\d+\t\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\t"))) << line;
+  }
+  EXPECT_NE(listed.out.find("\tbad\\x1b]0;owned\\x07\\tname\\x1b[2J.txt\n"), std::string::npos) << listed.out;
+}
+
+TEST_F(CliWorkflowTest, SftpBookmarkWithAKeyPublishesAPage) {
+  ASSERT_TRUE(test::SshTestServer::Available()) << "openssh-server is not installed (scripts/setup.sh)";
+  test::SshTestServer ssh(env.Root() / "sshd");
+  MakePage();
+  CliRun added = Cli({"bookmarks", "add", "ssh", "--protocol", "sftp", "--server", "127.0.0.1", "--port",
+                      std::to_string(ssh.Port()), "--user", ssh.User(), "--key", ssh.UserKey().string(),
+                      "--server-folder", (Served() / "www").string(), "--web-folder", "https://example.com/~seller"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  std::string stored;
+  for (const auto& entry : fs::recursive_directory_iterator(env.Home()))
+    if (entry.path().filename() == "UserBookmarks.txt")
+      stored = TestEnvironment::ReadFile(entry.path());
+  EXPECT_NE(stored.find(" - " + std::to_string(ssh.Port())), std::string::npos) << "no password stored: " << stored;
+
+  // Unknown host: refused with the way to trust it, also with --yes.
+  CliRun refused = Cli({"--yes", "publish", Page()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(ssh.Fingerprint()), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("ssh-keyscan"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(env.Home() / ".ssh/known_hosts"));
+  EXPECT_FALSE(fs::exists(Served() / "www/shop.htm"));
+
+  TestEnvironment::WriteFile(env.Home() / ".ssh/known_hosts", ssh.KnownHostsLine());
+  CliRun published = Cli({"publish", Page()});
+  ASSERT_EQ(published.status, 0) << published.err;
+  EXPECT_EQ(published.out, "https://example.com/~seller/shop.htm\n");
+  EXPECT_EQ(TestEnvironment::ReadFile(Served() / "www/shop.htm"), TestEnvironment::ReadFile(PagePath()));
+  EXPECT_TRUE(TestEnvironment::ReadFile(Served() / "www/shop/photo3.jpg") ==
+              TestEnvironment::ReadFile(Work() / "shop/photo3.jpg"));
 }
 
 } // namespace

@@ -125,13 +125,19 @@ TEST(BookmarkEditor, ANewNameMustBeFreeAsItWillBeStored) {
   test::RecordingPrompter prompter;
   NameTakenFn taken = [](const std::string& name) { return name == "Shop"; };
   BookmarkEditor editor = FilledNew();
+  editor.fields.name = "  Shop ";
+  EXPECT_FALSE(editor.Save(taken, prompter));
+  // A double quote cannot be stored: refused, never quietly taken out.
   editor.fields.name = "\"Shop\"";
   EXPECT_FALSE(editor.Save(taken, prompter));
-  ASSERT_EQ(prompter.shown.size(), 1u);
+  ASSERT_EQ(prompter.shown.size(), 2u);
   EXPECT_EQ(prompter.shown[0].text, "Error: A bookmark with the specified name already exists.");
+  EXPECT_EQ(prompter.shown[1].text, kNameNotStorable);
+  prompter.shown.clear();
   // The existing-bookmark mode does not ask.
   BookmarkEditor existing(Stored("Shop"), BookmarkEditor::Mode::Existing, kCipher);
   EXPECT_TRUE(existing.Save(taken, prompter));
+  EXPECT_TRUE(prompter.shown.empty());
 }
 
 class BookmarkManagerTest : public ::testing::Test {
@@ -165,6 +171,41 @@ TEST_F(BookmarkManagerTest, ReordersWithinTheEndsAndKeepsTheSelection) {
   ASSERT_EQ(result.size(), 3u);
   EXPECT_EQ(result[0].name, "b");
   EXPECT_EQ(result[1].name, "a");
+}
+
+TEST_F(BookmarkManagerTest, AppliesOnlyItsOwnChangesToTheFileAsItIsNow) {
+  BookmarkManager manager(table);
+  manager.Select(1);
+  ASSERT_TRUE(manager.RenameSelected("bee", prompter));
+  manager.MoveSelectedUp();
+  manager.Select(2);
+  ASSERT_TRUE(manager.RemoveSelected(prompter));
+  ASSERT_TRUE(manager.Append(Stored("d")));
+  ASSERT_TRUE(manager.Append(Stored("wizard"), true)); // stored already when it was announced
+  EXPECT_EQ(manager.Renames(), (std::vector<std::pair<std::string, std::string>>{{"b", "bee"}}));
+
+  // Meanwhile another writer added "x" and changed "a".
+  BookmarkTable now = BookmarkTable::FromList({Stored("a"), Stored("b"), Stored("c"), Stored("x"), Stored("wizard")});
+  ServerBookmark changed = Stored("a");
+  changed.server = "elsewhere.example.com";
+  ASSERT_TRUE(now.Replace("a", changed));
+  manager.ApplyTo(now);
+  std::vector<std::string> names;
+  for (const ServerBookmark& b : now.InOrder())
+    names.push_back(b.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"bee", "a", "x", "wizard", "d"}));
+  EXPECT_EQ(now.FindBookmark("a")->server, "elsewhere.example.com");
+}
+
+TEST_F(BookmarkManagerTest, RenameRefusesNamesTheFileCannotHold) {
+  BookmarkManager manager(table);
+  EXPECT_FALSE(manager.RenameSelected("my \"shop\"", prompter));
+  EXPECT_FALSE(manager.RenameSelected("c", prompter));
+  EXPECT_FALSE(manager.RenameSelected("  ", prompter));
+  ASSERT_EQ(prompter.shown.size(), 3u);
+  EXPECT_EQ(prompter.shown[0].text, kNameNotStorable);
+  EXPECT_EQ(prompter.shown[1].text, "Error: A bookmark with the specified name already exists.");
+  EXPECT_EQ(Names(manager), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST_F(BookmarkManagerTest, NamesStayUniqueInTheWorkingTable) {

@@ -43,10 +43,10 @@ public:
 class FakeFtp : public FtpConnectionState {
 public:
   bool HasComponent() const override { return true; }
-  int ConnectionState() const override { return state; }
+  FtpState ConnectionState() const override { return state; }
   void Disconnect() override { calls.push_back("Disconnect"); }
   void StopCurrentOperation() override { calls.push_back("Stop"); }
-  int state = 0;
+  FtpState state = FtpState::NotConnected;
   std::vector<std::string> calls;
 };
 
@@ -457,14 +457,14 @@ TEST_F(DocumentTest, GuardsAskOnlyWithAnOpenConnectionWhileUploading) {
   struct Case {
     const char* name;
     bool uploading;
-    int state;
+    FtpState state;
     std::optional<std::string> question;
   };
   const Case cases[] = {
-      {"not uploading", false, 2, std::nullopt},
-      {"not connected", true, 0, std::nullopt},
-      {"connected", true, 2, "File operation will cause server to disconnect. Continue?"},
-      {"busy", true, 5, "File operation will cause all operations to abort and server to disconnect. Continue?"},
+      {"not uploading", false, FtpState::Idle, std::nullopt},
+      {"not connected", true, FtpState::NotConnected, std::nullopt},
+      {"connected", true, FtpState::Idle, "File operation will cause server to disconnect. Continue?"},
+      {"busy", true, FtpState::Busy, "File operation will cause all operations to abort and server to disconnect. Continue?"},
   };
   for (const Case& c : cases) {
     pane.checked = c.uploading ? std::set<TaskButton>{TaskButton::UploadToWeb} : std::set<TaskButton>{};
@@ -498,7 +498,7 @@ TEST_F(DocumentTest, DecliningTheDisconnectOnOpenLeavesEverything) {
   Open(docs / "mine.htm");
   ASSERT_TRUE(doc.TakeWorkingCopy());
   pane.checked = {TaskButton::UploadToWeb};
-  ftp.state = 2;
+  ftp.state = FtpState::Idle;
   std::string work = doc.WorkFolder();
   EXPECT_FALSE(doc.OnOpenDocument((templates / "default.htm").string()));
   EXPECT_FALSE(doc.OnNewDocument());

@@ -75,8 +75,10 @@ public:
   void Step() override;
   void StepItem(int total, const std::string& text, const std::string& item) override;
   void End() override;
+  void Transfer(const TransferStatus& status) override { transfers.push_back(status); }
 
   std::vector<std::string> calls;
+  std::vector<TransferStatus> transfers;
 };
 
 } // namespace brimfold::test

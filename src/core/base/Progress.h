@@ -1,8 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace brimfold {
+
+// Where a file transfer stands: the current file and the whole batch it belongs to.
+struct TransferStatus {
+  std::string fileName;
+  std::int64_t fileDone = 0;
+  std::int64_t fileTotal = 0; // 0 when unknown
+  std::int64_t allDone = 0;
+  std::int64_t allTotal = 0;  // 0 when unknown
+  double bytesPerSecond = 0;
+  double secondsLeft = -1;    // below 0 when unknown
+};
 
 // The one progress display of the program. A run is either Start, Step... End,
 // or StepItem once per item (it starts or widens the run itself), then End.
@@ -16,6 +28,9 @@ public:
   // `text` with `item` and advances one step.
   virtual void StepItem(int total, const std::string& text, const std::string& item) = 0;
   virtual void End() = 0;
+  // Bytes of a running transfer, several times a second; displays without a
+  // byte view ignore it.
+  virtual void Transfer(const TransferStatus&) {}
 };
 
 } // namespace brimfold

@@ -590,11 +590,11 @@ std::string CShowloomDoc::GetPagePath() const { return m_strPathName.empty() ? m
 bool CShowloomDoc::UploadTaskActive() const { return m_pTaskPane && m_pTaskPane->IsChecked(TaskButton::UploadToWeb); }
 
 bool CShowloomDoc::ServerConnected() const {
-  return UploadTaskActive() && m_pFtp && m_pFtp->HasComponent() && m_pFtp->ConnectionState() != 0;
+  return UploadTaskActive() && m_pFtp && m_pFtp->HasComponent() && m_pFtp->ConnectionState() != FtpState::NotConnected;
 }
 
 bool CShowloomDoc::AskDisconnect() const {
-  const char* text = m_pFtp->ConnectionState() == 2
+  const char* text = m_pFtp->ConnectionState() == FtpState::Idle
                          ? "File operation will cause server to disconnect. Continue?"
                          : "File operation will cause all operations to abort and server to disconnect. Continue?";
   return m_prompter.Ask(text, AskButtons::YesNo) == Answer::Yes;

@@ -54,6 +54,9 @@ bool BookmarkEditor::Save(const NameTakenFn& nameTaken, Prompter& prompter) {
   record.name = Trim(fields.name);
   if (record.name.empty()) {
     missing = "BookMark Name";
+  } else if (!IsStorableName(record.name)) {
+    prompter.Message(kNameNotStorable, MessageIcon::Error);
+    return false;
   } else if (m_mode == Mode::New && nameTaken) {
     // Asked about the name as it will be stored.
     if (nameTaken(NormalizedName(record.name))) {

@@ -47,7 +47,8 @@ std::string FormatBookmarkLine(const ServerBookmark& record) {
          plain(record.webFolder) + " " + Quoted(record.supportPage) + " " + Quoted(record.extraInfo) +
          " " + record.server + " " + record.login + " " + record.password + " " +
          std::to_string(record.port) + " " + std::to_string(record.normalLogin) + " " +
-         std::to_string(record.needsManualEdit) + "\n";
+         std::to_string(record.needsManualEdit) + (record.keyFile.empty() ? "" : " " + plain(record.keyFile)) +
+         "\n";
 }
 
 std::variant<ServerBookmark, std::string> ReadBookmarkLine(std::string_view line) {
@@ -63,7 +64,17 @@ std::variant<ServerBookmark, std::string> ReadBookmarkLine(std::string_view line
     field = line.substr(open + 1, close - open - 1);
     pos = close + 1;
   }
-  std::vector<std::string_view> words = Words(line.substr(pos));
+  // An SFTP key (or the agent) follows the numbers as a seventh quoted text.
+  std::string keyFile;
+  std::size_t keyOpen = line.find('"', pos);
+  std::string_view rest = line.substr(pos, keyOpen == std::string_view::npos ? keyOpen : keyOpen - pos);
+  if (keyOpen != std::string_view::npos) {
+    std::size_t keyClose = line.find('"', keyOpen + 1);
+    if (keyClose == std::string_view::npos)
+      return std::string("a quoted text is missing");
+    keyFile = line.substr(keyOpen + 1, keyClose - keyOpen - 1);
+  }
+  std::vector<std::string_view> words = Words(rest);
   if (words.size() < 6)
     return std::string("a value is missing");
   for (std::size_t i = 0; i < 3; ++i)
@@ -90,6 +101,7 @@ std::variant<ServerBookmark, std::string> ReadBookmarkLine(std::string_view line
   record.port = *port;
   record.normalLogin = *normal == 1 ? 1 : 0;
   record.needsManualEdit = *manual != 0 ? 1 : 0;
+  record.keyFile = std::move(keyFile);
   return record;
 }
 

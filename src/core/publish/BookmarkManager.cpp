@@ -48,18 +48,73 @@ bool BookmarkManager::CommitEdit(const ServerBookmark& edited) {
   ServerBookmark& entry = m_entries[*m_selection];
   if (edited.name != entry.name && NameTaken(edited.name))
     return false;
+  m_changes.push_back({edited.name != entry.name ? Change::Kind::Rename : Change::Kind::Edit, entry.name, edited, 0});
   entry = edited;
   entry.order = static_cast<std::int32_t>(*m_selection);
   return true;
 }
 
-bool BookmarkManager::Append(ServerBookmark record) {
+bool BookmarkManager::Append(ServerBookmark record, bool stored) {
   if (record.name.empty() || NameTaken(record.name))
     return false;
   record.order = static_cast<std::int32_t>(m_entries.size());
+  if (!stored)
+    m_changes.push_back({Change::Kind::Add, record.name, record, 0});
   m_entries.push_back(std::move(record));
   m_selection = m_entries.size() - 1;
   return true;
+}
+
+bool BookmarkManager::RenameSelected(const std::string& newName, Prompter& prompter) {
+  if (!m_selection) {
+    prompter.Message("Please select a bookmark to edit.", MessageIcon::Information);
+    return false;
+  }
+  std::string name = Trim(newName);
+  if (name.empty()) {
+    prompter.Message("Error: You must specify a bookmark name.", MessageIcon::Error);
+    return false;
+  }
+  if (!IsStorableName(name)) {
+    prompter.Message(kNameNotStorable, MessageIcon::Error);
+    return false;
+  }
+  ServerBookmark& entry = m_entries[*m_selection];
+  if (name == entry.name)
+    return true;
+  if (NameTaken(name)) {
+    prompter.Message("Error: A bookmark with the specified name already exists.", MessageIcon::Error);
+    return false;
+  }
+  ServerBookmark renamed = entry;
+  renamed.name = name;
+  m_changes.push_back({Change::Kind::Rename, entry.name, renamed, 0});
+  entry.name = name;
+  return true;
+}
+
+std::vector<std::pair<std::string, std::string>> BookmarkManager::Renames() const {
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (const Change& change : m_changes)
+    if (change.kind == Change::Kind::Rename)
+      renames.emplace_back(change.name, change.record.name);
+  return renames;
+}
+
+void BookmarkManager::ApplyTo(BookmarkTable& table) const {
+  for (const Change& change : m_changes) {
+    switch (change.kind) {
+    case Change::Kind::Edit:
+    case Change::Kind::Rename:
+      // A bookmark removed elsewhere meanwhile stays removed.
+      if (table.FindBookmark(change.name))
+        table.Replace(change.name, change.record);
+      break;
+    case Change::Kind::Add: table.Add(change.record); break;
+    case Change::Kind::Remove: table.Remove(change.name); break;
+    case Change::Kind::Move: table.MoveTo(change.name, change.position); break;
+    }
+  }
 }
 
 bool BookmarkManager::RemoveSelected(Prompter& prompter) {
@@ -67,6 +122,7 @@ bool BookmarkManager::RemoveSelected(Prompter& prompter) {
     prompter.Message("Please select a bookmark to remove.", MessageIcon::Information);
     return false;
   }
+  m_changes.push_back({Change::Kind::Remove, m_entries[*m_selection].name, {}, 0});
   m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(*m_selection));
   for (std::size_t i = 0; i < m_entries.size(); ++i)
     m_entries[i].order = static_cast<std::int32_t>(i);
@@ -85,6 +141,7 @@ void BookmarkManager::MoveSelectedDown() {
 }
 
 void BookmarkManager::Swap(std::size_t from, std::size_t to) {
+  m_changes.push_back({Change::Kind::Move, m_entries[from].name, {}, to});
   std::swap(m_entries[from], m_entries[to]);
   std::swap(m_entries[from].order, m_entries[to].order);
   m_selection = to;

@@ -16,9 +16,11 @@ class JStringCipher;
 class Prompter;
 
 // The working table of the bookmark manager dialog: a copy of the bookmarks in
-// list order that the dialog edits; OK hands it back as the new table, Cancel just
-// drops it. Each record's `order` is always its list position, and names stay
-// unique within the working table, which is what the new table will hold.
+// list order that the dialog edits, and the list of changes made to it. OK
+// applies those changes, one by one, to the bookmark file as it is then (see
+// BookmarkTable::Update), so bookmarks another window or command stored
+// meanwhile stay; Cancel just drops them. Each record's `order` is always its
+// list position, and names stay unique within the working table.
 class BookmarkManager {
 public:
   // Copies the table; the first entry is selected.
@@ -45,8 +47,19 @@ public:
 
   // "Create new": appends a record made by the editor or the wizard at the end of
   // the list and selects it. False (and nothing added) when its name is empty or
-  // already in the working table.
-  bool Append(ServerBookmark record);
+  // already in the working table. `stored`: the record is in the file already
+  // (the wizard's bookmark is saved as soon as it is announced), so OK need not add it.
+  bool Append(ServerBookmark record, bool stored = false);
+
+  // "Rename": gives the selected entry a new name. False, after the message,
+  // when nothing is selected or the name is empty, cannot be stored or is taken.
+  bool RenameSelected(const std::string& newName, Prompter& prompter);
+  // Renames made, old name to new name, in order.
+  std::vector<std::pair<std::string, std::string>> Renames() const;
+
+  // Applies the changes made here to `table` (the file as it is now): edits,
+  // additions, removals, renames and moves of the bookmarks they name.
+  void ApplyTo(BookmarkTable& table) const;
 
   // "Remove selected": false after "Please select a bookmark to remove.".
   bool RemoveSelected(Prompter& prompter);
@@ -60,8 +73,15 @@ public:
   BookmarkTable Result() const;
 
 private:
+  struct Change {
+    enum class Kind { Edit, Add, Remove, Move, Rename } kind;
+    std::string name; // the bookmark's name before the change
+    ServerBookmark record;
+    std::size_t position = 0;
+  };
   void Swap(std::size_t a, std::size_t b);
 
+  std::vector<Change> m_changes;
   std::vector<ServerBookmark> m_entries;
   std::optional<std::size_t> m_selection;
 };

@@ -75,6 +75,8 @@ bool HasWhiteSpace(std::string_view text) {
   return text.find_first_of(kWhiteSpace) != std::string_view::npos;
 }
 
+bool IsStorableName(std::string_view name) { return name.find_first_of("\"\r\n") == std::string_view::npos; }
+
 std::string NormalizedName(std::string_view name) { return RemoveQuotes(Trim(name)); }
 
 void NormalizeBookmark(ServerBookmark& record) {
@@ -116,6 +118,9 @@ std::optional<StorageProblem> CheckStorable(const ServerBookmark& record) {
   for (const auto& [part, text] : quoted)
     if (text->find_first_of("\"\r\n") != std::string::npos)
       return Problem(part, "cannot contain double quotes or line breaks");
+  if (record.keyFile.find_first_of("\"\r\n") != std::string::npos)
+    return StorageProblem{BookmarkPart::Password, "Error: The key file's name cannot contain double quotes or line "
+                                                  "breaks, please choose another file."};
   if (auto problem = CheckWord(BookmarkPart::Server, record.server, kMaxBookmarkWord, kMaxBookmarkWord))
     return problem;
   if (auto problem = CheckWord(BookmarkPart::Login, record.login, kMaxBookmarkWord, kMaxBookmarkWord))

@@ -25,6 +25,12 @@ std::string Trim(std::string_view text);
 std::string TrimRight(std::string_view text);
 bool HasWhiteSpace(std::string_view text);
 
+// The message refusing a typed bookmark name that the bookmark file cannot hold
+// (a double quote or a line break); nothing when the name can be stored.
+inline constexpr const char* kNameNotStorable =
+    "Error: A bookmark name cannot contain double quotes (\") or line breaks, please choose another name.";
+bool IsStorableName(std::string_view name);
+
 // A bookmark name as it is stored: trimmed, without double quotes.
 std::string NormalizedName(std::string_view name);
 

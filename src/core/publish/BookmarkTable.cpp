@@ -6,7 +6,10 @@
 #include "publish/BookmarkFile.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
+#include <unistd.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <variant>
@@ -107,6 +110,37 @@ bool BookmarkTable::SaveUserBookmarks(const fs::path& file, Prompter& prompter) 
   return true;
 }
 
+bool BookmarkTable::Update(const JSettings& settings, Prompter& prompter,
+                           const std::function<bool(BookmarkTable&)>& change) {
+  return Update(fs::path(settings.GetUserBookmarkFile()), prompter, change);
+}
+
+bool BookmarkTable::Update(const fs::path& file, Prompter& prompter, const std::function<bool(BookmarkTable&)>& change) {
+  if (!MakePrivateFolder(file.parent_path())) {
+    prompter.Message("Warning: Unable to write to the user bookmark file : " + file.string(), MessageIcon::Warning);
+    return false;
+  }
+  const fs::path lockPath = file.string() + ".lock";
+  int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+    if (lock >= 0)
+      ::close(lock);
+    prompter.Message("Warning: Unable to write to the user bookmark file : " + file.string(), MessageIcon::Warning);
+    return false;
+  }
+  LoadUserBookmarks(file, prompter);
+  bool written = false;
+  BookmarkTable changed = *this;
+  if (change(changed)) {
+    written = changed.SaveUserBookmarks(file, prompter);
+    if (written)
+      *this = std::move(changed);
+  }
+  ::flock(lock, LOCK_UN);
+  ::close(lock);
+  return written;
+}
+
 BookmarkNames BookmarkTable::GetBookmarkNames(const JSettings& settings) const {
   BookmarkNames result;
   for (const ServerBookmark& record : InOrder())
@@ -165,6 +199,21 @@ bool BookmarkTable::Remove(std::string_view name) {
   for (auto& [key, record] : m_records)
     if (record.order > removed)
       --record.order;
+  return true;
+}
+
+bool BookmarkTable::MoveTo(std::string_view name, std::size_t position) {
+  auto found = m_records.find(name);
+  if (found == m_records.end())
+    return false;
+  std::vector<ServerBookmark> list = InOrder();
+  auto at = std::find_if(list.begin(), list.end(), [&](const ServerBookmark& b) { return b.name == name; });
+  ServerBookmark moved = std::move(*at);
+  list.erase(at);
+  position = std::min(position, list.size());
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(position), std::move(moved));
+  for (std::size_t i = 0; i < list.size(); ++i)
+    m_records[list[i].name].order = static_cast<std::int32_t>(i);
   return true;
 }
 

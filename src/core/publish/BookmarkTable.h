@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,6 +44,16 @@ public:
   bool SaveUserBookmarks(const JSettings& settings, Prompter& prompter) const;
   bool SaveUserBookmarks(const std::filesystem::path& file, Prompter& prompter) const;
 
+  // One change made safe against other writers (another window, the command-line
+  // tool): under an exclusive lock on "UserBookmarks.txt.lock" the file is read
+  // again, `change` is applied to that fresh table and the result is written
+  // before the lock goes. `change` returns false to leave the file as it is.
+  // Afterwards this table is the fresh one (with the change when it was written).
+  // True when the change was written.
+  bool Update(const JSettings& settings, Prompter& prompter, const std::function<bool(BookmarkTable&)>& change);
+  bool Update(const std::filesystem::path& file, Prompter& prompter,
+              const std::function<bool(BookmarkTable&)>& change);
+
   // The default name is the "DefaultBookMark" setting, or the first bookmark when
   // the setting is empty.
   BookmarkNames GetBookmarkNames(const JSettings& settings) const;
@@ -60,6 +71,8 @@ public:
   bool Replace(std::string_view name, ServerBookmark record);
   // Removes a record and closes the gap in the list. False when it is missing.
   bool Remove(std::string_view name);
+  // Moves a record to list position `position` (clamped to the end). False when it is missing.
+  bool MoveTo(std::string_view name, std::size_t position);
 
   std::size_t size() const { return m_records.size(); }
   bool empty() const { return m_records.empty(); }

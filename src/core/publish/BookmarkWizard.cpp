@@ -250,6 +250,8 @@ bool BookmarkWizard::FinishPreset(const NameTakenFn& nameTaken, const JStringCip
   std::string password = GetValue(3);
   if (name.empty())
     return Fail(prompter, kNoName, 1);
+  if (!IsStorableName(name))
+    return Fail(prompter, kNameNotStorable, 1);
   if (nameTaken && nameTaken(NormalizedName(name)))
     return Fail(prompter, kNameTaken, 1);
   if (email.empty())
@@ -296,6 +298,8 @@ bool BookmarkWizard::FinishManual(const NameTakenFn& nameTaken, const JStringCip
   record.name = GetValue(2);
   if (record.name.empty())
     return Fail(prompter, kNoName, 2);
+  if (!IsStorableName(record.name))
+    return Fail(prompter, kNameNotStorable, 2);
   if (nameTaken && nameTaken(NormalizedName(record.name)))
     return Fail(prompter, kNameTaken, 2);
   record.provider = "USER_DEFINED_BOOKMARK";

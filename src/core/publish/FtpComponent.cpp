@@ -3,12 +3,18 @@
 #include "base/AsciiCase.h"
 
 #include <curl/curl.h>
+#include <nettle/base64.h>
+#include <nettle/sha2.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -68,6 +74,52 @@ std::string PercentEncodeSegment(const std::string& segment) {
   return out;
 }
 
+std::string Base64(const std::string& bytes) {
+  std::string out(BASE64_ENCODE_LENGTH(bytes.size()) + BASE64_ENCODE_FINAL_LENGTH, '\0');
+  base64_encode_ctx ctx;
+  base64_encode_init(&ctx);
+  std::size_t n = base64_encode_update(&ctx, reinterpret_cast<char*>(out.data()), bytes.size(),
+                                       reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  n += base64_encode_final(&ctx, reinterpret_cast<char*>(out.data()) + n);
+  out.resize(n);
+  return out;
+}
+
+std::optional<std::string> FromBase64(const std::string& text) {
+  std::string out(BASE64_DECODE_LENGTH(text.size()), '\0');
+  base64_decode_ctx ctx;
+  base64_decode_init(&ctx);
+  std::size_t n = out.size();
+  if (!base64_decode_update(&ctx, &n, reinterpret_cast<std::uint8_t*>(out.data()), text.size(), text.data()) ||
+      !base64_decode_final(&ctx))
+    return std::nullopt;
+  out.resize(n);
+  return out;
+}
+
+// "SHA256:" and the unpadded base64 of the key blob's digest, as OpenSSH shows it.
+std::string Fingerprint(const std::string& blob) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  sha256_update(&ctx, blob.size(), reinterpret_cast<const std::uint8_t*>(blob.data()));
+  std::string digest(SHA256_DIGEST_SIZE, '\0');
+  sha256_digest(&ctx, digest.size(), reinterpret_cast<std::uint8_t*>(digest.data()));
+  std::string text = Base64(digest);
+  while (!text.empty() && text.back() == '=')
+    text.pop_back();
+  return "SHA256:" + text;
+}
+
+const char* KeyTypeName(int type) {
+  switch (type) {
+  case CURLKHTYPE_RSA: return "ssh-rsa";
+  case CURLKHTYPE_DSS: return "ssh-dss";
+  case CURLKHTYPE_ECDSA: return "ecdsa-sha2-nistp256";
+  case CURLKHTYPE_ED25519: return "ssh-ed25519";
+  default: return "";
+  }
+}
+
 void InitLibrary() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -112,13 +164,29 @@ bool IsUnreachable(CURLcode code, bool connecting) {
 struct Outcome {
   FtpResult result = kFtpOk;
   std::string description;
+  std::string reply; // the server's own refusal, when it gave one
   static Outcome Ok() { return {}; }
   static Outcome Fail(FtpResult result, std::string description) {
-    return {result, std::move(description)};
+    return {result, std::move(description), {}};
   }
 };
 
 } // namespace
+
+std::string ResolveHost(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+    return {};
+  char text[NI_MAXHOST] = {};
+  std::string address;
+  if (getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
+    address = text;
+  freeaddrinfo(found);
+  return address;
+}
 
 FtpServerName ParseServerName(const std::string& server) {
   FtpServerName name;
@@ -157,7 +225,7 @@ public:
     Outcome outcome;
     bool wasOpen = m_open;
     if (m_owner.m_abortJob.load() == job.id) {
-      outcome = Outcome::Fail(kFtpAborted, "The operation was aborted.");
+      outcome = Outcome::Fail(kFtpAborted, "Stopped");
     } else if (job.command == kFtpConnect) {
       outcome = DoConnect(*settings);
     } else if (job.command == kFtpDisconnect) {
@@ -170,7 +238,10 @@ public:
     }
     if (wasOpen && !m_open)
       m_owner.Post(Disconnected{});
-    m_owner.Post(Completion{job.command, outcome.result, outcome.description, m_open});
+    Completion done{job.command, outcome.result, outcome.description, m_open, std::nullopt};
+    if (outcome.result == kFtpUnknownHostKey)
+      done.offeredKey = m_offeredKey;
+    m_owner.Post(std::move(done));
   }
 
 private:
@@ -178,6 +249,12 @@ private:
 
   void CloseHandle() {
     if (m_curl) {
+      // When the owner goes, a server that no longer answers must not hold it
+      // up for the reply to QUIT: the socket is shut first.
+      curl_socket_t socket = CURL_SOCKET_BAD;
+      if (m_owner.m_stopping && curl_easy_getinfo(m_curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+          socket != CURL_SOCKET_BAD)
+        ::shutdown(socket, SHUT_RDWR);
       curl_easy_cleanup(m_curl); // says QUIT on the kept connection
       m_curl = nullptr;
     }
@@ -203,25 +280,61 @@ private:
       if (line.empty())
         continue;
       if (type == CURLINFO_HEADER_OUT) {
-        worker.m_owner.Post(LogLine{MaskPasswordLine(line), 1});
+        worker.m_owner.Post(LogLine{MaskPasswordLine(line), LogDirection::Command});
       } else {
         worker.m_replies += line;
         worker.m_replies += '\n';
         if (line.size() >= 3 && (line[0] == '4' || line[0] == '5') && line[1] >= '0' && line[1] <= '9')
           worker.m_lastErrorReply = line;
-        worker.m_owner.Post(LogLine{line, 0});
+        // The server opened the data connection: a file may exist there from now on.
+        if (line.starts_with("150") || line.starts_with("125"))
+          worker.m_transferStarted = true;
+        worker.m_owner.Post(LogLine{line, LogDirection::Reply});
       }
     }
     return 0;
   }
 
-  static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  static int OnProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
     auto& worker = *static_cast<Worker*>(self);
-    return worker.m_owner.m_abortJob.load() == worker.m_job ? 1 : 0;
+    if (worker.m_owner.m_stopping || (worker.m_owner.m_abortJob.load() == worker.m_job && !worker.m_cleaningUp))
+      return 1;
+    if (worker.m_transferName.empty())
+      return 0;
+    curl_off_t now = worker.m_uploading ? ulNow : dlNow;
+    curl_off_t total = worker.m_uploading ? ulTotal : dlTotal;
+    worker.m_sentBytes = now;
+    auto clock = std::chrono::steady_clock::now();
+    if (clock - worker.m_lastBytes >= std::chrono::milliseconds(100) || (total > 0 && now == total)) {
+      worker.m_lastBytes = clock;
+      worker.m_owner.Post(FtpTransferBytes{worker.m_transferName, static_cast<std::int64_t>(now),
+                                           static_cast<std::int64_t>(total > 0 ? total : worker.m_transferSize)});
+    }
+    return 0;
   }
 
-  static int OnHostKey(CURL*, const curl_khkey*, const curl_khkey*, curl_khmatch match, void*) {
-    return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
+  // Only hosts already in the known hosts file are trusted; an unknown one is
+  // kept so that the user can be shown its fingerprint.
+  static int OnHostKey(CURL*, const curl_khkey*, const curl_khkey* found, curl_khmatch match, void* self) {
+    auto& worker = *static_cast<Worker*>(self);
+    worker.m_keyMatch = match;
+    if (match == CURLKHMATCH_OK)
+      return CURLKHSTAT_FINE;
+    if (found && found->key) {
+      std::optional<std::string> blob = found->len == 0 ? FromBase64(found->key)
+                                                         : std::optional<std::string>(std::string(found->key, found->len));
+      if (blob) {
+        const Settings& settings = worker.m_settings;
+        FtpHostKey key;
+        key.host = settings.port == 22 ? settings.server.host
+                                       : "[" + settings.server.host + "]:" + std::to_string(settings.port);
+        key.type = KeyTypeName(found->keytype);
+        key.base64 = Base64(*blob);
+        key.fingerprint = Fingerprint(*blob);
+        worker.m_offeredKey = std::move(key);
+      }
+    }
+    return CURLKHSTAT_REJECT;
   }
 
   static size_t OnWriteString(char* data, size_t size, size_t count, void* out) {
@@ -319,12 +432,21 @@ private:
         curl_easy_setopt(m_curl, CURLOPT_CAINFO, m_owner.m_options.caFile.c_str());
     }
     if (m_settings.server.protocol == FtpProtocol::Sftp) {
-      curl_easy_setopt(m_curl, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PASSWORD));
-      // Only hosts already known to the user are trusted.
-      const char* home = std::getenv("HOME");
-      m_knownHosts = std::string(home ? home : "") + "/.ssh/known_hosts";
+      if (m_settings.agent) {
+        curl_easy_setopt(m_curl, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_AGENT));
+      } else if (!m_settings.keyFile.empty()) {
+        curl_easy_setopt(m_curl, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PUBLICKEY));
+        curl_easy_setopt(m_curl, CURLOPT_SSH_PRIVATE_KEYFILE, m_settings.keyFile.c_str());
+        std::error_code ec;
+        if (fs::exists(m_settings.keyFile + ".pub", ec))
+          curl_easy_setopt(m_curl, CURLOPT_SSH_PUBLIC_KEYFILE, (m_settings.keyFile + ".pub").c_str());
+      } else {
+        curl_easy_setopt(m_curl, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PASSWORD));
+      }
+      m_knownHosts = m_owner.KnownHostsFile();
       curl_easy_setopt(m_curl, CURLOPT_SSH_KNOWNHOSTS, m_knownHosts.c_str());
       curl_easy_setopt(m_curl, CURLOPT_SSH_KEYFUNCTION, &Worker::OnHostKey);
+      curl_easy_setopt(m_curl, CURLOPT_SSH_KEYDATA, this);
     }
   }
 
@@ -333,10 +455,19 @@ private:
     if (!m_lastErrorReply.empty())
       text += " (server: " + m_lastErrorReply + ")";
     if (code == CURLE_ABORTED_BY_CALLBACK)
-      return Outcome::Fail(kFtpAborted, "The operation was aborted.");
-    if (IsUnreachable(code, connecting))
-      return Outcome::Fail(kFtpUnreachable, text);
-    return Outcome::Fail(kFtpLibraryErrorBase + static_cast<FtpResult>(code), text);
+      return Outcome::Fail(kFtpAborted, "Stopped");
+    if (connecting && code == CURLE_PEER_FAILED_VERIFICATION && m_keyMatch == CURLKHMATCH_MISSING)
+      return Outcome::Fail(kFtpUnknownHostKey, "The server " + m_settings.server.host +
+                                                   " is not in the known hosts file " + m_knownHosts + ".");
+    if (connecting && code == CURLE_PEER_FAILED_VERIFICATION && m_keyMatch == CURLKHMATCH_MISMATCH)
+      return Outcome::Fail(kFtpHostKeyChanged,
+                           "The host key of " + m_settings.server.host + " differs from the one in " + m_knownHosts +
+                               ". Someone may be pretending to be the server; nothing was sent.");
+    Outcome failure = IsUnreachable(code, connecting)
+                          ? Outcome::Fail(kFtpUnreachable, text)
+                          : Outcome::Fail(kFtpLibraryErrorBase + static_cast<FtpResult>(code), text);
+    failure.reply = m_lastErrorReply;
+    return failure;
   }
 
   // After a failure that was no plain refusal: is the server still there?
@@ -362,6 +493,11 @@ private:
     CloseHandle();
     m_open = false;
     m_settings = std::move(settings);
+    m_offeredKey.reset();
+    m_keyMatch = CURLKHMATCH_OK;
+    m_settings.address = ResolveHost(m_settings.server.host);
+    if (m_settings.address.empty())
+      return Outcome::Fail(kFtpHostNotFound, "The server name " + m_settings.server.host + " cannot be found.");
     if (m_settings.server.protocol == FtpProtocol::Unknown)
       return Outcome::Fail(kFtpUnsupported, "The server scheme \"" + m_settings.server.scheme +
                                                 "://\" is not supported; use ftp://, ftps:// or sftp://.");
@@ -463,7 +599,9 @@ private:
     Prepare(UrlOf(wirePath, false));
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Worker::OnWriteFile);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &fd);
+    BeginTransfer(LastSegment(wirePath), false, 0);
     Outcome outcome = Checked(curl_easy_perform(m_curl));
+    m_transferName.clear();
     bool closed = ::close(fd) == 0;
     std::error_code ec;
     if (outcome.result == kFtpOk && !closed)
@@ -479,7 +617,39 @@ private:
     return outcome;
   }
 
+  void BeginTransfer(const std::string& name, bool uploading, std::int64_t size) {
+    m_transferName = name;
+    m_uploading = uploading;
+    m_transferSize = size;
+    m_sentBytes = 0;
+    m_transferStarted = false;
+    m_lastBytes = std::chrono::steady_clock::now();
+    m_owner.Post(FtpTransferBytes{name, 0, size});
+  }
+
+  // Sends one file and reports its result. A file the server had begun to
+  // write is removed again when the transfer fails or is stopped, so no
+  // truncated copy stays behind.
   Outcome Send(const fs::path& local, const std::string& wirePath) {
+    Outcome outcome = SendOnly(local, wirePath);
+    if (outcome.result != kFtpOk && outcome.result != kFtpLocalFileError && m_open && !m_owner.m_stopping &&
+        (m_transferStarted || m_sentBytes > 0)) {
+      // The clean-up runs even when the send itself was stopped.
+      m_cleaningUp = true;
+      Outcome removed = Quote({Command("DELE", "rm", wirePath)}, true);
+      m_cleaningUp = false;
+      (void)removed;
+    }
+    std::string reply = outcome.reply;
+    if (reply.empty())
+      reply = outcome.description;
+    m_owner.Post(FtpFileResult{local.string(), wirePath, outcome.result, reply});
+    return outcome;
+  }
+
+  Outcome SendOnly(const fs::path& local, const std::string& wirePath) {
+    m_transferStarted = false;
+    m_sentBytes = 0;
     int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
       return Outcome::Fail(kFtpLocalFileError,
@@ -492,7 +662,12 @@ private:
     curl_easy_setopt(m_curl, CURLOPT_READDATA, &fd);
     if (!ec)
       curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+    BeginTransfer(local.filename().string(), true, ec ? 0 : static_cast<std::int64_t>(size));
     Outcome outcome = Checked(curl_easy_perform(m_curl));
+    if (outcome.result == kFtpOk)
+      m_owner.Post(FtpTransferBytes{m_transferName, m_sentBytes > 0 ? m_sentBytes : static_cast<std::int64_t>(size),
+                                    static_cast<std::int64_t>(size)});
+    m_transferName.clear();
     ::close(fd);
     return outcome;
   }
@@ -608,14 +783,21 @@ private:
       Outcome outcome = Quote(commands, true);
       if (outcome.result != kFtpOk)
         return outcome;
+      // Every file is tried, so each one's result is known; the first failure
+      // is the command's.
       int done = 0;
+      Outcome first;
       for (const auto& [file, wire] : files) {
+        if (!m_open || m_owner.m_abortJob.load() == m_job || m_owner.m_stopping)
+          break;
         outcome = Send(file, wire);
-        if (outcome.result != kFtpOk)
-          return outcome;
+        if (outcome.result != kFtpOk && first.result == kFtpOk)
+          first = outcome;
         m_owner.Post(Status{file.filename().string(), static_cast<int>(files.size()), ++done});
       }
-      return outcome;
+      if (first.result == kFtpOk && (m_owner.m_abortJob.load() == m_job || m_owner.m_stopping))
+        return Outcome::Fail(kFtpAborted, "Stopped");
+      return first;
     }
     default: return Outcome::Fail(kFtpLocalFileError, "Unknown command " + std::to_string(job.command) + ".");
     }
@@ -631,6 +813,16 @@ private:
   std::uint64_t m_job = 0;
   std::string m_replies;
   std::string m_lastErrorReply;
+  // The transfer under way, for the byte reports and the clean-up of a failed send.
+  std::string m_transferName;
+  bool m_uploading = false;
+  std::int64_t m_transferSize = 0;
+  std::int64_t m_sentBytes = 0;
+  bool m_transferStarted = false;
+  bool m_cleaningUp = false;
+  std::chrono::steady_clock::time_point m_lastBytes;
+  curl_khmatch m_keyMatch = CURLKHMATCH_OK;
+  std::optional<FtpHostKey> m_offeredKey;
   char m_errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -659,10 +851,34 @@ FtpComponent::~FtpComponent() {
     ::close(m_eventFd);
 }
 
-void FtpComponent::SetServer(const std::string& server, const std::string& address, std::uint16_t port) {
+void FtpComponent::SetServer(const std::string& server, std::uint16_t port) {
   m_settings.server = ParseServerName(server);
-  m_settings.address = address;
   m_settings.port = port;
+}
+void FtpComponent::SetKey(const std::string& keyFile, bool agent) {
+  m_settings.keyFile = keyFile;
+  m_settings.agent = agent;
+}
+
+std::string FtpComponent::KnownHostsFile() const {
+  if (!m_options.knownHostsFile.empty())
+    return m_options.knownHostsFile;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.ssh/known_hosts";
+}
+
+bool FtpComponent::TrustHostKey(const FtpHostKey& key) const {
+  if (key.type.empty() || key.base64.empty())
+    return false;
+  fs::path file = KnownHostsFile();
+  std::error_code ec;
+  if (!fs::exists(file.parent_path(), ec)) {
+    fs::create_directories(file.parent_path(), ec);
+    ::chmod(file.parent_path().c_str(), 0700);
+  }
+  std::ofstream out(file, std::ios::app);
+  out << key.host << ' ' << key.type << ' ' << key.base64 << '\n';
+  return static_cast<bool>(out.flush());
 }
 void FtpComponent::SetUserName(const std::string& user) { m_settings.user = user; }
 void FtpComponent::SetPassword(const std::string& password) { m_settings.password = password; }
@@ -721,13 +937,13 @@ void FtpComponent::Abort() {
     m_abortJob = m_jobs.front().id;
 }
 
-int FtpComponent::State() const {
+FtpState FtpComponent::State() const {
   switch (m_session) {
-  case Session::Closed: return 0;
-  case Session::Opening: return 1;
-  case Session::Open: return m_pending > 0 ? 3 : 2;
+  case Session::Closed: return FtpState::NotConnected;
+  case Session::Opening: return FtpState::Connecting;
+  case Session::Open: return m_pending > 0 ? FtpState::Busy : FtpState::Idle;
   }
-  return 0;
+  return FtpState::NotConnected;
 }
 
 std::string FtpComponent::DescribeResult(FtpResult result) const {
@@ -742,7 +958,10 @@ std::string FtpComponent::DescribeResult(FtpResult result) const {
   case kFtpLocalFileError: return "A local file or folder cannot be used.";
   case kFtpUnsupported: return "The server scheme is not supported.";
   case kFtpConnectionLost: return "The connection to the server was lost.";
-  case kFtpAborted: return "The operation was aborted.";
+  case kFtpAborted: return "Stopped";
+  case kFtpHostNotFound: return "The server name cannot be found.";
+  case kFtpUnknownHostKey: return "The server's host key is not known.";
+  case kFtpHostKeyChanged: return "The server's host key has changed.";
   default:
     if (result > kFtpLibraryErrorBase && result < kFtpLibraryErrorBase + CURL_LAST)
       return curl_easy_strerror(static_cast<CURLcode>(result - kFtpLibraryErrorBase));
@@ -806,6 +1025,8 @@ int FtpComponent::ProcessEvents(std::chrono::milliseconds timeout) {
       m_session = done->sessionOpen ? Session::Open : Session::Closed;
       if (done->result != kFtpOk)
         m_descriptions[done->result] = done->description;
+      if (done->result == kFtpUnknownHostKey)
+        m_offeredKey = done->offeredKey;
       if (m_sink)
         m_sink->OnCommandCompleted(done->command, done->result);
     } else if (std::holds_alternative<Disconnected>(event)) {
@@ -821,6 +1042,12 @@ int FtpComponent::ProcessEvents(std::chrono::milliseconds timeout) {
     } else if (auto* log = std::get_if<LogLine>(&event)) {
       if (m_sink)
         m_sink->OnLogLine(log->text, log->direction);
+    } else if (auto* file = std::get_if<FtpFileResult>(&event)) {
+      if (m_sink)
+        m_sink->OnFileSent(*file);
+    } else if (auto* bytes = std::get_if<FtpTransferBytes>(&event)) {
+      if (m_sink)
+        m_sink->OnTransferBytes(*bytes);
     }
   }
   return delivered;

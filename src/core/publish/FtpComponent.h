@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -40,10 +41,43 @@ constexpr FtpResult kFtpUnsafeName = 0x80042102;     // a server name that is no
 constexpr FtpResult kFtpLocalFileError = 0x80042103; // a local file or folder cannot be used
 constexpr FtpResult kFtpUnsupported = 0x80042104;    // a scheme this build cannot speak
 constexpr FtpResult kFtpConnectionLost = 0x80042105; // the session ended during the command
-constexpr FtpResult kFtpAborted = 0x80042106;
+constexpr FtpResult kFtpAborted = 0x80042106;       // stopped on request: not an error
+constexpr FtpResult kFtpHostNotFound = 0x80042107;   // the server name gives no address
+constexpr FtpResult kFtpUnknownHostKey = 0x80042108; // an SSH server not in known_hosts
+constexpr FtpResult kFtpHostKeyChanged = 0x80042109; // an SSH server whose key differs from known_hosts
 constexpr FtpResult kFtpLibraryErrorBase = 0x80043000; // + the transfer library's own code
 
 enum class FtpProtocol { Ftp, Ftps, Sftp, Unknown };
+
+// The connection as the component reports it.
+enum class FtpState { NotConnected, Connecting, Idle, Busy };
+
+// A session log line: a command the component sent, or a server reply.
+enum class LogDirection { Reply, Command };
+
+// The result of sending one file: `reply` is the server's own answer when it gave
+// one ("550 Not enough privileges."), else the transfer library's reason.
+struct FtpFileResult {
+  std::string localFile;
+  std::string remoteFile; // wire path, "/" between levels
+  FtpResult result = 0;
+  std::string reply;
+};
+
+// Bytes of the file being transferred, reported several times a second.
+struct FtpTransferBytes {
+  std::string fileName;
+  std::int64_t done = 0;
+  std::int64_t total = 0; // 0 when unknown
+};
+
+// An SSH server's host key as it was offered.
+struct FtpHostKey {
+  std::string host;        // as known_hosts names it: "host" or "[host]:port"
+  std::string type;        // "ssh-ed25519", "ssh-rsa", ...
+  std::string base64;      // the key blob
+  std::string fingerprint; // "SHA256:..." as OpenSSH prints it
+};
 
 // The bookmark's server word: "ftps://host" and "sftp://host" choose explicit
 // FTPS and SFTP, a bare host stays plain FTP.
@@ -53,6 +87,9 @@ struct FtpServerName {
   std::string scheme; // as written, for messages about an unknown one
 };
 FtpServerName ParseServerName(const std::string& server);
+
+// The numeric address of a host as text (getaddrinfo); empty when none is found.
+std::string ResolveHost(const std::string& host);
 
 // A command line of the session log with the password of "PASS" masked.
 std::string MaskPasswordLine(const std::string& line);
@@ -64,9 +101,11 @@ public:
   virtual void OnDisconnected() = 0;
   virtual void OnTransferStatus(const std::string& fileName, int totalFiles, int filesDone) = 0;
   virtual void OnListingItem(const FtpListingItem& item) = 0;
-  // direction 1: a command sent; 0: a server reply.
-  virtual void OnLogLine(const std::string& text, int direction) = 0;
+  virtual void OnLogLine(const std::string& text, LogDirection direction) = 0;
   virtual void OnCommandCompleted(std::int32_t command, FtpResult result) = 0;
+  // Every file a send command tried, before that command's completion.
+  virtual void OnFileSent(const FtpFileResult&) {}
+  virtual void OnTransferBytes(const FtpTransferBytes&) {}
 };
 
 // The FTP client: one session kept alive on a worker thread, one command at a
@@ -82,6 +121,7 @@ public:
     std::string caFile;                       // trusted certificates for FTPS; empty: the system's
     std::chrono::seconds connectTimeout{15};
     std::chrono::seconds responseTimeout{30}; // a server that stops answering
+    std::string knownHostsFile;               // SSH host keys; empty: ~/.ssh/known_hosts
   };
 
   explicit FtpComponent(Options options);
@@ -90,12 +130,19 @@ public:
   FtpComponent(const FtpComponent&) = delete;
   FtpComponent& operator=(const FtpComponent&) = delete;
 
-  // Session settings, taken by the next Connect. `address` is the resolved
-  // numeric address of `server`'s host; the host name is still used for the
-  // certificate check.
-  void SetServer(const std::string& server, const std::string& address, std::uint16_t port);
+  // Session settings, taken by the next Connect. The host name is resolved on
+  // the worker, so nothing waits for the network on the owner's thread.
+  void SetServer(const std::string& server, std::uint16_t port);
   void SetUserName(const std::string& user);
   void SetPassword(const std::string& password);
+  // SFTP: log in with this private key file, or with the ssh-agent when `agent`.
+  void SetKey(const std::string& keyFile, bool agent);
+
+  // The host key of the last connect that failed with kFtpUnknownHostKey.
+  const std::optional<FtpHostKey>& OfferedHostKey() const { return m_offeredKey; }
+  // Adds a host key to the known hosts file; false when it cannot be written.
+  bool TrustHostKey(const FtpHostKey& key) const;
+  std::string KnownHostsFile() const;
 
   // Registers the event sink; only one is kept. Events drained while none is
   // registered are dropped.
@@ -119,8 +166,7 @@ public:
   // Aborts the running command, which then completes with a failure.
   void Abort();
 
-  // 0 not connected, 1 connecting, 2 connected and idle, 3 connected and busy.
-  int State() const;
+  FtpState State() const;
   std::string DescribeResult(FtpResult result) const;
 
   // Readable while events wait.
@@ -142,12 +188,15 @@ public:
     std::uint16_t port = 21;
     std::string user;
     std::string password;
+    std::string keyFile;
+    bool agent = false;
   };
   struct Completion {
     std::int32_t command = 0;
     FtpResult result = kFtpOk;
     std::string description;
     bool sessionOpen = false;
+    std::optional<FtpHostKey> offeredKey;
   };
   struct Disconnected {};
   struct Status {
@@ -157,9 +206,10 @@ public:
   };
   struct LogLine {
     std::string text;
-    int direction = 0;
+    LogDirection direction = LogDirection::Reply;
   };
-  using Event = std::variant<Completion, Disconnected, Status, FtpListingItem, LogLine>;
+  using Event =
+      std::variant<Completion, Disconnected, Status, FtpListingItem, LogLine, FtpFileResult, FtpTransferBytes>;
 
   class Worker; // the worker thread's side, in the source file
 
@@ -177,6 +227,7 @@ private:
   FtpEvents* m_sink = nullptr;
   std::uint32_t m_cookie = 0;
   std::map<FtpResult, std::string> m_descriptions;
+  std::optional<FtpHostKey> m_offeredKey;
 
   // Shared with the worker.
   mutable std::mutex m_mutex;
@@ -185,7 +236,7 @@ private:
   std::deque<Job> m_jobs;
   std::deque<Event> m_events;
   std::deque<Settings> m_connectSettings;
-  bool m_stopping = false;
+  std::atomic<bool> m_stopping{false};
   std::uint64_t m_nextJob = 1;
   std::atomic<std::uint64_t> m_runningJob{0};
   std::atomic<std::uint64_t> m_abortJob{0};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "publish/FtpComponent.h"
+
 namespace brimfold {
 
 // The FTP state the document's guards read before a file operation. The desktop
@@ -9,8 +11,7 @@ public:
   virtual ~FtpConnectionState() = default;
   // False when the FTP component could not be created.
   virtual bool HasComponent() const = 0;
-  // The component's connection state: 0 not connected, 2 connected and idle, other values busy.
-  virtual int ConnectionState() const = 0;
+  virtual FtpState ConnectionState() const = 0;
   virtual void Disconnect() = 0;
   // Stops the operation under way (the queue's rest is dropped with it).
   virtual void StopCurrentOperation() = 0;

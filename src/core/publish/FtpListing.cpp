@@ -2,7 +2,11 @@
 
 #include "base/AsciiCase.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace brimfold {
@@ -151,6 +155,104 @@ bool IsSafeRemoteName(std::string_view name) {
       return false;
   }
   return true;
+}
+
+namespace {
+
+std::string DateText(int year, int month, int day, int hour, int minute) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", year, month, day, hour, minute);
+  return text;
+}
+
+int MonthNumber(std::string_view name) {
+  static const char* names[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+  if (name.size() != 3)
+    return 0;
+  for (int i = 0; i < 12; ++i) {
+    bool same = true;
+    for (int k = 0; k < 3; ++k)
+      same = same && std::tolower(static_cast<unsigned char>(name[static_cast<std::size_t>(k)])) == names[i][k];
+    if (same)
+      return i + 1;
+  }
+  return 0;
+}
+
+bool Number(std::string_view text, int& value) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
+
+std::string ListingDateText(std::string_view date) {
+  const std::string original(date);
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  // MLSD: YYYYMMDDHHMMSS[.sss], UTC.
+  if (date.size() >= 12 && std::all_of(date.begin(), date.begin() + 12, [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!Number(date.substr(0, 4), year) || !Number(date.substr(4, 2), month) || !Number(date.substr(6, 2), day) ||
+        !Number(date.substr(8, 2), hour) || !Number(date.substr(10, 2), minute))
+      return original;
+    std::tm utc{};
+    utc.tm_year = year - 1900;
+    utc.tm_mon = month - 1;
+    utc.tm_mday = day;
+    utc.tm_hour = hour;
+    utc.tm_min = minute;
+    std::time_t when = timegm(&utc);
+    std::tm local{};
+    if (when == static_cast<std::time_t>(-1) || !localtime_r(&when, &local))
+      return original;
+    return DateText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+  }
+  std::vector<std::string_view> words;
+  for (std::size_t pos = 0; pos < date.size();) {
+    std::size_t start = date.find_first_not_of(' ', pos);
+    if (start == std::string_view::npos)
+      break;
+    std::size_t end = date.find(' ', start);
+    words.push_back(date.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    pos = end == std::string_view::npos ? date.size() : end;
+  }
+  // LIST, Unix: "Dec 15 13:48" (within the last year) or "Dec 15 2025".
+  if (words.size() == 3 && (month = MonthNumber(words[0])) != 0 && Number(words[1], day)) {
+    std::size_t colon = words[2].find(':');
+    if (colon != std::string_view::npos) {
+      if (!Number(words[2].substr(0, colon), hour) || !Number(words[2].substr(colon + 1), minute))
+        return original;
+      std::time_t now = std::time(nullptr);
+      std::tm today{};
+      localtime_r(&now, &today);
+      year = today.tm_year + 1900;
+      if (month > today.tm_mon + 1 || (month == today.tm_mon + 1 && day > today.tm_mday + 1))
+        --year;
+    } else if (!Number(words[2], year)) {
+      return original;
+    }
+    return DateText(year, month, day, hour, minute);
+  }
+  // LIST, DOS: "12-15-26 01:48PM" or "12-15-2026 13:48".
+  if (words.size() == 2 && words[0].size() >= 8 && words[0][2] == '-' && words[0][5] == '-') {
+    std::string_view time = words[1];
+    bool pm = time.ends_with("PM") || time.ends_with("pm");
+    bool am = time.ends_with("AM") || time.ends_with("am");
+    if (pm || am)
+      time.remove_suffix(2);
+    std::size_t colon = time.find(':');
+    if (!Number(words[0].substr(0, 2), month) || !Number(words[0].substr(3, 2), day) ||
+        !Number(words[0].substr(6), year) || colon == std::string_view::npos ||
+        !Number(time.substr(0, colon), hour) || !Number(time.substr(colon + 1), minute))
+      return original;
+    if (year < 100)
+      year += year < 70 ? 2000 : 1900;
+    if (pm && hour < 12)
+      hour += 12;
+    if (am && hour == 12)
+      hour = 0;
+    return DateText(year, month, day, hour, minute);
+  }
+  return original;
 }
 
 } // namespace brimfold

@@ -28,6 +28,11 @@ std::optional<FtpListingItem> ParseMlsdLine(std::string_view line);
 // anything unrecognised give nothing; a link loses its " -> target".
 std::optional<FtpListingItem> ParseListLine(std::string_view line);
 
+// A listing date as "2026-12-15 13:48" in local time (MLSD times are UTC; LIST
+// times are the server's and are taken as they are; a LIST date without a year
+// is in the last twelve months). A date that cannot be read is given back as it came.
+std::string ListingDateText(std::string_view date);
+
 // Whether a name sent by a server may be used as one local file name: not empty,
 // not "." or "..", no "/" or "\" and no control characters.
 bool IsSafeRemoteName(std::string_view name);

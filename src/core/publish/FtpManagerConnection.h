@@ -12,9 +12,9 @@ public:
   explicit FtpManagerConnection(JFtpManager& manager) : m_manager(manager) {}
 
   bool HasComponent() const override { return m_manager.Component() != nullptr; }
-  int ConnectionState() const override {
+  FtpState ConnectionState() const override {
     const FtpComponent* component = m_manager.Component();
-    return component ? component->State() : 0;
+    return component ? component->State() : FtpState::NotConnected;
   }
   void Disconnect() override { m_manager.Disconnect(); }
   // The connection is about to go: nothing queued behind the current operation survives either.

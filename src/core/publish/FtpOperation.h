@@ -17,6 +17,7 @@ struct FtpOperation {
   std::string extra;           // second path, or a tag: "FROM_LIST", "SUPPRESS_ERROR", ...
   std::int32_t filesDone = 0;  // kinds 13 and 20: highest files-done count reported
   std::unique_ptr<JNameSet> folderNames; // kind 10 "PREVIEW_TREE_LIST": sub-folders seen
+  bool onlyAfterCleanPost = false;       // skipped when a file of the running post failed
 };
 
 } // namespace brimfold

@@ -4,11 +4,9 @@
 #include "base/FileIo.h"
 #include "base/Paths.h"
 
-#include <arpa/inet.h>
+#include <algorithm>
 #include <filesystem>
-#include <netdb.h>
 #include <sstream>
-#include <sys/socket.h>
 
 namespace brimfold {
 namespace fs = std::filesystem;
@@ -56,26 +54,10 @@ std::string TrimRight(std::string text, std::string_view chars) {
 
 } // namespace
 
-std::string ResolveHost(const std::string& host) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
-    return {};
-  char text[NI_MAXHOST] = {};
-  std::string address;
-  if (getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
-    address = text;
-  freeaddrinfo(found);
-  return address;
-}
-
 JFtpManager::JFtpManager(JSettings settings, Prompter& prompter, Progress& progress, BookmarkLookup bookmarks,
                          PasswordDecipherer decipher, std::unique_ptr<FtpComponent> component)
     : m_settings(std::move(settings)), m_prompter(prompter), m_progress(progress),
-      m_bookmarks(std::move(bookmarks)), m_decipher(std::move(decipher)), m_resolver(&ResolveHost),
-      m_ftp(std::move(component)) {
+      m_bookmarks(std::move(bookmarks)), m_decipher(std::move(decipher)), m_ftp(std::move(component)) {
   if (!m_ftp)
     m_prompter.Message("Fatal Error: Unable to initialize FTP control. Please re-install Brimfold, using the "
                        "repair option.\nIf problem persists, contact Brimfold customer support.",
@@ -88,7 +70,12 @@ int JFtpManager::ProcessEvents(std::chrono::milliseconds timeout) {
   return m_ftp ? m_ftp->ProcessEvents(timeout) : 0;
 }
 
-int JFtpManager::State() const { return m_ftp ? m_ftp->State() : 0; }
+FtpState JFtpManager::State() const { return m_ftp ? m_ftp->State() : FtpState::NotConnected; }
+
+void JFtpManager::ReportError(const std::string& message) {
+  ++m_failures;
+  m_prompter.Message(message, MessageIcon::Error);
+}
 
 void JFtpManager::Unadvise() {
   if (m_ftp && m_cookie != 0)
@@ -122,23 +109,34 @@ void JFtpManager::Append(std::int32_t kind, std::string target, std::string extr
 }
 
 void JFtpManager::StartIfIdle() {
-  if (State() == 2 && !m_queue.empty() && m_queue.front()->startCount == 0)
+  if (State() == FtpState::Idle && !m_queue.empty() && m_queue.front()->startCount == 0)
     StartOperation(*m_queue.front());
 }
 
 void JFtpManager::StartNextOrFinish() {
-  if (m_queue.empty())
+  if (m_queue.empty()) {
     m_progress.End();
-  else
+    FinishPost();
+  } else {
     StartOperation(*m_queue.front());
+  }
 }
 
 void JFtpManager::StartOperation(FtpOperation& op) {
   ++op.startCount;
+  if (op.onlyAfterCleanPost && PostFailedSoFar()) {
+    // The page is not put up over pictures that did not arrive, and the old
+    // pictures stay for the page still on the server.
+    m_queue.erase(m_queue.begin());
+    StartNextOrFinish();
+    return;
+  }
   if (op.kind != kFtpConnect && op.kind != kFtpListFolder && !EnsureConnected(true))
     return;
   switch (op.kind) {
-  case kFtpConnect: StartConnect(op.target); break;
+  case kFtpConnect:
+    StartConnect(op.target);
+    break;
   case kFtpChangeFolder:
     m_progress.Step();
     m_ftp->ChangeCurrentFolder(op.target);
@@ -196,13 +194,12 @@ void JFtpManager::StartOperation(FtpOperation& op) {
 }
 
 void JFtpManager::Connect(const std::string& bookmarkName, const std::string& subFolder) {
-  int state = State();
-  if (state == 1)
+  FtpState state = State();
+  if (state == FtpState::Connecting)
     return;
-  if (state != 0) {
-    m_prompter.Message("Error: Currently connected to a server. Please disconnect before connecting to a "
-                       "different server.",
-                       MessageIcon::Error);
+  if (state != FtpState::NotConnected) {
+    ReportError("Error: Currently connected to a server. Please disconnect before connecting to a "
+                "different server.");
     return;
   }
   ClearQueue();
@@ -219,28 +216,27 @@ void JFtpManager::StartConnect(const std::string& bookmarkName) {
   if (!bookmark)
     return;
   m_cookie = 0;
-  std::string address = m_resolver(ParseServerName(bookmark->server).host);
-  if (address.empty()) {
-    m_prompter.Message("Error: Unable to locate FTP server. Possible causes:\nComputer not connected to "
-                       "Internet or typo in FTP server name",
-                       MessageIcon::Error);
-    return;
-  }
-  std::optional<std::string> password = m_decipher(bookmark->password);
+  // A key (or the agent) logs in without a stored password.
+  const bool keyLogin = !bookmark->keyFile.empty();
+  std::optional<std::string> password = keyLogin ? std::optional<std::string>(std::string()) : m_decipher(bookmark->password);
   if (!m_ftp || !password) {
     m_progress.End();
-    m_prompter.Message("An unexpected error occured while connecting.", MessageIcon::Error);
+    m_queue.clear();
+    ReportError("An unexpected error occured while connecting.");
+    FinishPost();
     return;
   }
   if (bookmark->port <= 0 || bookmark->port > 65535) {
     m_progress.End();
-    m_prompter.Message("Error during connect: The port " + std::to_string(bookmark->port) +
-                           " is not a valid port number.\n",
-                       MessageIcon::Error);
+    m_queue.clear();
+    ReportError("Error during connect: The port " + std::to_string(bookmark->port) +
+                " is not a valid port number.\n");
+    FinishPost();
     return;
   }
-  m_ftp->SetServer(bookmark->server, address, static_cast<std::uint16_t>(bookmark->port));
+  m_ftp->SetServer(bookmark->server, static_cast<std::uint16_t>(bookmark->port));
   m_ftp->SetUserName(bookmark->login);
+  m_ftp->SetKey(bookmark->keyFile == kAgentKey ? std::string() : bookmark->keyFile, bookmark->keyFile == kAgentKey);
   std::string clear = TrimRight(std::move(*password), " \t\r\n\f\v");
   m_ftp->SetPassword(clear);
   std::fill(clear.begin(), clear.end(), '\0');
@@ -375,21 +371,21 @@ void JFtpManager::Abort(bool everything) {
     m_queue.clear();
   else if (m_queue.size() > 1)
     m_queue.erase(m_queue.begin() + 1, m_queue.end());
-  int state = State();
-  if (state == 2 || !m_ftp)
+  FtpState state = State();
+  if (state == FtpState::Idle || !m_ftp)
     return;
-  if (state == 1)
+  if (state == FtpState::Connecting)
     m_ftp->Abort();
   m_ftp->Abort();
 }
 
 void JFtpManager::Disconnect() {
-  int state = State();
-  if (state == 0) {
-    m_prompter.Message("Error: Not currently connected to server.", MessageIcon::Error);
+  FtpState state = State();
+  if (state == FtpState::NotConnected) {
+    ReportError("Error: Not currently connected to server.");
     return;
   }
-  if (state != 2 &&
+  if (state != FtpState::Idle &&
       m_prompter.Ask("Warning: There are still pending server operations.\n Press OK to abort pending operations "
                      "and disconnect immediately,\n Press Cancel to stay connected.",
                      AskButtons::OkCancel) != Answer::Ok)
@@ -399,7 +395,7 @@ void JFtpManager::Disconnect() {
   op->kind = kFtpDisconnect;
   FtpOperation& inserted = *op;
   m_queue.insert(m_queue.empty() ? m_queue.begin() : m_queue.begin() + 1, std::move(op));
-  if (State() == 2) {
+  if (State() == FtpState::Idle) {
     inserted.startCount = 1;
     StepItem("Disconnecting", " ");
     m_ftp->Disconnect();
@@ -407,22 +403,22 @@ void JFtpManager::Disconnect() {
 }
 
 bool JFtpManager::EnsureConnected(bool report) {
-  if (m_ftp && State() != 0)
+  if (m_ftp && State() != FtpState::NotConnected)
     return true;
   ClearQueue();
   Unadvise();
   if (report)
-    m_prompter.Message("Error: You are not connected to a server.", MessageIcon::Error);
+    ReportError("Error: You are not connected to a server.");
   m_progress.End();
+  FinishPost();
   return false;
 }
 
 bool JFtpManager::RequireConnection() {
-  int state = State();
-  if (state != 0 && state != 1)
+  FtpState state = State();
+  if (state != FtpState::NotConnected && state != FtpState::Connecting)
     return true;
-  m_prompter.Message("Error: Not currently connected to a server. Operation is only permitted when connected.",
-                     MessageIcon::Error);
+  ReportError("Error: Not currently connected to a server. Operation is only permitted when connected.");
   return false;
 }
 
@@ -445,17 +441,16 @@ void JFtpManager::DropDependents(const FtpOperation& head) {
 }
 
 bool JFtpManager::IsPostedPage(const std::string& path, bool folder) const {
-  if (m_pView)
-    return EqualsIgnoringCase(path, folder ? m_pView->PageFolder() : m_pView->PagePath());
-  if (m_postedPage.empty())
+  // A quick post records the page itself, once every file has arrived.
+  if (m_post || !m_pView)
     return false;
-  std::string wanted = folder ? fs::path(m_postedPage).parent_path().string() : m_postedPage;
-  return EqualsIgnoringCase(path, wanted);
+  return EqualsIgnoringCase(path, folder ? m_pView->PageFolder() : m_pView->PagePath());
 }
 
 void JFtpManager::OnCommandCompleted(std::int32_t command, FtpResult result) {
   if (m_queue.empty()) {
     m_progress.End();
+    FinishPost();
     return;
   }
   if (command != m_queue.front()->kind)
@@ -465,14 +460,33 @@ void JFtpManager::OnCommandCompleted(std::int32_t command, FtpResult result) {
       StartOperation(*m_queue.front());
       return;
     }
+    if (m_queue.front()->kind == kFtpConnect && HandleHostKey(result))
+      return;
     std::unique_ptr<FtpOperation> head = std::move(m_queue.front());
-    bool suppressed = head->kind == kFtpCreateFolder && head->extra == kSuppressError;
+    const std::string description = m_ftp ? m_ftp->DescribeResult(result) : std::string();
+    const bool sending = head->kind == kFtpSendFile || head->kind == kFtpSendFiles;
+    // Stop is no error; a failed send of a quick post is told once, with the
+    // others, when the post ends; a folder that exists already is fine.
+    const bool stopped = result == kFtpAborted;
+    bool suppressed = (head->kind == kFtpCreateFolder && head->extra == kSuppressError) || stopped ||
+                      (m_post && sending);
+    if (m_post) {
+      m_post->stopped = m_post->stopped || stopped;
+      if (!stopped && !(head->kind == kFtpCreateFolder && head->extra == kSuppressError))
+        m_post->lastError = description;
+    }
+    if (stopped && m_pView)
+      m_pView->AppendLogLine("Stopped");
     DropDependents(*head);
     m_queue.erase(m_queue.begin());
+    if (head->kind != kFtpConnect && !stopped)
+      EnsureConnected(false);
     if (!suppressed) {
-      std::string message = "Error: " + (m_ftp ? m_ftp->DescribeResult(result) : std::string()) + "\n";
-      if (head->kind != kFtpConnect)
-        EnsureConnected(false);
+      ++m_failures;
+      std::string message = "Error: " + description + "\n";
+      if (result == kFtpHostNotFound)
+        message = "Error: Unable to locate FTP server. Possible causes:\nComputer not connected to Internet or "
+                  "typo in FTP server name";
       if (m_queue.empty()) {
         if (result == kFtpUnreachable)
           message += "Possible causes: No Internet connection or Bookmark mistake.";
@@ -513,7 +527,8 @@ void JFtpManager::OnCommandCompleted(std::int32_t command, FtpResult result) {
   case kFtpDisconnect:
     if (head->target == kAutoDisconnect) {
       m_progress.End();
-      ShowPrompt("Transfer complete", "OK", "Your web page has been posted to the Internet!");
+      if (FinishPost())
+        ShowPrompt("Transfer complete", "OK", "Your web page has been posted to the Internet!");
     }
     Unadvise();
     break;
@@ -536,13 +551,13 @@ void JFtpManager::OnCommandCompleted(std::int32_t command, FtpResult result) {
     break;
   case kFtpSendFile:
     if (IsPostedPage(head->target, false))
-      RecordUpload(m_pView ? m_pView->PagePath() : m_postedPage, head->extra);
+      RecordUpload(m_pView->PagePath(), head->extra);
     if (m_pView)
       m_pView->ClearRemoteFiles();
     break;
   case kFtpSendFiles:
     if (IsPostedPage(head->target, true))
-      RecordUpload(m_pView ? m_pView->PagePath() : m_postedPage, head->extra + "\\" + FileNameOf(head->target));
+      RecordUpload(m_pView->PagePath(), head->extra + "\\" + FileNameOf(head->target));
     if (m_pView)
       m_pView->ClearRemoteFiles();
     break;
@@ -584,6 +599,73 @@ void JFtpManager::OnListingItem(const FtpListingItem& item) {
   }
 }
 
+bool JFtpManager::PostFailedSoFar() const {
+  if (!m_post)
+    return false;
+  return m_post->stopped ||
+         std::any_of(m_post->files.begin(), m_post->files.end(), [](const PostFile& file) {
+           return file.result && *file.result != kFtpOk;
+         });
+}
+
+bool JFtpManager::FinishPost() {
+  if (!m_post)
+    return false;
+  Post post = std::move(*m_post);
+  m_post.reset();
+  PostOutcome outcome;
+  outcome.pagePath = post.pagePath;
+  outcome.unchanged = post.unchanged;
+  for (const PostFile& file : post.files) {
+    if (!file.queued)
+      continue;
+    if (file.result && *file.result == kFtpOk) {
+      ++outcome.sent;
+      continue;
+    }
+    const bool othersFailed = std::any_of(post.files.begin(), post.files.end(), [](const PostFile& f) {
+      return f.result && *f.result != kFtpOk;
+    });
+    std::string reason = file.result ? file.reply
+                         : post.stopped ? std::string("Stopped")
+                         : othersFailed ? std::string("not sent, as the files above did not arrive")
+                         : post.lastError.empty() ? std::string("not sent")
+                                                  : "not sent: " + post.lastError;
+    outcome.notSent.emplace_back(file.key, reason);
+  }
+  if (post.stopped)
+    outcome.status = PostStatus::Stopped;
+  else if (outcome.notSent.empty() && (outcome.sent > 0 || post.lastError.empty()))
+    outcome.status = PostStatus::Complete;
+  else
+    outcome.status = PostStatus::Incomplete;
+
+  if (outcome.status == PostStatus::Complete) {
+    outcome.deleted = post.deleting;
+    RecordUploadFor(post.bookmark, post.pagePath, post.remote);
+    PublishedFiles::Files files;
+    for (const PostFile& file : post.files)
+      files[file.key] = file.stamp;
+    if (!Published().Set(post.pagePath, post.destination, files))
+      m_prompter.Message("Warning: Unable to write the list of published files : " +
+                             PublishedFiles::BesideUploadList(m_settings.GetUploadList()).string(),
+                         MessageIcon::Warning);
+  } else if (outcome.status == PostStatus::Incomplete) {
+    std::string message = "Error: The web page was not posted completely.";
+    if (!outcome.notSent.empty()) {
+      message += " These files were not sent:";
+      for (const auto& [name, reason] : outcome.notSent)
+        message += "\n  " + name + ": " + reason;
+    } else {
+      message += "\n" + post.lastError;
+    }
+    message += "\nThe page is not recorded as published.";
+    ReportError(message);
+  }
+  m_lastPost = std::move(outcome);
+  return m_lastPost->status == PostStatus::Complete;
+}
+
 void JFtpManager::OnTransferStatus(const std::string& fileName, int totalFiles, int filesDone) {
   if (m_queue.empty())
     return;
@@ -595,9 +677,86 @@ void JFtpManager::OnTransferStatus(const std::string& fileName, int totalFiles, 
                       head.kind == kFtpSendFiles ? "Sending" : "Receiving", FileNameOf(fileName));
 }
 
-void JFtpManager::OnLogLine(const std::string& text, int direction) {
+void JFtpManager::OnLogLine(const std::string& text, LogDirection direction) {
   if (m_pView)
-    m_pView->AppendLogLine(direction != 0 ? "> " + MaskPasswordLine(text) : "< " + text);
+    m_pView->AppendLogLine(direction == LogDirection::Command ? "> " + MaskPasswordLine(text) : "< " + text);
+}
+
+void JFtpManager::OnFileSent(const FtpFileResult& file) {
+  if (!m_post)
+    return;
+  for (PostFile& entry : m_post->files) {
+    if (entry.local != file.localFile)
+      continue;
+    entry.result = file.result;
+    entry.reply = file.reply;
+    m_post->bytesDone += entry.stamp.size;
+    return;
+  }
+}
+
+void JFtpManager::OnTransferBytes(const FtpTransferBytes& bytes) {
+  auto now = std::chrono::steady_clock::now();
+  if (bytes.fileName != m_transferFile || bytes.done == 0) {
+    m_transferFile = bytes.fileName;
+    if (!m_post)
+      m_transferStarted = now;
+  }
+  TransferStatus status;
+  status.fileName = bytes.fileName;
+  status.fileDone = bytes.done;
+  status.fileTotal = bytes.total;
+  status.allDone = bytes.done;
+  status.allTotal = bytes.total;
+  auto since = m_post ? m_post->started : m_transferStarted;
+  if (m_post) {
+    status.allDone = m_post->bytesDone + bytes.done;
+    status.allTotal = m_post->bytesTotal;
+  }
+  double seconds = std::chrono::duration<double>(now - since).count();
+  if (seconds > 0.2 && status.allDone > 0) {
+    status.bytesPerSecond = static_cast<double>(status.allDone) / seconds;
+    if (status.allTotal >= status.allDone)
+      status.secondsLeft = static_cast<double>(status.allTotal - status.allDone) / status.bytesPerSecond;
+  }
+  m_progress.Transfer(status);
+}
+
+bool JFtpManager::HandleHostKey(FtpResult result) {
+  if (result != kFtpUnknownHostKey || !m_ftp || !m_ftp->OfferedHostKey())
+    return false;
+  const FtpHostKey& key = *m_ftp->OfferedHostKey();
+  auto bookmark = m_bookmarks(m_queue.front()->target);
+  const std::string host = bookmark ? ParseServerName(bookmark->server).host : key.host;
+  if (m_askToTrustHosts) {
+    if (m_prompter.Ask("The SFTP server " + host + " is not known yet. Its host key is\n" + key.type + " " +
+                           key.fingerprint +
+                           "\nTrust this server only when its owner confirms this fingerprint.\nTrust it and connect?",
+                       AskButtons::YesNo) != Answer::Yes)
+      return false;
+    if (!m_ftp->TrustHostKey(key)) {
+      m_prompter.Message("Warning: Unable to write to the known hosts file : " + m_ftp->KnownHostsFile(),
+                         MessageIcon::Warning);
+      return false;
+    }
+    m_queue.front()->startCount = 1;
+    StartConnect(m_queue.front()->target);
+    return true;
+  }
+  // Never trusted without the user: the message says how.
+  std::string port = bookmark ? std::to_string(bookmark->port) : std::string("22");
+  std::string shortType = key.type.starts_with("ssh-") ? key.type.substr(4) : key.type;
+  if (shortType.starts_with("ecdsa"))
+    shortType = "ecdsa";
+  m_queue.erase(m_queue.begin(), m_queue.end());
+  Unadvise();
+  m_progress.End();
+  ReportError("Error: The SFTP server " + host + " is not known yet (host key " + key.type + " " + key.fingerprint +
+              "); nothing was sent.\nTo trust it, confirm the fingerprint with the server's owner, then add it to " +
+              m_ftp->KnownHostsFile() + ":\n  ssh-keyscan -p " + port + " -t " + shortType + " " + host + " >> " +
+              m_ftp->KnownHostsFile() + "\nor connect once with: ssh -p " + port + " " + host);
+  FinishPost();
+  return true;
 }
 
 void JFtpManager::OnDisconnected() {
@@ -608,9 +767,10 @@ void JFtpManager::OnDisconnected() {
 
 JFtpManager::QuickPostResult JFtpManager::QuickPost(const std::string& pagePath,
                                                     const JNameToImage<std::string>* pageFiles,
-                                                    const std::string& bookmarkName, const std::string& subFolder) {
+                                                    const std::string& bookmarkName, const std::string& subFolder,
+                                                    PostOptions options) {
   if (!pageFiles) {
-    m_prompter.Message("Error: There are no current project files unable to send.", MessageIcon::Error);
+    ReportError("Error: There are no current project files unable to send.");
     return QuickPostResult::NoPageFiles;
   }
   auto bookmark = m_bookmarks(bookmarkName);
@@ -619,35 +779,107 @@ JFtpManager::QuickPostResult JFtpManager::QuickPost(const std::string& pagePath,
   if (bookmark->needsManualEdit == 1)
     return QuickPostResult::NeedsManualEdit;
   std::string root = Backslashes(bookmark->serverFolder);
-  bool connected = m_ftp && State() != 0;
+  bool connected = m_ftp && State() != FtpState::NotConnected;
   if (connected && m_currentBookmark != bookmark->name) {
-    m_prompter.Message("Error: you are currently connected to a different FTP server.\nPlease disconnect and "
-                       "try again.",
-                       MessageIcon::Error);
+    ReportError("Error: you are currently connected to a different FTP server.\nPlease disconnect and try again.");
     return QuickPostResult::OtherServer;
   }
   m_settings.SetDefaultUploadFolder(subFolder);
-  m_postedPage = pagePath;
-  if (!connected)
-    Connect(bookmark->name, subFolder);
-  else
-    QueueConnectFolders(bookmark->name, subFolder);
   std::string remote = root;
   if (!subFolder.empty()) {
     if (!remote.ends_with('\\'))
       remote += '\\';
     remote += subFolder;
   }
-  std::string imageFolderName = fs::path(pagePath).stem().string();
-  QueueCreateFolders(remote, imageFolderName, true);
-  QueueUpload({pagePath}, remote, remote);
-  std::vector<std::string> files;
+  const std::string imageFolderName = fs::path(pagePath).stem().string();
+  const std::string imageFolder = remote.ends_with('\\') ? remote + imageFolderName : remote + "\\" + imageFolderName;
+
+  Post post;
+  post.pagePath = pagePath;
+  post.bookmark = bookmark->name;
+  post.remote = remote;
+  post.destination = bookmark->server + ":" + std::to_string(bookmark->port) + Forward(remote);
+  post.started = std::chrono::steady_clock::now();
+  const PublishedFiles::Files before = Published().Get(pagePath, post.destination);
+  auto add = [&post](const std::string& local, const std::string& key) {
+    PostFile file;
+    file.local = local;
+    file.key = key;
+    // A file that cannot be read is still queued: its failure is then told.
+    file.stamp = StampFile(local).value_or(FileStamp{-1, {}});
+    post.files.push_back(std::move(file));
+  };
   for (const auto& entry : *pageFiles)
-    files.push_back(entry.second);
-  QueueUpload(files, remote.ends_with('\\') ? remote + imageFolderName : remote + "\\" + imageFolderName, remote);
+    add(entry.second, imageFolderName + "/" + FileNameOf(entry.second));
+  add(pagePath, FileNameOf(pagePath));
+  std::vector<std::string> pictures;
+  for (PostFile& file : post.files) {
+    auto found = before.find(file.key);
+    file.queued = options.everything || found == before.end() || found->second != file.stamp || file.stamp.size < 0;
+    if (!file.queued)
+      ++post.unchanged;
+    else if (file.local != pagePath)
+      pictures.push_back(file.local);
+    if (file.queued)
+      post.bytesTotal += std::max<std::int64_t>(file.stamp.size, 0);
+  }
+  const bool pageChanged = post.files.back().queued;
+
+  // Server copies the last complete post put into the page's own picture folder
+  // that the page no longer uses.
+  std::vector<std::string> unused;
+  for (const auto& [key, stamp] : before) {
+    const std::string prefix = imageFolderName + "/";
+    if (!key.starts_with(prefix))
+      continue;
+    const std::string name = key.substr(prefix.size());
+    bool used = std::any_of(post.files.begin(), post.files.end(), [&key](const PostFile& f) { return f.key == key; });
+    if (!used && !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..")
+      unused.push_back(name);
+  }
+  if (!unused.empty()) {
+    std::string list;
+    for (const std::string& name : unused)
+      list += "\n  " + name;
+    if (m_prompter.Ask("The page no longer uses these pictures, which are still in its picture folder on the "
+                       "server:" + list + "\nDelete them from the server once the page is posted?",
+                       AskButtons::YesNo) == Answer::Yes)
+      for (const std::string& name : unused)
+        post.deleting.push_back(imageFolder + "\\" + name);
+  }
+  m_post = std::move(post);
+
+  if (!connected)
+    Connect(bookmark->name, subFolder);
+  else
+    QueueConnectFolders(bookmark->name, subFolder);
+  if (!m_post)
+    return QuickPostResult::Queued; // the connection could not even be tried; that was told
+  QueueCreateFolders(remote, imageFolderName, true);
+  if (!pictures.empty())
+    QueueUpload(pictures, imageFolder, remote);
+  if (pageChanged && m_post) {
+    Append(kFtpSendFile, pagePath, remote);
+    m_queue.back()->onlyAfterCleanPost = true;
+    Append(kFtpListFolder, remote);
+    StartIfIdle();
+  }
+  if (m_post && !m_post->deleting.empty()) {
+    for (const std::string& file : m_post->deleting) {
+      Append(kFtpDeleteFile, file);
+      m_queue.back()->onlyAfterCleanPost = true;
+    }
+    StartIfIdle();
+  }
   if (!connected)
     AutoDisconnect();
+  else if (m_queue.empty())
+    FinishPost();
   return QuickPostResult::Queued;
+}
+
+PublishedFiles JFtpManager::Published() const {
+  return PublishedFiles(PublishedFiles::BesideUploadList(m_settings.GetUploadList()));
 }
 
 void JFtpManager::LoadUploadList() {
@@ -680,8 +912,13 @@ std::optional<std::string> JFtpManager::GetUploadAddress(const std::string& page
 }
 
 void JFtpManager::RecordUpload(const std::string& pagePath, const std::string& serverPath) {
-  auto bookmark = m_bookmarks(m_currentBookmark);
-  if (m_currentBookmark.empty() || !bookmark)
+  RecordUploadFor(m_currentBookmark, pagePath, serverPath);
+}
+
+void JFtpManager::RecordUploadFor(const std::string& bookmarkName, const std::string& pagePath,
+                                  const std::string& serverPath) {
+  auto bookmark = m_bookmarks(bookmarkName);
+  if (bookmarkName.empty() || !bookmark)
     return;
   LoadUploadList();
   std::string rest = Forward(serverPath);

@@ -6,9 +6,11 @@
 #include "publish/FtpBrowserView.h"
 #include "publish/FtpComponent.h"
 #include "publish/FtpOperation.h"
+#include "publish/PublishedFiles.h"
 #include "publish/ServerBookmark.h"
 #include "base/Progress.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +19,23 @@
 #include <vector>
 
 namespace brimfold {
+
+// How a quick post ended. It is complete only when every file it had to send
+// arrived; then, and only then, the upload list records the page.
+enum class PostStatus { Complete, Incomplete, Stopped };
+struct PostOutcome {
+  PostStatus status = PostStatus::Incomplete;
+  std::string pagePath;
+  // Files that did not arrive, by name, with the server's own reply (or why not tried).
+  std::vector<std::pair<std::string, std::string>> notSent;
+  std::size_t sent = 0;
+  std::size_t unchanged = 0; // left out because the server has them as they are
+  std::vector<std::string> deleted; // server copies of pictures the page no longer uses
+};
+
+struct PostOptions {
+  bool everything = false; // send every file, changed or not
+};
 
 // The one object that talks to the user's server: a queue of server operations
 // run one at a time on the FTP component, the upload list, and the prompts for
@@ -27,8 +46,6 @@ public:
   using BookmarkLookup = std::function<std::optional<ServerBookmark>(const std::string& name)>;
   // Turns a stored (enciphered, hex) password into the password; nothing when it cannot.
   using PasswordDecipherer = std::function<std::optional<std::string>(const std::string& hex)>;
-  // The numeric address of a host name as text; empty when it cannot be found.
-  using HostResolver = std::function<std::string(const std::string& host)>;
 
   // A null component means it could not be created: the manager says so and
   // runs on without server functions.
@@ -38,7 +55,10 @@ public:
   JFtpManager(const JFtpManager&) = delete;
   JFtpManager& operator=(const JFtpManager&) = delete;
 
-  void SetResolver(HostResolver resolver) { m_resolver = std::move(resolver); }
+  // Whether an SSH server that is not yet known may be trusted after asking the
+  // user (the desktop application); otherwise it is refused with a message that
+  // says how to trust it.
+  void SetAskToTrustHosts(bool ask) { m_askToTrustHosts = ask; }
   void SetView(FtpBrowserView* view) { m_pView = view; }
   FtpComponent* Component() { return m_ftp.get(); }
   // Delivers the component's events (the owner's event loop calls this).
@@ -66,12 +86,25 @@ public:
   // folder and the page's image folder, sends the page and its files, and
   // disconnects at the end when it opened the connection. `subFolder` is the
   // cleaned sub-folder the user accepted (see WebFolder.h).
+  // Pictures go before the page, so the page never points at a missing one; a
+  // page whose pictures did not all arrive is not sent. Unless `everything`, only
+  // files whose content differs from the last complete post to that folder are
+  // sent. Server copies of pictures the page no longer uses are deleted after
+  // the page arrived, when the user agrees.
   enum class QuickPostResult { Queued, NoPageFiles, NoBookmark, NeedsManualEdit, OtherServer };
   QuickPostResult QuickPost(const std::string& pagePath, const JNameToImage<std::string>* pageFiles,
-                            const std::string& bookmarkName, const std::string& subFolder);
+                            const std::string& bookmarkName, const std::string& subFolder,
+                            PostOptions options = {});
+  // The outcome of the last quick post, once it has ended.
+  const std::optional<PostOutcome>& LastPost() const { return m_lastPost; }
+  bool PostRunning() const { return m_post.has_value(); }
+  // Failures reported to the user since the manager was made (a typed count for
+  // callers without a window; suppressed folder creations and stops are none).
+  std::size_t FailureCount() const { return m_failures; }
 
   void LoadUploadList();
   void RecordUpload(const std::string& pagePath, const std::string& serverPath);
+  PublishedFiles Published() const;
   std::optional<std::string> GetUploadAddress(const std::string& pagePath);
 
   const std::vector<std::unique_ptr<FtpOperation>>& Queue() const { return m_queue; }
@@ -81,11 +114,42 @@ public:
   void OnDisconnected() override;
   void OnTransferStatus(const std::string& fileName, int totalFiles, int filesDone) override;
   void OnListingItem(const FtpListingItem& item) override;
-  void OnLogLine(const std::string& text, int direction) override;
+  void OnLogLine(const std::string& text, LogDirection direction) override;
   void OnCommandCompleted(std::int32_t command, FtpResult result) override;
+  void OnFileSent(const FtpFileResult& file) override;
+  void OnTransferBytes(const FtpTransferBytes& bytes) override;
 
 private:
-  int State() const;
+  struct PostFile {
+    std::string local;
+    std::string key; // path relative to the target folder: "lamp.htm", "lamp/a.jpg"
+    FileStamp stamp;
+    bool queued = false;
+    std::optional<FtpResult> result;
+    std::string reply;
+  };
+  struct Post {
+    std::string pagePath;
+    std::string bookmark;
+    std::string remote;      // the target folder, "\" between levels
+    std::string destination; // the key of the published-files record
+    std::vector<PostFile> files;
+    std::size_t unchanged = 0;
+    std::vector<std::string> deleting;
+    bool stopped = false;
+    std::string lastError;
+    std::int64_t bytesTotal = 0;
+    std::int64_t bytesDone = 0; // of the files finished
+    std::chrono::steady_clock::time_point started;
+  };
+
+  FtpState State() const;
+  void ReportError(const std::string& message);
+  bool PostFailedSoFar() const;
+  // Ends the running post (if any) and reports its outcome; true when complete.
+  bool FinishPost();
+  void RecordUploadFor(const std::string& bookmarkName, const std::string& pagePath, const std::string& serverPath);
+  bool HandleHostKey(FtpResult result);
   void Append(std::int32_t kind, std::string target, std::string extra = {});
   void StartIfIdle();
   void StartOperation(FtpOperation& op);
@@ -103,18 +167,18 @@ private:
   Progress& m_progress;
   BookmarkLookup m_bookmarks;
   PasswordDecipherer m_decipher;
-  HostResolver m_resolver;
   std::unique_ptr<FtpComponent> m_ftp;
   std::vector<std::unique_ptr<FtpOperation>> m_queue;
   std::string m_currentBookmark;
   std::map<std::string, std::string> m_uploadList;
   std::uint32_t m_cookie = 0;
   FtpBrowserView* m_pView = nullptr;
-  // The page of the running quick post, for the upload list when no view is shown.
-  std::string m_postedPage;
+  std::optional<Post> m_post;
+  std::optional<PostOutcome> m_lastPost;
+  std::size_t m_failures = 0;
+  bool m_askToTrustHosts = false;
+  std::chrono::steady_clock::time_point m_transferStarted;
+  std::string m_transferFile;
 };
-
-// The numeric address of a host as text (getaddrinfo); empty when none is found.
-std::string ResolveHost(const std::string& host);
 
 } // namespace brimfold

@@ -2,7 +2,6 @@
 
 #include "base/AsciiCase.h"
 #include "base/Paths.h"
-#include "publish/WatchingPrompter.h"
 #include "images/ImageRecord.h"
 #include "page/HtmlPage.h"
 #include "publish/BookmarkTable.h"
@@ -59,16 +58,17 @@ std::string QuickPostSubFolder(const JSettings& settings, const std::optional<st
 }
 
 bool DrainFtpQueue(JFtpManager& manager) {
-  auto state = [&manager] { return manager.Component() ? manager.Component()->State() : 0; };
-  while (!(manager.Queue().empty() && (state() == 0 || state() == 2))) {
+  auto state = [&manager] { return manager.Component() ? manager.Component()->State() : FtpState::NotConnected; };
+  auto settled = [](FtpState s) { return s == FtpState::NotConnected || s == FtpState::Idle; };
+  while (!(manager.Queue().empty() && settled(state()))) {
     if (manager.ProcessEvents(100ms) > 0)
       continue;
     // The component's state changes only with a command or a drained event, so
     // closed or idle here means nothing runs that could start the queued work (a
     // connection that could not be opened, an operation no command completes).
-    int now = state();
-    if (now == 0 || now == 2) {
-      if (now == 2)
+    FtpState now = state();
+    if (settled(now)) {
+      if (now == FtpState::Idle)
         manager.Abort(true);
       return false;
     }
@@ -79,12 +79,11 @@ bool DrainFtpQueue(JFtpManager& manager) {
 QuickPostOutcome RunQuickPost(const JSettings& settings, const BookmarkTable& bookmarks, Prompter& prompter,
                               Progress& progress, const QuickPostRequest& request) {
   if (!ConfirmPlaceholders(request.imageList, prompter))
-    return {QuickPostStatus::Declined, std::nullopt};
+    return {QuickPostStatus::Declined, std::nullopt, std::nullopt};
 
-  WatchingPrompter watch(prompter);
   JStringCipher cipher = JStringCipher::FromSettings(settings);
   JFtpManager manager(
-      settings, watch, progress,
+      settings, prompter, progress,
       [&bookmarks](const std::string& name) -> std::optional<ServerBookmark> {
         const ServerBookmark* found = bookmarks.FindBookmark(name);
         return found ? std::optional<ServerBookmark>(*found) : std::nullopt;
@@ -94,17 +93,19 @@ QuickPostOutcome RunQuickPost(const JSettings& settings, const BookmarkTable& bo
 
   using Result = JFtpManager::QuickPostResult;
   Result queued = manager.QuickPost(request.pagePath, request.pageFiles ? &*request.pageFiles : nullptr,
-                                    request.bookmarkName, QuickPostSubFolder(settings, request.typedSubFolder));
+                                    request.bookmarkName, QuickPostSubFolder(settings, request.typedSubFolder),
+                                    PostOptions{request.everything});
   if (queued == Result::NeedsManualEdit)
-    return {QuickPostStatus::NeedsManualEdit, std::nullopt};
+    return {QuickPostStatus::NeedsManualEdit, std::nullopt, std::nullopt};
   if (queued != Result::Queued)
-    return {QuickPostStatus::Failed, std::nullopt};
-  bool drained = DrainFtpQueue(manager);
+    return {QuickPostStatus::Failed, std::nullopt, std::nullopt};
+  DrainFtpQueue(manager);
   progress.End();
+  const std::optional<PostOutcome>& post = manager.LastPost();
   std::optional<std::string> address = manager.GetUploadAddress(request.pagePath);
-  if (!drained || watch.FailureSeen() || !address)
-    return {QuickPostStatus::Failed, address};
-  return {QuickPostStatus::Posted, address};
+  if (!post || post->status != PostStatus::Complete || !address)
+    return {QuickPostStatus::Failed, address, post};
+  return {QuickPostStatus::Posted, address, post};
 }
 
 } // namespace brimfold

@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "base/NameToImage.h"
 #include "publish/FtpComponent.h"
+#include "publish/JFtpManager.h"
 #include "base/Progress.h"
 
 #include <filesystem>
@@ -14,7 +15,6 @@
 namespace brimfold {
 
 class BookmarkTable;
-class JFtpManager;
 namespace page {
 class JHtmlPage;
 }
@@ -48,6 +48,8 @@ struct QuickPostRequest {
   std::optional<JNameToImage<std::string>> pageFiles;
   std::string bookmarkName;
   std::optional<std::string> typedSubFolder;
+  // Send every file, not only those changed since the last complete post there.
+  bool everything = false;
   FtpComponent::Options ftp;
 };
 enum class QuickPostStatus { Posted, Declined, Failed, NeedsManualEdit };
@@ -55,6 +57,8 @@ struct QuickPostOutcome {
   QuickPostStatus status = QuickPostStatus::Failed;
   // The web folder the page was sent to, as the upload list now holds it.
   std::optional<std::string> uploadAddress;
+  // What the server work did, when it ran.
+  std::optional<PostOutcome> post;
 };
 QuickPostOutcome RunQuickPost(const JSettings& settings, const BookmarkTable& bookmarks, Prompter& prompter,
                               Progress& progress, const QuickPostRequest& request);

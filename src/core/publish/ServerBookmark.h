@@ -5,6 +5,10 @@
 
 namespace brimfold {
 
+inline constexpr const char* kAgentKey = "ssh-agent";
+// The password word of a bookmark that logs in with a key.
+inline constexpr const char* kNoPassword = "-";
+
 // One server bookmark: everything needed to publish to one web space.
 struct ServerBookmark {
   std::string name;         // unique key of the bookmark table, compared exactly
@@ -20,6 +24,9 @@ struct ServerBookmark {
   std::int32_t port = 21;
   std::int32_t normalLogin = 1;
   std::int32_t order = 0;
+  // SFTP: the private key file that logs in, or kAgentKey for the ssh-agent; the
+  // password is then not stored (kNoPassword). Empty: the password logs in.
+  std::string keyFile;
 
   friend bool operator==(const ServerBookmark&, const ServerBookmark&) = default;
 };

@@ -75,6 +75,9 @@ public:
   void End() override {
     if (target) target->End();
   }
+  void Transfer(const TransferStatus& status) override {
+    if (target) target->Transfer(status);
+  }
 };
 
 CShowloomApp::CShowloomApp(AppOptions options) : m_options(std::move(options)), m_relay(std::make_unique<ProgressRelay>()) {}
@@ -204,6 +207,8 @@ bool CShowloomApp::InitInstance() {
         return m_cipher ? m_cipher->DecipherPassword(hex).text : std::nullopt;
       },
       std::make_unique<FtpComponent>());
+  // The user is asked, with the fingerprint, before an unknown SSH server is trusted.
+  m_ftp->SetAskToTrustHosts(true);
   m_ftpState = std::make_unique<FtpManagerConnection>(*m_ftp);
   m_doc->SetFtpState(m_ftpState.get());
   m_publishing = std::make_unique<PublishingShell>(PublishingShell::Parts{

@@ -88,9 +88,12 @@ std::optional<ServerBookmark> PublishingShell::DefaultBookmark() {
 }
 
 void PublishingShell::StoreBookmark(const ServerBookmark& record) {
-  if (!m_parts.bookmarks.Replace(record.name, record))
-    m_parts.bookmarks.Add(record);
-  m_parts.bookmarks.SaveUserBookmarks(m_parts.settings, m_parts.prompter);
+  // Only this bookmark changes in the file as it is now; others' bookmarks stay.
+  m_parts.bookmarks.Update(m_parts.settings, m_parts.prompter, [&record](BookmarkTable& fresh) {
+    if (!fresh.Replace(record.name, record))
+      fresh.Add(record);
+    return true;
+  });
 }
 
 void PublishingShell::ShowBookmarkCreated(ServerBookmark record) {
@@ -137,7 +140,7 @@ void PublishingShell::QuickPost() {
     return;
   }
   const FtpComponent* component = m_parts.ftp.Component();
-  if (component && component->State() != 0 && m_parts.ftp.CurrentBookmark() != bookmark->name) {
+  if (component && component->State() != FtpState::NotConnected && m_parts.ftp.CurrentBookmark() != bookmark->name) {
     // Refused before the folder is asked for; the manager gives the message.
     m_parts.ftp.QuickPost(m_view->PagePath(), files, bookmark->name, "");
     return;
@@ -150,11 +153,18 @@ void PublishingShell::QuickPost() {
 }
 
 void PublishingShell::ManageBookmarks() {
-  JManageConnectDlg manage(m_parts.bookmarks, PublishServices{m_parts.settings, m_parts.prompter}, &m_parts.frame);
-  if (manage.exec() != QDialog::Accepted)
+  // The table is read again first: the command-line tool may have changed the file.
+  m_parts.bookmarks.LoadUserBookmarks(m_parts.settings, m_parts.prompter);
+  JManageConnectDlg manage(m_parts.bookmarks, PublishServices{m_parts.settings, m_parts.prompter},
+                           [this](const ServerBookmark& record) { StoreBookmark(record); }, &m_parts.frame);
+  if (manage.exec() != QDialog::Accepted) {
+    m_parts.bookmarks.LoadUserBookmarks(m_parts.settings, m_parts.prompter);
     return;
-  m_parts.bookmarks = manage.Result();
-  m_parts.bookmarks.SaveUserBookmarks(m_parts.settings, m_parts.prompter);
+  }
+  m_parts.bookmarks.Update(m_parts.settings, m_parts.prompter, [&manage](BookmarkTable& fresh) {
+    manage.Manager().ApplyTo(fresh);
+    return true;
+  });
 }
 
 void PublishingShell::OnBookmarkMenuCommand(int base, int command) {

@@ -220,7 +220,7 @@ void JFtpView::Delete() {
 
 void JFtpView::OpenRemoteFolder(const std::string& path) {
   FtpComponent* component = m_manager.Component();
-  if (!component || component->State() != 2) {
+  if (!component || component->State() != FtpState::Idle) {
     m_prompter.Message("Operation not permitted while server communication is in progress.",
                        MessageIcon::Error);
     return;

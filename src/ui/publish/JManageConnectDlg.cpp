@@ -6,6 +6,8 @@
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -13,10 +15,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brimfold::ui {
 
-JManageConnectDlg::JManageConnectDlg(const BookmarkTable& table, PublishServices services, QWidget* parent)
-    : QDialog(parent), m_manager(table), m_services(std::move(services)), m_cipher(m_services.Cipher()) {
+JManageConnectDlg::JManageConnectDlg(const BookmarkTable& table, PublishServices services, StoreFn storeNow,
+                                     QWidget* parent)
+    : QDialog(parent), m_manager(table), m_services(std::move(services)), m_storeNow(std::move(storeNow)),
+      m_cipher(m_services.Cipher()) {
   setObjectName(QStringLiteral("JManageConnectDlg"));
   setWindowTitle(QStringLiteral("Manage FTP server bookmarks"));
 
@@ -34,6 +40,12 @@ JManageConnectDlg::JManageConnectDlg(const BookmarkTable& table, PublishServices
   m_create->setToolTip(QStringLiteral("Create a new server bookmark"));
   m_remove = new QPushButton(QStringLiteral("Remove selected"), this);
   m_remove->setToolTip(QStringLiteral("Delete the selected server bookmark(s)"));
+  m_default = new QPushButton(QStringLiteral("Set as default"), this);
+  m_default->setObjectName(QStringLiteral("setDefault"));
+  m_default->setToolTip(QStringLiteral("Connect and Quick post use this bookmark"));
+  m_rename = new QPushButton(QStringLiteral("Rename"), this);
+  m_rename->setObjectName(QStringLiteral("rename"));
+  m_rename->setToolTip(QStringLiteral("Give the selected server bookmark another name"));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
   auto* reorder = new QHBoxLayout;
@@ -45,6 +57,8 @@ JManageConnectDlg::JManageConnectDlg(const BookmarkTable& table, PublishServices
   side->addWidget(m_edit);
   side->addWidget(m_create);
   side->addWidget(m_remove);
+  side->addWidget(m_rename);
+  side->addWidget(m_default);
   side->addStretch();
   auto* grid = new QGridLayout(this);
   grid->addWidget(m_list, 0, 0);
@@ -64,6 +78,8 @@ JManageConnectDlg::JManageConnectDlg(const BookmarkTable& table, PublishServices
     if (m_manager.RemoveSelected(m_services.prompter))
       Refill();
   });
+  connect(m_default, &QPushButton::clicked, this, &JManageConnectDlg::SetSelectedAsDefault);
+  connect(m_rename, &QPushButton::clicked, this, [this] { RenameSelected(); });
   connect(m_up, &QToolButton::clicked, this, [this] {
     m_manager.MoveSelectedUp();
     Refill();
@@ -88,8 +104,14 @@ JManageConnectDlg::JManageConnectDlg(const BookmarkTable& table, PublishServices
 void JManageConnectDlg::Refill() {
   const QSignalBlocker block(m_list);
   m_list->clear();
-  for (const std::string& name : m_manager.Names())
-    m_list->addItem(ToQ(name));
+  const std::string defaultName = m_services.settings.GetDefaultBookMark().value_or(std::string());
+  const std::vector<std::string> names = m_manager.Names();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    // The default: the setting's bookmark, else the first.
+    const bool isDefault = names[i] == defaultName ||
+                           (i == 0 && std::find(names.begin(), names.end(), defaultName) == names.end());
+    m_list->addItem(isDefault ? ToQ(names[i]) + QStringLiteral("  (default)") : ToQ(names[i]));
+  }
   const std::optional<std::size_t> selection = m_manager.Selection();
   m_list->setCurrentRow(selection ? static_cast<int>(*selection) : -1);
 }
@@ -113,8 +135,42 @@ void JManageConnectDlg::CreateManually() {
 void JManageConnectDlg::CreateWithWizard() {
   // Names are checked against the working table, which is what OK will store.
   std::optional<ServerBookmark> record = RunBookmarkWizard(this, m_services, m_manager.NameTakenCheck(), nullptr);
-  if (record && m_manager.Append(std::move(*record)))
+  if (!record)
+    return;
+  // The wizard announced the bookmark as made: it is stored now, whatever OK or Cancel follows.
+  if (m_storeNow)
+    m_storeNow(*record);
+  if (m_manager.Append(std::move(*record), static_cast<bool>(m_storeNow)))
     Refill();
+}
+
+void JManageConnectDlg::SetSelectedAsDefault() {
+  const std::optional<std::size_t> selection = m_manager.Selection();
+  if (!selection) {
+    m_services.prompter.Message("Please select a bookmark to edit.", MessageIcon::Information);
+    return;
+  }
+  m_services.settings.SetDefaultBookMark(m_manager.Entries()[*selection].name);
+  Refill();
+}
+
+void JManageConnectDlg::RenameSelected(std::optional<std::string> name) {
+  const std::optional<std::size_t> selection = m_manager.Selection();
+  if (!name && selection) {
+    bool ok = false;
+    const QString typed = QInputDialog::getText(this, QStringLiteral("Rename bookmark"), QStringLiteral("New name:"),
+                                                QLineEdit::Normal, ToQ(m_manager.Entries()[*selection].name), &ok);
+    if (!ok)
+      return;
+    name = typed.toStdString();
+  }
+  const std::string old = selection ? m_manager.Entries()[*selection].name : std::string();
+  if (!m_manager.RenameSelected(name.value_or(std::string()), m_services.prompter))
+    return;
+  // The default follows its bookmark.
+  if (m_services.settings.GetDefaultBookMark().value_or(std::string()) == old)
+    m_services.settings.SetDefaultBookMark(m_manager.Entries()[*selection].name);
+  Refill();
 }
 
 } // namespace brimfold::ui

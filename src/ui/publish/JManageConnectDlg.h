@@ -5,6 +5,9 @@
 
 #include <QDialog>
 
+#include <functional>
+#include <optional>
+
 class QListWidget;
 class QPushButton;
 class QToolButton;
@@ -12,11 +15,16 @@ class QToolButton;
 namespace brimfold::ui {
 
 // "Manage FTP server bookmarks": edits a working copy of the bookmark table;
-// after Accepted, Result() is the new table for the caller to store and save.
+// after Accepted, the caller applies Manager()'s changes to the bookmark file as
+// it is then (BookmarkTable::Update). A bookmark made with the wizard is stored
+// at once through `storeNow`. The default bookmark is marked in the list; "Set
+// as default" changes the setting at once.
 class JManageConnectDlg : public QDialog {
   Q_OBJECT
 public:
-  JManageConnectDlg(const BookmarkTable& table, PublishServices services, QWidget* parent = nullptr);
+  using StoreFn = std::function<void(const ServerBookmark&)>;
+  JManageConnectDlg(const BookmarkTable& table, PublishServices services, StoreFn storeNow = {},
+                    QWidget* parent = nullptr);
 
   BookmarkTable Result() const { return m_manager.Result(); }
   const BookmarkManager& Manager() const { return m_manager; }
@@ -25,6 +33,8 @@ public:
   QPushButton* EditButton() const { return m_edit; }
   QPushButton* CreateButton() const { return m_create; }
   QPushButton* RemoveButton() const { return m_remove; }
+  QPushButton* DefaultButton() const { return m_default; }
+  QPushButton* RenameButton() const { return m_rename; }
   QToolButton* UpButton() const { return m_up; }
   QToolButton* DownButton() const { return m_down; }
 
@@ -32,17 +42,23 @@ public:
   void CreateWithWizard();
   void CreateManually();
   void EditSelected();
+  void SetSelectedAsDefault();
+  // Renames the selected bookmark; without `name` the user is asked for it.
+  void RenameSelected(std::optional<std::string> name = std::nullopt);
 
 private:
   void Refill();
 
   BookmarkManager m_manager;
   PublishServices m_services;
+  StoreFn m_storeNow;
   JStringCipher m_cipher;
   QListWidget* m_list;
   QPushButton* m_edit;
   QPushButton* m_create;
   QPushButton* m_remove;
+  QPushButton* m_default;
+  QPushButton* m_rename;
   QToolButton* m_up;
   QToolButton* m_down;
 };

@@ -1,5 +1,7 @@
 #include "tools/JProgressDlg.h"
 
+#include "base/TransferText.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -83,6 +85,23 @@ void JProgressDlg::StepItem(int total, const std::string& text, const std::strin
     m_bar->setValue(std::min(m_bar->value() + 1, m_bar->maximum()));
     Repaint();
   }
+}
+
+void JProgressDlg::Transfer(const TransferStatus& status) {
+  if (!m_window)
+    Create();
+  if (!m_window->isVisible()) {
+    Place();
+    m_window->show();
+  }
+  const std::int64_t total = status.allTotal > 0 ? status.allTotal : status.fileTotal;
+  const std::int64_t done = status.allTotal > 0 ? status.allDone : status.fileDone;
+  // Per mille of the bytes: a bar over items would stand still during a large file.
+  m_bar->setRange(0, 1000);
+  m_bar->setValue(total > 0 ? static_cast<int>(std::clamp<std::int64_t>(done * 1000 / total, 0, 1000)) : 0);
+  m_bar->setFormat(QString::fromStdString("Sending " + status.fileName + "  " + DescribeTransfer(status)));
+  m_nSteps = 0;
+  Repaint();
 }
 
 void JProgressDlg::End() {

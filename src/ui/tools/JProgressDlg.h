@@ -25,6 +25,8 @@ public:
   void Step() override;
   void StepItem(int total, const std::string& text, const std::string& item) override;
   void End() override;
+  // A transfer shows its bytes, percentage, speed and time left on the bar.
+  void Transfer(const TransferStatus& status) override;
 
   bool IsShown() const;
   QString BarText() const;

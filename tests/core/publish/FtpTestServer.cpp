@@ -27,10 +27,12 @@ import logging, os, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, TLS_DTPHandler
 from pyftpdlib.servers import FTPServer
-root, user, password, port_file, throttle, cert, plain_list = sys.argv[1:8]
+root, user, password, port_file, throttle, cert, plain_list, read_only = sys.argv[1:9]
 logging.basicConfig(level=logging.ERROR)
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
+if read_only:
+    authorizer.override_perm(user, read_only, perm="elr", recursive=True)
 if cert:
     from pyftpdlib.handlers import TLS_FTPHandler
     class Handler(TLS_FTPHandler):
@@ -83,7 +85,8 @@ FtpTestServer::FtpTestServer(Options options) : m_options(std::move(options)) {
                                 portFile.string(),
                                 std::to_string(m_options.throttleBytesPerSecond),
                                 m_options.certificate.string(),
-                                m_options.listOnly ? "1" : "0"};
+                                m_options.listOnly ? "1" : "0",
+                                m_options.readOnly.empty() ? std::string() : m_options.readOnly.string()};
   std::vector<char*> argv;
   for (auto& arg : args)
     argv.push_back(arg.data());

@@ -17,6 +17,7 @@ public:
     long throttleBytesPerSecond = 0;   // 0: full speed
     std::filesystem::path certificate; // key and certificate in one PEM file: explicit FTPS
     bool listOnly = false;              // without MLSD: folders are listed with LIST
+    std::filesystem::path readOnly;     // a folder under root the user may list but not change
   };
   explicit FtpTestServer(Options options);
   ~FtpTestServer();

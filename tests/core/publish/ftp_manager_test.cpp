@@ -1,4 +1,5 @@
 #include "FtpTestServer.h"
+#include "SshTestServer.h"
 #include "TestEnvironment.h"
 
 #include "base/Settings.h"
@@ -16,12 +17,23 @@
 #include <map>
 #include <random>
 
+#include <arpa/inet.h>
+#include <iostream>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace brimfold {
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::FtpTestServer;
 using test::TestEnvironment;
+
+std::string Backslashes(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
 
 std::string RandomBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
@@ -73,7 +85,7 @@ protected:
   // The stored password is given in clear: these tests decipher with the identity.
   void StartServer(long throttle = 0, fs::path certificate = {}, bool listOnly = false) {
     server = std::make_unique<FtpTestServer>(FtpTestServer::Options{Root(), "seller", "s3cret-Pass", throttle,
-                                                                    std::move(certificate), listOnly});
+                                                                    std::move(certificate), listOnly, {}});
     AddBookmark("shop", "127.0.0.1", server->Port(), "/www");
   }
 
@@ -105,7 +117,7 @@ protected:
     manager->SetView(&view);
   }
 
-  int State() { return manager->Component()->State(); }
+  FtpState State() { return manager->Component()->State(); }
 
   // Drains events until `done` holds; fails the test after `limit`.
   bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = 15s) {
@@ -120,12 +132,12 @@ protected:
     return true;
   }
   bool RunUntilIdle() {
-    return PumpUntil([this] { return manager->Queue().empty() && (State() == 0 || State() == 2); });
+    return PumpUntil([this] { return manager->Queue().empty() && (State() == FtpState::NotConnected || State() == FtpState::Idle); });
   }
 
   bool ConnectAndWait(const std::string& bookmark = "shop") {
     manager->Connect(bookmark, "");
-    return RunUntilIdle() && State() == 2;
+    return RunUntilIdle() && State() == FtpState::Idle;
   }
 
   std::vector<std::string> Shown() const {
@@ -185,7 +197,7 @@ TEST_F(FtpManagerTest, WrongPasswordIsReportedAndDropsTheQueue) {
   MakeManager();
   manager->Connect("wrong", "my shop");
   ASSERT_TRUE(RunUntilIdle());
-  EXPECT_EQ(State(), 0);
+  EXPECT_EQ(State(), FtpState::NotConnected);
   EXPECT_TRUE(manager->Queue().empty());
   ASSERT_EQ(Shown().size(), 1u);
   const std::string text = Shown()[0];
@@ -211,6 +223,8 @@ TEST_F(FtpManagerTest, UnknownHostIsNotLocated) {
   AddBookmark("nowhere", "no-such-host.invalid", 21, "/www");
   MakeManager();
   manager->Connect("nowhere", "");
+  // The name is looked up on the component's worker, never on the caller's thread.
+  ASSERT_TRUE(RunUntilIdle());
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Error: Unable to locate FTP server. Possible causes:\nComputer not "
                                                "connected to Internet or typo in FTP server name"}));
 }
@@ -228,7 +242,7 @@ TEST_F(FtpManagerTest, ExistingFolderWithSuppressErrorGivesNoPrompt) {
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_TRUE(Shown()[0].starts_with("Error: ")) << Shown()[0];
   EXPECT_NE(Shown()[0].find("550"), std::string::npos) << Shown()[0];
-  EXPECT_EQ(State(), 2);
+  EXPECT_EQ(State(), FtpState::Idle);
 }
 
 TEST_F(FtpManagerTest, QueueCreateFoldersQueuesEveryLevel) {
@@ -296,7 +310,7 @@ TEST_F(QuickPostTest, PostsThePageAndItsFilesAndRecordsTheAddress) {
   ASSERT_TRUE(RunUntilIdle());
 
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Your web page has been posted to the Internet!"}));
-  EXPECT_EQ(State(), 0);
+  EXPECT_EQ(State(), FtpState::NotConnected);
   EXPECT_EQ(manager->CurrentBookmark(), "");
   fs::path target = Root() / "www" / "my_shop" / "2004";
   EXPECT_EQ(TestEnvironment::ReadFile(target / "lamp.htm"), TestEnvironment::ReadFile(page));
@@ -320,6 +334,108 @@ TEST_F(QuickPostTest, PostsThePageAndItsFilesAndRecordsTheAddress) {
   EXPECT_EQ(UploadList(), "\"" + page.string() + "\" \"http://example.com/~seller/sale\"\n" + first);
 }
 
+// What the server was asked to store and delete, as "STOR /path" and "DELE /path":
+// the pictures (in the map's order, sorted here) before the page, deletions last.
+std::vector<std::string> Stored(const RecordingView& view) {
+  std::vector<std::string> stored;
+  for (const auto& line : view.log)
+    if (line.starts_with("> STOR ") || line.starts_with("> DELE "))
+      stored.push_back(line.substr(2));
+  auto pictures = std::find_if(stored.begin(), stored.end(), [](const std::string& s) { return s.find("/lamp/") == std::string::npos || !s.starts_with("STOR"); });
+  std::sort(stored.begin(), pictures);
+  return stored;
+}
+
+TEST_F(QuickPostTest, FolderTheServerWillNotWriteIsNotPosted) {
+  fs::create_directories(Root() / "www" / "locked");
+  server = std::make_unique<FtpTestServer>(FtpTestServer::Options{Root(), "seller", "s3cret-Pass", 0, {}, false,
+                                                                  Root() / "www" / "locked"});
+  AddBookmark("shop", "127.0.0.1", server->Port(), "/www");
+  // Whatever is answered to the questions, the outcome is the same.
+  for (Answer answer : {Answer::Ok, Answer::Cancel}) {
+    MakeManager();
+    prompter.shown.clear();
+    prompter.script = std::vector<Answer>(10, answer);
+    Post("locked");
+    ASSERT_TRUE(manager->LastPost());
+    EXPECT_EQ(manager->LastPost()->status, PostStatus::Incomplete);
+    EXPECT_EQ(manager->LastPost()->sent, 0u);
+    ASSERT_EQ(Shown().size(), 1u) << Shown()[1];
+    const std::string text = Shown()[0];
+    EXPECT_TRUE(text.starts_with("Error: The web page was not posted completely.")) << text;
+    EXPECT_NE(text.find("lamp/photo0.jpg: 550 Not enough privileges."), std::string::npos) << text;
+    // The page is not put up over pictures that did not arrive.
+    EXPECT_NE(text.find("lamp.htm: not sent"), std::string::npos) << text;
+    EXPECT_EQ(text.find("posted to the Internet"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(JSettings().GetUploadList()));
+    EXPECT_FALSE(manager->GetUploadAddress(page.string()));
+    EXPECT_TRUE(fs::is_empty(Root() / "www" / "locked"));
+    EXPECT_EQ(State(), FtpState::NotConnected);
+  }
+}
+
+TEST_F(QuickPostTest, RepublishSendsOnlyWhatChangedPicturesFirst) {
+  StartServer();
+  MakeManager();
+  Post("sale");
+  ASSERT_EQ(manager->LastPost()->status, PostStatus::Complete);
+  EXPECT_EQ(manager->LastPost()->sent, 4u);
+  EXPECT_EQ(Stored(view), (std::vector<std::string>{"STOR /www/sale/lamp/photo0.jpg", "STOR /www/sale/lamp/photo1.jpg",
+                                                    "STOR /www/sale/lamp/photo2.jpg", "STOR /www/sale/lamp.htm"}));
+
+  // One picture changed, one is no longer used, one is new.
+  TestEnvironment::WriteFile(*files.Lookup("photo1.jpg"), RandomBytes(20000, 99));
+  files.RemoveKey("photo2.jpg");
+  fs::path added = pageFolder / "lamp" / "photo3.jpg";
+  TestEnvironment::WriteFile(added, RandomBytes(1000, 3));
+  files.SetAt("photo3.jpg", added.string());
+  TestEnvironment::WriteFile(page, "<html><body><img src=\"lamp/photo3.jpg\"></body></html>");
+  view.log.clear();
+  prompter.shown.clear();
+  prompter.script = {Answer::Yes};
+  Post("sale");
+  ASSERT_EQ(manager->LastPost()->status, PostStatus::Complete);
+  EXPECT_EQ(manager->LastPost()->sent, 3u);
+  EXPECT_EQ(manager->LastPost()->unchanged, 1u);
+  EXPECT_EQ(Stored(view), (std::vector<std::string>{"STOR /www/sale/lamp/photo1.jpg", "STOR /www/sale/lamp/photo3.jpg",
+                                                    "STOR /www/sale/lamp.htm", "DELE /www/sale/lamp/photo2.jpg"}));
+  ASSERT_EQ(Shown().size(), 2u);
+  EXPECT_NE(Shown()[0].find("\n  photo2.jpg\n"), std::string::npos) << Shown()[0];
+  EXPECT_EQ(Shown()[1], "Your web page has been posted to the Internet!");
+  EXPECT_FALSE(fs::exists(Root() / "www" / "sale" / "lamp" / "photo2.jpg"));
+  EXPECT_TRUE(TestEnvironment::ReadFile(Root() / "www" / "sale" / "lamp" / "photo1.jpg") == RandomBytes(20000, 99));
+
+  // Nothing changed: nothing is sent; everything: all of it again.
+  view.log.clear();
+  Post("sale");
+  EXPECT_TRUE(Stored(view).empty());
+  EXPECT_EQ(manager->LastPost()->status, PostStatus::Complete);
+  view.log.clear();
+  ASSERT_EQ(manager->QuickPost(page.string(), &files, "shop", "sale", PostOptions{true}),
+            JFtpManager::QuickPostResult::Queued);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(Stored(view).size(), 4u);
+}
+
+TEST_F(QuickPostTest, ProgressCountsTheBytesOfThePost) {
+  StartServer(512 * 1024);
+  MakeManager();
+  TestEnvironment::WriteFile(pageFolder / "lamp" / "photo0.jpg", RandomBytes(700 * 1024, 5));
+  Post("");
+  ASSERT_EQ(manager->LastPost()->status, PostStatus::Complete);
+  const auto& transfers = progress.transfers;
+  ASSERT_GE(transfers.size(), 4u);
+  const std::int64_t total = 700 * 1024 + 2 * 20000 + static_cast<std::int64_t>(fs::file_size(page));
+  for (std::size_t i = 1; i < transfers.size(); ++i) {
+    EXPECT_EQ(transfers[i].allTotal, total);
+    EXPECT_GE(transfers[i].allDone, transfers[i - 1].allDone);
+  }
+  EXPECT_EQ(transfers.back().allDone, total);
+  EXPECT_TRUE(std::any_of(transfers.begin(), transfers.end(), [](const TransferStatus& t) {
+    return t.bytesPerSecond > 0 && t.secondsLeft > 0 && t.fileName == "photo0.jpg";
+  }));
+}
+
 TEST_F(QuickPostTest, WhileConnectedStaysConnectedWithoutPrompt) {
   StartServer();
   MakeManager();
@@ -327,7 +443,7 @@ TEST_F(QuickPostTest, WhileConnectedStaysConnectedWithoutPrompt) {
   ASSERT_TRUE(ConnectAndWait());
   Post("");
   EXPECT_TRUE(Shown().empty());
-  EXPECT_EQ(State(), 2);
+  EXPECT_EQ(State(), FtpState::Idle);
   EXPECT_TRUE(fs::exists(Root() / "www" / "lamp.htm"));
   EXPECT_TRUE(fs::exists(Root() / "www" / "lamp" / "photo0.jpg"));
   EXPECT_EQ(manager->GetUploadAddress(page.string()), "http://example.com/~seller");
@@ -423,7 +539,7 @@ TEST_F(FtpManagerTest, UnsafeServerNamesAreNotDownloaded) {
     EXPECT_NE(text.find("is not a safe local file name; it was not received."), std::string::npos) << text;
   for (const auto& entry : fs::recursive_directory_iterator(env.Root()))
     EXPECT_NE(entry.path().filename(), "escape.txt") << entry.path();
-  EXPECT_EQ(State(), 2);
+  EXPECT_EQ(State(), FtpState::Idle);
 }
 
 TEST_F(FtpManagerTest, EmptyFolderListingDoesNotStallTheQueue) {
@@ -432,7 +548,7 @@ TEST_F(FtpManagerTest, EmptyFolderListingDoesNotStallTheQueue) {
   MakeManager();
   manager->Connect("bare", "");
   ASSERT_TRUE(RunUntilIdle());
-  EXPECT_EQ(State(), 2);
+  EXPECT_EQ(State(), FtpState::Idle);
   EXPECT_TRUE(manager->Queue().empty());
   EXPECT_EQ(manager->CurrentBookmark(), "bare");
 }
@@ -442,7 +558,7 @@ TEST_F(FtpManagerTest, QueueEdgeCases) {
   AddBookmark("root", "127.0.0.1", server->Port(), "/");
   MakeManager();
   manager->Connect("root", "");
-  ASSERT_EQ(State(), 1);
+  ASSERT_EQ(State(), FtpState::Connecting);
   std::size_t queued = manager->Queue().size();
   manager->Connect("root", ""); // still connecting: nothing happens
   EXPECT_EQ(manager->Queue().size(), queued);
@@ -467,7 +583,7 @@ TEST_F(FtpManagerTest, QueueEdgeCases) {
                                                "connecting to a different server."}));
   manager->Disconnect();
   ASSERT_TRUE(RunUntilIdle());
-  EXPECT_EQ(State(), 0);
+  EXPECT_EQ(State(), FtpState::NotConnected);
   manager->Disconnect();
   EXPECT_EQ(Shown().back(), "Error: Not currently connected to server.");
 }
@@ -487,14 +603,17 @@ protected:
   fs::path big;
 };
 
-TEST_F(SlowTransferTest, AbortStopsTheTransferAndKeepsTheSession) {
+TEST_F(SlowTransferTest, StopIsNoErrorAndRemovesThePartialFile) {
   StartUpload();
   auto started = std::chrono::steady_clock::now();
   manager->Abort(false);
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"Error: The operation was aborted.\n"}));
-  EXPECT_EQ(State(), 2);
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  EXPECT_EQ(view.log.back(), "Stopped");
+  EXPECT_TRUE(view.Logged("> DELE /www/big.bin"));
+  EXPECT_FALSE(fs::exists(Root() / "www" / "big.bin"));
+  EXPECT_EQ(State(), FtpState::Idle);
   view.calls.clear();
   manager->QueueChangeFolder("\\www", "");
   ASSERT_TRUE(RunUntilIdle());
@@ -503,16 +622,16 @@ TEST_F(SlowTransferTest, AbortStopsTheTransferAndKeepsTheSession) {
 
 TEST_F(SlowTransferTest, DisconnectWhileBusyAbortsThenDisconnects) {
   StartUpload();
-  prompter.script = {Answer::Ok, Answer::Cancel};
+  prompter.script = {Answer::Ok};
   manager->Disconnect();
   ASSERT_EQ(manager->Queue().size(), 2u);
   EXPECT_EQ(manager->Queue()[1]->kind, kFtpDisconnect);
   ASSERT_TRUE(RunUntilIdle());
+  // The stopped transfer is no error: the disconnect follows without a question.
   EXPECT_EQ(Shown(), (std::vector<std::string>{
                          "Warning: There are still pending server operations.\n Press OK to abort pending "
-                         "operations and disconnect immediately,\n Press Cancel to stay connected.",
-                         "Error: The operation was aborted.\n         Would you like to abort pending operations?"}));
-  EXPECT_EQ(State(), 0);
+                         "operations and disconnect immediately,\n Press Cancel to stay connected."}));
+  EXPECT_EQ(State(), FtpState::NotConnected);
   EXPECT_EQ(view.calls.back(), "disconnected");
   EXPECT_EQ(manager->CurrentBookmark(), "");
 }
@@ -521,7 +640,7 @@ TEST_F(SlowTransferTest, ServerDroppingTheConnectionEndsTheSession) {
   StartUpload();
   server->Kill();
   ASSERT_TRUE(RunUntilIdle());
-  EXPECT_EQ(State(), 0);
+  EXPECT_EQ(State(), FtpState::NotConnected);
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_TRUE(Shown()[0].starts_with("Error: ")) << Shown()[0];
   EXPECT_EQ(view.calls.back(), "disconnected");
@@ -546,10 +665,12 @@ protected:
 };
 
 TEST_F(FtpsTest, SendsOverTlsWithAVerifiedCertificate) {
-  MakeManager(FtpComponent::Options{certificate.string() + ".crt"});
+  FtpComponent::Options options;
+  options.caFile = certificate.string() + ".crt";
+  MakeManager(options);
   manager->Connect("secure", "");
   ASSERT_TRUE(RunUntilIdle());
-  ASSERT_EQ(State(), 2) << (Shown().empty() ? "" : Shown()[0]);
+  ASSERT_EQ(State(), FtpState::Idle) << (Shown().empty() ? "" : Shown()[0]);
   EXPECT_TRUE(view.Logged("> AUTH TLS"));
   TestEnvironment::WriteFile(env.Root() / "note.txt", "over tls");
   manager->QueueUpload({(env.Root() / "note.txt").string()}, "\\www", "\\www");
@@ -562,9 +683,136 @@ TEST_F(FtpsTest, RefusesAnUntrustedCertificate) {
   MakeManager();
   manager->Connect("secure", "");
   ASSERT_TRUE(RunUntilIdle());
-  EXPECT_EQ(State(), 0);
+  EXPECT_EQ(State(), FtpState::NotConnected);
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_NE(Shown()[0].find("certificate"), std::string::npos) << Shown()[0];
+}
+
+class SftpTest : public FtpManagerTest {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(test::SshTestServer::Available()) << "openssh-server is not installed (scripts/setup.sh)";
+    ssh = std::make_unique<test::SshTestServer>(env.Root() / "sshd");
+    knownHosts = env.Root() / "known_hosts";
+    ServerBookmark b;
+    b.name = "secure";
+    b.server = "sftp://127.0.0.1";
+    b.port = ssh->Port();
+    b.login = ssh->User();
+    b.password = kNoPassword;
+    b.keyFile = ssh->UserKey().string();
+    b.serverFolder = (Root() / "www").string();
+    b.webFolder = "https://example.com/~seller";
+    bookmarks[b.name] = b;
+  }
+  void MakeSftpManager() {
+    FtpComponent::Options options;
+    options.knownHostsFile = knownHosts.string();
+    MakeManager(options);
+  }
+  std::unique_ptr<test::SshTestServer> ssh;
+  fs::path knownHosts;
+};
+
+TEST_F(SftpTest, KeyLoginSendsToAKnownHost) {
+  TestEnvironment::WriteFile(knownHosts, ssh->KnownHostsLine());
+  MakeSftpManager();
+  manager->Connect("secure", "");
+  ASSERT_TRUE(RunUntilIdle());
+  ASSERT_EQ(State(), FtpState::Idle) << (Shown().empty() ? "" : Shown()[0]);
+  TestEnvironment::WriteFile(env.Root() / "note.txt", "over ssh");
+  manager->QueueUpload({(env.Root() / "note.txt").string()}, Backslashes(bookmarks["secure"].serverFolder),
+                       Backslashes(bookmarks["secure"].serverFolder));
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "over ssh");
+}
+
+TEST_F(SftpTest, UnknownHostIsRefusedWithItsFingerprintAndHowToTrustIt) {
+  MakeSftpManager();
+  prompter.script = {Answer::Yes};
+  manager->Connect("secure", "");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(State(), FtpState::NotConnected);
+  ASSERT_EQ(Shown().size(), 1u);
+  const std::string text = Shown()[0];
+  EXPECT_FALSE(prompter.shown[0].question) << "never trusted without asking: " << text;
+  EXPECT_NE(text.find(ssh->Fingerprint()), std::string::npos) << text << "\n" << ssh->Fingerprint();
+  EXPECT_NE(text.find("ssh-keyscan -p " + std::to_string(ssh->Port()) + " -t ed25519 127.0.0.1"), std::string::npos)
+      << text;
+  EXPECT_FALSE(fs::exists(knownHosts));
+}
+
+TEST_F(SftpTest, UnknownHostIsTrustedWhenTheUserSaysSo) {
+  for (Answer answer : {Answer::No, Answer::Yes}) {
+    MakeSftpManager();
+    manager->SetAskToTrustHosts(true);
+    prompter.shown.clear();
+    prompter.script = {answer};
+    manager->Connect("secure", "");
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_GE(Shown().size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].question);
+    EXPECT_NE(Shown()[0].find(ssh->Fingerprint()), std::string::npos) << Shown()[0];
+    EXPECT_EQ(State(), answer == Answer::Yes ? FtpState::Idle : FtpState::NotConnected);
+  }
+  EXPECT_EQ(TestEnvironment::ReadFile(knownHosts), ssh->KnownHostsLine());
+  // Known now: no question the next time.
+  MakeSftpManager();
+  prompter.shown.clear();
+  ASSERT_TRUE(ConnectAndWait("secure"));
+  EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(SftpTest, ChangedHostKeyIsRefused) {
+  TestEnvironment::WriteFile(knownHosts, "[127.0.0.1]:" + std::to_string(ssh->Port()) +
+                                             " ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl\n");
+  MakeSftpManager();
+  manager->SetAskToTrustHosts(true);
+  manager->Connect("secure", "");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(State(), FtpState::NotConnected);
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_FALSE(prompter.shown[0].question);
+  EXPECT_NE(Shown()[0].find("differs"), std::string::npos) << Shown()[0];
+}
+
+// A server that takes the connection and then never answers.
+class SilentServer {
+public:
+  SilentServer() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(m_fd, 4);
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+  }
+  ~SilentServer() { ::close(m_fd); }
+  int Port() const { return m_port; }
+
+private:
+  int m_fd = -1;
+  int m_port = 0;
+};
+
+TEST_F(FtpManagerTest, DroppingTheManagerDoesNotWaitForADeadServer) {
+  SilentServer silent;
+  AddBookmark("silent", "127.0.0.1", silent.Port(), "/www");
+  MakeManager(); // waits 10 s for a reply by itself
+  manager->Connect("silent", "");
+  manager->ProcessEvents(300ms);
+  ASSERT_EQ(State(), FtpState::Connecting);
+  auto started = std::chrono::steady_clock::now();
+  manager.reset();
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  RecordProperty("destroy_ms", static_cast<int>(took.count()));
+  // A hang guard, well below the reply timeout; the figure itself is in the test's output.
+  EXPECT_LT(took, 5s) << took.count() << " ms";
+  std::cout << "[ figure   ] dropping the manager with a silent server took " << took.count() << " ms\n";
 }
 
 TEST_F(FtpManagerTest, DocumentGuardsReadTheManagersConnection) {
@@ -572,12 +820,12 @@ TEST_F(FtpManagerTest, DocumentGuardsReadTheManagersConnection) {
   MakeManager();
   FtpManagerConnection connection(*manager);
   EXPECT_TRUE(connection.HasComponent());
-  EXPECT_EQ(connection.ConnectionState(), 0);
+  EXPECT_EQ(connection.ConnectionState(), FtpState::NotConnected);
   ASSERT_TRUE(ConnectAndWait());
-  EXPECT_EQ(connection.ConnectionState(), 2);
+  EXPECT_EQ(connection.ConnectionState(), FtpState::Idle);
   connection.StopCurrentOperation();
   connection.Disconnect();
-  ASSERT_TRUE(PumpUntil([&] { return connection.ConnectionState() == 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return connection.ConnectionState() == FtpState::NotConnected; }));
   EXPECT_TRUE(Shown().empty());
 }
 

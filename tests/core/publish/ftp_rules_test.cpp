@@ -4,8 +4,33 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
 namespace brimfold {
 namespace {
+
+// Sets TZ for one test and restores it after.
+class ScopedTimeZone {
+public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ"))
+      m_old = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (m_old)
+      setenv("TZ", m_old->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+private:
+  std::optional<std::string> m_old;
+};
 
 struct ListingCase {
   const char* label;
@@ -81,6 +106,22 @@ TEST(WebFolder, DialogRules) {
   EXPECT_EQ(CleanLocationRoot("/"), "\\");
   EXPECT_EQ(CleanTypedSubFolder("/\\shop\\ \t"), "shop\\_");
   EXPECT_EQ(CleanProposedSubFolder("  \\my shop/2004 \n"), "my shop\\2004");
+}
+
+TEST(ListingDates, ReadAsYearMonthDayAndTime) {
+  ScopedTimeZone utc("UTC");
+  struct Case {
+    const char* given;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"20261215134800", "2026-12-15 13:48"}, Case{"20261215134800.123", "2026-12-15 13:48"},
+                        Case{"Dec 15 2025", "2025-12-15 00:00"}, Case{"12-15-26 01:48PM", "2026-12-15 13:48"},
+                        Case{"12-15-2026 12:05AM", "2026-12-15 00:05"}, Case{"yesterday", "yesterday"},
+                        Case{"Foo 15 13:48", "Foo 15 13:48"}})
+    EXPECT_EQ(ListingDateText(c.given), c.shown) << c.given;
+  // Without a year: within the last twelve months.
+  std::string recent = ListingDateText("Jan 01 00:00");
+  EXPECT_TRUE(recent.ends_with("-01-01 00:00")) << recent;
 }
 
 } // namespace

@@ -175,6 +175,7 @@ private slots:
   void logDialogShowsSnapshot();
   void promptShowsSessionLog();
   void managerReordersAndRemoves();
+  void managerSetsTheDefaultAndRenames();
   void bookmarkMenuChecksDefault();
   void successDialogForManualPreset();
   void uploadBarButtons();
@@ -502,6 +503,28 @@ void PublishWidgetsTest::managerReordersAndRemoves() {
   QCOMPARE(prompter.shown[0].text, std::string("Please select a bookmark to remove."));
   QCOMPARE(prompter.shown[1].text, std::string("Please select a bookmark to edit."));
   QCOMPARE(dialog.List()->count(), 2);
+}
+
+void PublishWidgetsTest::managerSetsTheDefaultAndRenames() {
+  test::TestEnvironment env;
+  env.UseBuiltInstall();
+  JSettings settings;
+  test::RecordingPrompter prompter;
+  JManageConnectDlg dialog(ThreeBookmarks(), PublishServices{settings, prompter});
+  QCOMPARE(dialog.List()->item(0)->text(), QStringLiteral("alpha  (default)"));
+  dialog.List()->setCurrentRow(2);
+  QTest::mouseClick(dialog.DefaultButton(), Qt::LeftButton);
+  QCOMPARE(settings.GetDefaultBookMark().value_or(""), std::string("gamma"));
+  QCOMPARE(dialog.List()->item(0)->text(), QStringLiteral("alpha"));
+  QCOMPARE(dialog.List()->item(2)->text(), QStringLiteral("gamma  (default)"));
+  Shoot(dialog, "manage-bookmarks-default");
+
+  dialog.RenameSelected(std::string("my \"gamma\""));
+  QCOMPARE(prompter.shown.back().text, std::string(kNameNotStorable));
+  dialog.RenameSelected(std::string("delta"));
+  QCOMPARE(dialog.List()->item(2)->text(), QStringLiteral("delta  (default)"));
+  QCOMPARE(settings.GetDefaultBookMark().value_or(""), std::string("delta"));
+  QCOMPARE(dialog.Manager().Renames(), (std::vector<std::pair<std::string, std::string>>{{"gamma", "delta"}}));
 }
 
 void PublishWidgetsTest::bookmarkMenuChecksDefault() {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace brimfold {
+
+// What a file was when it was last sent: its size and a SHA-256 of its content.
+struct FileStamp {
+  std::int64_t size = 0;
+  std::string sha256; // lower-case hex
+
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of a local file; nothing when it cannot be read.
+std::optional<FileStamp> StampFile(const std::filesystem::path& file);
+
+// The files of each page's last complete post, per server folder: for the page
+// and each server folder, every file sent (by its path relative to that folder,
+// "lamp.htm", "lamp/a.jpg") with its stamp. Kept in "PublishedFiles.txt" beside
+// the upload list, so a republish can send only what changed.
+class PublishedFiles {
+public:
+  using Files = std::map<std::string, FileStamp>;
+
+  explicit PublishedFiles(std::filesystem::path file) : m_file(std::move(file)) {}
+
+  // The files of the last complete post of `page` to `destination`; empty when none.
+  Files Get(const std::string& page, const std::string& destination) const;
+  // Replaces that record and rewrites the file; false when it cannot be written.
+  bool Set(const std::string& page, const std::string& destination, const Files& files);
+
+  static std::filesystem::path BesideUploadList(const std::filesystem::path& uploadList);
+
+private:
+  std::filesystem::path m_file;
+};
+
+} // namespace brimfold
