@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ pkg-config ninja-build ccache
   libgumbo-dev
-  libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libheif-dev libwebp-dev
   libcurl4-openssl-dev
   libhunspell-dev hunspell-en-us
   nettle-dev
@@ -14,6 +14,7 @@ packages=(
   qt6-webchannel-dev qt6-svg-dev
   libgtest-dev libgmock-dev python3-pyftpdlib python3-openssl openssl xvfb xauth
   libbenchmark-dev libvips-tools imagemagick curl
+  libheif-examples webp
 )
 
 missing=()
