@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ pkg-config ninja-build ccache
   libgumbo-dev
-  libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libheif-dev libwebp-dev
   libcurl4-openssl-dev
   libhunspell-dev hunspell-en-us
   nettle-dev
@@ -17,6 +17,7 @@ packages=(
   libbenchmark-dev libvips-tools imagemagick curl
   dpkg-dev librsvg2-bin desktop-file-utils appstream
   chromium python3-websocket
+  libheif-examples webp
 )
 
 missing=()

@@ -2,12 +2,13 @@
 # Lays out the benchmark photographs in DIR (default: bench-photos in the current
 # folder): real photographs of 8 to 24 megapixels from Debian's wallpaper packages,
 # as lossless baseline and progressive JPEGs, plus quarter-turned (portrait) and
-# cropped variants. Also installs the tools the benchmark compares against.
+# cropped variants, and the baseline set again as phones save photos: HEIC, AVIF
+# (heif-enc) and WebP (cwebp). Also installs the tools the benchmark compares against.
 # Needs root for apt-get; nothing is downloaded but Debian packages.
 set -eu
 dir=${1:-bench-photos}
 packages="python3-pil lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 mate-backgrounds
-  libjpeg-turbo-progs libvips-tools imagemagick"
+  libjpeg-turbo-progs libvips-tools imagemagick libheif-examples webp"
 missing=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
@@ -18,7 +19,7 @@ if [ -n "$missing" ]; then
 fi
 
 rm -rf "$dir"
-mkdir -p "$dir/baseline" "$dir/progressive"
+mkdir -p "$dir/baseline" "$dir/progressive" "$dir/heic" "$dir/avif" "$dir/webp"
 megapixels() { identify -format '%w %h' "$1" | awk '{ printf "%d", $1 * $2 / 1000000 }'; }
 for p in lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 mate-backgrounds; do
   dpkg -L "$p" | grep -iE '\.jpe?g$' || true
@@ -41,4 +42,15 @@ done | sort -u | while read -r photo; do
     ;;
   esac
 done
-echo "$(ls "$dir/baseline" | wc -l) baseline and $(ls "$dir/progressive" | wc -l) progressive photos in $dir"
+# Quality about what phones use; the fast encoder presets keep this script short,
+# and they change little of what decoding costs.
+for photo in "$dir"/baseline/*.jpg; do
+  name=$(basename "$photo" .jpg)
+  heif-enc -q 60 -p preset=fast -o "$dir/heic/$name.heic" "$photo" >/dev/null
+  heif-enc -A -q 60 -p speed=8 -o "$dir/avif/$name.avif" "$photo" >/dev/null
+  cwebp -quiet -q 80 "$photo" -o "$dir/webp/$name.webp"
+done
+for set in baseline progressive heic avif webp; do
+  printf '%s %s, ' "$(ls "$dir/$set" | wc -l)" "$set"
+done
+echo "photos in $dir"

@@ -5,10 +5,12 @@
 //   bench/images/fetch_photos.sh build/bench-photos
 //   BRIMFOLD_BENCH_PHOTOS=build/bench-photos build/bin/bench_images
 #include "base/FileIo.h"
+#include "images/HeifDecoder.h"
 #include "images/ImageDecoder.h"
 #include "images/ImageManager.h"
 #include "images/ImageRecord.h"
 #include "images/JpegCodec.h"
+#include "images/WebpDecoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,8 +83,13 @@ bool Skip(benchmark::State& state, const std::vector<Photo>& photos) {
   return true;
 }
 
+// The JPEG and WebP photos and the HEIC and AVIF ones (one container) as phones save them.
+const char* const kJpegSets[] = {"baseline", "progressive"};
+const char* const kPhoneSets[] = {"heic", "avif", "webp"};
+
 // The physical limit, as djpeg has it but without starting a process per photo:
-// read the file and decode it at the same DCT scale, pixels thrown away.
+// read the file and decode it as small as the format's decoder allows (JPEG's DCT
+// scale, libwebp's scaler; HEVC and AV1 have no reduced decode), pixels thrown away.
 void Floor(benchmark::State& state, const std::string& set, bool pair) {
   const auto& photos = Photos(set);
   if (Skip(state, photos))
@@ -91,7 +98,11 @@ void Floor(benchmark::State& state, const std::string& set, bool pair) {
     for (const Photo& photo : photos) {
       auto [w, h] = CopySize(photo.info, pair);
       auto data = ReadWholeFile(photo.path);
-      benchmark::DoNotOptimize(DecodeJpeg(*data, 2 * w, 2 * h));
+      switch (photo.info.format) {
+      case ImageFormat::Heif: benchmark::DoNotOptimize(DecodeHeif(*data)); break;
+      case ImageFormat::Webp: benchmark::DoNotOptimize(DecodeWebp(*data, 2 * w, 2 * h)); break;
+      default: benchmark::DoNotOptimize(DecodeJpeg(*data, 2 * w, 2 * h)); break;
+      }
     }
   PerPhoto(state, photos.size());
 }
@@ -201,7 +212,7 @@ std::string MagickCommand() {
 }
 
 void Register() {
-  for (const std::string set : {"baseline", "progressive"})
+  for (const std::string set : kJpegSets)
     for (bool pair : {false, true}) {
       const std::string kind = std::string(pair ? "pair/" : "page/") + set;
       auto add = [&](const std::string& name, auto function) {
@@ -219,6 +230,22 @@ void Register() {
       if (!pair)
         add("magick", [=](benchmark::State& s) { Tool(s, set, MagickCommand()); });
     }
+  // The peer for the phone formats is vipsthumbnail, which reads them through the
+  // same libheif and libwebp.
+  for (const std::string set : kPhoneSets)
+    for (bool pair : {false, true}) {
+      const std::string kind = std::string(pair ? "pair/" : "page/") + set;
+      auto add = [&](const std::string& name, auto function) {
+        benchmark::RegisterBenchmark((name + "/" + kind).c_str(), function)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+      };
+      add("floor", [=](benchmark::State& s) { Floor(s, set, pair); });
+      add("ours", [=](benchmark::State& s) { Ours(s, set, pair); });
+      add("pool", [=](benchmark::State& s) { Pool(s, set, pair); });
+      add("vips", [=](benchmark::State& s) { Tool(s, set, VipsCommand(pair)); });
+    }
 }
 
 // Keeps the median time of every benchmark and prints the ratios at the end.
@@ -234,7 +261,9 @@ public:
     ConsoleReporter::Finalize();
     auto& out = GetOutputStream();
     out << "\nRatios of medians (lower is better for ours/x; pool speed-up higher is better):\n";
-    for (const std::string set : {"baseline", "progressive"})
+    std::vector<std::string> sets(std::begin(kJpegSets), std::end(kJpegSets));
+    sets.insert(sets.end(), std::begin(kPhoneSets), std::end(kPhoneSets));
+    for (const std::string& set : sets)
       for (const std::string kind : {"page", "pair"}) {
         const std::string suffix = "/" + kind + "/" + set;
         auto time = [&](const std::string& name) {
@@ -244,11 +273,13 @@ public:
         const double ours = time("ours");
         if (ours <= 0)
           continue;
+        const double count = static_cast<double>(std::max<std::size_t>(Photos(set).size(), 1));
         char line[256];
-        std::snprintf(line, sizeof line, "%-5s %-12s ours/floor %.2f  ours/djpeg %.2f", kind.c_str(),
-                      set.c_str(), ours / time("floor"), ours / time("djpeg"));
+        std::snprintf(line, sizeof line, "%-5s %-12s ms/photo: ours %.0f floor %.0f vips %.0f  ours/floor %.2f",
+                      kind.c_str(), set.c_str(), ours / count, time("floor") / count, time("vips") / count,
+                      ours / time("floor"));
         out << line;
-        for (const std::string tool : {"pillow", "vips", "magick"})
+        for (const std::string tool : {"djpeg", "pillow", "vips", "magick"})
           if (time(tool) > 0) {
             std::snprintf(line, sizeof line, "  ours/%s %.2f", tool.c_str(), ours / time(tool));
             out << line;
@@ -269,7 +300,9 @@ private:
 // run does not count.
 std::string PeakMemory() {
   std::string report;
-  for (const std::string set : {"baseline", "progressive"}) {
+  std::vector<std::string> sets(std::begin(kJpegSets), std::end(kJpegSets));
+  sets.insert(sets.end(), std::begin(kPhoneSets), std::end(kPhoneSets));
+  for (const std::string& set : sets) {
     // Only headers are read here: photo bytes loaded now would count in the child.
     std::string largestPath;
     std::uint64_t pixels = 0;

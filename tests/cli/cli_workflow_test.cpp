@@ -2,8 +2,11 @@
 // and a real FTP server on loopback.
 #include "FtpTestServer.h"
 #include "SshTestServer.h"
+#include "PhonePictures.h"
 #include "TestEnvironment.h"
 #include "TestPictures.h"
+
+#include "images/ImageDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +285,29 @@ TEST_F(CliWorkflowTest, FailuresPrintTheirMessages) {
   EXPECT_FALSE(fs::exists(Work() / "new.htm"));
   EXPECT_FALSE(fs::exists(test::BuiltInstall() / "content/templates/x.htm"));
   EXPECT_EQ(TestEnvironment::ReadFile(Work() / "plain.htm"), "<html><body><p>Not made here.</p></body></html>");
+}
+
+TEST_F(CliWorkflowTest, PhonePhotosBecomeJpegCopies) {
+  const RgbImage photo = test::PatternImage(1600, 1200);
+  const std::vector<std::pair<std::string, std::string>> files{
+      {"iphone.HEIC", test::HeifBytes(photo)},
+      {"download.avif", test::HeifBytes(photo, {.av1 = true})},
+      {"android.webp", test::WebpBytes(photo)}};
+  std::vector<std::string> args{"new", "-o", Page()};
+  for (const auto& [name, bytes] : files) {
+    test::WriteBytes(env.Root() / "photos" / name, bytes);
+    args.push_back((env.Root() / "photos" / name).string());
+  }
+  CliRun made = Cli(args);
+  ASSERT_EQ(made.status, 0) << made.err;
+  auto table = ImageTable();
+  for (const char* copy : {"iphone.jpg", "download.jpg", "android.jpg"}) {
+    EXPECT_EQ(table[copy].at(1), "234x175") << copy;
+    auto info = ProbeImageFile((Work() / "shop" / copy).string());
+    ASSERT_TRUE(info) << copy;
+    EXPECT_EQ(info->format, ImageFormat::Jpeg) << copy;
+    EXPECT_EQ(std::pair(info->width, info->height), std::pair(234u, 175u)) << copy;
+  }
 }
 
 TEST_F(CliWorkflowTest, WrongPasswordFailsAndRecordsNothing) {

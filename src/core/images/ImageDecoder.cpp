@@ -2,9 +2,11 @@
 
 #include "base/FileIo.h"
 #include "images/BmpDecoder.h"
+#include "images/HeifDecoder.h"
 #include "images/JpegCodec.h"
 #include "images/PngDecoder.h"
 #include "images/Resampler.h"
+#include "images/WebpDecoder.h"
 
 #include <algorithm>
 #include <fstream>
@@ -19,6 +21,10 @@ std::optional<ImageFormat> Sniff(std::string_view data) {
     return ImageFormat::Png;
   if (data.size() >= 2 && data.substr(0, 2) == "BM")
     return ImageFormat::Bmp;
+  if (LooksLikeWebp(data))
+    return ImageFormat::Webp;
+  if (LooksLikeHeif(data))
+    return ImageFormat::Heif;
   return std::nullopt;
 }
 
@@ -66,6 +72,22 @@ std::optional<SourceInfo> ProbeImage(std::string_view data) {
     info.height = header->height;
     break;
   }
+  case ImageFormat::Heif: {
+    auto header = ReadHeifHeader(data);
+    if (!header)
+      return std::nullopt;
+    info.width = header->width;
+    info.height = header->height;
+    break;
+  }
+  case ImageFormat::Webp: {
+    auto header = ReadWebpHeader(data);
+    if (!header)
+      return std::nullopt;
+    info.width = header->width;
+    info.height = header->height;
+    break;
+  }
   }
   if (info.orientation.SwapsSides())
     std::swap(info.width, info.height);
@@ -99,6 +121,8 @@ std::optional<DecodedImage> DecodeImage(std::string_view data, std::uint32_t upr
   case ImageFormat::Jpeg: pixels = DecodeJpeg(data, minWidth, minHeight); break;
   case ImageFormat::Png: pixels = DecodePng(data); break;
   case ImageFormat::Bmp: pixels = DecodeBmp(data); break;
+  case ImageFormat::Heif: pixels = DecodeHeif(data); break;
+  case ImageFormat::Webp: pixels = DecodeWebp(data, minWidth, minHeight); break;
   }
   if (!pixels)
     return std::nullopt;

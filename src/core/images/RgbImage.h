@@ -25,4 +25,13 @@ struct RgbImage {
   bool Empty() const { return width == 0 || height == 0; }
 };
 
+// One row of straight (not premultiplied) RGBA pixels composited over white into RGB.
+inline void RgbaRowOverWhite(const std::uint8_t* rgba, std::uint8_t* rgb, std::uint32_t width) {
+  for (std::uint32_t x = 0; x < width; ++x, rgba += 4, rgb += 3) {
+    const std::uint32_t a = rgba[3];
+    for (int c = 0; c < 3; ++c)
+      rgb[c] = static_cast<std::uint8_t>((rgba[c] * a + 255 * (255 - a) + 127) / 255);
+  }
+}
+
 } // namespace brimfold

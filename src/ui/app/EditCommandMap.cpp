@@ -80,7 +80,7 @@ void RunDialogCommand(const EditCommand& command, JHtmlView& view) {
     view.print(printer.get());
   } else if (name == QLatin1String("insertImage")) {
     const QString file = QFileDialog::getOpenFileName(&view, QStringLiteral("Insert image"), QString(),
-                                                      QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp)"));
+                                                      QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.webp *.avif)"));
     if (!file.isEmpty())
       view.ExecCommand(name, QUrl::fromLocalFile(file).toString());
   } else if (name == QLatin1String("createLink")) {

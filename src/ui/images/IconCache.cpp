@@ -1,5 +1,7 @@
 #include "IconCache.h"
 
+#include "ImageLists.h"
+
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStyle>
@@ -10,8 +12,6 @@
 namespace brimfold::ui {
 
 namespace {
-
-const char* const kImageExtensions[] = {".bmp", ".jpg", ".jpeg", ".jpe", ".jfif", ".jff", ".jif", ".jtf", ".rle", ".png"};
 
 IconCacheEntry NamedEntry(const QMimeType& type) {
   IconCacheEntry entry;
@@ -53,8 +53,8 @@ void JIconCache::Init(const std::string& defaultTemplate) {
 void JIconCache::RunWorker() {
   using namespace std::chrono_literals;
   QMimeDatabase db;
-  for (const char* extension : kImageExtensions) {
-    QMimeType type = db.mimeTypeForFile(QStringLiteral("x") + QLatin1String(extension), QMimeDatabase::MatchExtension);
+  for (const std::string& extension : ImageExtensions()) {
+    QMimeType type = db.mimeTypeForFile(QStringLiteral("x") + QString::fromStdString(extension), QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault())
       continue;
     IconCacheEntry entry = NamedEntry(type);

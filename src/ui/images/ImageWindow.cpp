@@ -1,14 +1,37 @@
 #include "ImageWindow.h"
 
+#include "base/FileIo.h"
 #include "base/Prompter.h"
+#include "images/ImageDecoder.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
 #include <QThreadPool>
 
 namespace brimfold::ui {
+namespace {
+
+// Pictures Qt has no reader for (HEIC, AVIF, WebP) are decoded as their page
+// copies are, at no less than twice the target size.
+QImage DecodeWithCore(const QString& fileName, QSize target) {
+  auto data = ReadWholeFile(fileName.toStdString());
+  if (!data)
+    return {};
+  auto decoded = DecodeImage(*data, static_cast<std::uint32_t>(std::max(target.width(), 1)),
+                             static_cast<std::uint32_t>(std::max(target.height(), 1)));
+  if (!decoded)
+    return {};
+  const Orientation& turn = decoded->info.orientation;
+  const RgbImage upright = turn.IsIdentity() ? std::move(decoded->pixels) : turn.Apply(decoded->pixels);
+  return QImage(upright.pixels.data(), static_cast<int>(upright.width), static_cast<int>(upright.height),
+                static_cast<qsizetype>(upright.Stride()), QImage::Format_RGB888)
+      .copy();
+}
+
+} // namespace
 
 JImageWindow::JImageWindow(Prompter& prompter, QWidget* parent) : QWidget(parent), m_prompter(prompter) {
   setObjectName(QStringLiteral("ImageWindow"));
@@ -40,7 +63,7 @@ void JImageWindow::SetImage(const std::string& path) {
         if (full.isValid() && target.width() > 0 && target.height() > 0 &&
             (full.width() > 2 * target.width() || full.height() > 2 * target.height()))
           reader.setScaledSize(full.scaled(2 * target, Qt::KeepAspectRatioByExpanding));
-        QImage image = reader.read();
+        QImage image = reader.canRead() ? reader.read() : DecodeWithCore(file_name, target);
         auto token = alive.lock();
         if (!token || *token != generation)
           return;

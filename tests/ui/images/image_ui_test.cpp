@@ -7,6 +7,7 @@
 #include "ImageWindow.h"
 #include "ManipImagesDlg.h"
 #include "PageElementHandlers.h"
+#include "PhonePictures.h"
 #include "ProfileIni.h"
 #include "page/ElementPath.h"
 #include "page/HtmlPage.h"
@@ -129,6 +130,34 @@ private slots:
     list.FillFromFolder(folder);
     QCOMPARE(RowNames(list), (Names{"a.JPG"}));
     QCOMPARE(list.RecordAt(0)->typeText, std::string("JPG File"));
+  }
+
+  // Photos as phones save them are listed and previewed, though Qt itself reads none of them.
+  void PhonePhotosAreListedAndPreviewed() {
+    ImageUiFixture f;
+    fs::path folder = f.env.Root() / "phone";
+    fs::create_directories(folder);
+    const RgbImage orange = SolidImage(64, 48, 240, 140, 20);
+    WriteBytes(folder / "d.HEIC", HeifBytes(orange));
+    WriteBytes(folder / "e.avif", HeifBytes(orange, {.av1 = true}));
+    WriteBytes(folder / "f.webp", WebpBytes(orange));
+    TestEnvironment::WriteFile(folder / "g.txt", "notes");
+    JBrowseListControl list(nullptr);
+    list.FillFromFolder(folder);
+    Names names = RowNames(list);
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, (Names{"d.HEIC", "e.avif", "f.webp"}));
+    for (const char* name : {"d.HEIC", "e.avif", "f.webp"}) {
+      JImageWindow window(f.prompter);
+      window.resize(100, 100);
+      QSignalSpy ready(&window, &JImageWindow::PictureReady);
+      window.SetImage((folder / name).string());
+      QVERIFY2(ready.wait(5000), name);
+      QVERIFY2(!window.Picture().isNull(), name);
+      const QColor shown = window.grab().toImage().pixelColor(50, 50);
+      QVERIFY2(std::abs(shown.red() - 240) < 20 && std::abs(shown.green() - 140) < 20 && std::abs(shown.blue() - 20) < 20,
+               name);
+    }
   }
 
   void MovingRows() {
