@@ -100,8 +100,8 @@ void CorePageHost::ReadSidecar(const fs::path& pagePath) {
     ImageRecord record;
     record.sourcePath = line.path;
     record.outputPath = (folder / line.fileName).string();
-    record.capFactor = static_cast<float>(line.factors[0]);
-    record.sizeFactor = static_cast<float>(line.factors[1]);
+    record.capFactor = line.factors[0];
+    record.sizeFactor = line.factors[1];
     record.quality = static_cast<std::uint32_t>(line.numbers[0]);
     record.rotation = line.numbers[1];
     record.brightness = line.numbers[2];
