@@ -111,5 +111,30 @@ TEST(PageHostTest, ModifyAfterReopeningKeepsThePlacedSize) {
   }
 }
 
+TEST(PageHostTest, SaveFailsWhenTheSidecarCannotBeWritten) {
+  PageFixture f;
+  f.OpenTemplate(1);
+  f.AddPictures({f.Picture("photo.jpg", 320, 240)});
+  const fs::path pagePath = f.page->PagePath();
+  ASSERT_TRUE(page::WritePageFile(f.page->Doc(), pagePath, f.prompter));
+  CorePageHost host(f.settings, f.images, f.prompter, f.progress);
+  host.LoadPage(pagePath.string());
+  ASSERT_NE(host.Page(), nullptr);
+  host.Page()->SetDirty(true);
+  // A folder where the sidecar belongs cannot be replaced by a file.
+  const fs::path sidecar = f.env.Root() / "page.inf";
+  fs::create_directories(sidecar / "in the way");
+  f.prompter.shown.clear();
+  EXPECT_FALSE(host.SavePage(""));
+  ASSERT_EQ(f.prompter.shown.size(), 1u);
+  EXPECT_EQ(f.prompter.shown[0].text, "Error: Unable to save file to " + sidecar.string());
+  EXPECT_TRUE(host.IsDirty());
+
+  fs::remove_all(sidecar);
+  EXPECT_TRUE(host.SavePage(""));
+  EXPECT_FALSE(host.IsDirty());
+  EXPECT_TRUE(fs::is_regular_file(sidecar));
+}
+
 } // namespace
 } // namespace brimfold::test

@@ -140,7 +140,8 @@ void JHtmlPage::UpdateEnlargedPages(int action, const std::string& value, const 
       if (action == 10) text->insert(at, "bgColor=" + value + " ");
       if (action == 12) text->insert(at, "background=./" + FileNameOf(value) + " ");
     }
-    WriteFileAtomically(page, *text);
+    if (!WriteFileAtomically(page, *text))
+      m_prompter.Message("Error: Unable to save file to " + page.string(), MessageIcon::Error);
   }
   m_progress.End();
 }

@@ -32,8 +32,8 @@ std::optional<SidecarLine> ParseSidecarLine(std::string_view text);
 // The sidecar of a page: the page's path with ".inf" in place of its extension.
 std::filesystem::path SidecarPath(const std::filesystem::path& pagePath);
 // Every line of a sidecar file; nothing when it cannot be read or a line is malformed.
-std::optional<std::vector<SidecarLine>> ReadImageSidecar(const std::filesystem::path& path);
+[[nodiscard]] std::optional<std::vector<SidecarLine>> ReadImageSidecar(const std::filesystem::path& path);
 // Replaces the sidecar file atomically; false on failure.
-bool WriteImageSidecar(const std::filesystem::path& path, const std::vector<SidecarLine>& lines);
+[[nodiscard]] bool WriteImageSidecar(const std::filesystem::path& path, const std::vector<SidecarLine>& lines);
 
 } // namespace brimfold::page

@@ -703,7 +703,9 @@ void JFtpManager::RecordUpload(const std::string& pagePath, const std::string& s
   }
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  WriteFileAtomically(file, content);
+  // Ignored on purpose: the upload itself went through, only its address is not
+  // remembered, and publishing reads any "Error" message as a failed upload.
+  (void)WriteFileAtomically(file, content);
 }
 
 } // namespace brimfold
