@@ -142,15 +142,14 @@ TEST_F(CliWorkflowTest, BuildsPublishesAndSharesAPage) {
 
   CliRun modified = Cli({"modify", Page(), "photo2.jpg", "--quality", "85", "--rotate", "right"});
   ASSERT_EQ(modified.status, 0) << modified.err;
-  // Turned right: the copy stands upright now. (The sidecar keeps the size factor
-  // to two decimals, so a copy rewritten after reopening the page is a little smaller.)
-  std::string size = ImageTable().at("photo2.jpg").at(1);
-  std::size_t x = size.find('x');
-  EXPECT_LT(std::stoi(size.substr(0, x)), std::stoi(size.substr(x + 1))) << size;
+  // Turned right: the copy stands upright now, at the size placing gave it.
+  EXPECT_EQ(ImageTable().at("photo2.jpg").at(1), "175x234");
   EXPECT_EQ(ImageTable().at("photo1.jpg").at(1), "234x175");
   std::string sidecar = TestEnvironment::ReadFile(Work() / "shop.inf");
-  EXPECT_NE(sidecar.find("photo2.jpg," + photos[1] + ",0.75,0.30,85,90,0,"), std::string::npos) << sidecar;
-  EXPECT_NE(sidecar.find("photo1.jpg," + photos[0] + ",0.75,0.30,50,-1,0,234,175\n"), std::string::npos) << sidecar;
+  EXPECT_NE(sidecar.find("photo2.jpg," + photos[1] + ",0.75,0.3046875,85,90,0,175,234\n"), std::string::npos)
+      << sidecar;
+  EXPECT_NE(sidecar.find("photo1.jpg," + photos[0] + ",0.75,0.3046875,50,-1,0,234,175\n"), std::string::npos)
+      << sidecar;
 
   ASSERT_EQ(Cli({"thumbnails", "on", Page()}).status, 0);
   EXPECT_EQ(ImageTable().count("bfth_photo2.jpg"), 1u);
@@ -219,6 +218,36 @@ TEST_F(CliWorkflowTest, EditsThePicturesAndSavesUnderANewName) {
   EXPECT_TRUE(fs::exists(Work() / "my_copy" / "tall.jpg"));
   EXPECT_NE(TestEnvironment::ReadFile(Work() / "my_copy.inf").find("tall.jpg," + tall), std::string::npos);
   EXPECT_NE(TestEnvironment::ReadFile(Work() / "my_copy.htm").find("./my_copy/tall.jpg"), std::string::npos);
+}
+
+// Every command reopens the page, so each change below starts from the sidecar.
+TEST_F(CliWorkflowTest, SizesSurviveReopeningThePage) {
+  struct Case {
+    const char* photo;
+    std::uint32_t width, height;
+    const char* placed;
+    const char* afterQuality;
+    const char* afterRotation;
+    const char* afterHalfSize;
+  };
+  const Case cases[] = {
+      {"small.jpg", 640, 480, "233x175", "233x175", "175x233", "240x320"},
+      {"large.jpg", 2048, 1536, "234x175", "234x175", "175x234", "288x384"},
+      {"tall.jpg", 600, 800, "168x224", "168x224", "224x168", "400x300"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.photo);
+    CliRun made = Cli({"new", "--force", "-o", Page(), Photo(c.photo, c.width, c.height)});
+    ASSERT_EQ(made.status, 0) << made.err;
+    auto shown = [&] { return ImageTable().at(c.photo).at(1); };
+    EXPECT_EQ(shown(), c.placed);
+    ASSERT_EQ(Cli({"modify", Page(), c.photo, "--quality", "80"}).status, 0);
+    EXPECT_EQ(shown(), c.afterQuality);
+    ASSERT_EQ(Cli({"modify", Page(), c.photo, "--rotate", "right"}).status, 0);
+    EXPECT_EQ(shown(), c.afterRotation);
+    ASSERT_EQ(Cli({"modify", Page(), c.photo, "--size", "50"}).status, 0);
+    EXPECT_EQ(shown(), c.afterHalfSize);
+  }
 }
 
 TEST_F(CliWorkflowTest, SpellReportsEachProblem) {

@@ -119,11 +119,11 @@ TEST(PageMarkupTest, PhoneStylesAreAddedToTheHeadOnce) {
 
 TEST(ImageSidecarTest, LinesReadBackAsWritten) {
   SidecarLine line{"My_Photo__1_.jpg", "/home/u/Pictures/My Photo (1),copy.JPEG", {0.5, 1.125}, {640, 480, 85, -90, 0}};
-  EXPECT_EQ(FormatSidecarLine(line), "My_Photo__1_.jpg,/home/u/Pictures/My Photo (1),copy.JPEG,0.50,1.12,640,480,85,-90,0\n");
+  EXPECT_EQ(FormatSidecarLine(line), "My_Photo__1_.jpg,/home/u/Pictures/My Photo (1),copy.JPEG,0.50,1.125,640,480,85,-90,0\n");
   auto back = ParseSidecarLine(FormatSidecarLine(line));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->path, line.path);
-  EXPECT_DOUBLE_EQ(back->factors[1], 1.12);
+  EXPECT_EQ(back->factors, line.factors);
   EXPECT_EQ(back->numbers, line.numbers);
   for (const char* bad : {"", "a.jpg,path,1.0,1.0,1,2,3,4", "a.jpg,p,1.0,x,1,2,3,4,5", "a.jpg,p,1.0,1.0,1,2,3,4,5.5"})
     EXPECT_FALSE(ParseSidecarLine(bad)) << bad;
@@ -138,6 +138,41 @@ TEST(ImageSidecarTest, LinesReadBackAsWritten) {
   TestEnvironment::WriteFile(path, "b.jpg,/b.png,1.00,1.00,1,2,3,4,5\r\ngarbage\n");
   EXPECT_EQ(ReadImageSidecar(path), std::nullopt);
   EXPECT_EQ(ReadImageSidecar(env.Root() / "none.inf"), std::nullopt);
+}
+
+// Factors travel as the exact 32-bit floats the image manager computed (a reopened
+// page re-renders at the same sizes), and the two-decimal lines of older pages still read.
+TEST(ImageSidecarTest, FactorsReadBackAsTheSameFloat) {
+  struct Case {
+    const char* name;
+    float factor;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"one keeps two decimals", 1.0f, "1.00"},
+      {"half keeps two decimals", 0.5f, "0.50"},
+      {"234 of 640 below its decimal", 234.0f / 640.0f, "0.365625"},
+      {"cap of 2048", 0.375f, "0.375"},
+      {"234 of 768", 0.3046875f, "0.3046875"},
+      {"224 of 800", 0.28f, "0.28"},
+      {"thumbnail 163 of 1000", 0.163f, "0.163"},
+      {"no short decimal", 1.0f / 3.0f, "0.33333334"},
+      {"tiny", 1e-7f, "0.0000001"},
+      {"above one", 1.7f, "1.70"},
+  };
+  for (const Case& c : cases) {
+    SidecarLine line{"a.jpg", "/p/a.jpg", {c.factor, c.factor}, {50, -1, 0, 1, 1}};
+    std::string text = FormatSidecarLine(line);
+    EXPECT_EQ(text, std::string("a.jpg,/p/a.jpg,") + c.written + "," + c.written + ",50,-1,0,1,1\n") << c.name;
+    auto back = ParseSidecarLine(text);
+    ASSERT_TRUE(back) << c.name;
+    EXPECT_EQ(back->factors[0], c.factor) << c.name;
+  }
+  auto old = ParseSidecarLine("IMG_1.jpg,/p/IMG 1.JPG,0.37,0.30,50,-1,0,234,175\r\n");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->factors[0], 0.37f);
+  EXPECT_EQ(old->factors[1], 0.30f);
+  EXPECT_EQ(old->numbers, (std::array<int, 5>{50, -1, 0, 234, 175}));
 }
 
 } // namespace

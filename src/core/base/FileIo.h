@@ -8,7 +8,7 @@
 namespace brimfold {
 
 // The whole content of a file, or nothing when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+[[nodiscard]] std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 // Replaces `path` with `content` so that readers see either the old file or the
 // new one, never a part: a temporary file beside it is written, synced and renamed
@@ -16,12 +16,12 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 // Files that can be made again (picture copies) may skip the sync, which costs a
 // disk flush per file: after a crash they may be empty, never partly old.
 enum class FileSync { Durable, Skip };
-bool WriteFileAtomically(const std::filesystem::path& path, const std::string& content,
+[[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& path, const std::string& content,
                          mode_t mode = 0644, FileSync sync = FileSync::Durable);
 
 // Copies `from` over `to` the same way (never a half-written `to`); the copy
 // keeps the source's permissions and last-modified time. False on failure.
-bool CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to,
+[[nodiscard]] bool CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to,
                         FileSync sync = FileSync::Durable);
 
 } // namespace brimfold

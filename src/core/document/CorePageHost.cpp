@@ -100,8 +100,8 @@ void CorePageHost::ReadSidecar(const fs::path& pagePath) {
     ImageRecord record;
     record.sourcePath = line.path;
     record.outputPath = (folder / line.fileName).string();
-    record.capFactor = static_cast<float>(line.factors[0]);
-    record.sizeFactor = static_cast<float>(line.factors[1]);
+    record.capFactor = line.factors[0];
+    record.sizeFactor = line.factors[1];
     record.quality = static_cast<std::uint32_t>(line.numbers[0]);
     record.rotation = line.numbers[1];
     record.brightness = line.numbers[2];
@@ -115,7 +115,7 @@ void CorePageHost::ReadSidecar(const fs::path& pagePath) {
       m_images.Regenerate(line.fileName, folder.string());
 }
 
-void CorePageHost::WriteSidecar(const fs::path& pagePath) const {
+bool CorePageHost::WriteSidecar(const fs::path& pagePath) const {
   std::vector<std::string> files;
   m_page->CollectImageFiles(page::ImageSelection::EveryWithEnlarged, files);
   std::set<std::string> written;
@@ -131,7 +131,11 @@ void CorePageHost::WriteSidecar(const fs::path& pagePath) const {
                      {static_cast<int>(record->quality), record->rotation, record->brightness,
                       static_cast<int>(record->outWidth), static_cast<int>(record->outHeight)}});
   }
-  page::WriteImageSidecar(page::SidecarPath(pagePath), lines);
+  const fs::path sidecar = page::SidecarPath(pagePath);
+  if (page::WriteImageSidecar(sidecar, lines))
+    return true;
+  m_prompter.Message("Error: Unable to save file to " + sidecar.string(), MessageIcon::Error);
+  return false;
 }
 
 bool CorePageHost::SavePage(const std::string& path) {
@@ -142,7 +146,9 @@ bool CorePageHost::SavePage(const std::string& path) {
   SetTitle(m_page->Doc(), TitleText(m_page->Doc()));
   if (!page::WritePageFile(m_page->Doc(), target, m_prompter))
     return false;
-  WriteSidecar(target);
+  // Without its sidecar a reopened page would lose its pictures' settings.
+  if (!WriteSidecar(target))
+    return false;
   m_page->SetDirty(false);
   return true;
 }

@@ -27,7 +27,7 @@ public:
 
   bool HasWindow() const override { return true; }
   bool IsDirty() const override;
-  bool SavePage(const std::string& path) override;
+  [[nodiscard]] bool SavePage(const std::string& path) override;
   void LoadPage(const std::string& path) override;
   std::string Location() const override { return m_location; }
   bool CollectImageFiles(page::ImageSelection which, std::vector<std::string>& files) const override;
@@ -47,7 +47,8 @@ private:
   // Reads the page's image sidecar into the image manager; rewrites the copies
   // when a line names a copy that is missing.
   void ReadSidecar(const std::filesystem::path& pagePath);
-  void WriteSidecar(const std::filesystem::path& pagePath) const;
+  // False, after telling the user, when the sidecar could not be written.
+  [[nodiscard]] bool WriteSidecar(const std::filesystem::path& pagePath) const;
 
   const JSettings& m_settings;
   JImageManager& m_images;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -101,13 +102,18 @@ JImageManager::RenderKey JImageManager::MakeKey(const std::string& sourcePath, s
 }
 
 RenderedCopies JImageManager::RenderFile(const std::string& sourcePath, const std::vector<CopySpec>& specs) {
-  auto data = ReadWholeFile(sourcePath);
-  if (!data) {
-    RenderedCopies none;
-    none.jpegs.resize(specs.size());
+  RenderedCopies none;
+  none.jpegs.resize(specs.size());
+  try {
+    auto data = ReadWholeFile(sourcePath);
+    if (!data)
+      return none;
+    return RenderCopies(*data, specs);
+  } catch (const std::bad_alloc&) {
+    // A picture too large for the memory left fails like an unreadable one, on a
+    // worker as on the calling thread; the other pictures go on.
     return none;
   }
-  return RenderCopies(*data, specs);
 }
 
 bool JImageManager::IsSourceFile(const std::string& path) const {
@@ -160,7 +166,8 @@ std::vector<bool> JImageManager::WriteCopies(const std::vector<ImageRecord*>& re
       if (prepared.key == key)
         rendered = std::move(prepared.copies);
     } catch (const std::exception&) {
-      // A render that failed on a worker (out of memory) is simply redone here.
+      // The job was dropped or failed outside the render (which reports running out
+      // of memory as a failed picture); render here.
     }
   }
   if (!rendered)
@@ -174,7 +181,8 @@ std::vector<bool> JImageManager::WriteCopies(const std::vector<ImageRecord*>& re
       // write counts as failed.
       record.outWidth = 1;
       record.outHeight = 1;
-      WriteFile(record.outputPath, BlankCopy(record.quality));
+      // Counted as failed whether or not the blank copy could be written.
+      (void)WriteFile(record.outputPath, BlankCopy(record.quality));
       written.push_back(false);
       continue;
     }

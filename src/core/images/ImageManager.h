@@ -93,7 +93,7 @@ private:
   // record's outWidth/outHeight are set and its write's success returned.
   std::vector<bool> WriteCopies(const std::vector<ImageRecord*>& records,
                                 std::optional<std::pair<std::uint32_t, std::uint32_t>> exactSize = {});
-  bool WriteFile(const std::string& outputPath, const std::optional<std::string>& jpeg) const;
+  [[nodiscard]] bool WriteFile(const std::string& outputPath, const std::optional<std::string>& jpeg) const;
   bool IsSourceFile(const std::string& path) const;
   static RenderKey MakeKey(const std::string& sourcePath, std::vector<CopySpec> specs);
   static RenderedCopies RenderFile(const std::string& sourcePath, const std::vector<CopySpec>& specs);

@@ -35,6 +35,24 @@ void OnMessage(j_common_ptr cinfo, int level) {
     manager->truncated = true;
 }
 
+// Destroy the codec however its function is left: a return, the error jump back to
+// the setjmp, or an exception such as bad_alloc while the picture is filled in.
+// Declared before the setjmp, so the jump skips no destructor. Destroying a codec
+// that was never created is a no-op.
+struct DecompressGuard {
+  jpeg_decompress_struct& cinfo;
+  ~DecompressGuard() { jpeg_destroy_decompress(&cinfo); }
+};
+
+struct CompressGuard {
+  jpeg_compress_struct& cinfo;
+  unsigned char*& buffer; // the memory destination's output, ours to free
+  ~CompressGuard() {
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+  }
+};
+
 void InstallErrorManager(ErrorManager& manager) {
   jpeg_std_error(&manager.pub);
   manager.pub.error_exit = OnError;
@@ -128,17 +146,15 @@ std::optional<JpegHeader> ReadJpegHeader(std::string_view data) {
   cinfo.err = &errors.pub;
   InstallErrorManager(errors);
   JpegHeader header;
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_decompress(&cinfo);
+  DecompressGuard guard{cinfo};
+  if (setjmp(errors.jump))
     return std::nullopt;
-  }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, Bytes(data), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&cinfo, TRUE);
   header.width = cinfo.image_width;
   header.height = cinfo.image_height;
   header.progressive = cinfo.progressive_mode != 0;
-  jpeg_destroy_decompress(&cinfo);
   if (header.width == 0 || header.height == 0)
     return std::nullopt;
   header.exifOrientation = ReadExifOrientation(data);
@@ -153,21 +169,18 @@ std::optional<RgbImage> DecodeJpeg(std::string_view data, std::uint32_t minWidth
   ErrorManager errors;
   cinfo.err = &errors.pub;
   InstallErrorManager(errors);
-  // Both outlive the jump.
+  // All three outlive the jump.
   RgbImage image;
   std::vector<std::uint8_t> cmykRow;
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_decompress(&cinfo);
+  DecompressGuard guard{cinfo};
+  if (setjmp(errors.jump))
     return std::nullopt;
-  }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, Bytes(data), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&cinfo, TRUE);
   if (cinfo.image_width == 0 || cinfo.image_height == 0 ||
-      std::uint64_t{cinfo.image_width} * cinfo.image_height > maxPixels) {
-    jpeg_destroy_decompress(&cinfo);
+      std::uint64_t{cinfo.image_width} * cinfo.image_height > maxPixels)
     return std::nullopt;
-  }
   // Largest shrink first: 1/8, 2/8, ... until the picture is big enough.
   cinfo.scale_denom = 8;
   for (unsigned num = 1; num <= 8; ++num) {
@@ -200,7 +213,6 @@ std::optional<RgbImage> DecodeJpeg(std::string_view data, std::uint32_t minWidth
     }
   }
   jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
   if (errors.truncated)
     return std::nullopt;
   return image;
@@ -215,11 +227,9 @@ std::optional<std::string> EncodeJpeg(const RgbImage& image, int quality) {
   InstallErrorManager(errors);
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
+  CompressGuard guard{cinfo, buffer};
+  if (setjmp(errors.jump))
     return std::nullopt;
-  }
   jpeg_create_compress(&cinfo);
   jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = image.width;
@@ -236,10 +246,7 @@ std::optional<std::string> EncodeJpeg(const RgbImage& image, int quality) {
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::string out(reinterpret_cast<const char*>(buffer), size);
-  std::free(buffer);
-  return out;
+  return std::string(reinterpret_cast<const char*>(buffer), size);
 }
 
 } // namespace brimfold

@@ -141,7 +141,8 @@ void JHtmlPage::UpdateEnlargedPages(AreaAction action, const std::string& value,
       if (action == AreaAction::SetColor) text->insert(at, "bgColor=" + value + " ");
       if (action == AreaAction::SetBackground) text->insert(at, "background=./" + FileNameOf(value) + " ");
     }
-    WriteFileAtomically(page, *text);
+    if (!WriteFileAtomically(page, *text))
+      m_prompter.Message("Error: Unable to save file to " + page.string(), MessageIcon::Error);
   }
   m_progress.End();
 }

@@ -9,10 +9,19 @@ namespace brimfold::page {
 
 namespace {
 
-std::string FormatFactor(double value) {
+std::string FormatFactor(float value) {
+  // Shortest fixed notation that reads back as the same float; pages written with
+  // two decimals (0.37 for 0.365625) came back a few pixels off.
   char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-  return std::string(buffer, result.ptr);
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  std::string text(buffer, result.ptr);
+  std::size_t point = text.find('.');
+  if (point == std::string::npos) {
+    point = text.size();
+    text += '.';
+  }
+  if (text.size() - point - 1 < 2) text.append(2 - (text.size() - point - 1), '0');
+  return text;
 }
 
 template <typename T> bool ReadNumber(std::string_view text, T& value) {
@@ -25,7 +34,7 @@ template <typename T> bool ReadNumber(std::string_view text, T& value) {
 
 std::string FormatSidecarLine(const SidecarLine& line) {
   std::string out = line.fileName + "," + line.path;
-  for (double f : line.factors) out += "," + FormatFactor(f);
+  for (float f : line.factors) out += "," + FormatFactor(f);
   for (int n : line.numbers) out += "," + std::to_string(n);
   out += '\n';
   return out;

@@ -10,18 +10,20 @@
 namespace brimfold::page {
 
 // One line of a page's image sidecar N.inf: the image's file name and the
-// fields of its image record (a path, two decimal factors, five integers), as
-// "%s,%s,%.2f,%.2f,%d,%d,%d,%d,%d".
+// fields of its image record (a path, the cap and size factors, five integers),
+// comma separated.
 struct SidecarLine {
   std::string fileName;
   std::string path;
-  std::array<double, 2> factors{};
+  std::array<float, 2> factors{};
   std::array<int, 5> numbers{};
 
   bool operator==(const SidecarLine&) const = default;
 };
 
-// The line with its "\n". Factors are written with two decimals and a "." whatever the locale.
+// The line with its "\n". Factors are written with a "." whatever the locale, with
+// at least two decimals and as many more as it takes to read back the same float:
+// a picture re-rendered after the page is reopened gets the same size as before.
 std::string FormatSidecarLine(const SidecarLine& line);
 // Reads one line (with or without its line end). The path may hold commas; the
 // file name may not. Nothing when the line does not have that form.
@@ -30,8 +32,8 @@ std::optional<SidecarLine> ParseSidecarLine(std::string_view text);
 // The sidecar of a page: the page's path with ".inf" in place of its extension.
 std::filesystem::path SidecarPath(const std::filesystem::path& pagePath);
 // Every line of a sidecar file; nothing when it cannot be read or a line is malformed.
-std::optional<std::vector<SidecarLine>> ReadImageSidecar(const std::filesystem::path& path);
+[[nodiscard]] std::optional<std::vector<SidecarLine>> ReadImageSidecar(const std::filesystem::path& path);
 // Replaces the sidecar file atomically; false on failure.
-bool WriteImageSidecar(const std::filesystem::path& path, const std::vector<SidecarLine>& lines);
+[[nodiscard]] bool WriteImageSidecar(const std::filesystem::path& path, const std::vector<SidecarLine>& lines);
 
 } // namespace brimfold::page

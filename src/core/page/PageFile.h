@@ -21,6 +21,6 @@ void DeclareUtf8(Document& doc);
 
 // Writes the document as UTF-8, declaring it (DeclareUtf8), replacing the file
 // atomically. On failure "Error: Unable to save file to " + path and false.
-bool WritePageFile(Document& doc, const std::filesystem::path& path, Prompter& prompter);
+[[nodiscard]] bool WritePageFile(Document& doc, const std::filesystem::path& path, Prompter& prompter);
 
 } // namespace brimfold::page

@@ -940,7 +940,9 @@ void JFtpManager::RecordUploadFor(const std::string& bookmarkName, const std::st
   }
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  WriteFileAtomically(file, content);
+  // Ignored on purpose: the upload itself went through, only its address is not
+  // remembered, and publishing reads any "Error" message as a failed upload.
+  (void)WriteFileAtomically(file, content);
 }
 
 } // namespace brimfold

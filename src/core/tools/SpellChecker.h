@@ -43,7 +43,7 @@ public:
   bool SetMainDictionary(const std::filesystem::path& dicPath);
   bool HasMainDictionary() const { return m_hunspell != nullptr; }
   // Creates an empty user dictionary file; false when it cannot be written.
-  static bool CreateUserDictionary(const std::filesystem::path& path);
+  [[nodiscard]] static bool CreateUserDictionary(const std::filesystem::path& path);
   // Uses `path` as the user dictionary: its words (one a line, UTF-8) are
   // accepted, and Add appends to it. False when the file cannot be read.
   bool SetUserDictionary(const std::filesystem::path& path);

@@ -12,7 +12,8 @@ std::optional<DictionaryList> SetUpSpelling(const JSettings& settings, SpellChec
     if (const DictEntry* current = list->Current()) checker.SetMainDictionary(current->path);
     const std::filesystem::path userDictionary = UserDictionaryPath(list->folder);
     std::error_code error;
-    if (!std::filesystem::exists(userDictionary, error)) SpellChecker::CreateUserDictionary(userDictionary);
+    // Without the file checking still works; only words the user adds are not kept.
+    if (!std::filesystem::exists(userDictionary, error)) (void)SpellChecker::CreateUserDictionary(userDictionary);
     checker.SetUserDictionary(userDictionary);
   }
   checker.SetOptions(LoadSpellOptions(profile, checker.Options()));

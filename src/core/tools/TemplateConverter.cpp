@@ -358,8 +358,9 @@ Node* JHTMLConvert::RecordElement(const SequenceRecord& record) const {
   return nullptr;
 }
 
-void JHTMLConvert::WriteBlockFiles() {
+bool JHTMLConvert::WriteBlockFiles() {
   std::filesystem::path folder = m_settings.GetPlaceHolderDirectory();
+  bool written = true;
   for (std::size_t i = 0; i < m_records.size(); ++i) {
     const SequenceRecord& record = m_records[i];
     std::string html = record.html;
@@ -380,9 +381,10 @@ void JHTMLConvert::WriteBlockFiles() {
         }
       }
     }
-    // A block file that cannot be written is left out; the others still go.
-    WriteFileAtomically(folder / (record.name + ".HTM"), BlockFileText(html, next));
+    // A template without one of its block files cannot grow: the save fails.
+    written = WriteFileAtomically(folder / (record.name + ".HTM"), BlockFileText(html, next)) && written;
   }
+  return written;
 }
 
 std::optional<std::filesystem::path> JHTMLConvert::SaveTemplate() {
@@ -397,10 +399,10 @@ std::optional<std::filesystem::path> JHTMLConvert::SaveTemplate() {
   for (const SequenceRecord& record : m_records)
     if (!record.internal) ++repeatable;
   std::string firstSequence = m_records.empty() ? std::string() : m_records.front().name;
-  WriteBlockFiles();
+  const bool blocksWritten = WriteBlockFiles();
   // The page as it stands holds every repeatable block once: that is its minimum.
   std::string text = page::ApplyTemplateHead(page::Serialize(m_page->Doc()), firstSequence, repeatable, repeatable);
-  bool saved = WriteFileAtomically(savePath, text);
+  bool saved = blocksWritten && WriteFileAtomically(savePath, text);
   if (!saved) Error("Error: Unable to save converted template : " + m_savePath);
   Reset();
   m_progress.Step();

@@ -91,7 +91,8 @@ private:
   void AddRecord(std::string name, std::string html, page::Node* element, bool internal, bool placeholder);
   // The record's element in the page as it is now.
   page::Node* RecordElement(const SequenceRecord& record) const;
-  void WriteBlockFiles();
+  // False when a block file could not be written (the others are still written).
+  bool WriteBlockFiles();
   bool AskYes(const std::string& text);
   void Error(const std::string& text);
 

@@ -457,7 +457,9 @@ void CShowloomApp::SwitchUploadView(bool toServer) {
       m_doc->NewWorkingCopy(false);
       m_doc->CopyPageFiles(m_doc->WorkPage(), PageAddressToPath(view->Location()), false, "");
     }
-    view->SavePage(m_doc->WorkPage());
+    // The page view stays (the save told the user why) rather than leave edits unsaved behind.
+    if (!view->SavePage(m_doc->WorkPage()))
+      return;
   }
   if (uploadPage.empty())
     uploadPage = m_doc->SourceTemplate();
@@ -492,7 +494,12 @@ void CShowloomApp::OnViewModePreview() {
       mode->m_strPreviewPage = m_doc->WorkPage();
     } else if (view->IsDirty()) {
       mode->m_strPreviewPage = m_doc->WorkPage();
-      view->SavePage(m_doc->WorkPage());
+      // The preview would show the page without its last edits; editing goes on instead.
+      if (!view->SavePage(m_doc->WorkPage())) {
+        mode->SetPreview(false);
+        m_frame->UpdateCommandUi();
+        return;
+      }
     } else {
       mode->m_strPreviewPage = PageAddressToPath(view->Location());
     }

@@ -52,7 +52,7 @@ void JImageWindow::SetImage(const std::string& path) {
       file.close();
       m_path = path;
       QPointer<JImageWindow> self(this);
-      std::weak_ptr<int> alive = m_generation;
+      std::weak_ptr<std::atomic<int>> alive = m_generation;
       QSize target = size();
       QString file_name = QString::fromStdString(path);
       QThreadPool::globalInstance()->start([self, alive, generation, target, file_name] {

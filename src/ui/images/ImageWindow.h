@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -38,7 +39,9 @@ private:
   Prompter& m_prompter;
   std::string m_path;
   QImage m_picture;
-  std::shared_ptr<int> m_generation = std::make_shared<int>(0);
+  // Bumped on the UI thread, read by the decoding pool thread: a decode whose
+  // number is no longer current is thrown away.
+  std::shared_ptr<std::atomic<int>> m_generation = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace brimfold::ui

@@ -357,12 +357,12 @@ bool JHtmlView::SavePage(const std::string& path) {
   if (!page)
     return false;
   const std::string before = page::Serialize(page->Doc());
-  if (!m_model.SavePage(path))
-    return false;
-  // The engine must show what was saved, or the next edit would bring the old addresses back.
+  const bool saved = m_model.SavePage(path);
+  // The engine must show what the model now holds (the relinked addresses), saved
+  // or not, or the next edit would bring the old addresses back.
   if (page::Serialize(page->Doc()) != before)
     ShowModel();
-  return true;
+  return saved;
 }
 
 bool JHtmlView::CollectImageFiles(page::ImageSelection which, std::vector<std::string>& files) const {

@@ -63,7 +63,7 @@ public:
   // PageHost.
   bool HasWindow() const override { return true; }
   bool IsDirty() const override;
-  bool SavePage(const std::string& path) override;
+  [[nodiscard]] bool SavePage(const std::string& path) override;
   // The very first page is loaded through "about:blank".
   void LoadPage(const std::string& path) override;
   std::string Location() const override { return m_model.Location(); }
