@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QSettings>
 
 #include <QAction>
@@ -49,10 +51,13 @@ struct App {
   test::RecordingPrompter prompter;
   ScriptedFileDialog dialog;
   std::unique_ptr<ui::CShowloomApp> app;
+  // The application's own message boxes instead of the recording prompter.
+  bool messageBoxes = false;
 
   App() { env.UseBuiltInstall(); }
   bool Start() {
-    app = std::make_unique<ui::CShowloomApp>(ui::AppOptions{std::nullopt, &prompter, &dialog, false});
+    app = std::make_unique<ui::CShowloomApp>(
+        ui::AppOptions{std::nullopt, messageBoxes ? nullptr : &prompter, &dialog, false});
     if (!app->InitInstance())
       return false;
     app->Frame()->activateWindow();
@@ -75,12 +80,147 @@ struct App {
   }
 };
 
+// One server bookmark, so entering "Upload to web" needs no wizard.
+bool SaveABookmark(Prompter& prompter) {
+  ServerBookmark shop;
+  shop.name = "shop";
+  shop.server = "127.0.0.1";
+  shop.login = "seller";
+  shop.password = *JStringCipher::FromSettings(JSettings()).EncipherPassword("s3cret").text;
+  shop.serverFolder = "/";
+  shop.webFolder = "http://www.example.org";
+  BookmarkTable bookmarks;
+  bookmarks.Add(shop);
+  return bookmarks.SaveUserBookmarks(JSettings(), prompter);
+}
+
+// Answers the next message box with `act` once it is up, recording its text and buttons.
+struct BoxAnswer {
+  QString text;
+  QMessageBox::StandardButtons buttons;
+  bool answered = false;
+};
+void AnswerNextBox(BoxAnswer& record, std::function<void(QMessageBox&)> act) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, &record, act = std::move(act)] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+      return;
+    poll->stop();
+    poll->deleteLater();
+    record.text = box->text();
+    record.buttons = box->standardButtons();
+    const QString folder = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
+    if (!folder.isEmpty())
+      box->grab().save(folder + QStringLiteral("/unsaved-changes-question.png"));
+    act(*box);
+    record.answered = true;
+  });
+  poll->start(50);
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT
 
 private slots:
+  // "Save changes to file?" before every action that would drop the page:
+  // Cancel and Escape keep it open and unchanged, No drops it, Yes saves first.
+  void unsavedChangesQuestionCanBeCancelled_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("New, Escape keeps the page") << QStringLiteral("new") << QStringLiteral("escape");
+    QTest::newRow("New, No discards the changes") << QStringLiteral("new") << QStringLiteral("no");
+    QTest::newRow("recent file, Cancel keeps the page") << QStringLiteral("recent") << QStringLiteral("cancel");
+    QTest::newRow("recent file, Yes saves and opens") << QStringLiteral("recent") << QStringLiteral("yes");
+    QTest::newRow("closing the window, Escape keeps it open") << QStringLiteral("close") << QStringLiteral("escape");
+    QTest::newRow("Exit, Cancel keeps the window") << QStringLiteral("exit") << QStringLiteral("cancel");
+    QTest::newRow("Exit, No closes") << QStringLiteral("exit") << QStringLiteral("no");
+  }
+  void unsavedChangesQuestionCanBeCancelled() {
+    QFETCH(QString, action);
+    QFETCH(QString, answer);
+    App a;
+    a.messageBoxes = true;
+    const std::filesystem::path other = a.env.Root() / "docs" / "other.htm";
+    test::TestEnvironment::WriteFile(other, "<html><head><title>Other</title></head><body><p>Other page</p></body></html>");
+    {
+      QSettings profile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/brimfold/profile.ini"),
+                        QSettings::IniFormat);
+      profile.setValue(QStringLiteral("Recent File List/File1"), QString::fromStdString(other.string()));
+    }
+    QVERIFY(a.Start());
+    QVERIFY(a.CaretIn("td", "Type a caption"));
+    QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Blue vase. "));
+    QTRY_VERIFY(a.View().IsDirty());
+    const std::string location = a.View().Location();
+    const std::filesystem::path saved = a.env.Root() / "docs" / "vase.htm";
+    a.dialog.answer = saved.string();
+
+    BoxAnswer box;
+    AnswerNextBox(box, [answer](QMessageBox& shown) {
+      if (answer == QLatin1String("escape"))
+        QTest::keyClick(&shown, Qt::Key_Escape);
+      else
+        QTest::mouseClick(shown.button(answer == QLatin1String("yes")  ? QMessageBox::Yes
+                                       : answer == QLatin1String("no") ? QMessageBox::No
+                                                                       : QMessageBox::Cancel),
+                          Qt::LeftButton);
+    });
+    if (action == QLatin1String("new"))
+      QTest::keyClick(a.View().focusProxy(), Qt::Key_N, Qt::ControlModifier);
+    else if (action == QLatin1String("recent"))
+      a.Frame().Action(ui::cmd::FileMru1)->trigger();
+    else if (action == QLatin1String("exit"))
+      a.Frame().Action(ui::cmd::AppExit)->trigger();
+    else
+      a.Frame().close();
+    QTRY_VERIFY(box.answered);
+    QCOMPARE(box.text, QStringLiteral("Save changes to file?"));
+    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+
+    const bool closing = action == QLatin1String("close") || action == QLatin1String("exit");
+    if (answer == QLatin1String("escape") || answer == QLatin1String("cancel")) {
+      QTest::qWait(300);
+      QVERIFY(a.Frame().isVisible());
+      QCOMPARE(a.View().Location(), location);
+      QVERIFY(a.View().IsDirty());
+      QVERIFY(a.View().GetDocumentHtml().find("Blue vase. Type a caption") != std::string::npos);
+      QVERIFY(!std::filesystem::exists(saved));
+    } else if (closing) {
+      QTRY_VERIFY(!a.Frame().isVisible());
+    } else {
+      // New opens the default page again, the recent file another one: either way without the edits.
+      QTRY_VERIFY(!a.View().IsLoading() && a.View().GetDocumentHtml().find("Blue vase.") == std::string::npos);
+      QVERIFY(!a.View().IsDirty());
+      QCOMPARE(a.View().Location().ends_with("/other.htm"), action == QLatin1String("recent"));
+      QCOMPARE(std::filesystem::exists(saved), answer == QLatin1String("yes"));
+      if (answer == QLatin1String("yes"))
+        QVERIFY(test::TestEnvironment::ReadFile(saved).find("Blue vase. Type a caption") != std::string::npos);
+    }
+  }
+
+  // Upload asks to save only a page changed since it was opened or saved.
+  void uploadAsksToSaveOnlyAChangedPage() {
+    App a;
+    QVERIFY(SaveABookmark(a.prompter));
+    QVERIFY(a.Start());
+    ui::JPropertyView& pane = *a.app->TaskPane();
+    pane.TaskButtonWidget(TaskButton::UploadToWeb)->click();
+    QVERIFY(a.Frame().FtpView());
+    QVERIFY(a.prompter.shown.empty());
+    pane.TaskButtonWidget(TaskButton::ChangeText)->click();
+    QTRY_VERIFY(a.Frame().PageView() && !a.View().IsLoading());
+    QVERIFY(a.CaretIn("td", "Type a caption"));
+    a.View().setFocus();
+    QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Lamp. "));
+    QTRY_VERIFY(a.View().IsDirty());
+    pane.TaskButtonWidget(TaskButton::UploadToWeb)->click();
+    QCOMPARE(a.prompter.shown.size(), std::size_t{1});
+    QVERIFY(a.prompter.shown.front().text.starts_with("Save changes to page prior to transferring?"));
+  }
+
   void startsWithTheSingletonsInOrder() {
     App a;
     QVERIFY(a.Start());
@@ -196,16 +336,7 @@ private slots:
   void taskButtonsKeepExactlyOneTask() {
     App a;
     // With a bookmark at hand, entering "Upload to web" asks for none.
-    ServerBookmark shop;
-    shop.name = "shop";
-    shop.server = "127.0.0.1";
-    shop.login = "seller";
-    shop.password = *JStringCipher::FromSettings(JSettings()).EncipherPassword("s3cret").text;
-    shop.serverFolder = "/";
-    shop.webFolder = "http://www.example.org";
-    BookmarkTable bookmarks;
-    bookmarks.Add(shop);
-    QVERIFY(bookmarks.SaveUserBookmarks(JSettings(), a.prompter));
+    QVERIFY(SaveABookmark(a.prompter));
     QVERIFY(a.Start());
     ui::JPropertyView& pane = *a.app->TaskPane();
     QVERIFY(pane.IsChecked(TaskButton::ChooseTheme));

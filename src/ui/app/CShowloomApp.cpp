@@ -386,7 +386,8 @@ void CShowloomApp::ShowAbout() {
 
 bool CShowloomApp::OnClose() {
   JHtmlView* view = m_frame->PageView();
-  m_doc->PromptSaveChanges(view && view->IsPreview());
+  if (!m_doc->PromptSaveChanges(view && view->IsPreview()))
+    return false;
   m_frame->SavePlacement(*m_profileIni);
   m_profile->sync();
   m_doc->OnCloseDocument();
@@ -435,10 +436,7 @@ void CShowloomApp::SwitchUploadView(bool toServer) {
   JHtmlView* view = m_frame->PageView();
   if (!view)
     return;
-  const bool isTemplate = m_doc->PathName().empty() &&
-                          ToLowerAscii(m_doc->SourceTemplate()).find(ToLowerAscii(m_settings->GetTemplateDirectory())) !=
-                              std::string::npos;
-  if ((view->IsDirty() || m_doc->HasWorkingCopy() || isTemplate) &&
+  if ((view->IsDirty() || m_doc->HasWorkingCopy()) &&
       m_prompter->Ask(kSaveBeforeUpload, AskButtons::OkCancel) == Answer::Ok) {
     m_doc->SetSavingForUpload(true);
     m_doc->DoFileSave();
