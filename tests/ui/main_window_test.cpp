@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/CShowloomApp.h"
 #include "app/CommandIds.h"
+#include "app/HelpWindow.h"
 #include "app/JPropertyView.h"
 #include "page/JHtmlView.h"
 #include "tools/JProgressDlg.h"
@@ -16,7 +17,11 @@
 #include "publish/StringCipher.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
+#include <QToolBar>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QMessageBox>
 #include <QTimer>
 #include <QSettings>
@@ -53,11 +58,12 @@ struct App {
   std::unique_ptr<ui::CShowloomApp> app;
   // The application's own message boxes instead of the recording prompter.
   bool messageBoxes = false;
+  bool firstRunHelp = false;
 
   App() { env.UseBuiltInstall(); }
   bool Start() {
     app = std::make_unique<ui::CShowloomApp>(
-        ui::AppOptions{std::nullopt, messageBoxes ? nullptr : &prompter, &dialog, false});
+        ui::AppOptions{std::nullopt, messageBoxes ? nullptr : &prompter, &dialog, firstRunHelp});
     if (!app->InitInstance())
       return false;
     app->Frame()->activateWindow();
@@ -92,6 +98,42 @@ bool SaveABookmark(Prompter& prompter) {
   BookmarkTable bookmarks;
   bookmarks.Add(shop);
   return bookmarks.SaveUserBookmarks(JSettings(), prompter);
+}
+
+// Stands in for the desktop's browser: records the addresses handed to it.
+class DesktopBrowser : public QObject {
+  Q_OBJECT
+public:
+  QList<QUrl> opened;
+  Q_INVOKABLE void open(const QUrl& url) { opened.append(url); }
+};
+
+// Runs a script in the page of `view` and waits for its value.
+QVariant RunScript(QWebEngineView& view, const QString& script) {
+  QVariant result;
+  bool done = false;
+  view.page()->runJavaScript(script, [&](const QVariant& value) {
+    result = value;
+    done = true;
+  });
+  if (!QTest::qWaitFor([&] { return done; }, 10000))
+    qWarning() << "no reply to" << script;
+  return result;
+}
+
+// Clicks with the mouse on the first element that `selector` finds.
+bool ClickElement(QWebEngineView& view, const QString& selector) {
+  // The first line box of the element, just inside its start: a link can wrap.
+  const QVariantList box =
+      RunScript(view, QStringLiteral("(() => { const e = document.querySelector('%1'); const r = e.getClientRects()[0];"
+                                     "const x = r.left + 4, y = r.top + r.height / 2;"
+                                     "return [x, y, e.contains(document.elementFromPoint(x, y))]; })()")
+                          .arg(selector))
+          .toList();
+  if (box.size() != 3 || !box[2].toBool())
+    return false;
+  QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
+  return true;
 }
 
 // Answers the next message box with `act` once it is up, recording its text and buttons.
@@ -199,6 +241,58 @@ private slots:
       if (answer == QLatin1String("yes"))
         QVERIFY(test::TestEnvironment::ReadFile(saved).find("Blue vase. Type a caption") != std::string::npos);
     }
+  }
+
+  // Help shows the installed pages in the application's own window, offline;
+  // the web site opens in the desktop's browser.
+  void helpOpensInItsOwnWindow() {
+    App a;
+    a.firstRunHelp = true;
+    QVERIFY(a.Start());
+    QTRY_VERIFY(a.app->Help() && a.app->Help()->isVisible());
+    ui::HelpWindow& help = *a.app->Help();
+    QWebEngineView& view = *help.View();
+    QTRY_COMPARE(view.url().fileName(), QStringLiteral("Brimfold_help_contents_FirstTime.htm"));
+    QVERIFY(view.url().isLocalFile());
+
+    help.close();
+    a.View().setFocus();
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_F1);
+    QTRY_VERIFY(help.isVisible());
+    QTRY_COMPARE(view.url().fileName(), QStringLiteral("Brimfold_help_contents.htm"));
+    QTRY_COMPARE(help.windowTitle(), QStringLiteral("Brimfold Help - Brimfold Help"));
+    QTRY_VERIFY(RunScript(view, QStringLiteral("document.readyState")).toString() == QLatin1String("complete"));
+
+    QVERIFY(ClickElement(view, QStringLiteral(".toc a[href=\"brimfold_help_adding_digital_images.htm\"]")));
+    QTRY_COMPARE(view.url().fileName(), QStringLiteral("brimfold_help_adding_digital_images.htm"));
+    QTRY_VERIFY(help.BackAction()->isEnabled());
+    auto* bar = help.findChild<QToolBar*>();
+    QVERIFY(bar);
+    QTest::mouseClick(bar->widgetForAction(help.BackAction()), Qt::LeftButton);
+    QTRY_COMPARE(view.url().fileName(), QStringLiteral("Brimfold_help_contents.htm"));
+    QTRY_VERIFY(help.ForwardAction()->isEnabled());
+    QTest::mouseClick(bar->widgetForAction(help.ForwardAction()), Qt::LeftButton);
+    QTRY_COMPARE(view.url().fileName(), QStringLiteral("brimfold_help_adding_digital_images.htm"));
+    QTest::mouseClick(bar->widgetForAction(help.ContentsAction()), Qt::LeftButton);
+    QTRY_COMPARE(view.url().fileName(), QStringLiteral("Brimfold_help_contents.htm"));
+    const QString folder = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
+    if (!folder.isEmpty()) {
+      QTest::qWait(500);
+      help.grab().save(folder + QStringLiteral("/help-window.png"));
+    }
+
+    // A link to the web site: the desktop's browser gets it, the window stays.
+    DesktopBrowser browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    RunScript(view, QStringLiteral("(() => { const a = document.createElement('a'); a.id = 'web';"
+                                   "a.href = 'https://www.brimfold.example/help'; a.textContent = 'On the web';"
+                                   "document.body.prepend(a); return true; })()"));
+    QVERIFY(ClickElement(view, QStringLiteral("#web")));
+    QTRY_COMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.brimfold.example/help"))});
+    QTest::qWait(300);
+    QCOMPARE(view.url().fileName(), QStringLiteral("Brimfold_help_contents.htm"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QVERIFY(a.prompter.shown.empty());
   }
 
   // Upload asks to save only a page changed since it was opened or saved.

@@ -93,7 +93,7 @@ CMainFrame::CMainFrame(JPropertyView* taskPane, JHtmlView* pageView, QWidget* pa
   AddCommand(edit, cmd::EditFind, QStringLiteral("&Find"), QStringLiteral("Find text"), QKeySequence(Qt::CTRL | Qt::Key_F));
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  AddCommand(help, cmd::HelpContents, QStringLiteral("Brimfold help..."), QString());
+  AddCommand(help, cmd::HelpContents, QStringLiteral("Brimfold help..."), QString(), QKeySequence::HelpContents);
   AddCommand(help, cmd::ReportProblem, QStringLiteral("&Report a problem..."), QString());
   help->addSeparator();
   AddCommand(help, cmd::AppAbout, QStringLiteral("&About Brimfold..."),
