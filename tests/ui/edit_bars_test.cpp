@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QImage>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -465,7 +466,21 @@ private slots:
   void converterCommandOpensOneConverterWindow() {
     App a(PageWith(QStringLiteral("<p>text</p>")));
     QVERIFY(a.Start(TaskButton::ChooseTheme));
-    a.app->OnCommand(32970);
+    // Tools > "Make a template from this page…" opens it.
+    QMenu* tools = nullptr;
+    for (QAction* entry : a.app->Frame()->menuBar()->actions())
+      if (entry->text() == QLatin1String("&Tools"))
+        tools = entry->menu();
+    QVERIFY(tools);
+    QAction* make = a.app->Frame()->Action(32970);
+    QVERIFY(tools->actions().contains(make));
+    QCOMPARE(make->text().remove(QLatin1Char('&')), QStringLiteral("Make a template from this page\u2026"));
+    tools->popup(a.app->Frame()->mapToGlobal(QPoint(120, 20)));
+    QTRY_VERIFY(tools->isVisible());
+    Shot(*tools, QStringLiteral("tools-menu-converter"));
+    tools->setActiveAction(make);
+    QTest::keyClick(tools, Qt::Key_Return);
+    QTRY_VERIFY(a.app->Bars()->Converter() && a.app->Bars()->Converter()->isVisible());
     QPointer<ui::JHTMLConvert> converter = a.app->Bars()->Converter();
     QVERIFY(converter && converter->isVisible());
     a.app->OnCommand(32970);
