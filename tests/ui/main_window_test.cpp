@@ -376,6 +376,12 @@ private slots:
     QVERIFY(a.prompter.shown.empty());
   }
 
+  void fileMenuTextsAreSpelledOut() {
+    App a;
+    QVERIFY(a.Start());
+    QCOMPARE(a.Frame().Action(ui::cmd::FileSaveAs)->text(), QStringLiteral("Save &As..."));
+  }
+
   void saveAndSaveAsAreDisabledInPreview() {
     App a;
     QVERIFY(a.Start());

@@ -75,7 +75,7 @@ CMainFrame::CMainFrame(JPropertyView* taskPane, JHtmlView* pageView, QWidget* pa
   file->addSeparator();
   AddCommand(file, cmd::FileSave, QStringLiteral("&Save"), QStringLiteral("Save current page"),
              QKeySequence(Qt::CTRL | Qt::Key_S));
-  AddCommand(file, cmd::FileSaveAs, QStringLiteral("Save As......"), QStringLiteral("Save active page with new name"));
+  AddCommand(file, cmd::FileSaveAs, QStringLiteral("Save &As..."), QStringLiteral("Save active page with new name"));
   file->addSeparator();
   m_recentAnchor = AddCommand(file, cmd::FileMru1, QStringLiteral("Recent File"), QStringLiteral("Open this document"));
   m_recentAnchor->setEnabled(false);
