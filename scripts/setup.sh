@@ -11,7 +11,7 @@ packages=(
   libhunspell-dev hunspell-en-us
   nettle-dev
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginewidgets6
-  qt6-webchannel-dev qt6-svg-dev
+  qt6-webchannel-dev qt6-svg-dev libfontconfig-dev
   libgtest-dev libgmock-dev python3-pyftpdlib python3-openssl openssl xvfb xauth
   openssh-server openssh-client
   libbenchmark-dev libvips-tools imagemagick curl

@@ -7,6 +7,7 @@
 #include "app/JPropertyView.h"
 #include "page/DomWriter.h"
 #include "page/JHtmlView.h"
+#include "page/PageFonts.h"
 #include "tools/ColorPopup.h"
 #include "tools/JChooserWnd.h"
 #include "tools/JEditBar.h"
@@ -21,14 +22,20 @@
 #include <QComboBox>
 
 #include <algorithm>
-#include <QFontDatabase>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QImage>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
 
 namespace brimfold {
 
@@ -45,11 +52,22 @@ public:
 };
 
 
-// Two installed families, so the face list can show them.
-QStringList TwoFamilies() {
-  QStringList families = QFontDatabase::families();
-  families.sort(Qt::CaseInsensitive);
-  return families.mid(0, 2);
+// Whether the engine draws `family` itself rather than falling back: its text
+// measures differently from at least one of two fallbacks that differ.
+bool EngineDraws(ui::JHtmlView& view, const QString& family) {
+  const QString script = QStringLiteral(
+      "(() => { const c = document.createElement('canvas').getContext('2d');"
+      "const w = (f) => { c.font = '40px ' + f; return c.measureText('mmmWWWiiil 0123 QqgAy').width; };"
+      "const f = JSON.stringify(%1);"
+      "return w(f + ', monospace') !== w('monospace') || w(f + ', serif') !== w('serif'); })()")
+                             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{family}).toJson(QJsonDocument::Compact)) +
+                                  QStringLiteral("[0]"));
+  bool done = false, drawn = false;
+  view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
+    drawn = value.toBool();
+    done = true;
+  });
+  return QTest::qWaitFor([&] { return done; }, 10000) && drawn;
 }
 
 QString PageWith(const QString& body) {
@@ -175,8 +193,32 @@ private slots:
     QTRY_COMPARE(sizes->currentText(), entry);
   }
 
+  void faceListOffersFamiliesThePageCanUseOnce() {
+    App a(PageWith(QStringLiteral("<p>alpha</p>")));
+    QVERIFY(a.Start(TaskButton::ChangeText));
+    QComboBox* faces = a.EditBar().FontNameList();
+    QStringList entries;
+    for (int i = 0; i < faces->count(); ++i)
+      entries.append(faces->itemText(i));
+    QVERIFY(!entries.isEmpty());
+    QCOMPARE(entries, ui::PageFontFamilies());
+    QStringList sorted = entries;
+    sorted.sort(Qt::CaseInsensitive);
+    QCOMPARE(entries, sorted);
+    QStringList once = entries;
+    for (QString& entry : once)
+      entry = entry.toLower();
+    once.removeDuplicates();
+    QCOMPARE(once.size(), entries.size());
+    QStringList unusable;
+    for (const QString& entry : entries)
+      if (entry.contains(QLatin1Char('[')) || !EngineDraws(a.View(), entry))
+        unusable.append(entry);
+    QCOMPARE(unusable, QStringList());
+  }
+
   void listsMirrorTheCaretAndClearOnMixedFonts() {
-    const QStringList families = TwoFamilies();
+    const QStringList families = ui::PageFontFamilies().mid(0, 2);
     if (families.size() < 2)
       QSKIP("needs two installed font families");
     App a(PageWith(QStringLiteral("<p><font face=\"%1\" size=\"2\">one</font> <font face=\"%2\" size=\"5\">two</font></p>")
@@ -191,6 +233,49 @@ private slots:
     QVERIFY(a.Select("font", "one", "font", "one"));
     QTRY_COMPARE(a.EditBar().FontNameList()->currentText(), families[0]);
     QTRY_COMPARE(a.EditBar().FontSizeList()->currentText(), QStringLiteral("10"));
+  }
+
+  // The lists name the family and size the text is drawn with, whatever the
+  // page wrote; %1 is an installed family.
+  void listsFollowTheDrawnFont_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("family the engine lacks: the standard font, like plain text")
+        << QStringLiteral("<font face=\"No Such Family\">probe</font>") << false << QStringLiteral("12");
+    QTest::newRow("first installed family of a list")
+        << QStringLiteral("<font face=\"No Such Family, %1, serif\">probe</font>") << true << QStringLiteral("12");
+    QTest::newRow("quoted lower-case name in a style")
+        << QStringLiteral("<span style=\"font-family:'%2', serif; font-size:24px\">probe</span>") << true
+        << QStringLiteral("18");
+    QTest::newRow("size no HTML size gives")
+        << QStringLiteral("<span style=\"font-family:%1; font-size:15px\">probe</span>") << true << QString();
+  }
+  void listsFollowTheDrawnFont() {
+    QFETCH(QString, text);
+    QFETCH(bool, installed);
+    QFETCH(QString, size);
+    // An installed family other than the standard font, so each row tells them apart.
+    const QString standardFamily =
+        ui::DrawnFamily({}, *QWebEngineProfile::defaultProfile()->settings()).toLower();
+    QString family;
+    for (const QString& entry : ui::PageFontFamilies())
+      if (family.isEmpty() && entry.toLower() != standardFamily)
+        family = entry;
+    if (family.isEmpty())
+      QSKIP("needs an installed family besides the standard font");
+    App a(PageWith(QStringLiteral("<p>plain</p><p>%1</p>").arg(text.arg(family, family.toLower()))));
+    QVERIFY(a.Start(TaskButton::ChangeText));
+    QComboBox* faces = a.EditBar().FontNameList();
+    QComboBox* sizes = a.EditBar().FontSizeList();
+    QVERIFY(a.Caret("p", "plain"));
+    QTRY_VERIFY(faces->currentIndex() >= 0);
+    QTRY_COMPARE(sizes->currentText(), QStringLiteral("12"));
+    const QString standard = faces->currentText();
+    QVERIFY(a.Caret(text.startsWith(QLatin1String("<span")) ? "span" : "font", "probe"));
+    QTRY_COMPARE(faces->currentText(), installed ? family : standard);
+    QTRY_COMPARE(sizes->currentText(), size);
+    QCOMPARE(faces->currentIndex() >= 0, true);
   }
 
   void paletteColourColoursTheSelectionAndStaysOnTheButton() {
@@ -381,7 +466,21 @@ private slots:
   void converterCommandOpensOneConverterWindow() {
     App a(PageWith(QStringLiteral("<p>text</p>")));
     QVERIFY(a.Start(TaskButton::ChooseTheme));
-    a.app->OnCommand(32970);
+    // Tools > "Make a template from this page…" opens it.
+    QMenu* tools = nullptr;
+    for (QAction* entry : a.app->Frame()->menuBar()->actions())
+      if (entry->text() == QLatin1String("&Tools"))
+        tools = entry->menu();
+    QVERIFY(tools);
+    QAction* make = a.app->Frame()->Action(32970);
+    QVERIFY(tools->actions().contains(make));
+    QCOMPARE(make->text().remove(QLatin1Char('&')), QStringLiteral("Make a template from this page\u2026"));
+    tools->popup(a.app->Frame()->mapToGlobal(QPoint(120, 20)));
+    QTRY_VERIFY(tools->isVisible());
+    Shot(*tools, QStringLiteral("tools-menu-converter"));
+    tools->setActiveAction(make);
+    QTest::keyClick(tools, Qt::Key_Return);
+    QTRY_VERIFY(a.app->Bars()->Converter() && a.app->Bars()->Converter()->isVisible());
     QPointer<ui::JHTMLConvert> converter = a.app->Bars()->Converter();
     QVERIFY(converter && converter->isVisible());
     a.app->OnCommand(32970);

@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/CShowloomApp.h"
 #include "app/CommandIds.h"
+#include "app/HelpWindow.h"
 #include "app/JPropertyView.h"
 #include "page/JHtmlView.h"
 #include "tools/JProgressDlg.h"
@@ -16,7 +17,13 @@
 #include "publish/StringCipher.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
+#include <QToolBar>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QMessageBox>
+#include <QTimer>
 #include <QSettings>
 
 #include <QAction>
@@ -49,10 +56,14 @@ struct App {
   test::RecordingPrompter prompter;
   ScriptedFileDialog dialog;
   std::unique_ptr<ui::CShowloomApp> app;
+  // The application's own message boxes instead of the recording prompter.
+  bool messageBoxes = false;
+  bool firstRunHelp = false;
 
   App() { env.UseBuiltInstall(); }
   bool Start() {
-    app = std::make_unique<ui::CShowloomApp>(ui::AppOptions{std::nullopt, &prompter, &dialog, false});
+    app = std::make_unique<ui::CShowloomApp>(
+        ui::AppOptions{std::nullopt, messageBoxes ? nullptr : &prompter, &dialog, firstRunHelp});
     if (!app->InitInstance())
       return false;
     app->Frame()->activateWindow();
@@ -75,12 +86,235 @@ struct App {
   }
 };
 
+// One server bookmark, so entering "Upload to web" needs no wizard.
+bool SaveABookmark(Prompter& prompter) {
+  ServerBookmark shop;
+  shop.name = "shop";
+  shop.server = "127.0.0.1";
+  shop.login = "seller";
+  shop.password = *JStringCipher::FromSettings(JSettings()).EncipherPassword("s3cret").text;
+  shop.serverFolder = "/";
+  shop.webFolder = "http://www.example.org";
+  BookmarkTable bookmarks;
+  bookmarks.Add(shop);
+  return bookmarks.SaveUserBookmarks(JSettings(), prompter);
+}
+
+// Stands in for the desktop's browser: records the addresses handed to it.
+class DesktopBrowser : public QObject {
+  Q_OBJECT
+public:
+  QList<QUrl> opened;
+  Q_INVOKABLE void open(const QUrl& url) { opened.append(url); }
+};
+
+// Runs a script in the page of `view` and waits for its value.
+QVariant RunScript(QWebEngineView& view, const QString& script) {
+  QVariant result;
+  bool done = false;
+  view.page()->runJavaScript(script, [&](const QVariant& value) {
+    result = value;
+    done = true;
+  });
+  if (!QTest::qWaitFor([&] { return done; }, 10000))
+    qWarning() << "no reply to" << script;
+  return result;
+}
+
+// Clicks with the mouse on the first element that `selector` finds.
+bool ClickElement(QWebEngineView& view, const QString& selector) {
+  // The first line box of the element, just inside its start: a link can wrap.
+  const QVariantList box =
+      RunScript(view, QStringLiteral("(() => { const e = document.querySelector('%1'); const r = e.getClientRects()[0];"
+                                     "const x = r.left + 4, y = r.top + r.height / 2;"
+                                     "return [x, y, e.contains(document.elementFromPoint(x, y))]; })()")
+                          .arg(selector))
+          .toList();
+  if (box.size() != 3 || !box[2].toBool())
+    return false;
+  QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
+  return true;
+}
+
+// Answers the next message box with `act` once it is up, recording its text and buttons.
+struct BoxAnswer {
+  QString text;
+  QMessageBox::StandardButtons buttons;
+  bool answered = false;
+};
+void AnswerNextBox(BoxAnswer& record, std::function<void(QMessageBox&)> act) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, &record, act = std::move(act)] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+      return;
+    poll->stop();
+    poll->deleteLater();
+    record.text = box->text();
+    record.buttons = box->standardButtons();
+    const QString folder = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
+    if (!folder.isEmpty())
+      box->grab().save(folder + QStringLiteral("/unsaved-changes-question.png"));
+    act(*box);
+    record.answered = true;
+  });
+  poll->start(50);
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT
 
 private slots:
+  // "Save changes to file?" before every action that would drop the page:
+  // Cancel and Escape keep it open and unchanged, No drops it, Yes saves first.
+  void unsavedChangesQuestionCanBeCancelled_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("New, Escape keeps the page") << QStringLiteral("new") << QStringLiteral("escape");
+    QTest::newRow("New, No discards the changes") << QStringLiteral("new") << QStringLiteral("no");
+    QTest::newRow("recent file, Cancel keeps the page") << QStringLiteral("recent") << QStringLiteral("cancel");
+    QTest::newRow("recent file, Yes saves and opens") << QStringLiteral("recent") << QStringLiteral("yes");
+    QTest::newRow("closing the window, Escape keeps it open") << QStringLiteral("close") << QStringLiteral("escape");
+    QTest::newRow("Exit, Cancel keeps the window") << QStringLiteral("exit") << QStringLiteral("cancel");
+    QTest::newRow("Exit, No closes") << QStringLiteral("exit") << QStringLiteral("no");
+  }
+  void unsavedChangesQuestionCanBeCancelled() {
+    QFETCH(QString, action);
+    QFETCH(QString, answer);
+    App a;
+    a.messageBoxes = true;
+    const std::filesystem::path other = a.env.Root() / "docs" / "other.htm";
+    test::TestEnvironment::WriteFile(other, "<html><head><title>Other</title></head><body><p>Other page</p></body></html>");
+    {
+      QSettings profile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/brimfold/profile.ini"),
+                        QSettings::IniFormat);
+      profile.setValue(QStringLiteral("Recent File List/File1"), QString::fromStdString(other.string()));
+    }
+    QVERIFY(a.Start());
+    QVERIFY(a.CaretIn("td", "Type a caption"));
+    QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Blue vase. "));
+    QTRY_VERIFY(a.View().IsDirty());
+    const std::string location = a.View().Location();
+    const std::filesystem::path saved = a.env.Root() / "docs" / "vase.htm";
+    a.dialog.answer = saved.string();
+
+    BoxAnswer box;
+    AnswerNextBox(box, [answer](QMessageBox& shown) {
+      if (answer == QLatin1String("escape"))
+        QTest::keyClick(&shown, Qt::Key_Escape);
+      else
+        QTest::mouseClick(shown.button(answer == QLatin1String("yes")  ? QMessageBox::Yes
+                                       : answer == QLatin1String("no") ? QMessageBox::No
+                                                                       : QMessageBox::Cancel),
+                          Qt::LeftButton);
+    });
+    if (action == QLatin1String("new"))
+      QTest::keyClick(a.View().focusProxy(), Qt::Key_N, Qt::ControlModifier);
+    else if (action == QLatin1String("recent"))
+      a.Frame().Action(ui::cmd::FileMru1)->trigger();
+    else if (action == QLatin1String("exit"))
+      a.Frame().Action(ui::cmd::AppExit)->trigger();
+    else
+      a.Frame().close();
+    QTRY_VERIFY(box.answered);
+    QCOMPARE(box.text, QStringLiteral("Save changes to file?"));
+    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+
+    const bool closing = action == QLatin1String("close") || action == QLatin1String("exit");
+    if (answer == QLatin1String("escape") || answer == QLatin1String("cancel")) {
+      QTest::qWait(300);
+      QVERIFY(a.Frame().isVisible());
+      QCOMPARE(a.View().Location(), location);
+      QVERIFY(a.View().IsDirty());
+      QVERIFY(a.View().GetDocumentHtml().find("Blue vase. Type a caption") != std::string::npos);
+      QVERIFY(!std::filesystem::exists(saved));
+    } else if (closing) {
+      QTRY_VERIFY(!a.Frame().isVisible());
+    } else {
+      // New opens the default page again, the recent file another one: either way without the edits.
+      QTRY_VERIFY(!a.View().IsLoading() && a.View().GetDocumentHtml().find("Blue vase.") == std::string::npos);
+      QVERIFY(!a.View().IsDirty());
+      QCOMPARE(a.View().Location().ends_with("/other.htm"), action == QLatin1String("recent"));
+      QCOMPARE(std::filesystem::exists(saved), answer == QLatin1String("yes"));
+      if (answer == QLatin1String("yes"))
+        QVERIFY(test::TestEnvironment::ReadFile(saved).find("Blue vase. Type a caption") != std::string::npos);
+    }
+  }
+
+  // Help shows the installed pages in the application's own window, offline;
+  // the web site opens in the desktop's browser.
+  void helpOpensInItsOwnWindow() {
+    App a;
+    a.firstRunHelp = true;
+    QVERIFY(a.Start());
+    QTRY_VERIFY(a.app->Help() && a.app->Help()->isVisible());
+    ui::HelpWindow& help = *a.app->Help();
+    QWebEngineView& view = *help.View();
+    QTRY_COMPARE(view.url().fileName(), QStringLiteral("Brimfold_help_contents_FirstTime.htm"));
+    QVERIFY(view.url().isLocalFile());
+
+    help.close();
+    a.View().setFocus();
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_F1);
+    QTRY_VERIFY(help.isVisible());
+    QTRY_COMPARE(view.url().fileName(), QStringLiteral("Brimfold_help_contents.htm"));
+    QTRY_COMPARE(help.windowTitle(), QStringLiteral("Brimfold Help - Brimfold Help"));
+    QTRY_VERIFY(RunScript(view, QStringLiteral("document.readyState")).toString() == QLatin1String("complete"));
+
+    QVERIFY(ClickElement(view, QStringLiteral(".toc a[href=\"brimfold_help_adding_digital_images.htm\"]")));
+    QTRY_COMPARE(view.url().fileName(), QStringLiteral("brimfold_help_adding_digital_images.htm"));
+    QTRY_VERIFY(help.BackAction()->isEnabled());
+    auto* bar = help.findChild<QToolBar*>();
+    QVERIFY(bar);
+    QTest::mouseClick(bar->widgetForAction(help.BackAction()), Qt::LeftButton);
+    QTRY_COMPARE(view.url().fileName(), QStringLiteral("Brimfold_help_contents.htm"));
+    QTRY_VERIFY(help.ForwardAction()->isEnabled());
+    QTest::mouseClick(bar->widgetForAction(help.ForwardAction()), Qt::LeftButton);
+    QTRY_COMPARE(view.url().fileName(), QStringLiteral("brimfold_help_adding_digital_images.htm"));
+    QTest::mouseClick(bar->widgetForAction(help.ContentsAction()), Qt::LeftButton);
+    QTRY_COMPARE(view.url().fileName(), QStringLiteral("Brimfold_help_contents.htm"));
+    const QString folder = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
+    if (!folder.isEmpty()) {
+      QTest::qWait(500);
+      help.grab().save(folder + QStringLiteral("/help-window.png"));
+    }
+
+    // A link to the web site: the desktop's browser gets it, the window stays.
+    DesktopBrowser browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    RunScript(view, QStringLiteral("(() => { const a = document.createElement('a'); a.id = 'web';"
+                                   "a.href = 'https://www.brimfold.example/help'; a.textContent = 'On the web';"
+                                   "document.body.prepend(a); return true; })()"));
+    QVERIFY(ClickElement(view, QStringLiteral("#web")));
+    QTRY_COMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.brimfold.example/help"))});
+    QTest::qWait(300);
+    QCOMPARE(view.url().fileName(), QStringLiteral("Brimfold_help_contents.htm"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QVERIFY(a.prompter.shown.empty());
+  }
+
+  // Upload asks to save only a page changed since it was opened or saved.
+  void uploadAsksToSaveOnlyAChangedPage() {
+    App a;
+    QVERIFY(SaveABookmark(a.prompter));
+    QVERIFY(a.Start());
+    ui::JPropertyView& pane = *a.app->TaskPane();
+    pane.TaskButtonWidget(TaskButton::UploadToWeb)->click();
+    QVERIFY(a.Frame().FtpView());
+    QVERIFY(a.prompter.shown.empty());
+    pane.TaskButtonWidget(TaskButton::ChangeText)->click();
+    QTRY_VERIFY(a.Frame().PageView() && !a.View().IsLoading());
+    QVERIFY(a.CaretIn("td", "Type a caption"));
+    a.View().setFocus();
+    QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Lamp. "));
+    QTRY_VERIFY(a.View().IsDirty());
+    pane.TaskButtonWidget(TaskButton::UploadToWeb)->click();
+    QCOMPARE(a.prompter.shown.size(), std::size_t{1});
+    QVERIFY(a.prompter.shown.front().text.starts_with("Save changes to page prior to transferring?"));
+  }
+
   void startsWithTheSingletonsInOrder() {
     App a;
     QVERIFY(a.Start());
@@ -142,6 +376,12 @@ private slots:
     QVERIFY(a.prompter.shown.empty());
   }
 
+  void fileMenuTextsAreSpelledOut() {
+    App a;
+    QVERIFY(a.Start());
+    QCOMPARE(a.Frame().Action(ui::cmd::FileSaveAs)->text(), QStringLiteral("Save &As..."));
+  }
+
   void saveAndSaveAsAreDisabledInPreview() {
     App a;
     QVERIFY(a.Start());
@@ -196,16 +436,7 @@ private slots:
   void taskButtonsKeepExactlyOneTask() {
     App a;
     // With a bookmark at hand, entering "Upload to web" asks for none.
-    ServerBookmark shop;
-    shop.name = "shop";
-    shop.server = "127.0.0.1";
-    shop.login = "seller";
-    shop.password = *JStringCipher::FromSettings(JSettings()).EncipherPassword("s3cret").text;
-    shop.serverFolder = "/";
-    shop.webFolder = "http://www.example.org";
-    BookmarkTable bookmarks;
-    bookmarks.Add(shop);
-    QVERIFY(bookmarks.SaveUserBookmarks(JSettings(), a.prompter));
+    QVERIFY(SaveABookmark(a.prompter));
     QVERIFY(a.Start());
     ui::JPropertyView& pane = *a.app->TaskPane();
     QVERIFY(pane.IsChecked(TaskButton::ChooseTheme));

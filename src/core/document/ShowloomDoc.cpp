@@ -387,14 +387,16 @@ void CShowloomDoc::SetUploadPage(std::string page, std::string folder) {
 
 // ---- Commands ---------------------------------------------------------------
 
-void CShowloomDoc::PromptSaveChanges(bool preview) {
+bool CShowloomDoc::PromptSaveChanges(bool preview) {
+  if (!m_pPageView || !m_pPageView->HasWindow() || (!IsDirty() && !HasWorkingCopy()))
+    return true;
   m_bSaveWorkingCopyAsIs = preview;
-  if (m_pPageView && m_pPageView->HasWindow() && (IsDirty() || HasWorkingCopy())) {
-    if (m_prompter.Ask("Save changes to file?", AskButtons::YesNo) == Answer::Yes)
-      DoFileSave();
-    DiscardWorkingCopy();
-  }
+  const Answer answer = m_prompter.Ask("Save changes to file?", AskButtons::YesNoCancel);
+  const bool goOn = answer == Answer::No || (answer == Answer::Yes && DoFileSave());
   m_bSaveWorkingCopyAsIs = false;
+  if (goOn)
+    DiscardWorkingCopy();
+  return goOn;
 }
 
 bool CShowloomDoc::OnNewDocument() {
@@ -410,7 +412,8 @@ bool CShowloomDoc::OnNewDocument() {
     templatePath = m_settings.GetInternalDefaultTemplate();
     m_settings.SetDefaultTemplate(templatePath);
   }
-  PromptSaveChanges(m_pPageView && m_pPageView->IsPreview());
+  if (!PromptSaveChanges(m_pPageView && m_pPageView->IsPreview()))
+    return false;
   m_strPathName.clear();
   m_strTitle = "Untitled";
   m_strSourceTemplate = templatePath;
@@ -426,7 +429,8 @@ bool CShowloomDoc::OnOpenDocument(const std::string& path) {
     m_pTaskPane->ChooseTheme();
   if (!m_pPageView)
     return true;
-  PromptSaveChanges(m_pPageView->IsPreview());
+  if (!PromptSaveChanges(m_pPageView->IsPreview()))
+    return false;
   DiscardWorkingCopy();
   m_images.ClearImages();
   LoadPage(path, false);

@@ -81,7 +81,9 @@ public:
   void RecomputeEstimate();
 
   // Commands.
-  void PromptSaveChanges(bool preview);
+  // Asks to save a changed page; false when the user cancels or the save did
+  // not happen, and the page stays open as it is.
+  bool PromptSaveChanges(bool preview);
   bool OnNewDocument();
   bool OnOpenDocument(const std::string& path);
   // File Open: asks for a file and opens it; false when cancelled or refused.

@@ -75,7 +75,7 @@ CMainFrame::CMainFrame(JPropertyView* taskPane, JHtmlView* pageView, QWidget* pa
   file->addSeparator();
   AddCommand(file, cmd::FileSave, QStringLiteral("&Save"), QStringLiteral("Save current page"),
              QKeySequence(Qt::CTRL | Qt::Key_S));
-  AddCommand(file, cmd::FileSaveAs, QStringLiteral("Save As......"), QStringLiteral("Save active page with new name"));
+  AddCommand(file, cmd::FileSaveAs, QStringLiteral("Save &As..."), QStringLiteral("Save active page with new name"));
   file->addSeparator();
   m_recentAnchor = AddCommand(file, cmd::FileMru1, QStringLiteral("Recent File"), QStringLiteral("Open this document"));
   m_recentAnchor->setEnabled(false);
@@ -92,8 +92,12 @@ CMainFrame::CMainFrame(JPropertyView* taskPane, JHtmlView* pageView, QWidget* pa
   edit->addSeparator();
   AddCommand(edit, cmd::EditFind, QStringLiteral("&Find"), QStringLiteral("Find text"), QKeySequence(Qt::CTRL | Qt::Key_F));
 
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  AddCommand(tools, cmd::TemplateConverter, QStringLiteral("Make a &template from this page\u2026"),
+             QStringLiteral("Turn the page in the view into a template of your own"));
+
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  AddCommand(help, cmd::HelpContents, QStringLiteral("Brimfold help..."), QString());
+  AddCommand(help, cmd::HelpContents, QStringLiteral("Brimfold help..."), QString(), QKeySequence::HelpContents);
   AddCommand(help, cmd::ReportProblem, QStringLiteral("&Report a problem..."), QString());
   help->addSeparator();
   AddCommand(help, cmd::AppAbout, QStringLiteral("&About Brimfold..."),
@@ -105,7 +109,7 @@ CMainFrame::CMainFrame(JPropertyView* taskPane, JHtmlView* pageView, QWidget* pa
   addAction(undo);
   AddCommand(nullptr, cmd::EditRedo, QStringLiteral("Redo"), QStringLiteral("Redo the previously undone action"));
 
-  for (QMenu* menu : {file, edit, help})
+  for (QMenu* menu : {file, edit, tools, help})
     connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUi);
 
   // The task pane's height: the buttons, the estimate and one row of bars.

@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "app/EditCommandMap.h"
 #include "app/EditingBars.h"
+#include "app/HelpWindow.h"
 #include "app/ImageCommands.h"
 #include "IconCache.h"
 #include "app/JFileDialog.h"
@@ -41,7 +42,6 @@ namespace {
 constexpr int kRecentFiles = 4;
 constexpr const char* kCutRefused = "Unable to cut selection because selection contains layout elements";
 constexpr const char* kCopyRefused = "Unable to copy selection because selection contains layout elements";
-constexpr const char* kNoBrowser = "Error: Brimfold was unable to launch Microsoft Internet Explorer.";
 constexpr const char* kSaveBeforeUpload =
     "Save changes to page prior to transferring?\nThe latest modifications will not be included in web page if they "
     "are not saved.";
@@ -212,7 +212,8 @@ bool CShowloomApp::InitInstance() {
   m_ftpState = std::make_unique<FtpManagerConnection>(*m_ftp);
   m_doc->SetFtpState(m_ftpState.get());
   m_publishing = std::make_unique<PublishingShell>(PublishingShell::Parts{
-      *m_settings, *m_prompter, m_bookmarks, *m_ftp, ftpPrompter, *m_frame, *m_pane, *m_doc});
+      *m_settings, *m_prompter, m_bookmarks, *m_ftp, ftpPrompter, *m_frame, *m_pane, *m_doc,
+      [this](const std::string& page) { OpenHelpPage(page); }});
   Create("FTP manager");
 
   m_progress = std::make_unique<JProgressDlg>();
@@ -364,8 +365,13 @@ void CShowloomApp::GuardedClipboard(int command) {
 }
 
 void CShowloomApp::OpenHelpPage(const std::string& page) {
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page))))
-    m_prompter->Message(kNoBrowser, MessageIcon::Error);
+  // Help asked for from a modal dialog must stay usable: it becomes that dialog's window.
+  QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_frame.get();
+  if (!m_help)
+    m_help = new HelpWindow(QString::fromStdString(m_settings->GetHelp_TOC()), owner);
+  else if (m_help->parentWidget() != owner)
+    m_help->setParent(owner, m_help->windowFlags());
+  m_help->ShowPage(QString::fromStdString(page));
 }
 
 void CShowloomApp::ShowAbout() {
@@ -391,7 +397,8 @@ void CShowloomApp::ShowAbout() {
 
 bool CShowloomApp::OnClose() {
   JHtmlView* view = m_frame->PageView();
-  m_doc->PromptSaveChanges(view && view->IsPreview());
+  if (!m_doc->PromptSaveChanges(view && view->IsPreview()))
+    return false;
   m_frame->SavePlacement(*m_profileIni);
   m_profile->sync();
   m_doc->OnCloseDocument();
@@ -440,10 +447,7 @@ void CShowloomApp::SwitchUploadView(bool toServer) {
   JHtmlView* view = m_frame->PageView();
   if (!view)
     return;
-  const bool isTemplate = m_doc->PathName().empty() &&
-                          ToLowerAscii(m_doc->SourceTemplate()).find(ToLowerAscii(m_settings->GetTemplateDirectory())) !=
-                              std::string::npos;
-  if ((view->IsDirty() || m_doc->HasWorkingCopy() || isTemplate) &&
+  if ((view->IsDirty() || m_doc->HasWorkingCopy()) &&
       m_prompter->Ask(kSaveBeforeUpload, AskButtons::OkCancel) == Answer::Ok) {
     m_doc->SetSavingForUpload(true);
     m_doc->DoFileSave();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HelpWindow.h"
 #include "document/DocManager.h"
 #include "document/FileDialogHost.h"
 #include "base/Prompter.h"
@@ -14,6 +15,7 @@
 #include "publish/StringCipher.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSettings>
 
 #include <memory>
@@ -71,6 +73,7 @@ public:
   QSettings& Profile() { return *m_profile; }
   EditingBars* Bars() const { return m_bars.get(); }
   QStringList RecentFiles() const { return m_recent; }
+  HelpWindow* Help() const { return m_help; }
 
   // Routes a command id: task pane, document, frame, application.
   void OnCommand(int id);
@@ -117,6 +120,7 @@ private:
   std::unique_ptr<CShowloomDoc> m_doc;
   std::unique_ptr<CMainFrame> m_frame;
   JHtmlView* m_view = nullptr;
+  QPointer<HelpWindow> m_help;
   JPropertyView* m_pane = nullptr;
   BookmarkTable m_bookmarks;
   std::unique_ptr<JFtpManager> m_ftp;

@@ -40,6 +40,7 @@ PublishingShell::PublishingShell(Parts parts, QObject* parent)
         target.helpPage =
             (std::filesystem::path(m_parts.settings.GetHelp_TOC()).parent_path() / "brimfold_help_using_page.htm")
                 .string();
+        target.openHelp = m_parts.openHelp;
         return target;
       })) {
   m_parts.frame.SetFtpView(m_view);

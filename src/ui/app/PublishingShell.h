@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPoint>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,8 @@ public:
     CMainFrame& frame;
     JPropertyView& pane;
     CShowloomDoc& doc;
+    // Shows an installed help page in the application's help window.
+    std::function<void(const std::string& path)> openHelp;
   };
   explicit PublishingShell(Parts parts, QObject* parent = nullptr);
   ~PublishingShell() override;

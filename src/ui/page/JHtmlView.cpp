@@ -3,6 +3,7 @@
 #include "page/DomWriter.h"
 #include "page/JEngineBridge.h"
 #include "page/JEnginePage.h"
+#include "page/PageFonts.h"
 #include "base/Paths.h"
 
 #include <QContextMenuEvent>
@@ -488,8 +489,19 @@ void JHtmlView::SetFontSize(int index) { ExecCommand(QStringLiteral("fontSize"),
 
 JHtmlView::FontState JHtmlView::CurrentFont() const {
   const QVariantMap font = m_states.value(QStringLiteral("font")).toMap();
-  return {font.value(QStringLiteral("face")).toString(), font.value(QStringLiteral("size")).toInt(),
-          font.value(QStringLiteral("faceMixed")).toBool(), font.value(QStringLiteral("sizeMixed")).toBool()};
+  FontState state{QString(), font.value(QStringLiteral("size")).toInt(), false,
+                  font.value(QStringLiteral("sizeMixed")).toBool()};
+  // Different family lists can still draw with one installed family.
+  for (const QVariant& families : font.value(QStringLiteral("families")).toList()) {
+    const QString drawn = DrawnFamily(families.toStringList(), *m_engine->settings());
+    if (state.face.isEmpty())
+      state.face = drawn;
+    else if (state.face.compare(drawn, Qt::CaseInsensitive) != 0)
+      state.faceMixed = true;
+  }
+  if (state.faceMixed)
+    state.face.clear();
+  return state;
 }
 
 void JHtmlView::GetBlockFormats(std::function<void(const QStringList&)> done) {

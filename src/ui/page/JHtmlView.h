@@ -109,8 +109,9 @@ public:
   // index 0 to 6, which stands for the HTML font size index + 1.
   void SetFontName(const QString& face);
   void SetFontSize(int index);
-  // The font at the caret as last reported; a selection mixing faces or sizes
-  // reports them as mixed.
+  // The font at the caret as last reported: the installed family the engine
+  // draws with and the HTML size (0 for a size no HTML size gives); a
+  // selection mixing families or sizes reports them as mixed.
   struct FontState {
     QString face;
     int size = 0;

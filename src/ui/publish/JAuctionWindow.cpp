@@ -7,14 +7,12 @@
 #include "base/Prompter.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -77,7 +75,8 @@ JAuctionWindow::JAuctionWindow(Prompter& prompter, QWidget* parent) : QDialog(pa
   connect(m_copyImage, &QPushButton::clicked, this, &JAuctionWindow::CopyImageAddress);
   connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
   connect(m_help, &QPushButton::clicked, this, [this] {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ToQ(m_target.helpPage)));
+    if (m_target.openHelp)
+      m_target.openHelp(m_target.helpPage);
   });
   connect(m_list, &QListWidget::itemSelectionChanged, this, &JAuctionWindow::ShowPreview);
 }

@@ -36,6 +36,7 @@ public:
     std::optional<std::string> uploadAddress;
     std::string pagePath;
     std::string helpPage;
+    std::function<void(const std::string& path)> openHelp;
   };
   // Fills the list for the page; call before showing the window.
   void Open(Target target);

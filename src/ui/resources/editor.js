@@ -372,11 +372,23 @@
     return found ? found[0] : '';
   }
 
-  // The face and HTML size of the text at the caret or under the selection;
-  // 'mixed' when the selected text does not share one.
+  // The family names of a computed font-family value, unquoted, in order.
+  function familyNames(value) {
+    const names = [];
+    for (const m of value.matchAll(/\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|([^,]+))/g)) {
+      const name = (m[1] !== undefined ? m[1] : m[2] !== undefined ? m[2] : m[3]).replace(/\\(.)/g, '$1').trim();
+      if (name)
+        names.push(name);
+    }
+    return names;
+  }
+
+  // The computed family lists and HTML sizes of the text at the caret or under
+  // the selection, each list once; size 0 is a size no HTML size gives, and
+  // 'mixed' means the selected text does not share one size.
   function fontState() {
     const sel = document.getSelection();
-    const state = { face: '', size: 0, faceMixed: false, sizeMixed: false };
+    const state = { families: [], size: 0, sizeMixed: false };
     if (!sel || !sel.rangeCount || control.length)
       return state;
     const range = sel.getRangeAt(0);
@@ -394,18 +406,16 @@
       if (!elements.length)
         elements.push(root.nodeType === Node.ELEMENT_NODE ? root : root.parentElement);
     }
-    const faces = new Set(), sizes = new Set();
+    const faces = new Map(), sizes = new Set();
     for (const el of elements) {
       if (!el)
         continue;
       const style = getComputedStyle(el);
-      faces.add(style.fontFamily.split(',')[0].trim().replace(/^["']|["']$/g, ''));
+      faces.set(style.fontFamily, familyNames(style.fontFamily));
       sizes.add(LEGACY_SIZES.indexOf(Math.round(parseFloat(style.fontSize))) + 1);
     }
-    state.faceMixed = faces.size > 1;
+    state.families = Array.from(faces.values());
     state.sizeMixed = sizes.size > 1;
-    if (faces.size === 1)
-      state.face = faces.values().next().value;
     if (sizes.size === 1)
       state.size = sizes.values().next().value;
     return state;

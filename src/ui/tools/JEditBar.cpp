@@ -5,10 +5,10 @@
 #include "app/EditCommandMap.h"
 #include "document/ShowloomDoc.h"
 #include "page/JHtmlView.h"
+#include "page/PageFonts.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -66,9 +66,7 @@ JEditBar::JEditBar(CShowloomDoc& doc, std::function<JHtmlView*()> pageView, cons
   m_cbFontName = new QComboBox(this);
   m_cbFontName->setObjectName(QStringLiteral("editBar%1").arg(kFontName));
   m_cbFontName->setToolTip(QStringLiteral("Font name"));
-  QStringList families = QFontDatabase::families();
-  families.sort(Qt::CaseInsensitive);
-  m_cbFontName->addItems(families);
+  m_cbFontName->addItems(PageFontFamilies());
   m_cbFontName->setMaxVisibleItems(10);
   m_cbFontName->setMinimumContentsLength(14);
   m_cbFontName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -280,19 +278,12 @@ void JEditBar::UpdateFromPage() {
   const JHtmlView::FontState font = view->CurrentFont();
   m_cbFontName->setEnabled(name.enabled);
   m_cbFontSize->setEnabled(size.enabled);
-  if (name.enabled && !font.faceMixed) {
-    const int index = m_cbFontName->findText(font.face, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
-      m_cbFontName->setCurrentIndex(index);
-  } else {
-    m_cbFontName->setCurrentIndex(-1);
-  }
-  if (size.enabled && !font.sizeMixed) {
-    if (font.size >= 1 && font.size <= m_cbFontSize->count())
-      m_cbFontSize->setCurrentIndex(font.size - 1);
-  } else {
-    m_cbFontSize->setCurrentIndex(-1);
-  }
+  // The lists show what the text is drawn with; nothing when no entry says it.
+  m_cbFontName->setCurrentIndex(name.enabled && !font.faceMixed ? m_cbFontName->findText(font.face, Qt::MatchFixedString)
+                                                                : -1);
+  m_cbFontSize->setCurrentIndex(size.enabled && !font.sizeMixed && font.size >= 1 && font.size <= m_cbFontSize->count()
+                                    ? font.size - 1
+                                    : -1);
   for (auto& [id, button] : m_buttons) {
     if (id == kDefinitionList) {
       button->setChecked(view->IsDefinitionTerm());
