@@ -90,10 +90,18 @@ bool FindAll(CliContext& context, page::JHtmlPage& page, const std::vector<std::
   return true;
 }
 
+// Shows why each refused picture was not placed; false when there was one.
+bool ReportRefused(CliContext& context, const std::vector<RefusedPicture>& refused) {
+  for (const RefusedPicture& picture : refused)
+    context.prompter.Message(RefusalMessage(picture), MessageIcon::Error);
+  return refused.empty();
+}
+
 // The add-images dialog's Add: new pictures fill the placeholders and then grow the
 // page; a picture whose name is on the page already replaces it when the answer is Yes.
+// Pictures no decoder reads are left out and listed in `refused`.
 bool AddToPage(CliContext& context, PageSession& session, page::JHtmlPage& page, const fs::path& folder,
-               const std::vector<std::string>& photos) {
+               const std::vector<std::string>& photos, std::vector<RefusedPicture>& refused) {
   if (!page.PrepareForImages())
     return false;
   Progress& progress = context.progress;
@@ -137,13 +145,15 @@ bool AddToPage(CliContext& context, PageSession& session, page::JHtmlPage& page,
     }
     progress.StepItem(static_cast<int>(photos.size()), "Adding", name);
     std::string path = photo;
-    page.InsertImage(path, thumbnails, folder, markerUsed);
+    if (!page.InsertImage(path, thumbnails, folder, markerUsed))
+      onPage.pop_back();
   }
   if (!collected.empty())
     page.InsertImagesAtMarker(collected, thumbnails, folder);
   page.ApplyImageSizes();
   page.LayoutPass(0);
   progress.End();
+  refused = page.TakeRefusedPictures();
   return true;
 }
 
@@ -205,11 +215,13 @@ int NewPage(CliContext& context, const ParsedArgs& args) {
         return true;
       }))
     return kFailed;
+  std::vector<RefusedPicture> refused;
   if (!photos.empty() && !session.Edit([&](page::JHtmlPage& page, const fs::path& folder) {
-        return AddToPage(context, session, page, folder, photos);
+        return AddToPage(context, session, page, folder, photos, refused);
       }))
     return kFailed;
-  return session.SaveTo(*output) ? kDone : kFailed;
+  bool saved = session.SaveTo(*output);
+  return ReportRefused(context, refused) && saved ? kDone : kFailed;
 }
 
 int AddPictures(CliContext& context, const ParsedArgs& args) {
@@ -221,11 +233,13 @@ int AddPictures(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
   if (!OpenPageToChange(context, session, args))
     return kFailed;
+  std::vector<RefusedPicture> refused;
   if (!session.Edit([&](page::JHtmlPage& page, const fs::path& folder) {
-        return AddToPage(context, session, page, folder, photos);
+        return AddToPage(context, session, page, folder, photos, refused);
       }))
     return kFailed;
-  return session.Save() ? kDone : kFailed;
+  bool saved = session.Save();
+  return ReportRefused(context, refused) && saved ? kDone : kFailed;
 }
 
 int RemovePictures(CliContext& context, const ParsedArgs& args) {
@@ -283,7 +297,7 @@ int ReplacePicture(CliContext& context, const ParsedArgs& args) {
         page.ApplyImageSizes();
         page.LayoutPass(0);
         context.progress.End();
-        return replaced;
+        return ReportRefused(context, page.TakeRefusedPictures()) && replaced;
       }))
     return kFailed;
   return session.Save() ? kDone : kFailed;

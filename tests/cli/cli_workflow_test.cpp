@@ -3,6 +3,7 @@
 #include "FtpTestServer.h"
 #include "TestEnvironment.h"
 #include "TestPictures.h"
+#include "images/ImageRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,51 @@ TEST_F(CliWorkflowTest, HttpsWebFolderGivesNoWarning) {
   CliRun image = Cli({"image-address", Page(), "photo1.jpg"});
   EXPECT_EQ(image.out, "https://example.com/~seller/shop/photo1.jpg\n");
   EXPECT_EQ(image.err, "");
+}
+
+// Pictures no decoder reads are left out with one message each; the others are
+// placed and saved, and the tool exits 1.
+TEST_F(CliWorkflowTest, UnreadablePicturesAreRefusedAndTheOthersPlaced) {
+  const std::string jpeg = test::JpegBytes(test::PatternImage(400, 300));
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty.jpg", "", "the file is empty"},
+      {"truncated.jpg", jpeg.substr(0, jpeg.size() / 2), "the picture is damaged or incomplete"},
+      {"notes.jpg", "shopping list", "no decoder could read it"},
+      {"scan.tif", std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\0'), "no decoder could read it"},
+  };
+  std::vector<std::string> args{"new", "-o", Page(), photos[0]};
+  for (const Case& c : cases) {
+    fs::path bad = env.Root() / "photos" / c.file;
+    test::WriteBytes(bad, c.bytes);
+    args.push_back(bad.string());
+  }
+  args.push_back(photos[1]);
+  CliRun made = Cli(args);
+  EXPECT_EQ(made.status, 1) << made.err;
+  for (const Case& c : cases)
+    EXPECT_NE(made.err.find("The picture " + (env.Root() / "photos" / c.file).string() + " was not placed: " +
+                            c.reason),
+              std::string::npos)
+        << made.err;
+  std::map<std::string, std::vector<std::string>> table = ImageTable();
+  EXPECT_EQ(table.count("photo1.jpg"), 1u);
+  EXPECT_EQ(table.count("photo2.jpg"), 1u);
+  for (const Case& c : cases)
+    EXPECT_EQ(table.count(NormalizeImageName(c.file)), 0u) << c.file;
+  EXPECT_FALSE(fs::exists(Work() / "shop" / "empty.jpg"));
+
+  // Added to an existing page, and as a replacement, the same holds.
+  CliRun added = Cli({"add", Page(), (env.Root() / "photos/notes.jpg").string(), photos[2]});
+  EXPECT_EQ(added.status, 1);
+  EXPECT_EQ(ImageTable().count("photo3.jpg"), 1u);
+  CliRun replaced = Cli({"replace", Page(), "photo1.jpg", (env.Root() / "photos/empty.jpg").string()});
+  EXPECT_EQ(replaced.status, 1);
+  EXPECT_NE(replaced.err.find("the file is empty"), std::string::npos) << replaced.err;
+  EXPECT_EQ(ImageTable().at("photo1.jpg").at(1), "234x175");
 }
 
 } // namespace

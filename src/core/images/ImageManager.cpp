@@ -100,43 +100,47 @@ JImageManager::RenderKey JImageManager::MakeKey(const std::string& sourcePath, s
   return key;
 }
 
-RenderedCopies JImageManager::RenderFile(const std::string& sourcePath, const std::vector<CopySpec>& specs) {
+JImageManager::Rendered JImageManager::RenderFile(const std::string& sourcePath,
+                                                 const std::vector<CopySpec>& specs) {
+  Rendered result;
   auto data = ReadWholeFile(sourcePath);
-  if (!data) {
-    RenderedCopies none;
-    none.jpegs.resize(specs.size());
-    return none;
-  }
-  return RenderCopies(*data, specs);
+  if (data)
+    result.copies = RenderCopies(*data, specs);
+  if (!result.copies.decoded)
+    result.problem = ClassifyUndecodable(data);
+  return result;
 }
 
-bool JImageManager::IsSourceFile(const std::string& path) const {
+bool JImageManager::IsSourceFile(const std::string& path, const std::string& alsoSource) const {
   // Only an existing file can be a user's photograph, so a new copy costs no look at
   // the sources; an existing one is compared by identity, which also sees links.
   struct stat target {};
   if (::stat(path.c_str(), &target) != 0)
     return false;
-  auto isTarget = [&](const auto& entry) {
+  auto isTargetPath = [&](const std::string& source) {
     struct stat st {};
-    return ::stat(entry.second.sourcePath.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
-           st.st_ino == target.st_ino;
+    return ::stat(source.c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino;
   };
+  if (!alsoSource.empty() && isTargetPath(alsoSource))
+    return true;
+  auto isTarget = [&](const auto& entry) { return isTargetPath(entry.second.sourcePath); };
   auto isSourceIn = [&](const JNameToImage<ImageRecord>& map) {
     return std::any_of(map.begin(), map.end(), isTarget);
   };
   return isSourceIn(m_images) || (m_saved && isSourceIn(*m_saved));
 }
 
-bool JImageManager::WriteFile(const std::string& outputPath, const std::optional<std::string>& jpeg) const {
+bool JImageManager::WriteFile(const std::string& outputPath, const std::optional<std::string>& jpeg,
+                              const std::string& source) const {
   // The user's photographs are never replaced, even when a copy's name is theirs.
-  if (!jpeg || outputPath.empty() || IsSourceFile(outputPath))
+  if (!jpeg || outputPath.empty() || IsSourceFile(outputPath, source))
     return false;
   // A copy is made again from its source at any time, so it is not worth a flush.
   return WriteFileAtomically(outputPath, *jpeg, 0644, FileSync::Skip);
 }
 
-std::vector<bool> JImageManager::WriteCopies(const std::vector<ImageRecord*>& records,
-                                             std::optional<std::pair<std::uint32_t, std::uint32_t>> exactSize) {
+JImageManager::WriteResult JImageManager::WriteCopies(
+    const std::vector<ImageRecord*>& records, std::optional<std::pair<std::uint32_t, std::uint32_t>> exactSize) {
   const std::string& source = records.front()->sourcePath;
   const auto [width, height] = SourceSize(source);
   std::vector<CopySpec> specs;
@@ -146,19 +150,17 @@ std::vector<bool> JImageManager::WriteCopies(const std::vector<ImageRecord*>& re
       copy.width = std::max(exactSize->first, 1u);
       copy.height = std::max(exactSize->second, 1u);
     }
-    record->outWidth = copy.width;
-    record->outHeight = copy.height;
     specs.push_back(copy);
   }
   RenderKey key = MakeKey(source, specs);
-  std::optional<RenderedCopies> rendered;
+  std::optional<Rendered> rendered;
   if (auto pending = m_prepared.find(source); pending != m_prepared.end()) {
     std::future<PreparedRender> future = std::move(pending->second);
     m_prepared.erase(pending);
     try {
       PreparedRender prepared = future.get();
       if (prepared.key == key)
-        rendered = std::move(prepared.copies);
+        rendered = std::move(prepared.rendered);
     } catch (const std::exception&) {
       // A render that failed on a worker (out of memory) is simply redone here.
     }
@@ -166,43 +168,46 @@ std::vector<bool> JImageManager::WriteCopies(const std::vector<ImageRecord*>& re
   if (!rendered)
     rendered = RenderFile(source, specs);
 
-  std::vector<bool> written;
+  WriteResult result;
+  result.written.assign(records.size(), false);
+  if (rendered->problem) {
+    result.problem = rendered->problem;
+    return result;
+  }
   for (std::size_t i = 0; i < records.size(); ++i) {
     ImageRecord& record = *records[i];
-    if (!rendered->decoded) {
-      // An unreadable source reads as 0 x 0: the copy is a blank 1 x 1 and the
-      // write counts as failed.
-      record.outWidth = 1;
-      record.outHeight = 1;
-      WriteFile(record.outputPath, BlankCopy(record.quality));
-      written.push_back(false);
-      continue;
-    }
-    written.push_back(WriteFile(record.outputPath, rendered->jpegs[i]));
+    record.outWidth = specs[i].width;
+    record.outHeight = specs[i].height;
+    result.written[i] = WriteFile(record.outputPath, rendered->copies.jpegs[i], source);
   }
-  return written;
+  return result;
 }
 
-void JImageManager::AddImage(std::string& path, std::optional<std::string_view> folder, bool thumbnails) {
+std::optional<PictureProblem> JImageManager::AddImage(std::string& path, std::optional<std::string_view> folder,
+                                                     bool thumbnails) {
   const std::string name = NormalizeImageName(FileNameOf(path));
-  if (const ImageRecord* existing = m_images.Lookup(name)) {
-    if (!existing->outputPath.empty() && StartsWithIgnoringCase(path, existing->outputPath))
-      return; // the page's own copy
-    m_images.RemoveKey(name);
-    m_images.RemoveKey(ThumbnailKey(name));
-  }
+  const ImageRecord* existing = m_images.Lookup(name);
+  if (existing && !existing->outputPath.empty() && StartsWithIgnoringCase(path, existing->outputPath))
+    return std::nullopt; // the page's own copy
   const auto [width, height] = SourceSize(path);
   NewRecords planned = PlanNewRecords(path, name, folder, thumbnails, width, height);
+  // The copies are made before the map changes, so a refused source leaves it as it was.
+  if (folder) {
+    std::vector<ImageRecord*> records{&planned.main};
+    if (planned.thumbnail)
+      records.push_back(&*planned.thumbnail);
+    if (std::optional<PictureProblem> problem = WriteCopies(records).problem)
+      return problem;
+  } else if (width == 0 || height == 0) {
+    return ClassifyUndecodable(ReadWholeFile(path));
+  }
+  m_images.RemoveKey(name);
+  m_images.RemoveKey(ThumbnailKey(name));
   m_images.SetAt(name, std::move(planned.main));
   if (planned.thumbnail)
     m_images.SetAt(ThumbnailKey(name), std::move(*planned.thumbnail));
-  if (folder) {
-    std::vector<ImageRecord*> records{m_images.Lookup(name)};
-    if (thumbnails)
-      records.push_back(m_images.Lookup(ThumbnailKey(name)));
-    WriteCopies(records);
-  }
   path = "./" + name;
+  return std::nullopt;
 }
 
 void JImageManager::MakeThumbnail(std::string_view path, std::string_view folder) {
@@ -235,7 +240,7 @@ bool JImageManager::Regenerate(std::string_view name, std::string_view folder) {
   if (!record)
     return false;
   record->outputPath = JoinPath(folder, "", name);
-  return WriteCopies({record}).front();
+  return WriteCopies({record}).written.front();
 }
 
 bool JImageManager::ResampleTo(std::string_view pathOrName, std::string_view folder, std::uint32_t width,
@@ -245,7 +250,7 @@ bool JImageManager::ResampleTo(std::string_view pathOrName, std::string_view fol
   if (!record)
     return false;
   record->outputPath = JoinPath(folder, "", name);
-  return WriteCopies({record}, std::pair{width, height}).front();
+  return WriteCopies({record}, std::pair{width, height}).written.front();
 }
 
 bool JImageManager::GetImageSize(std::string_view path, std::uint32_t& width, std::uint32_t& height) const {
@@ -319,7 +324,7 @@ void JImageManager::PrepareImages(const std::vector<std::string>& paths, std::st
       if (planned.thumbnail)
         specs.push_back(SpecFor(*planned.thumbnail, width, height));
       PreparedRender prepared{MakeKey(path, specs), {}};
-      prepared.copies = RenderFile(path, specs);
+      prepared.rendered = RenderFile(path, specs);
       return prepared;
     });
   }

@@ -52,10 +52,11 @@ struct PageChange {
 
 // Applies the changes in order: a replacement in its slot, an addition into the next slot; once an addition used
 // the page's marker, the remaining additions go in together at the marker. The page is prepared for images before
-// the first change (`prepareFirst`) or else before the first addition.
+// the first change (`prepareFirst`) or else before the first addition. A picture no decoder reads is not placed;
+// a message names it and the reason.
 void ApplyPageChanges(page::JHtmlPage& page, const std::vector<PageChange>& changes, bool thumbnails,
-                      const fs::path& folder, Progress& progress, int total, const std::string& text,
-                      bool prepareFirst) {
+                      const fs::path& folder, Progress& progress, Prompter& prompter, int total,
+                      const std::string& text, bool prepareFirst) {
   bool prepared = false;
   if (prepareFirst) {
     page.PrepareForImages();
@@ -83,6 +84,8 @@ void ApplyPageChanges(page::JHtmlPage& page, const std::vector<PageChange>& chan
   }
   if (!collected.empty())
     page.InsertImagesAtMarker(collected, thumbnails, folder);
+  for (const RefusedPicture& refused : page.TakeRefusedPictures())
+    prompter.Message(RefusalMessage(refused), MessageIcon::Error);
 }
 
 } // namespace
@@ -383,7 +386,8 @@ int JAddImagesDialog::Add() {
   int total = static_cast<int>(chosen.size());
   bool batch = m_batch;
   RunOnPage([&](page::JHtmlPage& page, const fs::path& folder) {
-    ApplyPageChanges(page, changes, m_thumbnails, folder, m_services.progress, total, "Adding", true);
+    ApplyPageChanges(page, changes, m_thumbnails, folder, m_services.progress, m_services.prompter, total, "Adding",
+                     true);
     if (!batch) {
       page.ApplyImageSizes();
       page.LayoutPass(0);
@@ -457,7 +461,8 @@ void JAddImagesDialog::Replace() {
   }
   int total = static_cast<int>(pageRows.size());
   RunOnPage([&](page::JHtmlPage& page, const fs::path& folder) {
-    ApplyPageChanges(page, changes, m_thumbnails, folder, m_services.progress, total, "Processing", false);
+    ApplyPageChanges(page, changes, m_thumbnails, folder, m_services.progress, m_services.prompter, total, "Processing",
+                     false);
     page.ApplyImageSizes();
     page.LayoutPass(0);
   });
