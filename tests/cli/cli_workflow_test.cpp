@@ -341,5 +341,34 @@ TEST_F(CliWorkflowTest, UnreadablePicturesAreRefusedAndTheOthersPlaced) {
   EXPECT_EQ(ImageTable().at("photo1.jpg").at(1), "234x175");
 }
 
+// A photo that already lies in the page's picture folder is the source of its own
+// copy there: the copy gets another name and the photo keeps every byte, with and
+// without thumbnails, and through later saves.
+TEST_F(CliWorkflowTest, PhotoInsideThePictureFolderIsNeverWritten) {
+  for (bool thumbnails : {false, true}) {
+    fs::path folder = Work() / (thumbnails ? "thumbs" : "plain");
+    fs::create_directories(folder / "lamp");
+    fs::path photo = folder / "lamp" / "a.jpg";
+    fs::copy_file(photos[0], photo);
+    const std::string original = TestEnvironment::ReadFile(photo);
+    std::vector<std::string> args{"new", "-o", (folder / "lamp.htm").string(), photo.string()};
+    if (thumbnails)
+      args.push_back("--thumbnails");
+    CliRun made = Cli(args);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(TestEnvironment::ReadFile(photo), original);
+    std::string page = TestEnvironment::ReadFile(folder / "lamp.htm");
+    EXPECT_NE(page.find(thumbnails ? "./lamp/bfth_a_1.jpg" : "./lamp/a_1.jpg"), std::string::npos) << page;
+    EXPECT_EQ(page.find("./lamp/a.jpg"), std::string::npos) << page;
+    EXPECT_TRUE(fs::exists(folder / "lamp/a_1.jpg"));
+    EXPECT_EQ(thumbnails, fs::exists(folder / "lamp/a_1.htm"));
+    ASSERT_EQ(Cli({"add", (folder / "lamp.htm").string(), photos[1]}).status, 0);
+    ASSERT_EQ(Cli({"modify", (folder / "lamp.htm").string(), thumbnails ? "bfth_a_1.jpg" : "a_1.jpg", "--quality", "90"})
+                  .status,
+              0);
+    EXPECT_EQ(TestEnvironment::ReadFile(photo), original);
+  }
+}
+
 } // namespace
 } // namespace brimfold

@@ -7,6 +7,7 @@
 #include "base/TempFolder.h"
 #include "page/ImageSidecar.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -159,9 +160,9 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
     }
     if (!progressText.empty())
       m_progress.StepItem(total, progressText, destName);
-    // A read-only file is the user's to keep: it is not replaced.
-    bool copied = !readOnly && CopyFileAtomically(sourceFile, destFile,
-                                                  overwriteCheck ? FileSync::Durable : FileSync::Skip);
+    // A read-only file is the user's to keep, and a picture's source is never written over.
+    bool copied = !readOnly && !m_images.IsSource(destFile.string()) &&
+                  CopyFileAtomically(sourceFile, destFile, overwriteCheck ? FileSync::Durable : FileSync::Skip);
     if (copied && !overwriteCheck)
       fs::permissions(destFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
     if (!copied) {
@@ -539,6 +540,8 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
   }
   if (!m_pPageView)
     return SaveOutcome::Failed;
+  if (!GiveCopiesFreeNames(path))
+    return SaveOutcome::Failed;
   std::string location = m_pPageView->Location();
   bool sameFile = EqualsIgnoringCase(fs::path(PlainPath(location)).lexically_normal().string(),
                                      fs::absolute(path).lexically_normal().string());
@@ -553,6 +556,40 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
   if (!sameFile && !m_bSavingForUpload)
     LoadPage(path, true);
   return SaveOutcome::Saved;
+}
+
+// A copy may not take the name of a picture's source in the folder the page is
+// saved to (a photo chosen from that very folder): such a copy gets the first free
+// name "stem_N.jpg", in the working copy, before anything is written.
+bool CShowloomDoc::GiveCopiesFreeNames(const std::string& path) {
+  const fs::path destImages = WithoutExtension(PlainPath(path));
+  std::vector<std::string> clashing;
+  for (const auto& [key, record] : m_images.Images()) {
+    if (record.outputPath.empty() || !m_images.IsSource((destImages / FileNameOf(record.outputPath)).string()))
+      continue;
+    std::string name = FileNameOf(record.outputPath);
+    if (StartsWithIgnoringCase(name, kThumbnailPrefix))
+      name.erase(0, kThumbnailPrefix.size());
+    if (std::find(clashing.begin(), clashing.end(), name) == clashing.end())
+      clashing.push_back(name);
+  }
+  if (clashing.empty())
+    return true;
+  return EnsureWorkingCopyThen([&](page::JHtmlPage& page, const fs::path& folder) {
+    for (const std::string& name : clashing) {
+      const std::string stem = fs::path(name).stem().string();
+      for (int n = 1;; ++n) {
+        std::string candidate = stem + "_" + std::to_string(n) + ".jpg";
+        std::string thumbnail = std::string(kThumbnailPrefix) + candidate;
+        std::error_code error;
+        if (m_images.Find(candidate) || m_images.Find(thumbnail) || fs::exists(destImages / candidate, error) ||
+            fs::exists(destImages / thumbnail, error) || fs::exists(folder / candidate, error))
+          continue;
+        page.RenamePicture(name, candidate, folder);
+        break;
+      }
+    }
+  });
 }
 
 bool CShowloomDoc::SaveWorkingCopyAs(const std::string& path) {

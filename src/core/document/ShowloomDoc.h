@@ -128,6 +128,7 @@ public:
 private:
   enum class SaveOutcome { Failed, Saved, SavedElsewhere };
   SaveOutcome SaveTo(const std::string& path);
+  bool GiveCopiesFreeNames(const std::string& path);
   bool IsDirty() const;
   bool SaveIntoWorkPage();
   bool IsInsideProgramFolder(const std::string& path) const;

@@ -265,6 +265,31 @@ bool JImageManager::GetImageSize(std::string_view path, std::uint32_t& width, st
 
 bool JImageManager::RemoveImage(std::string_view name) { return m_images.RemoveKey(name); }
 
+bool JImageManager::RenameImage(std::string_view name, std::string_view newName, std::string_view folder) {
+  if (!m_images.Lookup(name) || m_images.Lookup(newName))
+    return false;
+  for (const std::string& prefix : {std::string(), std::string(kThumbnailPrefix)}) {
+    const std::string oldKey = prefix + std::string(name);
+    const std::string newKey = prefix + std::string(newName);
+    ImageRecord* record = m_images.Lookup(oldKey);
+    if (!record)
+      continue;
+    ImageRecord moved = *record;
+    const bool hasCopy = !moved.outputPath.empty();
+    if (hasCopy) {
+      moved.outputPath = JoinPath(folder, prefix, newName);
+      std::error_code error;
+      fs::rename(JoinPath(folder, "", FileNameOf(record->outputPath)), moved.outputPath, error);
+    }
+    m_images.RemoveKey(oldKey);
+    m_images.SetAt(newKey, std::move(moved));
+    // A copy that was not in the folder is made there from its source.
+    if (hasCopy && !fs::exists(JoinPath(folder, prefix, newName)))
+      Regenerate(newKey, folder);
+  }
+  return true;
+}
+
 void JImageManager::ClearImages() {
   m_images.RemoveAll();
   m_prepared.clear();

@@ -49,6 +49,12 @@ public:
   // upright pixel size (0 x 0 when it is not a picture). Always true.
   bool GetImageSize(std::string_view path, std::uint32_t& width, std::uint32_t& height) const;
   bool RemoveImage(std::string_view name);
+  // Gives record `name` and its "bfth_" record the keys `newName` and "bfth_" +
+  // `newName`; their copies in `folder` are renamed with them. False when `name`
+  // has no record or `newName` has one.
+  bool RenameImage(std::string_view name, std::string_view newName, std::string_view folder);
+  // True when `path` is, by device and inode, the file a record's source names.
+  bool IsSource(const std::string& path) const { return IsSourceFile(path, {}); }
   void ClearImages();
   void SetRecord(std::string_view name, ImageRecord record);
 

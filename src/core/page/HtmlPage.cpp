@@ -1,5 +1,6 @@
 #include "page/HtmlPage.h"
 
+#include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "base/Paths.h"
 #include "images/ImageRecord.h"
@@ -425,6 +426,36 @@ bool JHtmlPage::ReplaceImageByName(std::string_view oldName, std::string newPict
   Node* img = FindUserImage(oldName);
   if (!img) return false;
   return ReplaceSlotPicture(*img, std::move(newPicturePath), thumbnails, imageFolder, markAsPlaceholder);
+}
+
+bool JHtmlPage::RenamePicture(std::string_view name, std::string_view newName,
+                              const std::filesystem::path& imageFolder) {
+  if (!m_images.RenameImage(name, newName, imageFolder.string())) return false;
+  const std::string thumbnail = std::string(kThumbnailPrefix) + std::string(name);
+  const std::string reference = ImageFolderReference();
+  const std::string oldPage = StemOf(name) + ".htm";
+  bool thumbnails = false;
+  for (Node* element : m_doc.AllElements()) {
+    if (element->IsTag("img")) {
+      std::string file = AddressFileName(element->GetAttribute("src").value_or(""));
+      if (EqualsIgnoringCase(file, name))
+        element->SetAttribute("src", JoinAddress(reference, EncodeAddress(std::string(newName))));
+      else if (EqualsIgnoringCase(file, thumbnail))
+        element->SetAttribute("src", JoinAddress(reference, std::string(kThumbnailPrefix) + EncodeAddress(std::string(newName))));
+    }
+    if (HasBFIDContaining(*element, "TL") &&
+        EqualsIgnoringCase(AddressFileName(element->GetAttribute("href").value_or("")), oldPage)) {
+      element->SetAttribute("href", JoinAddress(reference, EncodeAddress(StemOf(newName) + ".htm")));
+      thumbnails = true;
+    }
+  }
+  if (thumbnails) {
+    WriteEnlargedPage(newName, imageFolder);
+    std::error_code error;
+    std::filesystem::remove(EnlargedImagePagePath(imageFolder, StemOf(name)), error);
+  }
+  Touch();
+  return true;
 }
 
 bool JHtmlPage::SwapImages(std::string_view firstName, std::string_view secondName, bool scroll) {

@@ -97,6 +97,9 @@ public:
   bool ReplaceImageByName(std::string_view oldName, std::string newPicturePath, bool thumbnails,
                           const std::filesystem::path& imageFolder, bool markAsPlaceholder);
   bool SwapImages(std::string_view firstName, std::string_view secondName, bool scroll);
+  // Gives a placed picture's copy another name: its slots, thumbnail link, enlarged page,
+  // records and copies in `imageFolder` follow. False when `name` has no record.
+  bool RenamePicture(std::string_view name, std::string_view newName, const std::filesystem::path& imageFolder);
   // Removes the pictures inside `element` (may be none) and those named in `names` (ignoring case).
   void RemoveImages(const Node* element, const std::set<std::string>& names);
   void RemoveImagesUnder(const Node& element);
