@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <sys/wait.h>
@@ -60,11 +61,12 @@ protected:
     return path.string();
   }
 
-  CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
+  // `environment` goes before the command ("NAME=value ...").
+  CliRun Cli(const std::vector<std::string>& args, const std::string& input = "", const std::string& environment = "") {
     fs::path in = env.Root() / "stdin.txt";
     fs::path err = env.Root() / "stderr.txt";
     TestEnvironment::WriteFile(in, input);
-    std::string command = Quote((test::BuiltInstall() / "bin/brimfold-cli").string());
+    std::string command = environment + Quote((test::BuiltInstall() / "bin/brimfold-cli").string());
     for (const std::string& arg : args)
       command += " " + Quote(arg);
     command += " <" + Quote(in.string()) + " 2>" + Quote(err.string());
@@ -367,6 +369,64 @@ TEST_F(CliWorkflowTest, PhotoInsideThePictureFolderIsNeverWritten) {
                   .status,
               0);
     EXPECT_EQ(TestEnvironment::ReadFile(photo), original);
+  }
+}
+
+// Every file and folder under `root` with its bytes ("name/" for a folder).
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(entry.path(), root).string();
+    files[entry.is_directory() ? name + "/" : name] = entry.is_directory() ? "" : TestEnvironment::ReadFile(entry.path());
+  }
+  return files;
+}
+
+// An addition to a saved page, cut off at every file operation in turn (killed,
+// or with the disk full from there on): once the page is next opened, the page, its
+// sidecar and its picture folder are all as before or all as after, and nothing
+// temporary stays beside them.
+TEST_F(CliWorkflowTest, SavesAreAllOrNothingAtEveryFault) {
+  ASSERT_EQ(Cli({"new", "-o", Page(), photos[0], photos[1]}).status, 0);
+  // A picture whose copy changes and two new ones: old files are replaced and added.
+  test::WriteBytes(photos[0], test::JpegBytes(test::PatternImage(500, 700)));
+  const std::vector<std::string> add{"--yes", "add", Page(), photos[0], photos[2], photos[3]};
+  const fs::path saved = env.Root() / "saved";
+  fs::copy(Work(), saved, fs::copy_options::recursive);
+  const auto before = Snapshot(Work());
+  auto restore = [&] {
+    fs::remove_all(Work());
+    fs::copy(saved, Work(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  };
+  ASSERT_EQ(Cli(add).status, 0);
+  const auto after = Snapshot(Work());
+  ASSERT_NE(before, after);
+
+  for (const char* mode : {"kill", "full"}) {
+    int tried = 0;
+    int survived = 0;
+    for (int at = 1; at < 5000; ++at) {
+      restore();
+      CliRun run = Cli(add, "",
+                       std::string("LD_PRELOAD=") + Quote(BRIMFOLD_FAULT_INJECT) + " BRIMFOLD_FAULT_MODE=" + mode +
+                           " BRIMFOLD_FAULT_AT=" + std::to_string(at) + " ");
+      const bool finished = run.status == 0 && std::string(mode) == "kill";
+      ++tried;
+      // Opening the page finishes or undoes a save that was cut off.
+      ASSERT_EQ(Cli({"images", Page()}).status, 0) << mode << " at " << at;
+      const auto now = Snapshot(Work());
+      const bool whole = now == before || now == after;
+      EXPECT_TRUE(whole) << mode << " at " << at << ": " << run.err;
+      if (std::string(mode) == "full" && now == before) {
+        EXPECT_EQ(run.status, 1) << "a failed save says so, at " << at;
+      }
+      survived += whole ? 1 : 0;
+      if (finished || (std::string(mode) == "full" && run.status == 0 && now == after))
+        break;
+    }
+    EXPECT_EQ(survived, tried) << mode;
+    EXPECT_GT(tried, 20) << mode;
+    std::cout << mode << ": " << survived << " of " << tried << " cut-off runs left the page whole\n";
   }
 }
 

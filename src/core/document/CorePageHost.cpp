@@ -2,6 +2,7 @@
 
 #include "base/AsciiCase.h"
 #include "base/Paths.h"
+#include "base/SaveStage.h"
 #include "page/ImageSidecar.h"
 #include "page/PageFile.h"
 
@@ -79,6 +80,8 @@ void CorePageHost::LoadPage(const std::string& path) {
     m_location = path;
   } else {
     std::string plain = PageAddressToPath(path);
+    // A save of this page that was cut off is finished or undone before it is read.
+    RecoverSaves(fs::absolute(plain), page::SidecarPath(fs::absolute(plain)));
     m_location = PathToPageAddress(fs::absolute(plain).lexically_normal().string());
     if (std::optional<page::Document> doc = page::ReadPageFile(plain, m_prompter)) {
       m_page.emplace(std::move(*doc), fs::absolute(plain).lexically_normal(), m_images, m_settings, m_prompter,
@@ -115,7 +118,7 @@ void CorePageHost::ReadSidecar(const fs::path& pagePath) {
       m_images.Regenerate(line.fileName, folder.string());
 }
 
-void CorePageHost::WriteSidecar(const fs::path& pagePath) const {
+bool CorePageHost::WriteSidecar(const fs::path& pagePath) const {
   std::vector<std::string> files;
   m_page->CollectImageFiles(page::ImageSelection::EveryWithEnlarged, files);
   std::set<std::string> written;
@@ -131,7 +134,7 @@ void CorePageHost::WriteSidecar(const fs::path& pagePath) const {
                      {static_cast<int>(record->quality), record->rotation, record->brightness,
                       static_cast<int>(record->outWidth), static_cast<int>(record->outHeight)}});
   }
-  page::WriteImageSidecar(page::SidecarPath(pagePath), lines);
+  return page::WriteImageSidecar(page::SidecarPath(pagePath), lines);
 }
 
 bool CorePageHost::SavePage(const std::string& path) {
@@ -140,9 +143,9 @@ bool CorePageHost::SavePage(const std::string& path) {
   fs::path target = path.empty() ? m_page->PagePath() : fs::path(path);
   m_page->Relink("./" + target.stem().string());
   SetTitle(m_page->Doc(), TitleText(m_page->Doc()));
-  if (!page::WritePageFile(m_page->Doc(), target, m_prompter))
+  // The page and its sidecar are one save: a sidecar that cannot be written fails it.
+  if (!page::WritePageFile(m_page->Doc(), target, m_prompter) || !WriteSidecar(target))
     return false;
-  WriteSidecar(target);
   m_page->SetDirty(false);
   return true;
 }

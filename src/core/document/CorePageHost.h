@@ -47,7 +47,7 @@ private:
   // Reads the page's image sidecar into the image manager; rewrites the copies
   // when a line names a copy that is missing.
   void ReadSidecar(const std::filesystem::path& pagePath);
-  void WriteSidecar(const std::filesystem::path& pagePath) const;
+  bool WriteSidecar(const std::filesystem::path& pagePath) const;
 
   const JSettings& m_settings;
   JImageManager& m_images;

@@ -3,11 +3,13 @@
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "base/Paths.h"
+#include "base/SaveStage.h"
 #include "document/SaveAsName.h"
 #include "base/TempFolder.h"
 #include "page/ImageSidecar.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -163,6 +165,8 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
     // A read-only file is the user's to keep, and a picture's source is never written over.
     bool copied = !readOnly && !m_images.IsSource(destFile.string()) &&
                   CopyFileAtomically(sourceFile, destFile, overwriteCheck ? FileSync::Durable : FileSync::Skip);
+    if (!copied && IsDiskFull(errno))
+      m_diskFull = true;
     if (copied && !overwriteCheck)
       fs::permissions(destFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
     if (!copied) {
@@ -540,19 +544,33 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
   }
   if (!m_pPageView)
     return SaveOutcome::Failed;
+  const fs::path sidecar = page::SidecarPath(path);
+  RecoverSaves(path, sidecar);
   if (!GiveCopiesFreeNames(path))
     return SaveOutcome::Failed;
   std::string location = m_pPageView->Location();
   bool sameFile = EqualsIgnoringCase(fs::path(PlainPath(location)).lexically_normal().string(),
                                      fs::absolute(path).lexically_normal().string());
-  if (!CopyPageFiles(path, location, true, "Saving")) {
-    m_prompter.Message("Unable to save document to " + path + ". Please try file \"Save As\" to a different location.",
+  // The copies, the page and its sidecar are staged beside the page and moved into
+  // place together, so a failed or cut-off save leaves the old ones as they were.
+  m_diskFull = false;
+  std::unique_ptr<SaveStage> stage = SaveStage::Begin(path, sidecar);
+  m_diskFull = !stage && IsDiskFull(errno);
+  if (!stage || !CopyPageFiles(stage->Page().string(), location, true, "Saving")) {
+    m_prompter.Message("Unable to save document to " + path + ". Please try file \"Save As\" to a different location." +
+                           (m_diskFull ? "\nThe disk is full." : ""),
+                       MessageIcon::Error);
+    return SaveOutcome::Failed;
+  }
+  if (!m_pPageView->SavePage(stage->Page().string()))
+    return SaveOutcome::Failed;
+  if (!stage->Commit()) {
+    m_prompter.Message("Unable to save document to " + path + ". Please try file \"Save As\" to a different location." +
+                           (IsDiskFull(errno) ? "\nThe disk is full." : ""),
                        MessageIcon::Error);
     return SaveOutcome::Failed;
   }
   DiscardWorkingCopy();
-  if (!m_pPageView->SavePage(path))
-    return SaveOutcome::Failed;
   if (!sameFile && !m_bSavingForUpload)
     LoadPage(path, true);
   return SaveOutcome::Saved;
@@ -605,25 +623,28 @@ bool CShowloomDoc::SaveWorkingCopyAs(const std::string& path) {
   if (!text)
     return fail("Error: Unable to save file to " + path);
   ReplaceAll(*text, "./" + StemOf(m_strWorkPage), "./" + StemOf(path));
-  if (!WriteFileAtomically(path, *text))
+  // Staged beside the page and moved into place together, as every save.
+  fs::path sidecar = page::SidecarPath(path);
+  RecoverSaves(path, sidecar);
+  std::unique_ptr<SaveStage> stage = SaveStage::Begin(path, sidecar);
+  if (!stage || !WriteFileAtomically(stage->Page(), *text))
     return fail("Error: Unable to save file to " + path);
   m_progress.Step();
-  fs::path sidecar = page::SidecarPath(path);
-  if (!CopyFileAtomically(page::SidecarPath(m_strWorkPage), sidecar))
+  if (!CopyFileAtomically(page::SidecarPath(m_strWorkPage), stage->Sidecar()))
     return fail("Error: Unable to save file to " + sidecar.string());
   m_progress.Step();
   fs::path images = WithoutExtension(path);
-  if (!fs::is_directory(images) && !MakeFolder(images))
-    return fail(kCreateFolderError + images.string());
   m_progress.Step();
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(m_strWorkImages, error)) {
     if (!entry.is_regular_file())
       continue;
-    fs::path target = images / entry.path().filename();
-    if (!CopyFileAtomically(entry.path(), target))
-      return fail("Error: Unable to save file to " + target.string());
+    fs::path target = stage->ImageFolder() / entry.path().filename();
+    if (m_images.IsSource(target.string()) || !CopyFileAtomically(entry.path(), target))
+      return fail("Error: Unable to save file to " + (images / entry.path().filename()).string());
   }
+  if (!stage->Commit())
+    return fail("Error: Unable to save file to " + path);
   m_progress.End();
   return true;
 }

@@ -166,6 +166,8 @@ private:
   bool m_bModified = false;
   // Numbers the working folders made by this run (one document per process).
   unsigned m_workCopyCounter = 0;
+  // Set by CopyPageFiles when a copy failed because the disk was full.
+  bool m_diskFull = false;
 };
 
 } // namespace brimfold
