@@ -169,7 +169,7 @@ bool OpenPage(PageSession& session, const ParsedArgs& args) { return session.Ope
 // Opens PAGE to change it: a template in the program's template folder is never
 // saved over (the document keeps it untitled), so it is refused at once.
 bool OpenPageToChange(CliContext& context, PageSession& session, const ParsedArgs& args) {
-  if (!session.Open(args.Operands().at(0)))
+  if (!session.LockPage(args.Operands().at(0)) || !session.Open(args.Operands().at(0)))
     return false;
   if (!session.Doc().PathName().empty())
     return true;
@@ -205,7 +205,7 @@ int NewPage(CliContext& context, const ParsedArgs& args) {
                                context.settings.GetTemplateDirectory() + ")");
   }
   PageSession session(context);
-  if (!session.OpenTemplate(templatePath))
+  if (!session.LockPage(*output) || !session.OpenTemplate(templatePath))
     return kFailed;
   // Thumbnails first: the photos are then placed as thumbnails at once instead of
   // being written twice.

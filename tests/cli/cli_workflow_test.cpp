@@ -3,6 +3,9 @@
 #include "FtpTestServer.h"
 #include "TestEnvironment.h"
 #include "TestPictures.h"
+#include "base/PageLock.h"
+#include "base/Settings.h"
+#include "base/TempFolder.h"
 #include "images/ImageRecord.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -428,6 +432,55 @@ TEST_F(CliWorkflowTest, SavesAreAllOrNothingAtEveryFault) {
     EXPECT_GT(tried, 20) << mode;
     std::cout << mode << ": " << survived << " of " << tried << " cut-off runs left the page whole\n";
   }
+}
+
+// One writer per page: two additions at once both land (the second waits for the
+// first); a page held longer is refused with the program's message, and nothing is written.
+TEST_F(CliWorkflowTest, OneWriterPerPage) {
+  ASSERT_EQ(Cli({"new", "-o", Page(), photos[0]}).status, 0);
+  std::string command = Quote((test::BuiltInstall() / "bin/brimfold-cli").string()) + " add " + Quote(Page()) + " ";
+  std::string both = "(" + command + Quote(photos[1]) + " & " + command + Quote(photos[2]) + " & wait) 2>/dev/null";
+  ASSERT_EQ(std::system(both.c_str()), 0);
+  std::map<std::string, std::vector<std::string>> table = ImageTable();
+  EXPECT_EQ(table.count("photo2.jpg"), 1u);
+  EXPECT_EQ(table.count("photo3.jpg"), 1u);
+
+  const std::string page = TestEnvironment::ReadFile(PagePath());
+  std::optional<PageLock> held = PageLock::Acquire(PagePath(), std::chrono::milliseconds(0));
+  ASSERT_TRUE(held);
+  CliRun refused = Cli({"add", Page(), photos[3]});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("The page " + Page() + " is being changed by another Brimfold window or command."),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(TestEnvironment::ReadFile(PagePath()), page);
+  held.reset();
+  EXPECT_EQ(Cli({"add", Page(), photos[3]}).status, 0);
+}
+
+// The tool removes its working copies when it ends and, while another instance runs,
+// those that killed runs left behind; folders still in use stay.
+TEST_F(CliWorkflowTest, WorkingCopiesOfEndedRunsAreRemoved) {
+  const fs::path temp = JSettings().GetTempDir();
+  ASSERT_EQ(Cli({"new", "-o", Page(), photos[0]}).status, 0);
+  auto folders = [&] {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temp))
+      if (entry.is_directory())
+        names.insert(entry.path().filename().string());
+    return names;
+  };
+  EXPECT_TRUE(folders().empty());
+
+  InstanceLock running(temp); // another instance: the temp folder is not emptied wholesale
+  fs::create_directories(temp / "1_2345_1/page");
+  TestEnvironment::WriteFile(temp / "1_2345_1/.in-use", "");
+  TestEnvironment::WriteFile(temp / "1_2345_1/page/a.jpg", "copy");
+  fs::create_directories(temp / "1_2345_2");
+  FolderInUse inUse(temp / "1_2345_2");
+  fs::create_directories(temp / "unmarked");
+  ASSERT_EQ(Cli({"add", Page(), photos[1]}).status, 0);
+  EXPECT_EQ(folders(), (std::set<std::string>{"1_2345_2", "unmarked"}));
 }
 
 } // namespace

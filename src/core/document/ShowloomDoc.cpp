@@ -86,19 +86,27 @@ bool CShowloomDoc::NewWorkingCopy(bool keep) {
     m_prompter.Message(kCreateFolderError + temp.string(), MessageIcon::Error);
     return false;
   }
-  auto now = std::chrono::system_clock::now();
-  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  std::string name = std::to_string(utc.tm_hour) + "_" + std::to_string(utc.tm_min) + std::to_string(utc.tm_sec) +
-                     std::to_string(millis) + "_" + std::to_string(++m_workCopyCounter);
-  fs::path folder = temp / name;
+  // The name tells the time; the counter makes it unique, also against another
+  // process that made a folder in the same millisecond (making a folder is atomic).
+  fs::path folder;
   std::error_code error;
-  if (!fs::create_directory(folder, error)) {
-    m_prompter.Message("Error: Unable to create required temp folder at : " + folder.string(), MessageIcon::Error);
-    return false;
+  for (int attempt = 0;; ++attempt) {
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    std::string name = std::to_string(utc.tm_hour) + "_" + std::to_string(utc.tm_min) + std::to_string(utc.tm_sec) +
+                       std::to_string(millis) + "_" + std::to_string(++m_workCopyCounter);
+    folder = temp / name;
+    if (fs::create_directory(folder, error))
+      break;
+    if (error || attempt == 1000) {
+      m_prompter.Message("Error: Unable to create required temp folder at : " + folder.string(), MessageIcon::Error);
+      return false;
+    }
   }
+  m_inUse.insert_or_assign(folder.string(), FolderInUse(folder));
   std::string shown = m_pPageView ? PlainPath(m_pPageView->Location()) : std::string();
   std::string pageName = shown.empty() ? std::string("temp.htm") : FileNameOf(shown);
   fs::path page = folder / pageName;
@@ -106,6 +114,7 @@ bool CShowloomDoc::NewWorkingCopy(bool keep) {
   if (!fs::create_directory(images, error)) {
     m_prompter.Message(kCreateFolderError + images.string(), MessageIcon::Error);
     RemoveInside(temp, folder);
+    m_inUse.erase(folder.string());
     return false;
   }
   m_strWorkFolder = folder.string();
@@ -118,6 +127,7 @@ void CShowloomDoc::DiscardWorkingCopy() {
   if (m_strWorkFolder.empty())
     return;
   RemoveInside(m_settings.GetTempDir(), m_strWorkFolder);
+  m_inUse.erase(m_strWorkFolder);
   m_strWorkFolder.clear();
   m_strWorkImages.clear();
   m_strWorkPage.clear();
@@ -323,6 +333,7 @@ void CShowloomDoc::EndImageEdit(bool ok) {
   if (ok) {
     if (!m_strPrevFolder.empty())
       RemoveInside(m_settings.GetTempDir(), m_strPrevFolder);
+    m_inUse.erase(m_strPrevFolder);
     m_strPrevFolder.clear();
     m_strPrevImages.clear();
     m_strPrevPage.clear();
@@ -340,6 +351,7 @@ void CShowloomDoc::EndImageEdit(bool ok) {
     LoadPage(m_strWorkPage, true);
   if (!editFolder.empty())
     RemoveInside(m_settings.GetTempDir(), editFolder);
+  m_inUse.erase(editFolder);
 }
 
 // ---- Large-image page and preview -----------------------------------------

@@ -5,12 +5,14 @@
 #include "document/PageHost.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
+#include "base/TempFolder.h"
 #include "document/TaskPaneHost.h"
 #include "images/ImageManager.h"
 #include "base/Progress.h"
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <functional>
 #include <string>
 
@@ -166,6 +168,8 @@ private:
   bool m_bModified = false;
   // Numbers the working folders made by this run (one document per process).
   unsigned m_workCopyCounter = 0;
+  // The working folders this process uses, marked so that other runs leave them alone.
+  std::map<std::string, FolderInUse> m_inUse;
   // Set by CopyPageFiles when a copy failed because the disk was full.
   bool m_diskFull = false;
 };
