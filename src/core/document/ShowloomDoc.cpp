@@ -522,10 +522,28 @@ bool CShowloomDoc::DoSave(const std::string& name, bool replace) {
 
 bool CShowloomDoc::OnSaveDocument(const std::string& path) { return SaveTo(path) != SaveOutcome::Failed; }
 
+// Judged on real paths, component by component (ignoring case as before): a link
+// into a program folder is inside it, a sibling such as "templates_mine" is not.
 bool CShowloomDoc::IsInsideProgramFolder(const std::string& path) const {
-  return ContainsIgnoringCase(path, m_settings.GetTemplateDirectory()) ||
-         ContainsIgnoringCase(path, m_settings.GetBackgroundsDirectory()) ||
-         ContainsIgnoringCase(path, m_settings.GetClipArt());
+  std::error_code error;
+  const fs::path target = fs::weakly_canonical(fs::absolute(path), error);
+  auto inside = [&](const std::string& folder) {
+    if (folder.empty())
+      return false;
+    std::error_code ignored;
+    const fs::path root = fs::weakly_canonical(fs::absolute(folder), ignored);
+    auto t = target.begin();
+    for (const fs::path& part : root) {
+      if (part.empty())
+        continue;
+      if (t == target.end() || !EqualsIgnoringCase(t->string(), part.string()))
+        return false;
+      ++t;
+    }
+    return true;
+  };
+  return inside(m_settings.GetTemplateDirectory()) || inside(m_settings.GetBackgroundsDirectory()) ||
+         inside(m_settings.GetClipArt());
 }
 
 CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
