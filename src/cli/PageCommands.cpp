@@ -191,6 +191,8 @@ int NewPage(CliContext& context, const ParsedArgs& args) {
   std::optional<std::string> output = args.Value("-o");
   if (!output)
     throw UsageError("-o PAGE is required");
+  if (fs::is_directory(*output))
+    return Fail(context, *output + " is a folder, not a page");
   if (fs::exists(*output) && !args.Has("--force"))
     return Fail(context, *output + " exists; --force replaces it");
   std::optional<std::vector<std::string>> checked = CheckPictures(context, args.Operands());

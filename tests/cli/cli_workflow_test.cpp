@@ -263,6 +263,7 @@ TEST_F(CliWorkflowTest, FailuresPrintTheirMessages) {
        "Error: You must upload your page to a web server prior to extracting HTML for auctions.\n"},
       {"unknown picture", {"swap", Page(), "photo1.jpg", "nothere.jpg"}, 1, "nothere.jpg"},
       {"existing page", {"new", "-o", Page()}, 1, "--force"},
+      {"folder as the page", {"new", "--force", "-o", (Work() / "shop").string(), photos[0]}, 1, "is a folder"},
       {"saving into the templates", {"save-as", Page(), (test::BuiltInstall() / "content/templates/x").string()}, 1,
        "Error: Saving to Brimfold template, background, or clipart folders\nis not allowed. Please save to a "
        "different location.\n"},
