@@ -53,7 +53,7 @@ bool OpenPage(PageSession& session, const ParsedArgs& args) { return session.Ope
 // Opens PAGE to change it: a template in the program's template folder is never
 // saved over (the document keeps it untitled), so it is refused at once.
 bool OpenPageToChange(CliContext& context, PageSession& session, const ParsedArgs& args) {
-  if (!session.Open(args.Operands().at(0)))
+  if (!session.LockPage(args.Operands().at(0)) || !session.Open(args.Operands().at(0)))
     return false;
   if (!session.Doc().PathName().empty())
     return true;
@@ -91,10 +91,13 @@ int EditAndSave(CliContext& context, PageSession& session, const std::function<O
   EditSession edit(session.Doc());
   if (!edit.Active())
     return Fail(context, "the page could not be copied to make the change");
-  if (!Report(context, operation(edit)))
+  Outcome outcome = operation(edit);
+  if (!Report(context, outcome))
     return kFailed;
   edit.Commit();
-  return session.Save() ? kDone : kFailed;
+  // Pictures refused (their messages shown) leave the others changed and saved, and the command failed.
+  bool saved = session.Save();
+  return saved && outcome.Count(FileOutcome::Result::Refused) == 0 ? kDone : kFailed;
 }
 
 } // namespace
@@ -103,6 +106,8 @@ int NewPage(CliContext& context, const ParsedArgs& args) {
   std::optional<std::string> output = args.Value("-o");
   if (!output)
     throw UsageError("-o PAGE is required");
+  if (fs::is_directory(*output))
+    return Fail(context, *output + " is a folder, not a page");
   if (fs::exists(*output) && !args.Has("--force"))
     return Fail(context, *output + " exists; --force replaces it");
   std::optional<std::vector<std::string>> checked = CheckPictures(context, args.Operands());
@@ -117,8 +122,10 @@ int NewPage(CliContext& context, const ParsedArgs& args) {
                                context.settings.GetTemplateDirectory() + ")");
   }
   PageSession session(context);
-  if (!session.OpenTemplate(templatePath))
+  if (!session.LockPage(*output) || !session.OpenTemplate(templatePath))
     return kFailed;
+  // Pictures no decoder reads are left out: the page is made with the others, and the command fails.
+  bool refused = false;
   {
     EditSession edit(session.Doc());
     if (!edit.Active())
@@ -127,12 +134,20 @@ int NewPage(CliContext& context, const ParsedArgs& args) {
     // being written twice.
     if (args.Has("--thumbnails") && !Report(context, SetThumbnails(edit, true)))
       return kFailed;
-    if (!photos.empty() &&
-        !Report(context, brimfold::AddPictures(edit, photos, AskDuplicateWith(context.prompter), context.progress)))
+    if (!photos.empty()) {
+      Outcome added = brimfold::AddPictures(edit, photos, AskDuplicateWith(context.prompter), context.prompter,
+                                            context.progress);
+      if (!Report(context, added))
+        return kFailed;
+      refused = added.Count(FileOutcome::Result::Refused) > 0;
+    }
+    // A template without slots of its own gets its blocks only now: they take the thumbnails too.
+    if (args.Has("--thumbnails") && !edit.Host().IsThumbnailMode() && !Report(context, SetThumbnails(edit, true)))
       return kFailed;
     edit.Commit();
   }
-  return session.SaveTo(*output) ? kDone : kFailed;
+  bool saved = session.SaveTo(*output);
+  return saved && !refused ? kDone : kFailed;
 }
 
 int AddPictures(CliContext& context, const ParsedArgs& args) {
@@ -144,7 +159,8 @@ int AddPictures(CliContext& context, const ParsedArgs& args) {
   if (!OpenPageToChange(context, session, args))
     return kFailed;
   return EditAndSave(context, session, [&](EditSession& edit) {
-    return brimfold::AddPictures(edit, *checked, AskDuplicateWith(context.prompter), context.progress);
+    return brimfold::AddPictures(edit, *checked, AskDuplicateWith(context.prompter), context.prompter,
+                                 context.progress);
   });
 }
 

@@ -8,14 +8,25 @@ namespace fs = std::filesystem;
 std::string PlainAbsolute(const fs::path& path) { return fs::absolute(path).lexically_normal().string(); }
 
 PageSession::PageSession(CliContext& context)
-    : m_instance(context.settings.GetTempDir()), m_docManager(context.settings, *this),
+    : m_context(context), m_instance(StartInstance(context.settings.GetTempDir())), m_docManager(context.settings, *this),
       m_host(context.settings, m_images, context.prompter, context.progress),
       m_doc(context.settings, m_images, context.prompter, context.progress, m_docManager) {
+  // Working copies of runs that were killed go, as at the application's start.
+  if (m_instance.OthersRunning())
+    RemoveAbandonedFolders(context.settings.GetTempDir());
   m_host.SetLoadedHandler([this] { m_doc.OnPageLoaded(); });
   m_doc.SetPageHost(&m_host);
 }
 
 PageSession::~PageSession() { m_doc.OnCloseDocument(); }
+
+bool PageSession::LockPage(const fs::path& page) {
+  const fs::path path = PlainAbsolute(page);
+  m_pageLock = PageLock::Acquire(path, std::chrono::seconds(5));
+  if (!m_pageLock)
+    m_context.prompter.Message(PageBusyMessage(path), MessageIcon::Error);
+  return m_pageLock.has_value();
+}
 
 bool PageSession::Open(const fs::path& page) {
   std::string path = PlainAbsolute(page);

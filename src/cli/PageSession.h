@@ -6,6 +6,7 @@
 #include "document/DocManager.h"
 #include "document/FileDialogHost.h"
 #include "document/ShowloomDoc.h"
+#include "base/PageLock.h"
 #include "base/TempFolder.h"
 #include "images/ImageManager.h"
 
@@ -38,6 +39,9 @@ public:
   // The page's file, or for a template the template's (the upload list's key).
   std::string PagePath() const;
 
+  // Takes the page's one-writer lock, waiting a few seconds for another holder; false,
+  // with the program's message, when it stays taken.
+  bool LockPage(const std::filesystem::path& page);
   // Save (to the page's file) and Save As (to a name the Save As rule adjusts).
   bool Save();
   bool SaveTo(const std::filesystem::path& path);
@@ -49,7 +53,9 @@ private:
 
   // Held while the working copy exists: an application starting meanwhile then
   // leaves the temp folder alone.
+  CliContext& m_context;
   InstanceLock m_instance;
+  std::optional<PageLock> m_pageLock;
   JImageManager m_images;
   CDocManagerEx m_docManager;
   CorePageHost m_host;

@@ -5,13 +5,19 @@
 #include "PhonePictures.h"
 #include "TestEnvironment.h"
 #include "TestPictures.h"
+#include "base/PageLock.h"
+#include "base/Settings.h"
+#include "base/TempFolder.h"
+#include "images/ImageRecord.h"
 
 #include "images/ImageDecoder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -63,11 +69,12 @@ protected:
     return path.string();
   }
 
-  CliRun Cli(const std::vector<std::string>& args, const std::string& input = "") {
+  // `environment` goes before the command ("NAME=value ...").
+  CliRun Cli(const std::vector<std::string>& args, const std::string& input = "", const std::string& environment = "") {
     fs::path in = env.Root() / "stdin.txt";
     fs::path err = env.Root() / "stderr.txt";
     TestEnvironment::WriteFile(in, input);
-    std::string command = Quote((test::BuiltInstall() / "bin/brimfold-cli").string());
+    std::string command = environment + Quote((test::BuiltInstall() / "bin/brimfold-cli").string());
     for (const std::string& arg : args)
       command += " " + Quote(arg);
     command += " <" + Quote(in.string()) + " 2>" + Quote(err.string());
@@ -299,6 +306,7 @@ TEST_F(CliWorkflowTest, FailuresPrintTheirMessages) {
        "Error: You must upload your page to a web server prior to extracting HTML for auctions.\n"},
       {"unknown picture", {"swap", Page(), "photo1.jpg", "nothere.jpg"}, 1, "nothere.jpg"},
       {"existing page", {"new", "-o", Page()}, 1, "--force"},
+      {"folder as the page", {"new", "--force", "-o", (Work() / "shop").string(), photos[0]}, 1, "is a folder"},
       {"saving into the templates", {"save-as", Page(), (test::BuiltInstall() / "content/templates/x").string()}, 1,
        "Error: Saving to Brimfold template, background, or clipart folders\nis not allowed. Please save to a "
        "different location.\n"},
@@ -517,6 +525,186 @@ TEST_F(CliWorkflowTest, SftpBookmarkWithAKeyPublishesAPage) {
   EXPECT_EQ(TestEnvironment::ReadFile(Served() / "www/shop.htm"), TestEnvironment::ReadFile(PagePath()));
   EXPECT_TRUE(TestEnvironment::ReadFile(Served() / "www/shop/photo3.jpg") ==
               TestEnvironment::ReadFile(Work() / "shop/photo3.jpg"));
+
+// Pictures no decoder reads are left out with one message each; the others are
+// placed and saved, and the tool exits 1.
+TEST_F(CliWorkflowTest, UnreadablePicturesAreRefusedAndTheOthersPlaced) {
+  const std::string jpeg = test::JpegBytes(test::PatternImage(400, 300));
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty.jpg", "", "the file is empty"},
+      {"truncated.jpg", jpeg.substr(0, jpeg.size() / 2), "the picture is damaged or incomplete"},
+      {"notes.jpg", "shopping list", "no decoder could read it"},
+      {"scan.tif", std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\0'), "no decoder could read it"},
+  };
+  std::vector<std::string> args{"new", "-o", Page(), photos[0]};
+  for (const Case& c : cases) {
+    fs::path bad = env.Root() / "photos" / c.file;
+    test::WriteBytes(bad, c.bytes);
+    args.push_back(bad.string());
+  }
+  args.push_back(photos[1]);
+  CliRun made = Cli(args);
+  EXPECT_EQ(made.status, 1) << made.err;
+  for (const Case& c : cases)
+    EXPECT_NE(made.err.find("The picture " + (env.Root() / "photos" / c.file).string() + " was not placed: " +
+                            c.reason),
+              std::string::npos)
+        << made.err;
+  std::map<std::string, std::vector<std::string>> table = ImageTable();
+  EXPECT_EQ(table.count("photo1.jpg"), 1u);
+  EXPECT_EQ(table.count("photo2.jpg"), 1u);
+  for (const Case& c : cases)
+    EXPECT_EQ(table.count(NormalizeImageName(c.file)), 0u) << c.file;
+  EXPECT_FALSE(fs::exists(Work() / "shop" / "empty.jpg"));
+
+  // Added to an existing page, and as a replacement, the same holds.
+  CliRun added = Cli({"add", Page(), (env.Root() / "photos/notes.jpg").string(), photos[2]});
+  EXPECT_EQ(added.status, 1);
+  EXPECT_EQ(ImageTable().count("photo3.jpg"), 1u);
+  CliRun replaced = Cli({"replace", Page(), "photo1.jpg", (env.Root() / "photos/empty.jpg").string()});
+  EXPECT_EQ(replaced.status, 1);
+  EXPECT_NE(replaced.err.find("the file is empty"), std::string::npos) << replaced.err;
+  EXPECT_EQ(ImageTable().at("photo1.jpg").at(1), "234x175");
+}
+
+// A photo that already lies in the page's picture folder is the source of its own
+// copy there: the copy gets another name and the photo keeps every byte, with and
+// without thumbnails, and through later saves.
+TEST_F(CliWorkflowTest, PhotoInsideThePictureFolderIsNeverWritten) {
+  for (bool thumbnails : {false, true}) {
+    fs::path folder = Work() / (thumbnails ? "thumbs" : "plain");
+    fs::create_directories(folder / "lamp");
+    fs::path photo = folder / "lamp" / "a.jpg";
+    fs::copy_file(photos[0], photo);
+    const std::string original = TestEnvironment::ReadFile(photo);
+    std::vector<std::string> args{"new", "-o", (folder / "lamp.htm").string(), photo.string()};
+    if (thumbnails)
+      args.push_back("--thumbnails");
+    CliRun made = Cli(args);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(TestEnvironment::ReadFile(photo), original);
+    std::string page = TestEnvironment::ReadFile(folder / "lamp.htm");
+    EXPECT_NE(page.find(thumbnails ? "./lamp/bfth_a_1.jpg" : "./lamp/a_1.jpg"), std::string::npos) << page;
+    EXPECT_EQ(page.find("./lamp/a.jpg"), std::string::npos) << page;
+    EXPECT_TRUE(fs::exists(folder / "lamp/a_1.jpg"));
+    EXPECT_EQ(thumbnails, fs::exists(folder / "lamp/a_1.htm"));
+    ASSERT_EQ(Cli({"add", (folder / "lamp.htm").string(), photos[1]}).status, 0);
+    ASSERT_EQ(Cli({"modify", (folder / "lamp.htm").string(), thumbnails ? "bfth_a_1.jpg" : "a_1.jpg", "--quality", "90"})
+                  .status,
+              0);
+    EXPECT_EQ(TestEnvironment::ReadFile(photo), original);
+  }
+}
+
+// Every file and folder under `root` with its bytes ("name/" for a folder).
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(entry.path(), root).string();
+    files[entry.is_directory() ? name + "/" : name] = entry.is_directory() ? "" : TestEnvironment::ReadFile(entry.path());
+  }
+  return files;
+}
+
+// An addition to a saved page, cut off at every file operation in turn (killed,
+// or with the disk full from there on): once the page is next opened, the page, its
+// sidecar and its picture folder are all as before or all as after, and nothing
+// temporary stays beside them.
+TEST_F(CliWorkflowTest, SavesAreAllOrNothingAtEveryFault) {
+  ASSERT_EQ(Cli({"new", "-o", Page(), photos[0], photos[1]}).status, 0);
+  // A picture whose copy changes and two new ones: old files are replaced and added.
+  test::WriteBytes(photos[0], test::JpegBytes(test::PatternImage(500, 700)));
+  const std::vector<std::string> add{"--yes", "add", Page(), photos[0], photos[2], photos[3]};
+  const fs::path saved = env.Root() / "saved";
+  fs::copy(Work(), saved, fs::copy_options::recursive);
+  const auto before = Snapshot(Work());
+  auto restore = [&] {
+    fs::remove_all(Work());
+    fs::copy(saved, Work(), fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  };
+  ASSERT_EQ(Cli(add).status, 0);
+  const auto after = Snapshot(Work());
+  ASSERT_NE(before, after);
+
+  for (const char* mode : {"kill", "full"}) {
+    int tried = 0;
+    int survived = 0;
+    for (int at = 1; at < 5000; ++at) {
+      restore();
+      CliRun run = Cli(add, "",
+                       std::string("LD_PRELOAD=") + Quote(BRIMFOLD_FAULT_INJECT) + " BRIMFOLD_FAULT_MODE=" + mode +
+                           " BRIMFOLD_FAULT_AT=" + std::to_string(at) + " ");
+      const bool finished = run.status == 0 && std::string(mode) == "kill";
+      ++tried;
+      // Opening the page finishes or undoes a save that was cut off.
+      ASSERT_EQ(Cli({"images", Page()}).status, 0) << mode << " at " << at;
+      const auto now = Snapshot(Work());
+      const bool whole = now == before || now == after;
+      EXPECT_TRUE(whole) << mode << " at " << at << ": " << run.err;
+      if (std::string(mode) == "full" && now == before) {
+        EXPECT_EQ(run.status, 1) << "a failed save says so, at " << at;
+      }
+      survived += whole ? 1 : 0;
+      if (finished || (std::string(mode) == "full" && run.status == 0 && now == after))
+        break;
+    }
+    EXPECT_EQ(survived, tried) << mode;
+    EXPECT_GT(tried, 20) << mode;
+    std::cout << mode << ": " << survived << " of " << tried << " cut-off runs left the page whole\n";
+  }
+}
+
+// One writer per page: two additions at once both land (the second waits for the
+// first); a page held longer is refused with the program's message, and nothing is written.
+TEST_F(CliWorkflowTest, OneWriterPerPage) {
+  ASSERT_EQ(Cli({"new", "-o", Page(), photos[0]}).status, 0);
+  std::string command = Quote((test::BuiltInstall() / "bin/brimfold-cli").string()) + " add " + Quote(Page()) + " ";
+  std::string both = "(" + command + Quote(photos[1]) + " & " + command + Quote(photos[2]) + " & wait) 2>/dev/null";
+  ASSERT_EQ(std::system(both.c_str()), 0);
+  std::map<std::string, std::vector<std::string>> table = ImageTable();
+  EXPECT_EQ(table.count("photo2.jpg"), 1u);
+  EXPECT_EQ(table.count("photo3.jpg"), 1u);
+
+  const std::string page = TestEnvironment::ReadFile(PagePath());
+  std::optional<PageLock> held = PageLock::Acquire(PagePath(), std::chrono::milliseconds(0));
+  ASSERT_TRUE(held);
+  CliRun refused = Cli({"add", Page(), photos[3]});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("The page " + Page() + " is being changed by another Brimfold window or command."),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(TestEnvironment::ReadFile(PagePath()), page);
+  held.reset();
+  EXPECT_EQ(Cli({"add", Page(), photos[3]}).status, 0);
+}
+
+// The tool removes its working copies when it ends and, while another instance runs,
+// those that killed runs left behind; folders still in use stay.
+TEST_F(CliWorkflowTest, WorkingCopiesOfEndedRunsAreRemoved) {
+  const fs::path temp = JSettings().GetTempDir();
+  ASSERT_EQ(Cli({"new", "-o", Page(), photos[0]}).status, 0);
+  auto folders = [&] {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temp))
+      if (entry.is_directory())
+        names.insert(entry.path().filename().string());
+    return names;
+  };
+  EXPECT_TRUE(folders().empty());
+
+  InstanceLock running(temp); // another instance: the temp folder is not emptied wholesale
+  fs::create_directories(temp / "1_2345_1/page");
+  TestEnvironment::WriteFile(temp / "1_2345_1/.in-use", "");
+  TestEnvironment::WriteFile(temp / "1_2345_1/page/a.jpg", "copy");
+  fs::create_directories(temp / "1_2345_2");
+  FolderInUse inUse(temp / "1_2345_2");
+  fs::create_directories(temp / "unmarked");
+  ASSERT_EQ(Cli({"add", Page(), photos[1]}).status, 0);
+  EXPECT_EQ(folders(), (std::set<std::string>{"1_2345_2", "unmarked"}));
 }
 
 } // namespace

@@ -319,6 +319,22 @@ TEST_F(DocumentTest, SavingIntoProgramFoldersIsRefused) {
   }
 }
 
+// The guard compares real folders: a link to the templates is refused, a sibling
+// folder whose name only begins like it is allowed.
+TEST_F(DocumentTest, ProgramFolderGuardUsesRealPaths) {
+  Open(docs / "mine.htm");
+  fs::create_directory_symlink(settings.GetTemplateDirectory(), docs / "shortcut");
+  EXPECT_FALSE(doc.DoSave((docs / "shortcut" / "linked.htm").string()));
+  EXPECT_TRUE(Shown("Error: Saving to Brimfold template, background, or clipart folders\n"
+                    "is not allowed. Please save to a different location."));
+  EXPECT_FALSE(fs::exists(fs::path(settings.GetTemplateDirectory()) / "linked.htm"));
+  prompter.shown.clear();
+  fs::path sibling = fs::path(settings.GetTemplateDirectory()).string() + "_mine";
+  EXPECT_TRUE(doc.DoSave((sibling / "ok.htm").string()));
+  EXPECT_TRUE(prompter.shown.empty());
+  EXPECT_TRUE(fs::exists(sibling / "ok.htm"));
+}
+
 TEST_F(DocumentTest, ReadOnlyTargetIsRefusedAndSaveAsOfferedAgain) {
   Open(docs / "mine.htm");
   fs::path locked = docs / "locked.htm";

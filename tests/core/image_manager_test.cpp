@@ -289,33 +289,65 @@ TEST_F(ImageManagerTest, SourcesAreNeverOverwritten) {
   EXPECT_EQ(ReadBytes(Folder() / "inside.jpg"), original);
 }
 
-TEST_F(ImageManagerTest, UnreadableSourcesGiveOneByOne) {
+// A source no decoder reads is refused with its reason: no record, no copy, and a
+// record of the same name that was there before stays.
+TEST_F(ImageManagerTest, UnreadableSourcesAreRefused) {
   const std::string jpeg = JpegBytes(PatternImage(800, 600));
   struct Case {
     const char* file;
     std::string bytes;
+    PictureProblem problem;
   } cases[] = {
-      {"empty.jpg", ""},
-      {"truncated.jpg", jpeg.substr(0, jpeg.size() * 2 / 3)},
-      {"text.jpg", "hello"},
-      {"huge.png", test::PngHeaderOnly(100000, 100000)},
-      {"huge.bmp", test::BmpBytes(100000, 100000, 24, 0, {}, {0, 0, 0})},
-      {"corrupt.rle", test::BmpBytes(8, 8, 8, 1, std::vector<std::uint8_t>(1024, 7), {200, 1, 0, 1})},
+      {"empty.jpg", "", PictureProblem::Empty},
+      {"truncated.jpg", jpeg.substr(0, jpeg.size() * 2 / 3), PictureProblem::Damaged},
+      {"text.jpg", "hello", PictureProblem::NoDecoder},
+      {"scan.tif", std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\0'), PictureProblem::NoDecoder},
+      {"huge.png", test::PngHeaderOnly(100000, 100000), PictureProblem::NoDecoder}, // libpng refuses the header
+      {"huge.bmp", test::BmpBytes(100000, 100000, 24, 0, {}, {0, 0, 0}), PictureProblem::TooLarge},
+      {"corrupt.rle", test::BmpBytes(8, 8, 8, 1, std::vector<std::uint8_t>(1024, 7), {200, 1, 0, 1}),
+       PictureProblem::Damaged},
   };
   for (const Case& c : cases) {
-    std::string path = Source(c.file, c.bytes);
-    manager.AddImage(path, FolderText(), false);
-    const std::string name = NormalizeImageName(c.file);
-    const ImageRecord* record = manager.Find(name);
-    ASSERT_NE(record, nullptr) << c.file;
-    EXPECT_EQ(std::pair(record->outWidth, record->outHeight), std::pair(1u, 1u)) << c.file;
-    EXPECT_FALSE(manager.Regenerate(name, FolderText())) << c.file;
-    EXPECT_EQ(CopySize(Folder() / name), std::pair(1u, 1u)) << c.file;
+    for (bool thumbnails : {false, true}) {
+      std::string path = Source(c.file, c.bytes);
+      const std::string name = NormalizeImageName(c.file);
+      EXPECT_EQ(manager.AddImage(path, FolderText(), thumbnails), c.problem) << c.file;
+      EXPECT_EQ(path, (Sources() / c.file).string()) << c.file;
+      EXPECT_EQ(manager.Find(name), nullptr) << c.file;
+      EXPECT_FALSE(fs::exists(Folder() / name)) << c.file;
+      EXPECT_FALSE(fs::exists(Folder() / ("bfth_" + name))) << c.file;
+      // Registered without a copy (no folder), the header alone decides.
+      if (c.problem == PictureProblem::Empty || c.problem == PictureProblem::NoDecoder) {
+        EXPECT_EQ(manager.AddImage(path, std::nullopt, thumbnails), c.problem) << c.file;
+        EXPECT_EQ(manager.Find(name), nullptr) << c.file;
+      }
+    }
   }
   std::string missing = (Sources() / "gone.jpg").string();
-  manager.AddImage(missing, FolderText(), true);
-  EXPECT_EQ(manager.Find("gone.jpg")->sizeFactor, 1.0f);
-  EXPECT_EQ(manager.Find("bfth_gone.jpg")->outWidth, 1u);
+  EXPECT_EQ(manager.AddImage(missing, FolderText(), true), PictureProblem::Unreadable);
+  EXPECT_EQ(manager.Find("gone.jpg"), nullptr);
+
+  // A placed picture keeps its record and copy when a broken file of its name is added.
+  std::string good = Jpeg("same.jpg", 400, 300);
+  ASSERT_EQ(manager.AddImage(good, FolderText(), false), std::nullopt);
+  const std::string copy = ReadBytes(Folder() / "same.jpg");
+  fs::create_directories(Sources() / "other");
+  std::string broken = Source("other/same.jpg", "not a picture");
+  EXPECT_EQ(manager.AddImage(broken, FolderText(), false), PictureProblem::NoDecoder);
+  ASSERT_NE(manager.Find("same.jpg"), nullptr);
+  EXPECT_EQ(manager.Find("same.jpg")->sourcePath, (Sources() / "same.jpg").string());
+  EXPECT_EQ(ReadBytes(Folder() / "same.jpg"), copy);
+
+  // A source that stops decoding later leaves the copy and its size alone.
+  WriteBytes(Sources() / "same.jpg", jpeg.substr(0, 100));
+  EXPECT_FALSE(manager.Regenerate("same.jpg", FolderText()));
+  EXPECT_EQ(ReadBytes(Folder() / "same.jpg"), copy);
+  EXPECT_EQ(std::pair(manager.Find("same.jpg")->outWidth, manager.Find("same.jpg")->outHeight), CopySize(Folder() / "same.jpg"));
+}
+
+TEST(PictureProblemTest, MessageNamesFileAndReason) {
+  EXPECT_EQ(RefusalMessage({"/photos/a b.jpg", PictureProblem::Empty}),
+            "The picture /photos/a b.jpg was not placed: the file is empty.");
 }
 
 TEST_F(ImageManagerTest, ExifOrientationSixGivesAPortraitCopy) {

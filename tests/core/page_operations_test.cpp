@@ -107,7 +107,7 @@ TEST_P(AddPicturesTest, GivesThePageOfPlacingByHand) {
   ASSERT_TRUE(edit.Active());
   if (c.thumbnails)
     ASSERT_TRUE(SetThumbnails(edit, true).ok());
-  Outcome outcome = AddPictures(edit, photos, AskDuplicateWith(fix.prompter), fix.progress);
+  Outcome outcome = AddPictures(edit, photos, AskDuplicateWith(fix.prompter), fix.prompter, fix.progress);
   ASSERT_TRUE(outcome.ok()) << outcome.message;
   EXPECT_EQ(outcome.Count(FileOutcome::Result::Placed), photos.size());
   EXPECT_TRUE(fix.prompter.shown.empty()) << fix.prompter.shown.front().text;
@@ -130,7 +130,7 @@ TEST_F(PageOperationsTest, DuplicateNamesAreAskedAboutBeforeThePageChanges) {
   std::vector<std::string> first = Photos(2);
   {
     EditSession edit(doc);
-    ASSERT_TRUE(AddPictures(edit, first, AskDuplicateWith(fix.prompter), fix.progress).ok());
+    ASSERT_TRUE(AddPictures(edit, first, AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
     edit.Commit();
   }
   // Same names from another folder: one answer per picture, or one for all.
@@ -160,7 +160,7 @@ TEST_F(PageOperationsTest, DuplicateNamesAreAskedAboutBeforeThePageChanges) {
           questions.push_back(question);
           return c.answers.at(questions.size() - 1);
         },
-        fix.progress);
+        fix.prompter, fix.progress);
     ASSERT_TRUE(outcome.ok());
     ASSERT_EQ(questions.size(), c.asked);
     EXPECT_EQ(questions.front().onPage, first.front()) << "the source of the picture on the page";
@@ -180,7 +180,7 @@ TEST_F(PageOperationsTest, AnEditNotCommittedGivesEverythingBack) {
   OpenNewPage(2);
   {
     EditSession edit(doc);
-    ASSERT_TRUE(AddPictures(edit, Photos(3), AskDuplicateWith(fix.prompter), fix.progress).ok());
+    ASSERT_TRUE(AddPictures(edit, Photos(3), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
     edit.Commit();
   }
   fs::path before = fix.env.Root() / "before";
@@ -191,7 +191,7 @@ TEST_F(PageOperationsTest, AnEditNotCommittedGivesEverythingBack) {
   const auto user = Snapshot(shop);
   {
     EditSession edit(doc);
-    ASSERT_TRUE(AddPictures(edit, Photos(2, "q"), AskDuplicateWith(fix.prompter), fix.progress).ok());
+    ASSERT_TRUE(AddPictures(edit, Photos(2, "q"), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
     PictureChanges quality;
     quality.quality = 40;
     ASSERT_TRUE(ModifyPictures(edit, {"p1.jpg"}, quality, fix.progress).ok());
@@ -211,7 +211,7 @@ TEST_F(PageOperationsTest, RefusalsSayWhyAndChangeNothing) {
   OpenNewPage(2);
   std::vector<std::string> photos = Photos(2);
   EditSession edit(doc);
-  ASSERT_TRUE(AddPictures(edit, photos, AskDuplicateWith(fix.prompter), fix.progress).ok());
+  ASSERT_TRUE(AddPictures(edit, photos, AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
   const std::string shown = Shown();
 
   Outcome missing = RemovePictures(edit, {"nothere.jpg"}, fix.progress);
@@ -241,7 +241,7 @@ TEST_F(PageOperationsTest, NoSessionWithoutAPage) {
   doc.SetPageHost(nullptr);
   EditSession edit(doc);
   EXPECT_FALSE(edit.Active());
-  EXPECT_EQ(AddPictures(edit, Photos(1), AskDuplicateWith(fix.prompter), fix.progress).kind, Outcome::Kind::Failed);
+  EXPECT_EQ(AddPictures(edit, Photos(1), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).kind, Outcome::Kind::Failed);
   doc.SetPageHost(&host);
 }
 

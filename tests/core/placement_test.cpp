@@ -48,6 +48,34 @@ TEST(PlacementTest, ThreePlaceholdersAndFivePictures) {
   EXPECT_TRUE(f.page->IsDirty());
 }
 
+// A picture no decoder reads takes no slot and no block; the next picture takes its
+// place, and the caller learns which file was refused and why.
+TEST(PlacementTest, UnreadablePicturesTakeNoSlot) {
+  PageFixture f;
+  f.OpenTemplate(2);
+  ASSERT_TRUE(f.page->PrepareForImages());
+  fs::path broken = f.env.Root() / "broken.jpg";
+  test::WriteBytes(broken, "not a picture");
+  std::string path = broken.string();
+  bool usedMarker = true;
+  EXPECT_FALSE(f.page->InsertImage(path, false, f.ImageFolder(), usedMarker));
+  EXPECT_FALSE(usedMarker);
+  EXPECT_EQ(f.page->TakeRefusedPictures(),
+            (std::vector<RefusedPicture>{{broken.string(), PictureProblem::NoDecoder}}));
+  EXPECT_TRUE(f.page->TakeRefusedPictures().empty()) << "taken once";
+  f.AddPictures({f.Picture("a.jpg"), broken.string(), f.Picture("b.jpg"), broken.string(), f.Picture("c.jpg")});
+  EXPECT_EQ(f.Slots(), (Strings{"UI ./page/a.jpg", "UI ./page/b.jpg", "UI ./page/c.jpg"}));
+  EXPECT_EQ(f.page->TakeRefusedPictures().size(), 2u);
+  EXPECT_FALSE(f.images.Find("broken.jpg"));
+  EXPECT_FALSE(fs::exists(f.ImageFolder() / "broken.jpg"));
+
+  // A replacement by such a file leaves the slot and its record as they were.
+  EXPECT_FALSE(f.page->ReplaceImageByName("a.jpg", broken.string(), false, f.ImageFolder(), false));
+  EXPECT_EQ(f.Slots(), (Strings{"UI ./page/a.jpg", "UI ./page/b.jpg", "UI ./page/c.jpg"}));
+  EXPECT_TRUE(f.images.Find("a.jpg"));
+  EXPECT_EQ(f.page->TakeRefusedPictures().size(), 1u);
+}
+
 TEST(PlacementTest, PageWithoutMetaTagTakesNothing) {
   PageFixture f;
   f.OpenText("<html><body><table><tr><td><img BFID=\"PH\" src=\"a.jpg\"><!-- BFLD_ROW_1 --></td></tr></table>"

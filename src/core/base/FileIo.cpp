@@ -68,10 +68,16 @@ bool ReplaceFile(const fs::path& path, const std::string& content, mode_t mode, 
     ok = futimens(fd, times) == 0;
   }
   ok = ok && (sync == FileSync::Skip || fsync(fd) == 0);
+  int error = ok ? 0 : errno;
   ok = (close(fd) == 0) && ok;
   ok = ok && rename(name.data(), path.c_str()) == 0;
-  if (!ok)
+  if (!ok) {
+    // The caller may tell a full disk from other failures by errno.
+    if (error == 0)
+      error = errno;
     unlink(name.data());
+    errno = error;
+  }
   return ok;
 }
 

@@ -12,7 +12,8 @@ namespace brimfold {
 
 // Replaces `path` with `content` so that readers see either the old file or the
 // new one, never a part: a temporary file beside it is written, synced and renamed
-// over it. The file gets `mode`. Returns false (and leaves the old file) on failure.
+// over it. The file gets `mode`. Returns false (and leaves the old file) on failure,
+// with errno telling why.
 // Files that can be made again (picture copies) may skip the sync, which costs a
 // disk flush per file: after a crash they may be empty, never partly old.
 enum class FileSync { Durable, Skip };

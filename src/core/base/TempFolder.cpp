@@ -9,6 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace brimfold {
 namespace fs = std::filesystem;
@@ -16,6 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLockName = ".brimfold.lock";
+constexpr const char* kInUseName = ".in-use";
 
 bool IsInsideOrSame(const fs::path& root, const fs::path& path) {
   auto r = root.begin();
@@ -82,6 +84,46 @@ void CleanTempFolder(const fs::path& tempDir) {
     if (entry.is_directory(ec) && !entry.is_symlink(ec))
       RemoveInside(tempDir, entry.path());
   }
+}
+
+FolderInUse::FolderInUse(const fs::path& folder) {
+  m_fd = open((folder / kInUseName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (m_fd >= 0)
+    flock(m_fd, LOCK_EX);
+}
+
+FolderInUse::~FolderInUse() {
+  if (m_fd >= 0)
+    close(m_fd);
+}
+
+FolderInUse::FolderInUse(FolderInUse&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+FolderInUse& FolderInUse::operator=(FolderInUse&& other) noexcept {
+  if (this != &other) {
+    if (m_fd >= 0)
+      close(m_fd);
+    m_fd = std::exchange(other.m_fd, -1);
+  }
+  return *this;
+}
+
+void RemoveAbandonedFolders(const fs::path& tempDir) {
+  std::error_code ec;
+  std::vector<fs::path> abandoned;
+  for (const fs::directory_entry& entry : fs::directory_iterator(tempDir, ec)) {
+    if (!entry.is_directory(ec) || entry.is_symlink(ec))
+      continue;
+    // A folder without the mark may be one that is being made: it is left alone.
+    int fd = open((entry.path() / kInUseName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+      continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+      abandoned.push_back(entry.path());
+    close(fd);
+  }
+  for (const fs::path& folder : abandoned)
+    RemoveInside(tempDir, folder);
 }
 
 InstanceLock::InstanceLock(const fs::path& tempDir) {

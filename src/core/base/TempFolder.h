@@ -13,6 +13,25 @@ bool RemoveInside(const std::filesystem::path& root, const std::filesystem::path
 // Deletes every sub-folder of the temp folder; files lying directly in it stay.
 void CleanTempFolder(const std::filesystem::path& tempDir);
 
+// Marks a working folder as in use by this process: a lock on a file inside it,
+// which the kernel drops when the process ends.
+class FolderInUse {
+public:
+  explicit FolderInUse(const std::filesystem::path& folder);
+  ~FolderInUse();
+  FolderInUse(FolderInUse&& other) noexcept;
+  FolderInUse& operator=(FolderInUse&& other) noexcept;
+  FolderInUse(const FolderInUse&) = delete;
+  FolderInUse& operator=(const FolderInUse&) = delete;
+
+private:
+  int m_fd = -1;
+};
+
+// Deletes the sub-folders of the temp folder that a process marked as in use and
+// that no running process holds any more (left by a killed run).
+void RemoveAbandonedFolders(const std::filesystem::path& tempDir);
+
 // Marks a running instance of the program. Every instance holds a shared lock on
 // a file in the temp folder for its whole run; the kernel drops it when the
 // process ends, so a crashed instance never leaves a stale lock behind.

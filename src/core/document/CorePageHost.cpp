@@ -2,6 +2,7 @@
 
 #include "base/AsciiCase.h"
 #include "base/Paths.h"
+#include "base/SaveStage.h"
 #include "page/ImageSidecar.h"
 #include "page/PageFile.h"
 
@@ -79,6 +80,8 @@ void CorePageHost::LoadPage(const std::string& path) {
     m_location = path;
   } else {
     std::string plain = PageAddressToPath(path);
+    // A save of this page that was cut off is finished or undone before it is read.
+    RecoverSaves(fs::absolute(plain), page::SidecarPath(fs::absolute(plain)));
     m_location = PathToPageAddress(fs::absolute(plain).lexically_normal().string());
     if (std::optional<page::Document> doc = page::ReadPageFile(plain, m_prompter)) {
       m_page.emplace(std::move(*doc), fs::absolute(plain).lexically_normal(), m_images, m_settings, m_prompter,
@@ -144,10 +147,8 @@ bool CorePageHost::SavePage(const std::string& path) {
   fs::path target = path.empty() ? m_page->PagePath() : fs::path(path);
   m_page->Relink("./" + target.stem().string());
   SetTitle(m_page->Doc(), TitleText(m_page->Doc()));
-  if (!page::WritePageFile(m_page->Doc(), target, m_prompter))
-    return false;
-  // Without its sidecar a reopened page would lose its pictures' settings.
-  if (!WriteSidecar(target))
+  // The page and its sidecar are one save: a sidecar that cannot be written fails it.
+  if (!page::WritePageFile(m_page->Doc(), target, m_prompter) || !WriteSidecar(target))
     return false;
   m_page->SetDirty(false);
   return true;

@@ -5,6 +5,7 @@
 #include "document/ShowloomDoc.h"
 #include "images/ImageManager.h"
 #include "images/ImageRecord.h"
+#include "images/PictureProblem.h"
 
 #include <algorithm>
 #include <chrono>
@@ -63,6 +64,7 @@ struct PageChange {
 // together at the marker (the blocks grow while their copies render ahead).
 void ApplyChanges(page::JHtmlPage& page, const std::vector<PageChange>& changes, bool thumbnails,
                   const fs::path& folder, Progress& progress, int total, const std::string& text) {
+  // Pictures no decoder reads are skipped by the page; the caller hears of them through TakeRefused.
   bool usedMarker = false;
   std::vector<std::string> collected;
   for (const PageChange& change : changes) {
@@ -82,6 +84,19 @@ void ApplyChanges(page::JHtmlPage& page, const std::vector<PageChange>& changes,
   }
   if (!collected.empty())
     page.InsertImagesAtMarker(collected, thumbnails, folder);
+}
+
+// Marks the photos the page refused (no decoder read them) and tells the user about each.
+void TakeRefused(page::JHtmlPage& page, Outcome& outcome, Prompter& prompter) {
+  for (const RefusedPicture& refused : page.TakeRefusedPictures()) {
+    prompter.Message(RefusalMessage(refused), MessageIcon::Error);
+    for (FileOutcome& file : outcome.files)
+      if (file.path == refused.path && file.result != FileOutcome::Result::Refused) {
+        file.result = FileOutcome::Result::Refused;
+        file.reason = ProblemText(refused.problem);
+        break;
+      }
+  }
 }
 
 // Renders ahead, on the worker pool, the copies of the photos that become new pictures.
@@ -121,7 +136,7 @@ std::vector<std::string> UserPictureNames(EditSession& session) {
 }
 
 Outcome AddPictures(EditSession& session, const std::vector<std::string>& photos, const DuplicateAsker& ask,
-                    Progress& progress, Layout layout) {
+                    Prompter& prompter, Progress& progress, Layout layout) {
   if (!session.Active())
     return Outcome::Failed("no page to add pictures to");
   PageHost& host = session.Host();
@@ -172,6 +187,7 @@ Outcome AddPictures(EditSession& session, const std::vector<std::string>& photos
     if (!prepared)
       return;
     ApplyChanges(page, changes, thumbnails, folder, progress, total, "Adding");
+    TakeRefused(page, outcome, prompter);
     if (layout == Layout::Now)
       LayOut(page);
   });
@@ -235,6 +251,7 @@ Outcome ReplacePictures(EditSession& session, const std::vector<Replacement>& re
     if (adds && !page.PrepareForImages())
       return;
     ApplyChanges(page, changes, thumbnails, folder, progress, total, "Processing");
+    TakeRefused(page, outcome, prompter);
     LayOut(page);
   });
   progress.End();

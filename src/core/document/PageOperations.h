@@ -37,8 +37,10 @@ enum class Layout { Now, Later };
 // New photos fill the placeholders, then grow the page by layout blocks; a photo
 // whose name is on the page replaces that picture when the answer is yes. Every
 // question is asked before the page changes; each photo is decoded once.
+// A photo no decoder reads is not placed: the prompter names it and the reason, and its
+// result is Refused while the others are placed.
 Outcome AddPictures(EditSession& session, const std::vector<std::string>& photos, const DuplicateAsker& ask,
-                    Progress& progress, Layout layout = Layout::Now);
+                    Prompter& prompter, Progress& progress, Layout layout = Layout::Now);
 
 // One replacement: the picture `pageName` gives its slot to `photo`; without a
 // page name the photo is added.
@@ -47,7 +49,7 @@ struct Replacement {
   std::string photo;
 };
 // A photo whose name another picture of the page has is refused with the
-// message "Two images of the same name are not allowed".
+// message "Two images of the same name are not allowed", and so is one no decoder reads.
 Outcome ReplacePictures(EditSession& session, const std::vector<Replacement>& replacements, Prompter& prompter,
                         Progress& progress);
 

@@ -3,10 +3,13 @@
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "base/Paths.h"
+#include "base/SaveStage.h"
 #include "document/SaveAsName.h"
 #include "base/TempFolder.h"
 #include "page/ImageSidecar.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -83,19 +86,27 @@ bool CShowloomDoc::NewWorkingCopy(bool keep) {
     m_prompter.Message(kCreateFolderError + temp.string(), MessageIcon::Error);
     return false;
   }
-  auto now = std::chrono::system_clock::now();
-  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  std::string name = std::to_string(utc.tm_hour) + "_" + std::to_string(utc.tm_min) + std::to_string(utc.tm_sec) +
-                     std::to_string(millis) + "_" + std::to_string(++m_workCopyCounter);
-  fs::path folder = temp / name;
+  // The name tells the time; the counter makes it unique, also against another
+  // process that made a folder in the same millisecond (making a folder is atomic).
+  fs::path folder;
   std::error_code error;
-  if (!fs::create_directory(folder, error)) {
-    m_prompter.Message("Error: Unable to create required temp folder at : " + folder.string(), MessageIcon::Error);
-    return false;
+  for (int attempt = 0;; ++attempt) {
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    std::string name = std::to_string(utc.tm_hour) + "_" + std::to_string(utc.tm_min) + std::to_string(utc.tm_sec) +
+                       std::to_string(millis) + "_" + std::to_string(++m_workCopyCounter);
+    folder = temp / name;
+    if (fs::create_directory(folder, error))
+      break;
+    if (error || attempt == 1000) {
+      m_prompter.Message("Error: Unable to create required temp folder at : " + folder.string(), MessageIcon::Error);
+      return false;
+    }
   }
+  m_inUse.insert_or_assign(folder.string(), FolderInUse(folder));
   std::string shown = m_pPageView ? PlainPath(m_pPageView->Location()) : std::string();
   std::string pageName = shown.empty() ? std::string("temp.htm") : FileNameOf(shown);
   fs::path page = folder / pageName;
@@ -103,6 +114,7 @@ bool CShowloomDoc::NewWorkingCopy(bool keep) {
   if (!fs::create_directory(images, error)) {
     m_prompter.Message(kCreateFolderError + images.string(), MessageIcon::Error);
     RemoveInside(temp, folder);
+    m_inUse.erase(folder.string());
     return false;
   }
   m_strWorkFolder = folder.string();
@@ -115,6 +127,7 @@ void CShowloomDoc::DiscardWorkingCopy() {
   if (m_strWorkFolder.empty())
     return;
   RemoveInside(m_settings.GetTempDir(), m_strWorkFolder);
+  m_inUse.erase(m_strWorkFolder);
   m_strWorkFolder.clear();
   m_strWorkImages.clear();
   m_strWorkPage.clear();
@@ -159,9 +172,11 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
     }
     if (!progressText.empty())
       m_progress.StepItem(total, progressText, destName);
-    // A read-only file is the user's to keep: it is not replaced.
-    bool copied = !readOnly && CopyFileAtomically(sourceFile, destFile,
-                                                  overwriteCheck ? FileSync::Durable : FileSync::Skip);
+    // A read-only file is the user's to keep, and a picture's source is never written over.
+    bool copied = !readOnly && !m_images.IsSource(destFile.string()) &&
+                  CopyFileAtomically(sourceFile, destFile, overwriteCheck ? FileSync::Durable : FileSync::Skip);
+    if (!copied && IsDiskFull(errno))
+      m_diskFull = true;
     if (copied && !overwriteCheck)
       fs::permissions(destFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
     if (!copied) {
@@ -291,6 +306,7 @@ void CShowloomDoc::EndImageEdit(bool ok) {
   if (ok) {
     if (!m_strPrevFolder.empty())
       RemoveInside(m_settings.GetTempDir(), m_strPrevFolder);
+    m_inUse.erase(m_strPrevFolder);
     m_strPrevFolder.clear();
     m_strPrevImages.clear();
     m_strPrevPage.clear();
@@ -308,6 +324,7 @@ void CShowloomDoc::EndImageEdit(bool ok) {
     LoadPage(m_strWorkPage, true);
   if (!editFolder.empty())
     RemoveInside(m_settings.GetTempDir(), editFolder);
+  m_inUse.erase(editFolder);
 }
 
 // ---- Large-image page and preview -----------------------------------------
@@ -482,10 +499,28 @@ bool CShowloomDoc::DoSave(const std::string& name, bool replace) {
 
 bool CShowloomDoc::OnSaveDocument(const std::string& path) { return SaveTo(path) != SaveOutcome::Failed; }
 
+// Judged on real paths, component by component (ignoring case as before): a link
+// into a program folder is inside it, a sibling such as "templates_mine" is not.
 bool CShowloomDoc::IsInsideProgramFolder(const std::string& path) const {
-  return ContainsIgnoringCase(path, m_settings.GetTemplateDirectory()) ||
-         ContainsIgnoringCase(path, m_settings.GetBackgroundsDirectory()) ||
-         ContainsIgnoringCase(path, m_settings.GetClipArt());
+  std::error_code error;
+  const fs::path target = fs::weakly_canonical(fs::absolute(path), error);
+  auto inside = [&](const std::string& folder) {
+    if (folder.empty())
+      return false;
+    std::error_code ignored;
+    const fs::path root = fs::weakly_canonical(fs::absolute(folder), ignored);
+    auto t = target.begin();
+    for (const fs::path& part : root) {
+      if (part.empty())
+        continue;
+      if (t == target.end() || !EqualsIgnoringCase(t->string(), part.string()))
+        return false;
+      ++t;
+    }
+    return true;
+  };
+  return inside(m_settings.GetTemplateDirectory()) || inside(m_settings.GetBackgroundsDirectory()) ||
+         inside(m_settings.GetClipArt());
 }
 
 CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
@@ -514,20 +549,70 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
   }
   if (!m_pPageView)
     return SaveOutcome::Failed;
+  const fs::path sidecar = page::SidecarPath(path);
+  RecoverSaves(path, sidecar);
+  if (!GiveCopiesFreeNames(path))
+    return SaveOutcome::Failed;
   std::string location = m_pPageView->Location();
   bool sameFile = EqualsIgnoringCase(fs::path(PlainPath(location)).lexically_normal().string(),
                                      fs::absolute(path).lexically_normal().string());
-  if (!CopyPageFiles(path, location, true, "Saving")) {
-    m_prompter.Message("Unable to save document to " + path + ". Please try file \"Save As\" to a different location.",
+  // The copies, the page and its sidecar are staged beside the page and moved into
+  // place together, so a failed or cut-off save leaves the old ones as they were.
+  m_diskFull = false;
+  std::unique_ptr<SaveStage> stage = SaveStage::Begin(path, sidecar);
+  m_diskFull = !stage && IsDiskFull(errno);
+  if (!stage || !CopyPageFiles(stage->Page().string(), location, true, "Saving")) {
+    m_prompter.Message("Unable to save document to " + path + ". Please try file \"Save As\" to a different location." +
+                           (m_diskFull ? "\nThe disk is full." : ""),
+                       MessageIcon::Error);
+    return SaveOutcome::Failed;
+  }
+  if (!m_pPageView->SavePage(stage->Page().string()))
+    return SaveOutcome::Failed;
+  if (!stage->Commit()) {
+    m_prompter.Message("Unable to save document to " + path + ". Please try file \"Save As\" to a different location." +
+                           (IsDiskFull(errno) ? "\nThe disk is full." : ""),
                        MessageIcon::Error);
     return SaveOutcome::Failed;
   }
   DiscardWorkingCopy();
-  if (!m_pPageView->SavePage(path))
-    return SaveOutcome::Failed;
   if (!sameFile && !m_bSavingForUpload)
     LoadPage(path, true);
   return SaveOutcome::Saved;
+}
+
+// A copy may not take the name of a picture's source in the folder the page is
+// saved to (a photo chosen from that very folder): such a copy gets the first free
+// name "stem_N.jpg", in the working copy, before anything is written.
+bool CShowloomDoc::GiveCopiesFreeNames(const std::string& path) {
+  const fs::path destImages = WithoutExtension(PlainPath(path));
+  std::vector<std::string> clashing;
+  for (const auto& [key, record] : m_images.Images()) {
+    if (record.outputPath.empty() || !m_images.IsSource((destImages / FileNameOf(record.outputPath)).string()))
+      continue;
+    std::string name = FileNameOf(record.outputPath);
+    if (StartsWithIgnoringCase(name, kThumbnailPrefix))
+      name.erase(0, kThumbnailPrefix.size());
+    if (std::find(clashing.begin(), clashing.end(), name) == clashing.end())
+      clashing.push_back(name);
+  }
+  if (clashing.empty())
+    return true;
+  return EnsureWorkingCopyThen([&](page::JHtmlPage& page, const fs::path& folder) {
+    for (const std::string& name : clashing) {
+      const std::string stem = fs::path(name).stem().string();
+      for (int n = 1;; ++n) {
+        std::string candidate = stem + "_" + std::to_string(n) + ".jpg";
+        std::string thumbnail = std::string(kThumbnailPrefix) + candidate;
+        std::error_code error;
+        if (m_images.Find(candidate) || m_images.Find(thumbnail) || fs::exists(destImages / candidate, error) ||
+            fs::exists(destImages / thumbnail, error) || fs::exists(folder / candidate, error))
+          continue;
+        page.RenamePicture(name, candidate, folder);
+        break;
+      }
+    }
+  });
 }
 
 bool CShowloomDoc::SaveWorkingCopyAs(const std::string& path) {
@@ -543,25 +628,28 @@ bool CShowloomDoc::SaveWorkingCopyAs(const std::string& path) {
   if (!text)
     return fail("Error: Unable to save file to " + path);
   ReplaceAll(*text, "./" + StemOf(m_strWorkPage), "./" + StemOf(path));
-  if (!WriteFileAtomically(path, *text))
+  // Staged beside the page and moved into place together, as every save.
+  fs::path sidecar = page::SidecarPath(path);
+  RecoverSaves(path, sidecar);
+  std::unique_ptr<SaveStage> stage = SaveStage::Begin(path, sidecar);
+  if (!stage || !WriteFileAtomically(stage->Page(), *text))
     return fail("Error: Unable to save file to " + path);
   m_progress.Step();
-  fs::path sidecar = page::SidecarPath(path);
-  if (!CopyFileAtomically(page::SidecarPath(m_strWorkPage), sidecar))
+  if (!CopyFileAtomically(page::SidecarPath(m_strWorkPage), stage->Sidecar()))
     return fail("Error: Unable to save file to " + sidecar.string());
   m_progress.Step();
   fs::path images = WithoutExtension(path);
-  if (!fs::is_directory(images) && !MakeFolder(images))
-    return fail(kCreateFolderError + images.string());
   m_progress.Step();
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(m_strWorkImages, error)) {
     if (!entry.is_regular_file())
       continue;
-    fs::path target = images / entry.path().filename();
-    if (!CopyFileAtomically(entry.path(), target))
-      return fail("Error: Unable to save file to " + target.string());
+    fs::path target = stage->ImageFolder() / entry.path().filename();
+    if (m_images.IsSource(target.string()) || !CopyFileAtomically(entry.path(), target))
+      return fail("Error: Unable to save file to " + (images / entry.path().filename()).string());
   }
+  if (!stage->Commit())
+    return fail("Error: Unable to save file to " + path);
   m_progress.End();
   return true;
 }

@@ -5,11 +5,13 @@
 #include "document/PageHost.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
+#include "base/TempFolder.h"
 #include "document/TaskPaneHost.h"
 #include "images/ImageManager.h"
 #include "base/Progress.h"
 
 #include <cstdint>
+#include <map>
 #include <functional>
 #include <string>
 #include <vector>
@@ -129,6 +131,7 @@ public:
 private:
   enum class SaveOutcome { Failed, Saved, SavedElsewhere };
   SaveOutcome SaveTo(const std::string& path);
+  bool GiveCopiesFreeNames(const std::string& path);
   bool IsDirty() const;
   bool SaveIntoWorkPage();
   bool IsInsideProgramFolder(const std::string& path) const;
@@ -167,6 +170,10 @@ private:
   bool m_bModified = false;
   // Numbers the working folders made by this run (one document per process).
   unsigned m_workCopyCounter = 0;
+  // The working folders this process uses, marked so that other runs leave them alone.
+  std::map<std::string, FolderInUse> m_inUse;
+  // Set by CopyPageFiles when a copy failed because the disk was full.
+  bool m_diskFull = false;
 };
 
 } // namespace brimfold

@@ -56,10 +56,4 @@ RenderedCopies RenderCopies(std::string_view sourceData, const std::vector<CopyS
   return result;
 }
 
-std::optional<std::string> BlankCopy(std::uint32_t quality) {
-  RgbImage blank(1, 1);
-  std::fill(blank.pixels.begin(), blank.pixels.end(), std::uint8_t{255});
-  return EncodeJpeg(blank, ClampedQuality(quality));
-}
-
 } // namespace brimfold

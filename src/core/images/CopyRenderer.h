@@ -34,7 +34,4 @@ struct RenderedCopies {
 // of its arguments, so it may run on any thread.
 RenderedCopies RenderCopies(std::string_view sourceData, const std::vector<CopySpec>& specs);
 
-// The blank 1 x 1 copy written for a source that cannot be decoded.
-std::optional<std::string> BlankCopy(std::uint32_t quality);
-
 } // namespace brimfold

@@ -101,48 +101,56 @@ JImageManager::RenderKey JImageManager::MakeKey(const std::string& sourcePath, s
   return key;
 }
 
-RenderedCopies JImageManager::RenderFile(const std::string& sourcePath, const std::vector<CopySpec>& specs) {
-  RenderedCopies none;
-  none.jpegs.resize(specs.size());
+JImageManager::Rendered JImageManager::RenderFile(const std::string& sourcePath,
+                                                 const std::vector<CopySpec>& specs) {
+  Rendered result;
+  std::optional<std::string> data;
   try {
-    auto data = ReadWholeFile(sourcePath);
-    if (!data)
-      return none;
-    return RenderCopies(*data, specs);
+    data = ReadWholeFile(sourcePath);
+    if (data)
+      result.copies = RenderCopies(*data, specs);
   } catch (const std::bad_alloc&) {
-    // A picture too large for the memory left fails like an unreadable one, on a
+    // A picture too large for the memory left is refused like an unreadable one, on a
     // worker as on the calling thread; the other pictures go on.
-    return none;
+    result.copies = {};
+    result.problem = PictureProblem::TooLarge;
+    return result;
   }
+  if (!result.copies.decoded)
+    result.problem = ClassifyUndecodable(data);
+  return result;
 }
 
-bool JImageManager::IsSourceFile(const std::string& path) const {
+bool JImageManager::IsSourceFile(const std::string& path, const std::string& alsoSource) const {
   // Only an existing file can be a user's photograph, so a new copy costs no look at
   // the sources; an existing one is compared by identity, which also sees links.
   struct stat target {};
   if (::stat(path.c_str(), &target) != 0)
     return false;
-  auto isTarget = [&](const auto& entry) {
+  auto isTargetPath = [&](const std::string& source) {
     struct stat st {};
-    return ::stat(entry.second.sourcePath.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
-           st.st_ino == target.st_ino;
+    return ::stat(source.c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino;
   };
+  if (!alsoSource.empty() && isTargetPath(alsoSource))
+    return true;
+  auto isTarget = [&](const auto& entry) { return isTargetPath(entry.second.sourcePath); };
   auto isSourceIn = [&](const JNameToImage<ImageRecord>& map) {
     return std::any_of(map.begin(), map.end(), isTarget);
   };
   return isSourceIn(m_images) || (m_saved && isSourceIn(*m_saved));
 }
 
-bool JImageManager::WriteFile(const std::string& outputPath, const std::optional<std::string>& jpeg) const {
+bool JImageManager::WriteFile(const std::string& outputPath, const std::optional<std::string>& jpeg,
+                              const std::string& source) const {
   // The user's photographs are never replaced, even when a copy's name is theirs.
-  if (!jpeg || outputPath.empty() || IsSourceFile(outputPath))
+  if (!jpeg || outputPath.empty() || IsSourceFile(outputPath, source))
     return false;
   // A copy is made again from its source at any time, so it is not worth a flush.
   return WriteFileAtomically(outputPath, *jpeg, 0644, FileSync::Skip);
 }
 
-std::vector<bool> JImageManager::WriteCopies(const std::vector<ImageRecord*>& records,
-                                             std::optional<std::pair<std::uint32_t, std::uint32_t>> exactSize) {
+JImageManager::WriteResult JImageManager::WriteCopies(
+    const std::vector<ImageRecord*>& records, std::optional<std::pair<std::uint32_t, std::uint32_t>> exactSize) {
   const std::string& source = records.front()->sourcePath;
   const auto [width, height] = SourceSize(source);
   std::vector<CopySpec> specs;
@@ -152,19 +160,17 @@ std::vector<bool> JImageManager::WriteCopies(const std::vector<ImageRecord*>& re
       copy.width = std::max(exactSize->first, 1u);
       copy.height = std::max(exactSize->second, 1u);
     }
-    record->outWidth = copy.width;
-    record->outHeight = copy.height;
     specs.push_back(copy);
   }
   RenderKey key = MakeKey(source, specs);
-  std::optional<RenderedCopies> rendered;
+  std::optional<Rendered> rendered;
   if (auto pending = m_prepared.find(source); pending != m_prepared.end()) {
     std::future<PreparedRender> future = std::move(pending->second);
     m_prepared.erase(pending);
     try {
       PreparedRender prepared = future.get();
       if (prepared.key == key)
-        rendered = std::move(prepared.copies);
+        rendered = std::move(prepared.rendered);
     } catch (const std::exception&) {
       // The job was dropped or failed outside the render (which reports running out
       // of memory as a failed picture); render here.
@@ -173,44 +179,46 @@ std::vector<bool> JImageManager::WriteCopies(const std::vector<ImageRecord*>& re
   if (!rendered)
     rendered = RenderFile(source, specs);
 
-  std::vector<bool> written;
+  WriteResult result;
+  result.written.assign(records.size(), false);
+  if (rendered->problem) {
+    result.problem = rendered->problem;
+    return result;
+  }
   for (std::size_t i = 0; i < records.size(); ++i) {
     ImageRecord& record = *records[i];
-    if (!rendered->decoded) {
-      // An unreadable source reads as 0 x 0: the copy is a blank 1 x 1 and the
-      // write counts as failed.
-      record.outWidth = 1;
-      record.outHeight = 1;
-      // Counted as failed whether or not the blank copy could be written.
-      (void)WriteFile(record.outputPath, BlankCopy(record.quality));
-      written.push_back(false);
-      continue;
-    }
-    written.push_back(WriteFile(record.outputPath, rendered->jpegs[i]));
+    record.outWidth = specs[i].width;
+    record.outHeight = specs[i].height;
+    result.written[i] = WriteFile(record.outputPath, rendered->copies.jpegs[i], source);
   }
-  return written;
+  return result;
 }
 
-void JImageManager::AddImage(std::string& path, std::optional<std::string_view> folder, bool thumbnails) {
+std::optional<PictureProblem> JImageManager::AddImage(std::string& path, std::optional<std::string_view> folder,
+                                                     bool thumbnails) {
   const std::string name = NormalizeImageName(FileNameOf(path));
-  if (const ImageRecord* existing = m_images.Lookup(name)) {
-    if (!existing->outputPath.empty() && StartsWithIgnoringCase(path, existing->outputPath))
-      return; // the page's own copy
-    m_images.RemoveKey(name);
-    m_images.RemoveKey(ThumbnailKey(name));
-  }
+  const ImageRecord* existing = m_images.Lookup(name);
+  if (existing && !existing->outputPath.empty() && StartsWithIgnoringCase(path, existing->outputPath))
+    return std::nullopt; // the page's own copy
   const auto [width, height] = SourceSize(path);
   NewRecords planned = PlanNewRecords(path, name, folder, thumbnails, width, height);
+  // The copies are made before the map changes, so a refused source leaves it as it was.
+  if (folder) {
+    std::vector<ImageRecord*> records{&planned.main};
+    if (planned.thumbnail)
+      records.push_back(&*planned.thumbnail);
+    if (std::optional<PictureProblem> problem = WriteCopies(records).problem)
+      return problem;
+  } else if (width == 0 || height == 0) {
+    return ClassifyUndecodable(ReadWholeFile(path));
+  }
+  m_images.RemoveKey(name);
+  m_images.RemoveKey(ThumbnailKey(name));
   m_images.SetAt(name, std::move(planned.main));
   if (planned.thumbnail)
     m_images.SetAt(ThumbnailKey(name), std::move(*planned.thumbnail));
-  if (folder) {
-    std::vector<ImageRecord*> records{m_images.Lookup(name)};
-    if (thumbnails)
-      records.push_back(m_images.Lookup(ThumbnailKey(name)));
-    WriteCopies(records);
-  }
   path = "./" + name;
+  return std::nullopt;
 }
 
 void JImageManager::MakeThumbnail(std::string_view path, std::string_view folder) {
@@ -243,7 +251,7 @@ bool JImageManager::Regenerate(std::string_view name, std::string_view folder) {
   if (!record)
     return false;
   record->outputPath = JoinPath(folder, "", name);
-  return WriteCopies({record}).front();
+  return WriteCopies({record}).written.front();
 }
 
 bool JImageManager::ResampleTo(std::string_view pathOrName, std::string_view folder, std::uint32_t width,
@@ -253,7 +261,7 @@ bool JImageManager::ResampleTo(std::string_view pathOrName, std::string_view fol
   if (!record)
     return false;
   record->outputPath = JoinPath(folder, "", name);
-  return WriteCopies({record}, std::pair{width, height}).front();
+  return WriteCopies({record}, std::pair{width, height}).written.front();
 }
 
 bool JImageManager::GetImageSize(std::string_view path, std::uint32_t& width, std::uint32_t& height) const {
@@ -267,6 +275,31 @@ bool JImageManager::GetImageSize(std::string_view path, std::uint32_t& width, st
 }
 
 bool JImageManager::RemoveImage(std::string_view name) { return m_images.RemoveKey(name); }
+
+bool JImageManager::RenameImage(std::string_view name, std::string_view newName, std::string_view folder) {
+  if (!m_images.Lookup(name) || m_images.Lookup(newName))
+    return false;
+  for (const std::string& prefix : {std::string(), std::string(kThumbnailPrefix)}) {
+    const std::string oldKey = prefix + std::string(name);
+    const std::string newKey = prefix + std::string(newName);
+    ImageRecord* record = m_images.Lookup(oldKey);
+    if (!record)
+      continue;
+    ImageRecord moved = *record;
+    const bool hasCopy = !moved.outputPath.empty();
+    if (hasCopy) {
+      moved.outputPath = JoinPath(folder, prefix, newName);
+      std::error_code error;
+      fs::rename(JoinPath(folder, "", FileNameOf(record->outputPath)), moved.outputPath, error);
+    }
+    m_images.RemoveKey(oldKey);
+    m_images.SetAt(newKey, std::move(moved));
+    // A copy that was not in the folder is made there from its source.
+    if (hasCopy && !fs::exists(JoinPath(folder, prefix, newName)))
+      Regenerate(newKey, folder);
+  }
+  return true;
+}
 
 void JImageManager::ClearImages() {
   m_images.RemoveAll();
@@ -330,7 +363,7 @@ void JImageManager::PrepareImages(const std::vector<std::string>& paths, std::st
       if (planned.thumbnail)
         specs.push_back(SpecFor(*planned.thumbnail, width, height));
       PreparedRender prepared{MakeKey(path, specs), {}};
-      prepared.copies = RenderFile(path, specs);
+      prepared.rendered = RenderFile(path, specs);
       return prepared;
     });
   }

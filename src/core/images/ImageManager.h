@@ -2,6 +2,7 @@
 
 #include "images/CopyRenderer.h"
 #include "images/ImageRecord.h"
+#include "images/PictureProblem.h"
 #include "base/NameToImage.h"
 #include "images/RenderPool.h"
 
@@ -30,12 +31,15 @@ public:
   // Registers the source at `path` under its normalised file name and, with a
   // folder, writes its copy there (and, with thumbnails, the "bfth_" copy). `path`
   // becomes "./" + name, except when it is already the page's own copy of that
-  // record, which changes nothing.
-  void AddImage(std::string& path, std::optional<std::string_view> folder, bool thumbnails);
+  // record, which changes nothing. A source no decoder can read is refused: the
+  // records and files stay as they were and the reason is returned.
+  std::optional<PictureProblem> AddImage(std::string& path, std::optional<std::string_view> folder,
+                                         bool thumbnails);
   // Creates or refreshes the "bfth_" record of a registered image and writes the
   // thumbnail, then rewrites the main copy at the enlarged size.
   void MakeThumbnail(std::string_view path, std::string_view folder);
-  // Rewrites the copy of record `name` (key as passed) as folder/name.
+  // Rewrites the copy of record `name` (key as passed) as folder/name. A source
+  // that no longer decodes leaves the copy and the record as they were (false).
   bool Regenerate(std::string_view name, std::string_view folder);
   // Rewrites the copy at exactly width x height (the turn is applied, the sides are
   // not exchanged) and records that size; the factors stay.
@@ -45,6 +49,12 @@ public:
   // upright pixel size (0 x 0 when it is not a picture). Always true.
   bool GetImageSize(std::string_view path, std::uint32_t& width, std::uint32_t& height) const;
   bool RemoveImage(std::string_view name);
+  // Gives record `name` and its "bfth_" record the keys `newName` and "bfth_" +
+  // `newName`; their copies in `folder` are renamed with them. False when `name`
+  // has no record or `newName` has one.
+  bool RenameImage(std::string_view name, std::string_view newName, std::string_view folder);
+  // True when `path` is, by device and inode, the file a record's source names.
+  bool IsSource(const std::string& path) const { return IsSourceFile(path, {}); }
   void ClearImages();
   void SetRecord(std::string_view name, ImageRecord record);
 
@@ -84,19 +94,29 @@ private:
     std::vector<CopySpec> specs;
     friend bool operator==(const RenderKey&, const RenderKey&) = default;
   };
+  struct Rendered {
+    RenderedCopies copies;
+    std::optional<PictureProblem> problem; // set when the source did not decode
+  };
   struct PreparedRender {
     RenderKey key;
-    RenderedCopies copies;
+    Rendered rendered;
+  };
+  struct WriteResult {
+    std::vector<bool> written; // per record
+    std::optional<PictureProblem> problem;
   };
 
   // Writes the copies of records that share one source from one decode; each
-  // record's outWidth/outHeight are set and its write's success returned.
-  std::vector<bool> WriteCopies(const std::vector<ImageRecord*>& records,
-                                std::optional<std::pair<std::uint32_t, std::uint32_t>> exactSize = {});
-  [[nodiscard]] bool WriteFile(const std::string& outputPath, const std::optional<std::string>& jpeg) const;
-  bool IsSourceFile(const std::string& path) const;
+  // record's outWidth/outHeight are set and its write's success returned. A source
+  // that does not decode writes nothing and changes no record.
+  WriteResult WriteCopies(const std::vector<ImageRecord*>& records,
+                          std::optional<std::pair<std::uint32_t, std::uint32_t>> exactSize = {});
+  [[nodiscard]] bool WriteFile(const std::string& outputPath, const std::optional<std::string>& jpeg,
+                 const std::string& source) const;
+  bool IsSourceFile(const std::string& path, const std::string& alsoSource) const;
   static RenderKey MakeKey(const std::string& sourcePath, std::vector<CopySpec> specs);
-  static RenderedCopies RenderFile(const std::string& sourcePath, const std::vector<CopySpec>& specs);
+  static Rendered RenderFile(const std::string& sourcePath, const std::vector<CopySpec>& specs);
 
   template <class T>
   bool GetField(std::string_view name, T ImageRecord::*field, T& value) const {

@@ -1,5 +1,6 @@
 #include "page/HtmlPage.h"
 
+#include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "base/Paths.h"
 #include "images/ImageRecord.h"
@@ -167,19 +168,32 @@ bool JHtmlPage::PrepareForImages() {
   return true;
 }
 
-std::string JHtmlPage::AddPicture(std::string& picturePath, bool thumbnails,
-                                  const std::filesystem::path& imageFolder) {
-  std::string name = NormalizeImageName(FileNameOf(picturePath));
-  m_images.RemoveImage(name);
-  std::string folder = imageFolder.string();
-  m_images.AddImage(picturePath, folder, thumbnails);
-  return name;
+std::optional<std::string> JHtmlPage::AddPicture(std::string& picturePath, bool thumbnails,
+                                                 const std::filesystem::path& imageFolder,
+                                                 const std::vector<std::string>& forget) {
+  std::vector<std::pair<std::string, ImageRecord>> forgotten;
+  for (const std::string& name : forget)
+    if (const ImageRecord* record = m_images.Find(name)) {
+      forgotten.emplace_back(name, *record);
+      m_images.RemoveImage(name);
+    }
+  std::string source = picturePath;
+  if (std::optional<PictureProblem> problem = m_images.AddImage(picturePath, imageFolder.string(), thumbnails)) {
+    for (auto& [name, record] : forgotten)
+      m_images.SetRecord(name, std::move(record));
+    m_refused.push_back({source, *problem});
+    return std::nullopt;
+  }
+  return NormalizeImageName(FileNameOf(source));
 }
 
 bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std::filesystem::path& imageFolder,
                             bool& usedMarker) {
   usedMarker = false;
-  std::string name = AddPicture(picturePath, thumbnails, imageFolder);
+  std::optional<std::string> added =
+      AddPicture(picturePath, thumbnails, imageFolder, {NormalizeImageName(FileNameOf(picturePath))});
+  if (!added) return false;
+  const std::string& name = *added;
   if (thumbnails) WriteEnlargedPage(name, imageFolder);
 
   bool placed = false;
@@ -244,7 +258,9 @@ bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePath
   std::string settled;
   int total = static_cast<int>(picturePaths.size());
   for (std::string path : picturePaths) {
-    std::string name = AddPicture(path, thumbnails, imageFolder);
+    std::optional<std::string> added = AddPicture(path, thumbnails, imageFolder, {NormalizeImageName(FileNameOf(path))});
+    if (!added) continue;
+    const std::string& name = *added;
     if (thumbnails) WriteEnlargedPage(name, imageFolder);
     PictureToPlace picture = PictureFor(name, thumbnails, imageFolder);
     grower.Grow(markerName, text, picture);
@@ -381,19 +397,18 @@ Node* JHtmlPage::FindUserImage(std::string_view fileName) {
   return nullptr;
 }
 
-void JHtmlPage::ReplaceSlotPicture(Node& img, std::string newPicturePath, bool thumbnails,
+bool JHtmlPage::ReplaceSlotPicture(Node& img, std::string newPicturePath, bool thumbnails,
                                    const std::filesystem::path& imageFolder, bool markAsPlaceholder) {
   std::string newName = NormalizeImageName(FileNameOf(newPicturePath));
-  m_images.RemoveImage(newName);
   std::string oldName = AddressFileName(img.GetAttribute("src").value_or(""));
-  m_images.RemoveImage(oldName);
+  std::vector<std::string> forget{newName, oldName};
   if (thumbnails) {
     // Both the thumbnail's record and its full picture's go with the old picture.
-    for (const std::string* name : {&newName, &oldName})
-      if (name->rfind(kThumbnailPrefix, 0) == 0) m_images.RemoveImage(name->substr(kThumbnailPrefix.size()));
-    WriteEnlargedPage(newName, imageFolder);
+    for (const std::string& name : {newName, oldName})
+      if (name.rfind(kThumbnailPrefix, 0) == 0) forget.push_back(name.substr(kThumbnailPrefix.size()));
   }
-  m_images.AddImage(newPicturePath, imageFolder.string(), thumbnails);
+  if (!AddPicture(newPicturePath, thumbnails, imageFolder, forget)) return false;
+  if (thumbnails) WriteEnlargedPage(newName, imageFolder);
   // Placeholder pictures are registered only while thumbnails are on; their copy stays in the folder.
   if (markAsPlaceholder && !thumbnails) m_images.RemoveImage(newName);
 
@@ -404,13 +419,43 @@ void JHtmlPage::ReplaceSlotPicture(Node& img, std::string newPicturePath, bool t
     if (Node* link = FindAncestorWithBFID("TL", img))
       link->SetAttribute("href", JoinAddress(reference, EncodeAddress(StemOf(newName) + ".htm")));
   Touch();
+  return true;
 }
 
 bool JHtmlPage::ReplaceImageByName(std::string_view oldName, std::string newPicturePath, bool thumbnails,
                                    const std::filesystem::path& imageFolder, bool markAsPlaceholder) {
   Node* img = FindUserImage(oldName);
   if (!img) return false;
-  ReplaceSlotPicture(*img, std::move(newPicturePath), thumbnails, imageFolder, markAsPlaceholder);
+  return ReplaceSlotPicture(*img, std::move(newPicturePath), thumbnails, imageFolder, markAsPlaceholder);
+}
+
+bool JHtmlPage::RenamePicture(std::string_view name, std::string_view newName,
+                              const std::filesystem::path& imageFolder) {
+  if (!m_images.RenameImage(name, newName, imageFolder.string())) return false;
+  const std::string thumbnail = std::string(kThumbnailPrefix) + std::string(name);
+  const std::string reference = ImageFolderReference();
+  const std::string oldPage = StemOf(name) + ".htm";
+  bool thumbnails = false;
+  for (Node* element : m_doc.AllElements()) {
+    if (element->IsTag("img")) {
+      std::string file = AddressFileName(element->GetAttribute("src").value_or(""));
+      if (EqualsIgnoringCase(file, name))
+        element->SetAttribute("src", JoinAddress(reference, EncodeAddress(std::string(newName))));
+      else if (EqualsIgnoringCase(file, thumbnail))
+        element->SetAttribute("src", JoinAddress(reference, std::string(kThumbnailPrefix) + EncodeAddress(std::string(newName))));
+    }
+    if (HasBFIDContaining(*element, "TL") &&
+        EqualsIgnoringCase(AddressFileName(element->GetAttribute("href").value_or("")), oldPage)) {
+      element->SetAttribute("href", JoinAddress(reference, EncodeAddress(StemOf(newName) + ".htm")));
+      thumbnails = true;
+    }
+  }
+  if (thumbnails) {
+    WriteEnlargedPage(newName, imageFolder);
+    std::error_code error;
+    std::filesystem::remove(EnlargedImagePagePath(imageFolder, StemOf(name)), error);
+  }
+  Touch();
   return true;
 }
 

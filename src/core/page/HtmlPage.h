@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brimfold::page {
@@ -97,6 +98,9 @@ public:
   bool ReplaceImageByName(std::string_view oldName, std::string newPicturePath, bool thumbnails,
                           const std::filesystem::path& imageFolder, bool markAsPlaceholder);
   bool SwapImages(std::string_view firstName, std::string_view secondName, bool scroll);
+  // Gives a placed picture's copy another name: its slots, thumbnail link, enlarged page,
+  // records and copies in `imageFolder` follow. False when `name` has no record.
+  bool RenamePicture(std::string_view name, std::string_view newName, const std::filesystem::path& imageFolder);
   // Removes the pictures inside `element` (may be none) and those named in `names` (ignoring case).
   void RemoveImages(const Node* element, const std::set<std::string>& names);
   void RemoveImagesUnder(const Node& element);
@@ -120,6 +124,9 @@ public:
   void SelectImage(const Node* img);
   // The request the last operation left for the view, once.
   std::optional<ViewRequest> TakeViewRequest();
+  // The pictures that placements since the last call refused (no decoder could
+  // read them), in order; such a picture took no slot and changed no record.
+  std::vector<RefusedPicture> TakeRefusedPictures() { return std::exchange(m_refused, {}); }
 
   // Thumbnail mode.
   void ThumbnailsOn(const std::filesystem::path& imageFolder);
@@ -144,13 +151,17 @@ private:
                             const std::filesystem::path& imageFolder) const;
   Node* FindUserImage(std::string_view fileName);
   // Gives a slot a new picture: forgets both names, adds the new one and points the slot (and its link) at it.
-  void ReplaceSlotPicture(Node& img, std::string newPicturePath, bool thumbnails,
+  // A refused picture leaves the slot and the records as they were (false).
+  bool ReplaceSlotPicture(Node& img, std::string newPicturePath, bool thumbnails,
                           const std::filesystem::path& imageFolder, bool markAsPlaceholder);
   bool ActsOnAddress(std::string_view address) const;
   void Touch() { ++m_revision; }
   std::string PageBaseName() const;
-  // Forgets and adds one picture; its path becomes "./" + normalised name. Returns that name.
-  std::string AddPicture(std::string& picturePath, bool thumbnails, const std::filesystem::path& imageFolder);
+  // Forgets `forget` and adds one picture; its path becomes "./" + normalised name. Returns that
+  // name, or nothing when the picture is refused (then noted, and the forgotten records are back).
+  std::optional<std::string> AddPicture(std::string& picturePath, bool thumbnails,
+                                        const std::filesystem::path& imageFolder,
+                                        const std::vector<std::string>& forget);
 
   Document m_doc;
   std::filesystem::path m_pagePath;
@@ -161,6 +172,7 @@ private:
   std::optional<std::filesystem::path> m_workingFolder;
   std::string m_serverBase;
   std::optional<ViewRequest> m_request;
+  std::vector<RefusedPicture> m_refused;
   std::uint64_t m_revision = 0;
   std::uint64_t m_savedRevision = 0;
 };

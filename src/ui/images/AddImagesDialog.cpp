@@ -331,7 +331,8 @@ int JAddImagesDialog::Add() {
     return AnswerOf(m_askDuplicate("Duplicate file names encountered", description,
                                    "WITH " + incoming.path + "   " + incoming.sizeText + "   " + incoming.dateText + "?"));
   };
-  Outcome outcome = AddPictures(*m_session, photos, ask, m_services.progress, m_batch ? Layout::Later : Layout::Now);
+  Outcome outcome =
+      AddPictures(*m_session, photos, ask, m_services.prompter, m_services.progress, m_batch ? Layout::Later : Layout::Now);
   int appended = 0;
   for (const FileOutcome& file : outcome.files) {
     if (file.result == FileOutcome::Result::Placed) {

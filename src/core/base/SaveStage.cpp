@@ -1,0 +1,206 @@
+#include "base/SaveStage.h"
+
+#include "base/FileIo.h"
+#include "base/TempFolder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace brimfold {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Inside the staging folder: the lock its saver holds, the journal written just
+// before the first move, the old sidecar (a link) and the old image folder once
+// it has been moved out.
+constexpr const char* kLock = "lock";
+constexpr const char* kJournal = "commit";
+constexpr const char* kOldSidecar = "old-sidecar";
+constexpr const char* kOldFolder = "old-folder";
+
+std::string StagePrefix(const fs::path& page) { return "." + page.filename().string() + ".saving-"; }
+
+fs::path ImageFolderOf(const fs::path& page) { return page.parent_path() / page.stem(); }
+
+bool Exists(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool SyncFolder(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+struct Journal {
+  dev_t device = 0;
+  ino_t inode = 0;      // the staged image folder
+  bool sidecar = false; // a new sidecar was staged
+};
+
+std::optional<Journal> ReadJournal(const fs::path& stage) {
+  std::optional<std::string> text = ReadWholeFile(stage / kJournal);
+  if (!text)
+    return std::nullopt;
+  Journal journal;
+  unsigned long long device = 0, inode = 0;
+  int sidecar = 0;
+  if (std::sscanf(text->c_str(), "%llu %llu %d", &device, &inode, &sidecar) != 3)
+    return std::nullopt;
+  journal.device = static_cast<dev_t>(device);
+  journal.inode = static_cast<ino_t>(inode);
+  journal.sidecar = sidecar != 0;
+  return journal;
+}
+
+bool IsFolder(const fs::path& path, const Journal& journal) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && st.st_dev == journal.device && st.st_ino == journal.inode;
+}
+
+// Puts the old sidecar and image folder back while the page has not been moved.
+void RollBack(const fs::path& stage, const fs::path& page, const fs::path& sidecar, const Journal& journal) {
+  const fs::path folder = ImageFolderOf(page);
+  if (journal.sidecar && !Exists(stage / sidecar.filename())) {
+    if (Exists(stage / kOldSidecar))
+      ::rename((stage / kOldSidecar).c_str(), sidecar.c_str());
+    else
+      ::unlink(sidecar.c_str());
+  }
+  if (IsFolder(folder, journal))
+    ::rename(folder.c_str(), (stage / page.stem()).c_str());
+  if (Exists(stage / kOldFolder) && !Exists(folder))
+    ::rename((stage / kOldFolder).c_str(), folder.c_str());
+}
+
+// After the page moved: what else the user kept in the old image folder (sub-folders)
+// goes to the new one, then the staging folder goes.
+void Finish(const fs::path& stage, const fs::path& page) {
+  const fs::path old = stage / kOldFolder;
+  const fs::path folder = ImageFolderOf(page);
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(old, error))
+    if (entry.is_directory(error) && !entry.is_symlink(error) && !Exists(folder / entry.path().filename()))
+      ::rename(entry.path().c_str(), (folder / entry.path().filename()).c_str());
+  RemoveInside(page.parent_path(), stage);
+}
+
+} // namespace
+
+SaveStage::SaveStage(fs::path page, fs::path sidecar, fs::path stage, int lockFd)
+    : m_page(std::move(page)), m_sidecar(std::move(sidecar)), m_stage(std::move(stage)), m_lockFd(lockFd) {}
+
+std::unique_ptr<SaveStage> SaveStage::Begin(const fs::path& page, const fs::path& sidecar) {
+  // A page may be saved into a folder that does not exist yet.
+  std::error_code made;
+  fs::create_directories(page.parent_path(), made);
+  std::string pattern = (page.parent_path() / (StagePrefix(page) + "XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!::mkdtemp(name.data()))
+    return nullptr;
+  fs::path stage(name.data());
+  int lockFd = ::open((stage / kLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lockFd >= 0)
+    ::flock(lockFd, LOCK_EX);
+  std::unique_ptr<SaveStage> staged(new SaveStage(page, sidecar, stage, lockFd));
+  if (lockFd < 0 || ::mkdir(staged->ImageFolder().c_str(), 0755) != 0)
+    return nullptr;
+  // The old folder's files, linked: what the save does not replace stays as it was.
+  const fs::path old = ImageFolderOf(page);
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(old, error)) {
+    if (entry.is_directory(error) && !entry.is_symlink(error))
+      continue;
+    const fs::path target = staged->ImageFolder() / entry.path().filename();
+    if (::link(entry.path().c_str(), target.c_str()) != 0 && !CopyFileAtomically(entry.path(), target))
+      return nullptr;
+  }
+  return staged;
+}
+
+SaveStage::~SaveStage() {
+  if (!m_committed) {
+    int saved = errno;
+    RemoveInside(m_page.parent_path(), m_stage);
+    errno = saved;
+  }
+  if (m_lockFd >= 0)
+    ::close(m_lockFd);
+}
+
+fs::path SaveStage::Page() const { return m_stage / m_page.filename(); }
+fs::path SaveStage::Sidecar() const { return m_stage / m_sidecar.filename(); }
+fs::path SaveStage::ImageFolder() const { return m_stage / m_page.stem(); }
+
+bool SaveStage::Commit() {
+  struct stat staged {};
+  if (::stat(ImageFolder().c_str(), &staged) != 0 || !SyncFolder(ImageFolder()))
+    return false;
+  Journal journal{staged.st_dev, staged.st_ino, Exists(Sidecar())};
+  if (Exists(m_sidecar) && ::link(m_sidecar.c_str(), (m_stage / kOldSidecar).c_str()) != 0)
+    return false;
+  if (!WriteFileAtomically(m_stage / kJournal,
+                           std::to_string(journal.device) + " " + std::to_string(journal.inode) + " " +
+                               (journal.sidecar ? "1" : "0") + "\n") ||
+      !SyncFolder(m_stage))
+    return false;
+  const fs::path folder = ImageFolderOf(m_page);
+  bool moved = (!Exists(folder) || ::rename(folder.c_str(), (m_stage / kOldFolder).c_str()) == 0) &&
+               ::rename(ImageFolder().c_str(), folder.c_str()) == 0 &&
+               (!journal.sidecar || ::rename(Sidecar().c_str(), m_sidecar.c_str()) == 0) &&
+               ::rename(Page().c_str(), m_page.c_str()) == 0;
+  if (!moved) {
+    int saved = errno;
+    RollBack(m_stage, m_page, m_sidecar, journal);
+    errno = saved;
+    return false;
+  }
+  SyncFolder(m_page.parent_path());
+  m_committed = true;
+  Finish(m_stage, m_page);
+  return true;
+}
+
+void RecoverSaves(const fs::path& page, const fs::path& sidecar) {
+  const std::string prefix = StagePrefix(page);
+  std::error_code error;
+  std::vector<fs::path> stages;
+  for (const fs::directory_entry& entry : fs::directory_iterator(page.parent_path(), error))
+    if (entry.path().filename().string().starts_with(prefix) && entry.is_directory(error) &&
+        !entry.is_symlink(error))
+      stages.push_back(entry.path());
+  for (const fs::path& stage : stages) {
+    // A saver that still runs holds the lock.
+    int fd = ::open((stage / kLock).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      continue;
+    }
+    std::optional<Journal> journal = ReadJournal(stage);
+    if (journal && Exists(stage / page.filename()))
+      RollBack(stage, page, sidecar, *journal);
+    if (journal && !Exists(stage / page.filename()))
+      Finish(stage, page);
+    else
+      RemoveInside(page.parent_path(), stage);
+    if (fd >= 0)
+      ::close(fd);
+  }
+}
+
+bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+} // namespace brimfold

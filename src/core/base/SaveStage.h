@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+namespace brimfold {
+
+// Saves a page, its sidecar and its image folder together or not at all. Everything
+// new is made in a hidden staging folder beside the page (the same file system, so
+// moving is renaming): the old image folder's files are linked into the staged
+// folder first, so writers only replace what changes. Commit then swaps the image
+// folders, moves the sidecar and, last, the page. A save that fails leaves the old
+// files as they were; one whose process was killed is finished or undone by
+// RecoverSaves the next time the page is opened or saved.
+class SaveStage {
+public:
+  // Makes the staging folder for `page` (with the sidecar path that goes with it).
+  // Nothing when it cannot be made; errno tells why.
+  static std::unique_ptr<SaveStage> Begin(const std::filesystem::path& page, const std::filesystem::path& sidecar);
+  ~SaveStage();
+  SaveStage(const SaveStage&) = delete;
+  SaveStage& operator=(const SaveStage&) = delete;
+
+  // Where the page, its sidecar and its image folder are written before Commit.
+  std::filesystem::path Page() const;
+  std::filesystem::path Sidecar() const;
+  std::filesystem::path ImageFolder() const;
+
+  // Moves the staged files into place, the page last. False (errno set) when that
+  // failed; the old files are then back in place.
+  bool Commit();
+
+private:
+  SaveStage(std::filesystem::path page, std::filesystem::path sidecar, std::filesystem::path stage, int lockFd);
+
+  std::filesystem::path m_page;
+  std::filesystem::path m_sidecar;
+  std::filesystem::path m_stage;
+  int m_lockFd = -1;
+  bool m_committed = false;
+};
+
+// Finishes or undoes the saves of `page` (with `sidecar`) whose process ended before
+// they were done, and removes their staging folders.
+void RecoverSaves(const std::filesystem::path& page, const std::filesystem::path& sidecar);
+
+// True when the error number says the disk (or the user's quota) is full.
+bool IsDiskFull(int error);
+
+} // namespace brimfold
