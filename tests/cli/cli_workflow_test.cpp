@@ -525,6 +525,7 @@ TEST_F(CliWorkflowTest, SftpBookmarkWithAKeyPublishesAPage) {
   EXPECT_EQ(TestEnvironment::ReadFile(Served() / "www/shop.htm"), TestEnvironment::ReadFile(PagePath()));
   EXPECT_TRUE(TestEnvironment::ReadFile(Served() / "www/shop/photo3.jpg") ==
               TestEnvironment::ReadFile(Work() / "shop/photo3.jpg"));
+}
 
 // Pictures no decoder reads are left out with one message each; the others are
 // placed and saved, and the tool exits 1.

@@ -127,10 +127,8 @@ TEST_F(OutOfMemoryTest, PictureTooLargeForMemoryFailsOnlyThatPicture) {
         if (!LimitAddressSpace(4u << 20))
           std::_Exit(kNoLimit);
         std::string path = huge.string();
-        images.AddImage(path, folder.string(), false);
-        const ImageRecord* record = images.Find("huge.jpg");
-        const bool failedAsUnreadable = record && record->outWidth == 1 && record->outHeight == 1 &&
-                                        !images.Regenerate("huge.jpg", folder.string());
+        const std::optional<PictureProblem> problem = images.AddImage(path, folder.string(), false);
+        const bool failedAsUnreadable = problem == PictureProblem::TooLarge && !images.Find("huge.jpg");
         const ImageRecord* other = images.Find("small.jpg");
         std::_Exit(failedAsUnreadable && other && *other == before ? kFine : kWrongResult);
       },

@@ -271,7 +271,7 @@ TEST_F(PhoneFormatsManagerTest, PhotosBecomeJpegCopiesNamedWithJpg) {
     }
 }
 
-TEST_F(PhoneFormatsManagerTest, UnreadablePhotosGiveOneByOne) {
+TEST_F(PhoneFormatsManagerTest, UnreadablePhotosAreRefused) {
   const std::string heic = HeifBytes(PatternImage(320, 240));
   const std::string webp = WebpBytes(PatternImage(320, 240));
   struct Case {
@@ -286,12 +286,11 @@ TEST_F(PhoneFormatsManagerTest, UnreadablePhotosGiveOneByOne) {
   };
   for (const Case& c : cases) {
     std::string path = Source(c.file, c.bytes);
-    manager.AddImage(path, Folder().string(), false);
+    // Refused: no record and no copy, the reason given to the caller.
+    EXPECT_TRUE(manager.AddImage(path, Folder().string(), false).has_value()) << c.file;
     const std::string name = NormalizeImageName(c.file);
-    const ImageRecord* record = manager.Find(name);
-    ASSERT_NE(record, nullptr) << c.file;
-    EXPECT_EQ(std::pair(record->outWidth, record->outHeight), std::pair(1u, 1u)) << c.file;
-    EXPECT_FALSE(manager.Regenerate(name, Folder().string())) << c.file;
+    EXPECT_EQ(manager.Find(name), nullptr) << c.file;
+    EXPECT_FALSE(fs::exists(Folder() / name)) << c.file;
   }
 }
 

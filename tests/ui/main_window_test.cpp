@@ -286,11 +286,15 @@ private slots:
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
     RunScript(view, QStringLiteral("(() => { const a = document.createElement('a'); a.id = 'web';"
                                    "a.href = 'https://www.brimfold.example/help'; a.textContent = 'On the web';"
+                                   // Above everything, so the click cannot land on another link.
+                                   "a.style = 'position:fixed;top:0;left:0;z-index:9999;background:white;padding:8px';"
                                    "document.body.prepend(a); return true; })()"));
     QVERIFY(ClickElement(view, QStringLiteral("#web")));
     QTRY_COMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.brimfold.example/help"))});
     QTest::qWait(300);
-    QCOMPARE(view.url().fileName(), QStringLiteral("Brimfold_help_contents.htm"));
+    // The web page is not loaded in the help window, which keeps showing the installed help.
+    QVERIFY(view.url().isLocalFile());
+    QVERIFY(help.isVisible());
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QVERIFY(a.prompter.shown.empty());
   }

@@ -253,6 +253,20 @@ bool CShowloomDoc::SaveAndReload(bool keepViewState) {
   return saved;
 }
 
+bool CShowloomDoc::EnsureWorkingCopyThen(const PageStep& step) {
+  if (!m_pPageView)
+    return false;
+  if (!HasWorkingCopy()) {
+    if (!NewWorkingCopy(false))
+      return false;
+    CopyPageFiles(m_strWorkPage, m_pPageView->Location(), false, "Processing");
+    SaveIntoWorkPage();
+    LoadPage(m_strWorkPage, true);
+  }
+  m_pPageView->RunPageStep(m_strWorkImages, step);
+  return SaveIntoWorkPage();
+}
+
 void CShowloomDoc::PushReleaseHandlers() {
   if (!m_pPageView)
     return;

@@ -68,6 +68,8 @@ public:
   void OnPageLoaded();
   bool TakeWorkingCopy();
   bool SaveAndReload(bool keepViewState);
+  // Runs `step` on the shown page in a working copy (made first when there is none) and saves it there.
+  bool EnsureWorkingCopyThen(const PageStep& step);
   void PushReleaseHandlers();
 
   // The image edit transaction around the image dialogs.

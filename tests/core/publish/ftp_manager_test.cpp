@@ -418,14 +418,17 @@ TEST_F(QuickPostTest, RepublishSendsOnlyWhatChangedPicturesFirst) {
 }
 
 TEST_F(QuickPostTest, ProgressCountsTheBytesOfThePost) {
-  StartServer(512 * 1024);
+  // Larger than the loopback socket buffers can hold, so the throttle makes the
+  // upload take seconds however fast the machine is.
+  constexpr std::int64_t kPhotoBytes = 16 << 20;
+  StartServer(8 << 20);
   MakeManager();
-  TestEnvironment::WriteFile(pageFolder / "lamp" / "photo0.jpg", RandomBytes(700 * 1024, 5));
+  TestEnvironment::WriteFile(pageFolder / "lamp" / "photo0.jpg", RandomBytes(static_cast<std::size_t>(kPhotoBytes), 5));
   Post("");
   ASSERT_EQ(manager->LastPost()->status, PostStatus::Complete);
   const auto& transfers = progress.transfers;
   ASSERT_GE(transfers.size(), 4u);
-  const std::int64_t total = 700 * 1024 + 2 * 20000 + static_cast<std::int64_t>(fs::file_size(page));
+  const std::int64_t total = kPhotoBytes + 2 * 20000 + static_cast<std::int64_t>(fs::file_size(page));
   for (std::size_t i = 1; i < transfers.size(); ++i) {
     EXPECT_EQ(transfers[i].allTotal, total);
     EXPECT_GE(transfers[i].allDone, transfers[i - 1].allDone);
