@@ -105,8 +105,9 @@ TEST_P(AddPicturesTest, GivesThePageOfPlacingByHand) {
   OpenNewPage(3);
   EditSession edit(doc);
   ASSERT_TRUE(edit.Active());
-  if (c.thumbnails)
+  if (c.thumbnails) {
     ASSERT_TRUE(SetThumbnails(edit, true).ok());
+  }
   Outcome outcome = AddPictures(edit, photos, AskDuplicateWith(fix.prompter), fix.prompter, fix.progress);
   ASSERT_TRUE(outcome.ok()) << outcome.message;
   EXPECT_EQ(outcome.Count(FileOutcome::Result::Placed), photos.size());
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddPicturesTest,
                          ::testing::Values(AddCase{"FillsOneSlot", 1, false}, AddCase{"FillsEverySlot", 3, false},
                                            AddCase{"GrowsThePage", 7, false},
                                            AddCase{"GrowsWithThumbnails", 5, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<AddCase>& test) { return std::string(test.param.name); });
 
 TEST_F(PageOperationsTest, DuplicateNamesAreAskedAboutBeforeThePageChanges) {
   OpenNewPage(2);

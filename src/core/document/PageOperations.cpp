@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string WithoutThumbnailPrefix(const std::string& name) {
-  return StartsWithIgnoringCase(name, kThumbnailPrefix) ? name.substr(kThumbnailPrefix.size()) : name;
-}
-
 std::string SizeAndDate(const std::string& path) {
   std::error_code error;
   std::uintmax_t size = fs::file_size(path, error);
@@ -257,7 +253,7 @@ Outcome ReplacePictures(EditSession& session, const std::vector<Replacement>& re
   progress.End();
   if (outcome.Count(FileOutcome::Result::Refused) > 0) {
     outcome.kind = Outcome::Kind::Refused;
-    outcome.message = outcome.files.back().reason;
+    // The last refusal's reason, as the message of the whole replacement.
     for (const FileOutcome& file : outcome.files)
       if (file.result == FileOutcome::Result::Refused)
         outcome.message = file.reason;

@@ -1,9 +1,19 @@
 #include "images/ImageRecord.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
 namespace brimfold {
+
+std::string WithoutThumbnailPrefix(std::string_view name) {
+  if (name.size() >= kThumbnailPrefix.size() &&
+      std::equal(kThumbnailPrefix.begin(), kThumbnailPrefix.end(), name.begin(),
+                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                             std::tolower(static_cast<unsigned char>(b)); }))
+    name.remove_prefix(kThumbnailPrefix.size());
+  return std::string(name);
+}
 
 std::string NormalizeImageName(std::string_view nameOrPath) {
   std::string name(nameOrPath);

@@ -38,6 +38,10 @@ inline constexpr std::string_view kThumbnailPrefix = "bfth_";
 // and "-" becomes "_" (Beach Day!.PNG gives Beach_Day_.jpg).
 std::string NormalizeImageName(std::string_view nameOrPath);
 
+// A file name without its thumbnail prefix ("bfth_lamp.jpg" gives "lamp.jpg"), ignoring
+// case as picture names do.
+std::string WithoutThumbnailPrefix(std::string_view name);
+
 // The size factor that brings `side` (after the cap factor) down to `limit`;
 // 1 when it already fits, since pictures are never enlarged.
 float FitFactor(std::uint32_t side, std::uint32_t limit, float capFactor);

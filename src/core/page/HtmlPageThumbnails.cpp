@@ -22,11 +22,6 @@ std::string SlotFileName(const Node& img) {
   return DecodeAddress(FileNameOf(address.substr(0, address.find_first_of("?#"))));
 }
 
-std::string WithoutThumbnailPrefix(std::string name) {
-  if (name.rfind(kThumbnailPrefix, 0) == 0) name.erase(0, kThumbnailPrefix.size());
-  return name;
-}
-
 // Deletes `attribute` up to and including the next blank and returns where it
 // was; without one, the place right after "<BODY ".
 std::size_t ClearBodyAttribute(std::string& text, std::string_view attribute) {
