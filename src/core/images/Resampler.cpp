@@ -64,8 +64,9 @@ ResampleWeights::ResampleWeights(std::uint32_t from, std::uint32_t to) {
 }
 
 // Built for the baseline x86-64 and again for AVX2, chosen when the program loads.
-// Integer arithmetic gives the same pixels on both.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Integer arithmetic gives the same pixels on both. Not under ThreadSanitizer: the loader
+// runs the clone resolver before the sanitizer's runtime is up, and it crashes there.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 RgbImage Resample(const RgbImage& source, std::uint32_t width, std::uint32_t height) {
