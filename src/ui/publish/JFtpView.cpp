@@ -130,6 +130,12 @@ JFtpView::JFtpView(JFtpManager& manager, Prompter& prompter, QWidget* parent)
     SelectLocalFolder(folder);
     m_localList->ListFolder(folder, false);
   });
+  connect(m_localModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+    if (m_revealIn.isEmpty() || path != m_revealIn)
+      return;
+    m_revealIn.clear();
+    m_localTree->scrollTo(m_localTree->currentIndex(), QAbstractItemView::PositionAtCenter);
+  });
   connect(m_localList, &JFtpListControl::DownloadRequested, this, &JFtpView::Download);
   connect(m_transfer, &QPushButton::clicked, this, [this] { Download(m_localList->CurrentFolder()); });
   connect(m_delete, &QPushButton::clicked, this, &JFtpView::Delete);
@@ -177,6 +183,9 @@ void JFtpView::SelectLocalFolder(const std::string& folder) {
     m_localTree->expand(up);
   m_localTree->setCurrentIndex(index);
   m_localTree->scrollTo(index);
+  // The levels above are read in the background; once the folder's own level
+  // is there, the folder is shown again (the rows above it have moved it).
+  m_revealIn = m_localModel->filePath(index.parent());
 }
 
 std::string JFtpView::LocalTreeFolder() const {

@@ -117,6 +117,7 @@ private:
   JRemoteFtpList* m_remoteList;
   JHistoryEdit* m_log;
   JLogDlg* m_logDlg = nullptr;
+  QString m_revealIn; // the local folder whose reading shows the page folder
   QPushButton* m_transfer;
   QPushButton* m_delete;
   QPushButton* m_upload;

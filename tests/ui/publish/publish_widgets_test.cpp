@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QFileSystemModel>
 #include <QSplitter>
 #include <QTest>
 #include <QTextBrowser>
@@ -194,6 +195,7 @@ private slots:
   void overwritePromptAnswers();
   void newFolderRenameAndRefresh();
   void logPaneCanBeResized();
+  void localTreeShowsThePageFolder();
   void httpsWarningBesideSharing();
   void stopEndsARunningTransfer();
   void droppingServerFileDownloadsIt();
@@ -670,6 +672,19 @@ void PublishWidgetsTest::logPaneCanBeResized() {
   QApplication::processEvents();
   QVERIFY2(session.view->Log()->height() >= before + 100,
            qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(session.view->Log()->height())));
+}
+
+void PublishWidgetsTest::localTreeShowsThePageFolder() {
+  Session session;
+  QTreeView& tree = *session.view->LocalTree();
+  const auto shown = [&tree] {
+    const QRect row = tree.visualRect(tree.currentIndex());
+    return row.isValid() && tree.viewport()->rect().contains(row);
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(shown(), 10000);
+  const auto* model = static_cast<const QFileSystemModel*>(tree.model());
+  QCOMPARE(fs::path(model->filePath(tree.currentIndex()).toStdString()), session.Local());
+  Shoot(*session.view, "ftp-view-page-folder");
 }
 
 void PublishWidgetsTest::httpsWarningBesideSharing() {
