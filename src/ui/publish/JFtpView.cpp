@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -131,10 +132,8 @@ JFtpView::JFtpView(JFtpManager& manager, Prompter& prompter, QWidget* parent)
     m_localList->ListFolder(folder, false);
   });
   connect(m_localModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
-    if (m_revealIn.isEmpty() || path != m_revealIn)
-      return;
-    m_revealIn.clear();
-    m_localTree->scrollTo(m_localTree->currentIndex(), QAbstractItemView::PositionAtCenter);
+    if (m_revealIn.removeAll(path) > 0)
+      m_localTree->scrollTo(m_localTree->currentIndex(), QAbstractItemView::PositionAtCenter);
   });
   connect(m_localList, &JFtpListControl::DownloadRequested, this, &JFtpView::Download);
   connect(m_transfer, &QPushButton::clicked, this, [this] { Download(m_localList->CurrentFolder()); });
@@ -183,9 +182,19 @@ void JFtpView::SelectLocalFolder(const std::string& folder) {
     m_localTree->expand(up);
   m_localTree->setCurrentIndex(index);
   m_localTree->scrollTo(index);
-  // The levels above are read in the background; once the folder's own level
-  // is there, the folder is shown again (the rows above it have moved it).
-  m_revealIn = m_localModel->filePath(index.parent());
+  // The levels above are read in the background, and each one read moves the
+  // rows below it: the folder is shown again after each.
+  m_revealIn.clear();
+  for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+    m_revealIn << m_localModel->filePath(up);
+}
+
+void JFtpView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A hidden tree cannot be scrolled: the page folder is shown once laid out.
+  QTimer::singleShot(0, this, [this] {
+    m_localTree->scrollTo(m_localTree->currentIndex(), QAbstractItemView::PositionAtCenter);
+  });
 }
 
 std::string JFtpView::LocalTreeFolder() const {

@@ -96,6 +96,9 @@ signals:
   // Stop and Disconnect of the upload bar follow the connection.
   void RemoteControlsEnabled(bool on);
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   std::string LocalTreeFolder() const;
   // The server folder the list shows.
@@ -117,7 +120,7 @@ private:
   JRemoteFtpList* m_remoteList;
   JHistoryEdit* m_log;
   JLogDlg* m_logDlg = nullptr;
-  QString m_revealIn; // the local folder whose reading shows the page folder
+  QStringList m_revealIn; // the levels above the page folder not read yet
   QPushButton* m_transfer;
   QPushButton* m_delete;
   QPushButton* m_upload;
