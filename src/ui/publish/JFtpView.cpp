@@ -132,8 +132,17 @@ JFtpView::JFtpView(JFtpManager& manager, Prompter& prompter, QWidget* parent)
     m_localList->ListFolder(folder, false);
   });
   connect(m_localModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
-    if (m_revealIn.removeAll(path) > 0)
-      m_localTree->scrollTo(m_localTree->currentIndex(), QAbstractItemView::PositionAtCenter);
+    if (m_revealIn.removeAll(path) == 0)
+      return;
+    m_revealSort = true;
+    m_localTree->scrollTo(m_localTree->currentIndex(), QAbstractItemView::PositionAtCenter);
+  });
+  // A level read is sorted a moment later, which moves its rows once more.
+  connect(m_localModel, &QFileSystemModel::layoutChanged, this, [this] {
+    if (!m_revealSort)
+      return;
+    m_revealSort = !m_revealIn.isEmpty();
+    m_localTree->scrollTo(m_localTree->currentIndex(), QAbstractItemView::PositionAtCenter);
   });
   connect(m_localList, &JFtpListControl::DownloadRequested, this, &JFtpView::Download);
   connect(m_transfer, &QPushButton::clicked, this, [this] { Download(m_localList->CurrentFolder()); });

@@ -121,6 +121,7 @@ private:
   JHistoryEdit* m_log;
   JLogDlg* m_logDlg = nullptr;
   QStringList m_revealIn; // the levels above the page folder not read yet
+  bool m_revealSort = false; // a level was read: its sorting moves the page folder
   QPushButton* m_transfer;
   QPushButton* m_delete;
   QPushButton* m_upload;
