@@ -10,7 +10,6 @@
 #include "base/AsciiCase.h"
 #include "publish/FtpComponent.h"
 
-#include <charconv>
 #include <filesystem>
 #include <istream>
 #include <ostream>
@@ -31,15 +30,6 @@ std::string ReadPassword(std::istream& in) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
     line.pop_back();
   return line;
-}
-
-// A port: digits only, 1 to 65535.
-std::optional<int> ParsePort(const std::string& text) {
-  int value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
-    return std::nullopt;
-  return value;
 }
 
 } // namespace
@@ -70,7 +60,7 @@ int AddBookmark(CliContext& context, const ParsedArgs& args) {
     throw UsageError("give one of --password-stdin, --key and --agent");
   if ((args.Has("--key") || args.Has("--agent")) && !sftp)
     throw UsageError("--key and --agent log in to SFTP servers only (--protocol sftp)");
-  std::string port = args.Value("--port").value_or(sftp ? "22" : "21");
+  std::string port = args.Value("--port").value_or(std::to_string(DefaultPort(server)));
   if (!ParsePort(port))
     throw UsageError("--port takes a number from 1 to 65535");
 

@@ -27,12 +27,9 @@ std::optional<std::string> UploadAddress(CliContext& context, const std::string&
   return manager.GetUploadAddress(pagePath);
 }
 
-// Marketplaces refuse pictures that are not on https.
 void WarnPlainHttp(CliContext& context, const std::optional<std::string>& uploadAddress) {
-  if (uploadAddress && StartsWithIgnoringCase(*uploadAddress, "http://"))
-    context.prompter.Message("Warning: the page's web address is plain http://; online marketplaces accept only "
-                             "https pictures.",
-                             MessageIcon::Warning);
+  if (std::optional<std::string> warning = MarketplaceHttpsWarning(uploadAddress))
+    context.prompter.Message(*warning, MessageIcon::Warning);
 }
 
 // Prints the web address of the page that `upload` (the upload list's record) names.

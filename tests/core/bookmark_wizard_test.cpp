@@ -64,7 +64,7 @@ TEST(IspPresets, LoadsTheInstalledFileWithOtherFirst) {
   test::RecordingPrompter prompter;
   std::vector<ServerBookmark> presets = LoadIspPresets(JSettings(), prompter);
   EXPECT_TRUE(prompter.shown.empty());
-  ASSERT_EQ(presets.size(), 7u);
+  ASSERT_EQ(presets.size(), 8u);
   EXPECT_EQ(presets[0].name, "Other");
   EXPECT_EQ(presets[0].provider, "Other");
   EXPECT_EQ(presets[1].name, "Example Web Hosting");
@@ -73,6 +73,21 @@ TEST(IspPresets, LoadsTheInstalledFileWithOtherFirst) {
             "page, choose Web space, then click Activate.");
   for (const ServerBookmark& p : presets)
     EXPECT_NE(p.name, "Provider name");
+
+  // A preset may carry SFTP and an https web folder; the wizard keeps both.
+  BookmarkWizard wizard(presets);
+  wizard.SelectPreset(7);
+  ASSERT_TRUE(wizard.Next(prompter));
+  wizard.CurrentEntry()->text = "Secure";
+  ASSERT_TRUE(wizard.Next(prompter));
+  wizard.CurrentEntry()->text = "jo@mail.example";
+  ASSERT_TRUE(wizard.Next(prompter));
+  wizard.CurrentEntry()->text = wizard.CurrentEntry()->confirmation = "pw";
+  ASSERT_TRUE(wizard.Next(prompter));
+  ASSERT_TRUE(wizard.Ok(kTaken, kCipher, prompter));
+  EXPECT_EQ(wizard.Result().server, "sftp://ssh.example.net");
+  EXPECT_EQ(wizard.Result().port, 22);
+  EXPECT_EQ(wizard.Result().webFolder, "https://jo.example.net");
 }
 
 TEST(IspPresets, AMissingFileLeavesOnlyOtherAfterAMessage) {
@@ -137,13 +152,16 @@ protected:
     Type(password, password);
     Next();
   }
-  void WalkManual(const std::string& name, const std::string& web) {
+  void WalkManual(const std::string& name, const std::string& web, const std::string& server = "ftp.example.net",
+                  const std::string& port = {}) {
     wizard.SelectPreset(0);
     Next();
     Next();
     Type(name);
     Next();
-    Type("ftp.example.net");
+    Type(server);
+    if (!port.empty())
+      wizard.CurrentEntry()->port = port;
     Next();
     Type("jo");
     Next();
@@ -234,7 +252,8 @@ TEST_F(WizardTest, TheManualPathHasItsOwnPages) {
     EXPECT_EQ(wizard.Page(1, step).textFile, files[step - 2]) << step;
   EXPECT_TRUE(wizard.Page(1, 6).loginType);
   EXPECT_EQ(wizard.Page(1, 7).defaultText, "\\");
-  EXPECT_EQ(wizard.Page(1, 8).defaultText, "http://");
+  EXPECT_EQ(wizard.Page(1, 8).defaultText, "https://");
+  EXPECT_TRUE(wizard.Page(1, 3).serverChoice);
   EXPECT_EQ(wizard.Page(1, 8).prompt, "Enter HTTP address for your web space here :");
   EXPECT_EQ(wizard.LastStep(), 9);
 }
@@ -361,6 +380,34 @@ TEST_F(WizardTest, FinishManualFillsTheRecord) {
   EXPECT_EQ(r.needsManualEdit, 0);
 }
 
+TEST_F(WizardTest, TheServerPageTakesThePort) {
+  struct Case {
+    std::string server, port;
+    int expected; // 0: refused
+  } cases[] = {
+      {"ftp.example.net", "", 21},          // the page's own default, untouched
+      {"sftp://ftp.example.net", "2222", 2222},
+      {"ftps://ftp.example.net", " 990 ", 990},
+      {"ftp.example.net", "0", 0},
+      {"ftp.example.net", "65536", 0},
+      {"ftp.example.net", "21a", 0},
+  };
+  for (const Case& c : cases) {
+    wizard = BookmarkWizard(Presets());
+    prompter.shown.clear();
+    WalkManual("N", "https://www.example.net", c.server, c.port);
+    if (c.expected == 0) {
+      EXPECT_FALSE(wizard.Ok(kTaken, kCipher, prompter)) << c.port;
+      EXPECT_EQ(Last(), kBadPort) << c.port;
+      EXPECT_EQ(wizard.Step(), 3) << c.port;
+      continue;
+    }
+    ASSERT_TRUE(wizard.Ok(kTaken, kCipher, prompter)) << c.port << Last();
+    EXPECT_EQ(wizard.Result().port, c.expected) << c.port;
+    EXPECT_EQ(wizard.Result().server, c.server);
+  }
+}
+
 TEST_F(WizardTest, FinishManualRefusesBadWebAddressesAndTakenNames) {
   struct Case {
     std::string name, web, message;
@@ -405,7 +452,7 @@ TEST_F(WizardTest, FinishManualChecksEachEntryInOrder) {
   EXPECT_EQ(wizard.Step(), 5);
   Type("pw", "pw");
   EXPECT_FALSE(wizard.Ok(kTaken, kCipher, prompter));
-  EXPECT_EQ(wizard.Step(), 8); // the web address page still says "http://"
+  EXPECT_EQ(wizard.Step(), 8); // the web address page still says "https://"
   Type("http://w.example");
   EXPECT_FALSE(wizard.Ok(kTaken, kCipher, prompter));
   EXPECT_EQ(Last(), "Error: The User name value cannot contain spaces, please re-enter.");

@@ -42,6 +42,15 @@ TEST(PageAddressTest, JoinsTheUploadAddressAndThePageName) {
   }
 }
 
+TEST(MarketplaceWarningTest, OnlyPlainHttpIsWarnedAbout) {
+  const std::string warning =
+      "Warning: the page's web address is plain http://; online marketplaces accept only https pictures.";
+  EXPECT_EQ(MarketplaceHttpsWarning(std::string("http://example.com/shop")), warning);
+  EXPECT_EQ(MarketplaceHttpsWarning(std::string("HTTP://example.com/shop")), warning);
+  EXPECT_EQ(MarketplaceHttpsWarning(std::string("https://example.com/shop")), std::nullopt);
+  EXPECT_EQ(MarketplaceHttpsWarning(std::nullopt), std::nullopt);
+}
+
 class SharingTest : public ::testing::Test {
 protected:
   void MakePage(const std::string& bodyAttributes = "", bool thumbnails = false) {

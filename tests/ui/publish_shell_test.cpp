@@ -16,6 +16,7 @@
 #include "publish/JFtpTree.h"
 #include "publish/JFtpView.h"
 #include "publish/JLocationDlg.h"
+#include "publish/HttpsWarning.h"
 #include "publish/JShareBar.h"
 #include "publish/JUploadBar.h"
 #include "publish/QuickPost.h"
@@ -194,12 +195,17 @@ private slots:
     ui::JShareBar& share = *shell.Publishing().ShareBar();
     Shoot(*shell.app->Frame(), "shell-share");
     QCOMPARE(shell.app->TaskPane()->Bar(TaskBar::Share), static_cast<QWidget*>(&share));
+    // The bookmark's web folder is plain http: marketplaces will not show the pictures.
+    QVERIFY(!share.Warning()->isHidden());
+    QCOMPARE(share.Warning()->Text().toStdString(), *MarketplaceHttpsWarning(std::string("http://x")));
     share.PageAddressButton()->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://www.example.org/my_shop/lamp.htm"));
     QCOMPARE(shell.prompter.shown.back().text, PageAddressCopiedText());
 
     QStringList names;
-    WhenShown<ui::JAuctionWindow>([&names](ui::JAuctionWindow& window) {
+    bool warned = false;
+    WhenShown<ui::JAuctionWindow>([&names, &warned](ui::JAuctionWindow& window) {
+      warned = !window.Warning()->isHidden();
       for (int row = 0; row < window.ImageList()->count(); ++row)
         names.append(window.ImageList()->item(row)->text());
       window.ImageList()->setCurrentRow(1);
@@ -209,6 +215,7 @@ private slots:
     });
     share.AuctionButton()->click();
     QCOMPARE(names, (QStringList{QStringLiteral("Beach_Day.jpg"), QStringLiteral("lamp.jpg")}));
+    QVERIFY(warned);
     QCOMPARE(shell.prompter.shown.back().text, AuctionHtmlCopiedText());
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     QVERIFY(copied->text().startsWith(QStringLiteral("<div align=\"center\">\r\n  <center>\r\n  <table ID=\"BFD_AC_TABLE\"")));

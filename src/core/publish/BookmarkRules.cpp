@@ -1,9 +1,11 @@
 #include "publish/BookmarkRules.h"
 
 #include "publish/BookmarkFile.h"
+#include "publish/FtpComponent.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <utility>
 
 namespace brimfold {
@@ -87,6 +89,18 @@ void NormalizeBookmark(ServerBookmark& record) {
   record.webFolder = NormalizeFolder(RemoveQuotes(Trim(record.webFolder)));
   if (record.serverFolder.empty() || record.serverFolder.front() != '/')
     record.serverFolder.insert(0, "/");
+}
+
+std::optional<int> ParsePort(std::string_view text) {
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
+    return std::nullopt;
+  return value;
+}
+
+int DefaultPort(std::string_view server) {
+  return ParseServerName(std::string(server)).protocol == FtpProtocol::Sftp ? 22 : 21;
 }
 
 bool IsValidWebFolder(std::string_view address) {

@@ -44,6 +44,13 @@ void NormalizeBookmark(ServerBookmark& record);
 // scheme right after the first one ("http://http://", "http://https://", ...).
 bool IsValidWebFolder(std::string_view address);
 
+// A port as typed: digits only, 1 to 65535; nothing otherwise.
+std::optional<int> ParsePort(std::string_view text);
+// The port a server word's protocol listens on unless told otherwise: 22 for
+// "sftp://", else 21.
+int DefaultPort(std::string_view server);
+inline constexpr const char* kBadPort = "Error: The port must be a number from 1 to 65535.";
+
 // The example the web-folder messages show.
 inline constexpr std::string_view kExampleWebFolder = "http://www.myisp.com/myfolder";
 

@@ -96,7 +96,11 @@ WizardPage BookmarkWizard::Page(int mode, int step) const {
     return page;
   }
   case 2: return EntryPage("AutoBookMark.html", kNamePrompt);
-  case 3: return EntryPage("ManualISPFTPAddress.html", "Enter your ISP's FTP address here :");
+  case 3: {
+    WizardPage page = EntryPage("ManualISPFTPAddress.html", "Enter your ISP's FTP address here :");
+    page.serverChoice = true;
+    return page;
+  }
   case 4: return EntryPage("ManualLoginName.html", "Enter your FTP login name here :");
   case 5: {
     WizardPage page = EntryPage("ManualPassword.html", kPasswordPrompt);
@@ -116,7 +120,8 @@ WizardPage BookmarkWizard::Page(int mode, int step) const {
   case 8: {
     WizardPage page =
         EntryPage("ManualHTTPAddress.html", "Enter HTTP address for your web space here :");
-    page.defaultText = "http://";
+    // Web hosts serve https today, and marketplaces take only https pictures.
+    page.defaultText = "https://";
     return page;
   }
   default: return TextOnlyPage("AutoComplete.html");
@@ -153,7 +158,10 @@ void BookmarkWizard::ShowStep(int step) {
   if (!entry || entry->created)
     return;
   entry->created = true;
-  entry->text = Page(m_mode, step).defaultText.value_or(std::string());
+  const WizardPage page = Page(m_mode, step);
+  entry->text = page.defaultText.value_or(std::string());
+  if (page.serverChoice)
+    entry->port = std::to_string(DefaultPort(entry->text));
 }
 
 bool BookmarkWizard::LeavePage(Prompter& prompter) {
@@ -306,6 +314,10 @@ bool BookmarkWizard::FinishManual(const NameTakenFn& nameTaken, const JStringCip
   record.server = GetValue(3);
   if (record.server.empty())
     return Fail(prompter, "Error: You must specify a FTP machine address.", 3);
+  const WizardEntry* serverEntry = Entry(kManualMode, 3);
+  const std::optional<int> port = ParsePort(serverEntry ? Trim(serverEntry->port) : std::string());
+  if (!port)
+    return Fail(prompter, kBadPort, 3);
   record.login = GetValue(4);
   if (record.login.empty())
     return Fail(prompter, "Error: You must specify a login name.", 4);
@@ -330,7 +342,7 @@ bool BookmarkWizard::FinishManual(const NameTakenFn& nameTaken, const JStringCip
                 8);
   NormalizeBookmark(record);
   record.needsManualEdit = 0;
-  record.port = 21;
+  record.port = *port;
   const WizardEntry* loginType = Entry(kManualMode, 6);
   record.normalLogin = !loginType || loginType->normalLogin ? 1 : 0;
   if (std::optional<StorageProblem> problem = CheckStorable(record))

@@ -25,6 +25,7 @@ struct WizardPage {
   bool noEntry = false;    // only the text: label, entry and confirmation hidden
   bool loginType = false;  // the "Normal" / "Anonymous" radio buttons, "Normal" checked
   std::optional<std::string> defaultText;
+  bool serverChoice = false; // the protocol choice and the port beside the entry
 
   friend bool operator==(const WizardPage&, const WizardPage&) = default;
 };
@@ -36,6 +37,7 @@ struct WizardEntry {
   std::string text;
   std::string confirmation;
   bool normalLogin = true;
+  std::string port; // on a page with the server choice: the port as typed
 };
 
 // The preset with the placeholders of its server, login, password and both

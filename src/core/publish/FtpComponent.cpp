@@ -284,8 +284,11 @@ private:
       } else {
         worker.m_replies += line;
         worker.m_replies += '\n';
-        if (line.size() >= 3 && (line[0] == '4' || line[0] == '5') && line[1] >= '0' && line[1] <= '9')
+        if (line.size() >= 3 && (line[0] == '4' || line[0] == '5') && line[1] >= '0' && line[1] <= '9') {
+          if (worker.m_firstErrorReply.empty())
+            worker.m_firstErrorReply = line;
           worker.m_lastErrorReply = line;
+        }
         // The server opened the data connection: a file may exist there from now on.
         if (line.starts_with("150") || line.starts_with("125"))
           worker.m_transferStarted = true;
@@ -402,6 +405,7 @@ private:
     curl_easy_reset(m_curl);
     m_errorBuffer[0] = '\0';
     m_lastErrorReply.clear();
+    m_firstErrorReply.clear();
     curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_errorBuffer);
     curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
@@ -714,6 +718,17 @@ private:
     case kFtpCreateFolder: return Quote({Command("MKD", "mkdir", path)});
     case kFtpDeleteFile: return Quote({Command("DELE", "rm", path)});
     case kFtpRemoveFolder: return Quote({Command("RMD", "rmdir", path)});
+    case kFtpRename: {
+      const std::string to = ToWirePath(job.second);
+      if (m_settings.server.protocol == FtpProtocol::Sftp)
+        return Quote({"rename \"" + path + "\" \"" + to + "\""});
+      // A refused RNFR makes the RNTO fail too; the first refusal says why.
+      Outcome outcome = Quote({"RNFR " + path, "RNTO " + to}, true);
+      if (outcome.result == kFtpOk && !m_firstErrorReply.empty())
+        return Outcome::Fail(kFtpLibraryErrorBase + CURLE_QUOTE_ERROR,
+                             "The server refused the command (server: " + m_firstErrorReply + ")");
+      return outcome;
+    }
     case kFtpListFolder: {
       std::vector<FtpListingItem> items;
       Outcome outcome = List(path, items);
@@ -732,10 +747,11 @@ private:
           return Unsafe(path);
         pos = slash == std::string::npos ? slash : slash + 1;
       }
+      // The local name is the server's, or a free variant of it the user chose
+      // instead of overwriting; either way one plain name.
       fs::path local(job.second);
-      if (local.filename().string() != name)
-        return Outcome::Fail(kFtpLocalFileError, "The local file " + local.string() + " does not match " +
-                                                      Printable(name) + ".");
+      if (!IsSafeRemoteName(local.filename().string()))
+        return Outcome::Fail(kFtpLocalFileError, "The local file " + local.string() + " is not a plain file name.");
       return Receive(path, local);
     }
     case kFtpReceiveFiles: {
@@ -813,6 +829,7 @@ private:
   std::uint64_t m_job = 0;
   std::string m_replies;
   std::string m_lastErrorReply;
+  std::string m_firstErrorReply;
   // The transfer under way, for the byte reports and the clean-up of a failed send.
   std::string m_transferName;
   bool m_uploading = false;
@@ -921,6 +938,7 @@ void FtpComponent::ReceiveMultipleFiles(const std::string& mask, const std::stri
   Submit(kFtpReceiveFiles, mask, localFolder, recurse);
 }
 void FtpComponent::RemoveFolder(const std::string& folder) { Submit(kFtpRemoveFolder, folder); }
+void FtpComponent::Rename(const std::string& from, const std::string& to) { Submit(kFtpRename, from, to); }
 void FtpComponent::SendFile(const std::string& localFile, const std::string& remoteFile) {
   Submit(kFtpSendFile, localFile, remoteFile);
 }

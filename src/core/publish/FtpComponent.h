@@ -30,6 +30,7 @@ enum FtpCommand : std::int32_t {
   kFtpRemoveFolder = 14,
   kFtpSendFile = 17,
   kFtpSendFiles = 20,
+  kFtpRename = 21,
 };
 
 // Command results: 0 is success, anything else a failure that DescribeResult explains.
@@ -159,6 +160,8 @@ public:
   // `mask` is a server folder followed by "\*"; with `recurse` sub-folders come too.
   void ReceiveMultipleFiles(const std::string& mask, const std::string& localFolder, bool recurse);
   void RemoveFolder(const std::string& folder);
+  // Renames a server file or folder; both are full server paths.
+  void Rename(const std::string& from, const std::string& to);
   void SendFile(const std::string& localFile, const std::string& remoteFile);
   // Sends a local folder's files (sub-folders included) under `remoteFolder`.
   void SendMultipleFiles(const std::string& localFolder, const std::string& remoteFolder);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace brimfold {
 
@@ -18,6 +19,9 @@ struct FtpOperation {
   std::int32_t filesDone = 0;  // kinds 13 and 20: highest files-done count reported
   std::unique_ptr<JNameSet> folderNames; // kind 10 "PREVIEW_TREE_LIST": sub-folders seen
   bool onlyAfterCleanPost = false;       // skipped when a file of the running post failed
+  std::string remoteName;                // kinds 17 and 20: the name on the server, when not the local one
+  bool checkExisting = false;            // decided against the "LIST_FOR_CHECK" listing before it
+  std::vector<std::string> listedNames;  // kind 10 "LIST_FOR_CHECK": every name seen, exactly
 };
 
 } // namespace brimfold

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 namespace brimfold {
@@ -17,6 +18,7 @@ constexpr const char* kAutoDisconnect = "AUTO_DISCONNECT";
 constexpr const char* kFromList = "FROM_LIST";
 constexpr const char* kPreviewTreeList = "PREVIEW_TREE_LIST";
 constexpr const char* kListForDelete = "LIST_FOR_DELETE";
+constexpr const char* kListForCheck = "LIST_FOR_CHECK";
 constexpr const char* kSuppressError = "SUPPRESS_ERROR";
 
 std::string Backslashes(std::string text) {
@@ -44,6 +46,13 @@ std::string ParentFolder(const std::string& path) {
   if (parent.back() == ':')
     parent += '\\';
   return parent;
+}
+
+// A server path below a folder, without a doubled "\" (at the root "\" too).
+std::string ChildPath(const std::string& folder, const std::string& name) {
+  if (folder.empty())
+    return "\\" + name;
+  return folder.back() == '\\' ? folder + name : folder + "\\" + name;
 }
 
 std::string TrimRight(std::string text, std::string_view chars) {
@@ -155,8 +164,12 @@ void JFtpManager::StartOperation(FtpOperation& op) {
     break;
   case kFtpListFolder:
     if (op.target.empty()) {
-      // Nothing to list: done at once, so the queue goes on.
+      // Nothing to list: done at once, so the queue goes on; what waited for
+      // the listing's names cannot be decided and goes too.
+      const bool check = op.extra == kListForCheck;
       m_queue.erase(m_queue.begin());
+      if (check)
+        DropChecked();
       StartNextOrFinish();
       break;
     }
@@ -175,9 +188,13 @@ void JFtpManager::StartOperation(FtpOperation& op) {
     StepItem("Deleting", FileNameOf(op.target));
     m_ftp->RemoveFolder(op.target);
     break;
+  case kFtpRename:
+    StepItem("Renaming", FileNameOf(op.target));
+    m_ftp->Rename(op.target, op.extra);
+    break;
   case kFtpSendFile:
   case kFtpSendFiles: {
-    std::string name = FileNameOf(op.target);
+    std::string name = op.remoteName.empty() ? FileNameOf(op.target) : op.remoteName;
     if (name.empty())
       break;
     std::string serverPath = op.extra == "\\" ? "\\" + name : op.extra + "\\" + name;
@@ -319,16 +336,46 @@ void JFtpManager::QueuePreviewList(const std::string& folder) {
 }
 
 void JFtpManager::QueueDownload(const std::vector<std::string>& serverFolders,
-                                const std::vector<std::string>& serverFiles, const std::string& destination) {
+                                const std::vector<std::string>& serverFiles, const std::string& destination,
+                                Existing existing) {
+  // The destination is on this computer, so what exists there is known now.
+  OverwriteRule rule(m_askOverwrite ? m_askOverwrite : AskThroughPrompter(m_prompter));
+  std::string where = fs::path(destination).lexically_normal().string();
+  while (where.size() > 1 && where.back() == '/')
+    where.pop_back();
+  std::set<std::string> assigned;
+  auto taken = [&](const std::string& name) {
+    std::error_code ec;
+    return assigned.count(name) > 0 || fs::exists(fs::symlink_status(fs::path(destination) / name, ec));
+  };
+  auto place = [&](const std::string& serverPath, bool folder) -> std::optional<std::string> {
+    const std::string name = FileNameOf(serverPath);
+    std::string local = name;
+    if (existing == Existing::Ask && taken(name)) {
+      std::string renamed = FreeName(name, folder, taken);
+      switch (rule.Decide(name, folder, where, false, renamed)) {
+      case OverwriteAnswer::Skip: return std::nullopt;
+      case OverwriteAnswer::Rename: local = std::move(renamed); break;
+      case OverwriteAnswer::Overwrite: break;
+      }
+    }
+    assigned.insert(local);
+    return (fs::path(destination) / local).string();
+  };
   for (const auto& folder : serverFolders)
-    Append(kFtpReceiveFiles, folder + "\\*", (fs::path(destination) / FileNameOf(folder)).string());
+    if (std::optional<std::string> local = place(folder, true))
+      Append(kFtpReceiveFiles, folder + "\\*", *local);
   for (const auto& file : serverFiles)
-    Append(kFtpReceiveFile, file, (fs::path(destination) / FileNameOf(file)).string());
+    if (std::optional<std::string> local = place(file, false))
+      Append(kFtpReceiveFile, file, *local);
   StartIfIdle();
 }
 
 void JFtpManager::QueueUpload(const std::vector<std::string>& localPaths, const std::string& serverFolder,
-                              const std::string& folderToList) {
+                              const std::string& folderToList, Existing existing) {
+  const bool ask = existing == Existing::Ask && !localPaths.empty();
+  if (ask)
+    Append(kFtpListFolder, serverFolder, kListForCheck);
   for (const auto& path : localPaths) {
     std::error_code ec;
     bool folder = fs::is_directory(path, ec);
@@ -336,10 +383,77 @@ void JFtpManager::QueueUpload(const std::vector<std::string>& localPaths, const 
     while (folder && local.size() > 1 && local.back() == '/')
       local.pop_back();
     Append(folder ? kFtpSendFiles : kFtpSendFile, local, serverFolder);
+    m_queue.back()->checkExisting = ask;
   }
   if (!localPaths.empty())
     Append(kFtpListFolder, folderToList);
   StartIfIdle();
+}
+
+bool JFtpManager::QueueNewFolder(const std::string& parent, const std::string& name) {
+  if (std::optional<std::string> problem = ItemNameProblem(name)) {
+    ReportError(*problem);
+    return false;
+  }
+  Append(kFtpCreateFolder, ChildPath(parent, name));
+  // Changing into the folder again empties the list before it is listed, also
+  // when the folder could not be made.
+  QueueChangeFolder(parent, kFromList);
+  return true;
+}
+
+bool JFtpManager::QueueRename(const std::string& folder, const std::string& oldName, const std::string& newName) {
+  if (std::optional<std::string> problem = ItemNameProblem(newName)) {
+    ReportError(*problem);
+    return false;
+  }
+  if (newName == oldName)
+    return false;
+  // Servers replace an existing file on rename without asking, so the folder
+  // is listed first and a taken name refused.
+  Append(kFtpListFolder, folder, kListForCheck);
+  Append(kFtpRename, ChildPath(folder, oldName), ChildPath(folder, newName));
+  m_queue.back()->checkExisting = true;
+  QueueChangeFolder(folder, kFromList);
+  return true;
+}
+
+void JFtpManager::DropChecked() {
+  while (!m_queue.empty() && m_queue.front()->checkExisting)
+    m_queue.erase(m_queue.begin());
+}
+
+void JFtpManager::DecideExisting(const FtpOperation& listing) {
+  std::set<std::string> taken(listing.listedNames.begin(), listing.listedNames.end());
+  auto isTaken = [&taken](const std::string& name) { return taken.count(name) > 0; };
+  OverwriteRule rule(m_askOverwrite ? m_askOverwrite : AskThroughPrompter(m_prompter));
+  for (auto it = m_queue.begin(); it != m_queue.end() && (*it)->checkExisting;) {
+    FtpOperation& op = **it;
+    op.checkExisting = false;
+    if (op.kind == kFtpRename) {
+      const std::string name = FileNameOf(op.extra);
+      if (isTaken(name)) {
+        ReportError("Error: \"" + name + "\" already exists in " + listing.target + "; nothing was renamed.");
+        it = m_queue.erase(it);
+        continue;
+      }
+    } else {
+      const std::string name = FileNameOf(op.target);
+      if (isTaken(name)) {
+        const bool folder = op.kind == kFtpSendFiles;
+        std::string renamed = FreeName(name, folder, isTaken);
+        const OverwriteAnswer answer = rule.Decide(name, folder, listing.target, true, renamed);
+        if (answer == OverwriteAnswer::Skip) {
+          it = m_queue.erase(it);
+          continue;
+        }
+        if (answer == OverwriteAnswer::Rename)
+          op.remoteName = std::move(renamed);
+      }
+      taken.insert(op.remoteName.empty() ? name : op.remoteName);
+    }
+    ++it;
+  }
 }
 
 void JFtpManager::QueueDeleteFiles(const std::vector<std::string>& serverFiles) {
@@ -436,6 +550,12 @@ void JFtpManager::DropDependents(const FtpOperation& head) {
     if (m_queue.size() > 1 && m_queue[1]->kind == kFtpListFolder)
       m_queue.erase(m_queue.begin() + 1);
     break;
+  case kFtpListFolder:
+    // Nothing waiting for this listing's names goes ahead unchecked.
+    if (head.extra == kListForCheck)
+      while (m_queue.size() > 1 && m_queue[1]->checkExisting)
+        m_queue.erase(m_queue.begin() + 1);
+    break;
   default: break;
   }
 }
@@ -521,6 +641,7 @@ void JFtpManager::OnCommandCompleted(std::int32_t command, FtpResult result) {
   case kFtpCreateFolder:
   case kFtpDeleteFile:
   case kFtpRemoveFolder:
+  case kFtpRename:
     if (m_pView)
       m_pView->ClearRemoteFiles();
     break;
@@ -533,7 +654,9 @@ void JFtpManager::OnCommandCompleted(std::int32_t command, FtpResult result) {
     Unadvise();
     break;
   case kFtpListFolder:
-    if (head->extra == kPreviewTreeList) {
+    if (head->extra == kListForCheck) {
+      DecideExisting(*head);
+    } else if (head->extra == kPreviewTreeList) {
       if (m_pView && head->folderNames) {
         std::vector<std::string> names;
         for (const auto& entry : *head->folderNames)
@@ -591,6 +714,8 @@ void JFtpManager::OnListingItem(const FtpListingItem& item) {
       remove->target = path;
       m_queue.insert(m_queue.begin() + 1, std::move(remove));
     }
+  } else if (head.extra == kListForCheck) {
+    head.listedNames.push_back(item.name);
   } else if (head.extra == kPreviewTreeList) {
     if (item.type != FtpItemType::File && head.folderNames)
       (*head.folderNames)[item.name] = {};

@@ -3,6 +3,7 @@
 #include "base/Prompter.h"
 #include "base/Settings.h"
 #include "base/NameToImage.h"
+#include "publish/FtpBrowserRules.h"
 #include "publish/FtpBrowserView.h"
 #include "publish/FtpComponent.h"
 #include "publish/FtpOperation.h"
@@ -60,6 +61,9 @@ public:
   // says how to trust it.
   void SetAskToTrustHosts(bool ask) { m_askToTrustHosts = ask; }
   void SetView(FtpBrowserView* view) { m_pView = view; }
+  // How the browser view's transfers ask before they overwrite; without it the
+  // prompter is asked Yes (overwrite) or No (skip).
+  void SetOverwriteQuestion(OverwriteQuestion ask) { m_askOverwrite = std::move(ask); }
   FtpComponent* Component() { return m_ftp.get(); }
   // Delivers the component's events (the owner's event loop calls this).
   int ProcessEvents(std::chrono::milliseconds timeout);
@@ -75,10 +79,22 @@ public:
   int QueueCreateFolders(const std::string& root, const std::string& subFolder, bool suppress);
   void QueueChangeFolder(const std::string& folder, const std::string& tag);
   void QueuePreviewList(const std::string& folder);
+  // What a transfer does with a name that exists at the destination: replace
+  // it (quick post), or ask the user to overwrite, skip or rename (the browser view).
+  enum class Existing { Replace, Ask };
   void QueueDownload(const std::vector<std::string>& serverFolders, const std::vector<std::string>& serverFiles,
-                     const std::string& destination);
+                     const std::string& destination, Existing existing = Existing::Replace);
+  // With Existing::Ask the server folder is listed first and the questions are
+  // asked when that listing has arrived, before anything is sent.
   void QueueUpload(const std::vector<std::string>& localPaths, const std::string& serverFolder,
-                   const std::string& folderToList);
+                   const std::string& folderToList, Existing existing = Existing::Replace);
+  // A new folder `name` in the server folder `parent`, then `parent` listed again;
+  // false (told) when the name cannot be used.
+  bool QueueNewFolder(const std::string& parent, const std::string& name);
+  // Renames `oldName` in the server folder `folder`, then lists it again; a name
+  // that exists there already is refused, nothing is replaced. False (told) when
+  // the name cannot be used, also when it is the old one.
+  bool QueueRename(const std::string& folder, const std::string& oldName, const std::string& newName);
   void QueueDeleteFiles(const std::vector<std::string>& serverFiles);
   void QueueDeleteFolders(const std::vector<std::string>& serverFolders);
 
@@ -152,6 +168,10 @@ private:
   bool HandleHostKey(FtpResult result);
   void Append(std::int32_t kind, std::string target, std::string extra = {});
   void StartIfIdle();
+  // A "LIST_FOR_CHECK" listing has arrived (or failed): decides the operations
+  // after it that wait for it.
+  void DecideExisting(const FtpOperation& listing);
+  void DropChecked();
   void StartOperation(FtpOperation& op);
   void StartNextOrFinish();
   void StartConnect(const std::string& bookmarkName);
@@ -177,6 +197,7 @@ private:
   std::optional<PostOutcome> m_lastPost;
   std::size_t m_failures = 0;
   bool m_askToTrustHosts = false;
+  OverwriteQuestion m_askOverwrite;
   std::chrono::steady_clock::time_point m_transferStarted;
   std::string m_transferFile;
 };

@@ -37,6 +37,12 @@ std::string AuctionHtmlCopiedText() {
   return "The auction HTML has been copied to the clipboard.\n\n" + std::string(kPasteHint);
 }
 
+std::optional<std::string> MarketplaceHttpsWarning(const std::optional<std::string>& uploadAddress) {
+  if (!uploadAddress || !StartsWithIgnoringCase(*uploadAddress, "http://"))
+    return std::nullopt;
+  return "Warning: the page's web address is plain http://; online marketplaces accept only https pictures.";
+}
+
 std::optional<std::string> GetPageAddress(const std::optional<std::string>& uploadAddress,
                                           std::string_view pageLocation, Prompter& prompter) {
   if (!HasAddress(uploadAddress)) {

@@ -28,6 +28,10 @@ std::string AuctionHtmlCopiedText();
 std::optional<std::string> GetPageAddress(const std::optional<std::string>& uploadAddress,
                                           std::string_view pageLocation, Prompter& prompter);
 
+// Online marketplaces show only pictures served over https: the warning for a
+// page whose upload address is plain http, nothing otherwise.
+std::optional<std::string> MarketplaceHttpsWarning(const std::optional<std::string>& uploadAddress);
+
 // The "Auction" button: true when the auction window may open.
 bool CanOpenAuctionWindow(const std::optional<std::string>& uploadAddress, Prompter& prompter);
 

@@ -209,6 +209,10 @@ bool CShowloomApp::InitInstance() {
       std::make_unique<FtpComponent>());
   // The user is asked, with the fingerprint, before an unknown SSH server is trusted.
   m_ftp->SetAskToTrustHosts(true);
+  if (m_ftpPrompter)
+    m_ftp->SetOverwriteQuestion([this](const std::string& text, const std::string& renamed) {
+      return m_ftpPrompter->AskOverwrite(text, renamed);
+    });
   m_ftpState = std::make_unique<FtpManagerConnection>(*m_ftp);
   m_doc->SetFtpState(m_ftpState.get());
   m_publishing = std::make_unique<PublishingShell>(PublishingShell::Parts{

@@ -2,6 +2,7 @@
 
 #include "WaitCursor.h"
 #include "ClipboardText.h"
+#include "HttpsWarning.h"
 #include "QtText.h"
 
 #include "base/Prompter.h"
@@ -41,6 +42,7 @@ JAuctionWindow::JAuctionWindow(Prompter& prompter, QWidget* parent) : QDialog(pa
   m_copyImage = MakeButton(this, "copyImage", "Copy image URL (web address)", "Copies server image path of selected image");
   m_close = MakeButton(this, "close", "Close", "Closes this window");
   m_help = MakeButton(this, "help", "Help", nullptr);
+  m_warning = new HttpsWarning(this);
 
   auto* gallery = new QGroupBox(QStringLiteral("Select gallery image"), this);
   m_list = new QListWidget(gallery);
@@ -66,6 +68,7 @@ JAuctionWindow::JAuctionWindow(Prompter& prompter, QWidget* parent) : QDialog(pa
   buttons->addWidget(m_help);
   buttons->addWidget(m_close);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_warning);
   layout->addWidget(m_copyHtml);
   layout->addLayout(middle, 1);
   layout->addLayout(buttons);
@@ -89,6 +92,7 @@ void JAuctionWindow::Open(Target target) {
   for (const AuctionImage& image : m_images)
     m_list->addItem(ToQ(image.name));
   m_preview->clear();
+  m_warning->Update(m_target.uploadAddress);
 }
 
 void JAuctionWindow::done(int result) {

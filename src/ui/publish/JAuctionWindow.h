@@ -19,6 +19,8 @@ class Prompter;
 
 namespace brimfold::ui {
 
+class HttpsWarning;
+
 // "Auction window": the page's user images by name (the full images' names in
 // thumbnail mode) with a preview, and the two copies for an online auction: the
 // page's HTML with web addresses, and the web address of the selected image.
@@ -48,6 +50,7 @@ public:
   QLabel* Preview() const { return m_preview; }
   QPushButton* CopyHtmlButton() const { return m_copyHtml; }
   QPushButton* CopyImageButton() const { return m_copyImage; }
+  HttpsWarning* Warning() const { return m_warning; }
 
 protected:
   void done(int result) override;
@@ -65,6 +68,7 @@ private:
   QPushButton* m_copyImage;
   QPushButton* m_close;
   QPushButton* m_help;
+  HttpsWarning* m_warning;
 };
 
 } // namespace brimfold::ui

@@ -20,7 +20,7 @@ JBMWizSuccess::JBMWizSuccess(ServerBookmark& record, PublishServices services, M
                              QWidget* parent)
     : QDialog(parent), m_record(record), m_services(std::move(services)), m_saved(std::move(saved)) {
   setObjectName(QStringLiteral("JBMWizSuccess"));
-  setWindowTitle(QStringLiteral("Bookmark creation succesful"));
+  setWindowTitle(QStringLiteral("Bookmark creation successful"));
   const WizardSuccessLayout look = ChooseSuccessLayout(m_record);
 
   m_text = new QTextBrowser(this);

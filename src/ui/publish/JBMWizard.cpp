@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTextBrowser>
@@ -21,11 +22,6 @@
 #include <filesystem>
 
 namespace brimfold::ui {
-
-namespace {
-// The manual path's page for the server address also offers the protocol.
-constexpr int kServerStep = 3;
-} // namespace
 
 JBMWizard::JBMWizard(PublishServices services, NameTakenFn nameTaken, QWidget* parent)
     : QDialog(parent), m_services(std::move(services)), m_nameTaken(std::move(nameTaken)),
@@ -80,7 +76,7 @@ void JBMWizard::LoadText(QTextBrowser& browser, const std::string& file) const {
   browser.setHtml(html ? ToQ(*html) : QString());
 }
 
-JBMWizard::Page JBMWizard::MakePage(const WizardPage& look, bool serverPage) {
+JBMWizard::Page JBMWizard::MakePage(const WizardPage& look) {
   Page page;
   page.widget = new QWidget(m_stack);
   auto* layout = new QVBoxLayout(page.widget);
@@ -112,13 +108,20 @@ JBMWizard::Page JBMWizard::MakePage(const WizardPage& look, bool serverPage) {
   layout->addWidget(page.prompt);
   page.entry = new QLineEdit(page.widget);
   page.entry->setObjectName(QStringLiteral("entry"));
-  if (serverPage) {
+  if (look.serverChoice) {
     page.protocol = new QComboBox(page.widget);
     page.protocol->setObjectName(QStringLiteral("protocol"));
     FillProtocolChoice(*page.protocol);
+    page.port = new QLineEdit(page.widget);
+    page.port->setObjectName(QStringLiteral("port"));
+    page.port->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), page.port));
+    page.port->setMaximumWidth(80);
+    FollowProtocolPort(*page.protocol, *page.port);
     auto* row = new QHBoxLayout;
     row->addWidget(page.protocol);
     row->addWidget(page.entry, 1);
+    row->addWidget(new QLabel(QStringLiteral("Port:"), page.widget));
+    row->addWidget(page.port);
     layout->addLayout(row);
   } else {
     layout->addWidget(page.entry);
@@ -155,11 +158,13 @@ JBMWizard::Page& JBMWizard::ShowCurrentPage() {
   const WizardPage look = m_wizard.CurrentPage();
   auto it = m_pages.find(key);
   if (it == m_pages.end()) {
-    const bool serverPage = m_wizard.Mode() == BookmarkWizard::kManualMode && m_wizard.Step() == kServerStep;
-    Page page = MakePage(look, serverPage);
+    Page page = MakePage(look);
     if (page.entry) {
-      if (const WizardEntry* entry = m_wizard.Entry(m_wizard.Mode(), m_wizard.Step()))
+      if (const WizardEntry* entry = m_wizard.Entry(m_wizard.Mode(), m_wizard.Step())) {
         page.entry->setText(ToQ(entry->text));
+        if (page.port)
+          page.port->setText(ToQ(entry->port));
+      }
     }
     m_stack->addWidget(page.widget);
     it = m_pages.emplace(key, page).first;
@@ -194,6 +199,10 @@ QComboBox* JBMWizard::CurrentProtocolBox() const {
   const Page* page = CurrentPageWidgets();
   return page ? page->protocol : nullptr;
 }
+QLineEdit* JBMWizard::CurrentPortEdit() const {
+  const Page* page = CurrentPageWidgets();
+  return page ? page->port : nullptr;
+}
 QTextBrowser* JBMWizard::CurrentText() const {
   const Page* page = CurrentPageWidgets();
   return page ? page->text : nullptr;
@@ -211,6 +220,8 @@ void JBMWizard::StoreEntries() {
     entry->confirmation = FromQ(page->confirmation->text());
   if (page->normal)
     entry->normalLogin = page->normal->isChecked();
+  if (page->port)
+    entry->port = FromQ(page->port->text());
 }
 
 void JBMWizard::UpdateButtons() {

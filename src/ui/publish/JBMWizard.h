@@ -43,6 +43,7 @@ public:
   QLineEdit* CurrentConfirmation() const;
   QRadioButton* CurrentNormalButton() const;
   QComboBox* CurrentProtocolBox() const;
+  QLineEdit* CurrentPortEdit() const;
   QTextBrowser* CurrentText() const;
 
   void accept() override;
@@ -56,11 +57,12 @@ private:
     QLineEdit* confirmation = nullptr;
     QRadioButton* normal = nullptr;
     QComboBox* protocol = nullptr;
+    QLineEdit* port = nullptr;
   };
   using Key = std::pair<int, int>; // mode, step
 
   Page& ShowCurrentPage();
-  Page MakePage(const WizardPage& look, bool serverPage);
+  Page MakePage(const WizardPage& look);
   const Page* CurrentPageWidgets() const;
   void StoreEntries();
   void UpdateButtons();

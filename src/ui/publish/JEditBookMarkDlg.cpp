@@ -34,6 +34,16 @@ void FillProtocolChoice(QComboBox& box) {
   box.setCurrentIndex(0);
 }
 
+void FollowProtocolPort(QComboBox& box, QLineEdit& port) {
+  // SFTP servers listen on 22, FTP and FTPS on 21.
+  QObject::connect(&box, &QComboBox::currentIndexChanged, &port, [&port](int index) {
+    const int wanted = DefaultPort(kProtocols[index].prefix);
+    const int other = wanted == 22 ? 21 : 22;
+    if (port.text() == QString::number(other))
+      port.setText(QString::number(wanted));
+  });
+}
+
 std::string WithProtocol(const QComboBox& box, const std::string& host) {
   const std::string trimmed = Trim(host);
   if (trimmed.empty())
@@ -117,14 +127,7 @@ JEditBookMarkDlg::JEditBookMarkDlg(BookmarkEditor editor, NameTakenFn nameTaken,
   connect(buttons, &QDialogButtonBox::accepted, this, &JEditBookMarkDlg::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-  // SFTP servers listen on 22; switching keeps a port the user chose himself.
-  connect(m_protocol, &QComboBox::currentIndexChanged, this, [this](int index) {
-    const bool sftp = kProtocols[index].protocol == FtpProtocol::Sftp;
-    if (sftp && m_port->text() == QStringLiteral("21"))
-      m_port->setText(QStringLiteral("22"));
-    else if (!sftp && m_port->text() == QStringLiteral("22"))
-      m_port->setText(QStringLiteral("21"));
-  });
+  FollowProtocolPort(*m_protocol, *m_port);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);

@@ -57,6 +57,9 @@ private:
 // The protocol choice shared by the editor and the wizard: the combo's entries,
 // the server word's prefix for an entry, and the entry and host of a server word.
 void FillProtocolChoice(QComboBox& box);
+// Keeps `port` on the chosen protocol's usual port while it shows the other's
+// (a port the user typed himself stays).
+void FollowProtocolPort(QComboBox& box, QLineEdit& port);
 std::string WithProtocol(const QComboBox& box, const std::string& host);
 void ShowServerWord(const std::string& server, QComboBox& box, QLineEdit& host);
 

@@ -102,8 +102,9 @@ void JFtpBasicList::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void JFtpBasicList::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->source() != this && event->mimeData()->hasFormat(AcceptedFormat()) &&
-      itemAt(event->position().toPoint()))
+  // Anywhere on the list: a folder row takes the drop into that folder, the
+  // rest of the list into the list's own folder.
+  if (event->source() != this && event->mimeData()->hasFormat(AcceptedFormat()))
     event->acceptProposedAction();
   else
     event->ignore();
@@ -191,7 +192,7 @@ QMimeData* JFtpListControl::mimeData(const QList<QTreeWidgetItem*>& items) const
 
 void JFtpListControl::dropEvent(QDropEvent* event) {
   QTreeWidgetItem* row = itemAt(event->position().toPoint());
-  if (event->source() == this || !event->mimeData()->hasFormat(AcceptedFormat()) || !row) {
+  if (event->source() == this || !event->mimeData()->hasFormat(AcceptedFormat()) || m_folder.empty()) {
     event->ignore();
     return;
   }
@@ -251,7 +252,8 @@ QMimeData* JRemoteFtpList::mimeData(const QList<QTreeWidgetItem*>&) const {
 
 void JRemoteFtpList::dropEvent(QDropEvent* event) {
   QTreeWidgetItem* row = itemAt(event->position().toPoint());
-  if (event->source() == this || !event->mimeData()->hasFormat(AcceptedFormat()) || !row) {
+  // Until a folder is listed there is nowhere to send to.
+  if (event->source() == this || !event->mimeData()->hasFormat(AcceptedFormat()) || m_folder.empty()) {
     event->ignore();
     return;
   }

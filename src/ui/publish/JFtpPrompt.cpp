@@ -2,6 +2,7 @@
 
 #include "QtText.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -47,6 +48,51 @@ JFtpPrompt::JFtpPrompt(const QString& title, const QString& firstButton, const Q
   layout->addLayout(buttons);
 }
 
+JOverwritePrompt::JOverwritePrompt(const QString& message, const QString& renamed, QWidget* parent)
+    : QDialog(parent) {
+  setWindowTitle(QStringLiteral("File exists"));
+  setObjectName(QStringLiteral("JOverwritePrompt"));
+  auto* text = new QLabel(message, this);
+  text->setObjectName(QStringLiteral("message"));
+  text->setWordWrap(true);
+  text->setTextFormat(Qt::PlainText);
+  text->setMinimumWidth(420);
+  m_forAll = new QCheckBox(QStringLiteral("Do the same for the other items that exist already"), this);
+  m_forAll->setObjectName(QStringLiteral("forAll"));
+  m_overwrite = new QPushButton(QStringLiteral("Overwrite"), this);
+  m_skip = new QPushButton(QStringLiteral("Skip"), this);
+  m_rename = new QPushButton(QStringLiteral("Rename"), this);
+  // Nothing is lost by the default.
+  m_skip->setDefault(true);
+  const std::pair<QPushButton*, OverwriteAnswer> buttons[] = {
+      {m_overwrite, OverwriteAnswer::Overwrite}, {m_skip, OverwriteAnswer::Skip}, {m_rename, OverwriteAnswer::Rename}};
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  for (const auto& [button, answer] : buttons) {
+    row->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this, answer = answer] {
+      m_choice = {answer, m_forAll->isChecked()};
+      accept();
+    });
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(text);
+  auto* renaming = new QLabel(QStringLiteral("Rename keeps both: the new copy is called \"%1\".").arg(renamed), this);
+  renaming->setTextFormat(Qt::PlainText); // names come from the server
+  layout->addWidget(renaming);
+  layout->addWidget(m_forAll);
+  layout->addLayout(row);
+}
+
+QPushButton* JOverwritePrompt::Button(OverwriteAnswer answer) const {
+  switch (answer) {
+  case OverwriteAnswer::Overwrite: return m_overwrite;
+  case OverwriteAnswer::Rename: return m_rename;
+  case OverwriteAnswer::Skip: break;
+  }
+  return m_skip;
+}
+
 FtpPrompter::FtpPrompter(QWidget* parent, LogSource logSource)
     : m_parent(parent), m_logSource(std::move(logSource)) {}
 
@@ -69,6 +115,12 @@ Answer FtpPrompter::Ask(const std::string& text, AskButtons buttons) {
   if (yesNo)
     return first ? Answer::Yes : Answer::No;
   return first ? Answer::Ok : Answer::Cancel;
+}
+
+OverwriteChoice FtpPrompter::AskOverwrite(const std::string& text, const std::string& renamed) {
+  JOverwritePrompt prompt(ToQ(text), ToQ(renamed), m_parent);
+  prompt.exec();
+  return prompt.Choice();
 }
 
 } // namespace brimfold::ui

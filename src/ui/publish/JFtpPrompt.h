@@ -1,11 +1,13 @@
 #pragma once
 
 #include "base/Prompter.h"
+#include "publish/FtpBrowserRules.h"
 
 #include <QDialog>
 
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -29,6 +31,26 @@ private:
   QPushButton* m_log;
 };
 
+// The question before a transfer overwrites something: Overwrite, Skip or
+// Rename (the new copy gets `renamed`), and "for all" for the rest of the
+// transfer. Closing the window skips.
+class JOverwritePrompt : public QDialog {
+  Q_OBJECT
+public:
+  JOverwritePrompt(const QString& message, const QString& renamed, QWidget* parent = nullptr);
+
+  OverwriteChoice Choice() const { return m_choice; }
+  QPushButton* Button(OverwriteAnswer answer) const;
+  QCheckBox* ForAll() const { return m_forAll; }
+
+private:
+  OverwriteChoice m_choice;
+  QPushButton* m_overwrite;
+  QPushButton* m_skip;
+  QPushButton* m_rename;
+  QCheckBox* m_forAll;
+};
+
 // Shows the FTP manager's prompts as JFtpPrompt. The log function is asked at
 // each prompt, so the button works only while a browser view is shown.
 class FtpPrompter : public Prompter {
@@ -38,6 +60,8 @@ public:
 
   void Message(const std::string& text, MessageIcon icon) override;
   Answer Ask(const std::string& text, AskButtons buttons) override;
+  // The FTP manager's overwrite question (JFtpManager::SetOverwriteQuestion).
+  OverwriteChoice AskOverwrite(const std::string& text, const std::string& renamed);
 
 private:
   QWidget* m_parent;

@@ -5,14 +5,17 @@
 #include "QtText.h"
 #include "SessionLog.h"
 #include "base/Prompter.h"
+#include "publish/FtpBrowserRules.h"
 #include "publish/JFtpManager.h"
 
 #include <QFileSystemModel>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -37,6 +40,34 @@ QSplitter* Side(QWidget* tree, QWidget* list, QWidget* parent) {
   splitter->setStretchFactor(1, 3);
   splitter->setChildrenCollapsible(false);
   return splitter;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QIcon& icon, const char* text, const char* tip) {
+  auto* button = new QPushButton(icon, QString::fromLatin1(text), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setToolTip(QString::fromLatin1(tip));
+  return button;
+}
+
+// A label and buttons over a pair of panes, or over the log.
+QWidget* Section(QWidget* heading, QWidget* body, QWidget* parent) {
+  auto* section = new QWidget(parent);
+  auto* layout = new QVBoxLayout(section);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(heading);
+  layout->addWidget(body, 1);
+  return section;
+}
+
+QWidget* HeadingRow(QWidget* label, std::initializer_list<QWidget*> buttons, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(label);
+  layout->addStretch();
+  for (QWidget* button : buttons)
+    layout->addWidget(button);
+  return row;
 }
 
 std::string ServerParent(const std::string& path) {
@@ -66,27 +97,33 @@ JFtpView::JFtpView(JFtpManager& manager, Prompter& prompter, QWidget* parent)
   m_remoteList = new JRemoteFtpList(this);
   m_log = new JHistoryEdit(this);
 
-  m_transfer = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown),
-                               QStringLiteral("Transfer to your computer"), this);
-  m_transfer->setObjectName(QStringLiteral("transfer"));
-  m_transfer->setToolTip(QStringLiteral("Transfer from web space to computer"));
-  m_delete = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Delete from web space   "),
-                             this);
-  m_delete->setObjectName(QStringLiteral("delete"));
-  m_delete->setToolTip(QStringLiteral("Delete files and folders from server"));
+  m_upload = MakeButton(this, "upload", style()->standardIcon(QStyle::SP_ArrowUp), "Transfer to web space",
+                        "Transfers the locally selected files and folders to the server");
+  m_transfer = MakeButton(this, "transfer", style()->standardIcon(QStyle::SP_ArrowDown), "Transfer to your computer",
+                          "Transfer from web space to computer");
+  m_newFolder = MakeButton(this, "newFolder", style()->standardIcon(QStyle::SP_FileDialogNewFolder), "New folder",
+                           "Create a folder in the server folder shown");
+  m_rename = MakeButton(this, "rename", QIcon(), "Rename", "Rename the selected file or folder on the server");
+  m_refresh = MakeButton(this, "refresh", style()->standardIcon(QStyle::SP_BrowserReload), "Refresh",
+                         "Read both folders again");
+  m_delete = MakeButton(this, "delete", style()->standardIcon(QStyle::SP_TrashIcon), "Delete from web space   ",
+                        "Delete files and folders from server");
 
-  auto* webRow = new QHBoxLayout;
-  webRow->addWidget(BoldLabel(QStringLiteral("Web space :"), this));
-  webRow->addStretch();
-  webRow->addWidget(m_transfer);
-  webRow->addWidget(m_delete);
+  // Every part can be made larger or smaller, the session log too.
+  m_panes = new QSplitter(Qt::Vertical, this);
+  m_panes->setObjectName(QStringLiteral("panes"));
+  m_panes->setChildrenCollapsible(false);
+  m_panes->addWidget(Section(HeadingRow(BoldLabel(QStringLiteral("Your computer :"), this), {m_upload}, this),
+                             Side(m_localTree, m_localList, this), this));
+  m_panes->addWidget(Section(HeadingRow(BoldLabel(QStringLiteral("Web space :"), this),
+                                        {m_transfer, m_newFolder, m_rename, m_refresh, m_delete}, this),
+                             Side(m_remoteTree, m_remoteList, this), this));
+  m_panes->addWidget(Section(BoldLabel(QStringLiteral("Session log :"), this), m_log, this));
+  m_panes->setStretchFactor(0, 4);
+  m_panes->setStretchFactor(1, 4);
+  m_panes->setStretchFactor(2, 1);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(BoldLabel(QStringLiteral("Your computer :"), this));
-  layout->addWidget(Side(m_localTree, m_localList, this), 4);
-  layout->addLayout(webRow);
-  layout->addWidget(Side(m_remoteTree, m_remoteList, this), 4);
-  layout->addWidget(BoldLabel(QStringLiteral("Session log :"), this));
-  layout->addWidget(m_log, 1);
+  layout->addWidget(m_panes);
 
   connect(m_localTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& index) { m_localList->ListFolder(FromQ(m_localModel->filePath(index)), false); });
@@ -94,9 +131,26 @@ JFtpView::JFtpView(JFtpManager& manager, Prompter& prompter, QWidget* parent)
     SelectLocalFolder(folder);
     m_localList->ListFolder(folder, false);
   });
+  connect(m_localModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+    if (m_revealIn.removeAll(path) == 0)
+      return;
+    m_revealSort = true;
+    m_localTree->scrollTo(m_localTree->currentIndex(), QAbstractItemView::PositionAtCenter);
+  });
+  // A level read is sorted a moment later, which moves its rows once more.
+  connect(m_localModel, &QFileSystemModel::layoutChanged, this, [this] {
+    if (!m_revealSort)
+      return;
+    m_revealSort = !m_revealIn.isEmpty();
+    m_localTree->scrollTo(m_localTree->currentIndex(), QAbstractItemView::PositionAtCenter);
+  });
   connect(m_localList, &JFtpListControl::DownloadRequested, this, &JFtpView::Download);
   connect(m_transfer, &QPushButton::clicked, this, [this] { Download(m_localList->CurrentFolder()); });
   connect(m_delete, &QPushButton::clicked, this, &JFtpView::Delete);
+  connect(m_upload, &QPushButton::clicked, this, &JFtpView::UploadSelection);
+  connect(m_newFolder, &QPushButton::clicked, this, [this] { NewFolder(); });
+  connect(m_rename, &QPushButton::clicked, this, [this] { RenameSelected(); });
+  connect(m_refresh, &QPushButton::clicked, this, &JFtpView::Refresh);
   connect(m_remoteList, &JRemoteFtpList::DeleteRequested, this, &JFtpView::Delete);
   connect(m_remoteTree, &JFtpTree::DeleteRequested, this, &JFtpView::Delete);
   connect(m_remoteList, &JRemoteFtpList::UploadRequested, this,
@@ -137,6 +191,19 @@ void JFtpView::SelectLocalFolder(const std::string& folder) {
     m_localTree->expand(up);
   m_localTree->setCurrentIndex(index);
   m_localTree->scrollTo(index);
+  // The levels above are read in the background, and each one read moves the
+  // rows below it: the folder is shown again after each.
+  m_revealIn.clear();
+  for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+    m_revealIn << m_localModel->filePath(up);
+}
+
+void JFtpView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A hidden tree cannot be scrolled: the page folder is shown once laid out.
+  QTimer::singleShot(0, this, [this] {
+    m_localTree->scrollTo(m_localTree->currentIndex(), QAbstractItemView::PositionAtCenter);
+  });
 }
 
 std::string JFtpView::LocalTreeFolder() const {
@@ -145,8 +212,8 @@ std::string JFtpView::LocalTreeFolder() const {
 }
 
 void JFtpView::EnableRemoteControls(bool on) {
-  m_transfer->setEnabled(on);
-  m_delete->setEnabled(on);
+  for (QPushButton* button : {m_upload, m_transfer, m_newFolder, m_rename, m_delete})
+    button->setEnabled(on);
   emit RemoteControlsEnabled(on);
 }
 
@@ -166,7 +233,7 @@ void JFtpView::Download(const std::string& destination) {
     }
     folders.push_back(folder);
   }
-  m_manager.QueueDownload(folders, files, destination);
+  m_manager.QueueDownload(folders, files, destination, JFtpManager::Existing::Ask);
 }
 
 void JFtpView::Upload(std::vector<std::string> paths, const std::string& serverFolder,
@@ -183,7 +250,61 @@ void JFtpView::Upload(std::vector<std::string> paths, const std::string& serverF
     }
     paths.push_back(folder);
   }
-  m_manager.QueueUpload(paths, serverFolder, folderToList);
+  m_manager.QueueUpload(paths, serverFolder, folderToList, JFtpManager::Existing::Ask);
+}
+
+void JFtpView::UploadSelection() {
+  const std::string folder = RemoteFolder();
+  Upload(m_localList->GetSelectedPaths(), folder, folder);
+}
+
+std::string JFtpView::RemoteFolder() const {
+  // Before the first listing arrives, the bookmark's folder.
+  const std::string& listed = m_remoteList->CurrentFolder();
+  return listed.empty() ? m_remoteTree->RootFolder() : listed;
+}
+
+void JFtpView::NewFolder(std::optional<std::string> name) {
+  if (!m_manager.RequireConnection())
+    return;
+  if (!name) {
+    bool ok = false;
+    const QString typed = QInputDialog::getText(this, QStringLiteral("New folder"),
+                                                QStringLiteral("Name of the new folder :"), QLineEdit::Normal,
+                                                QStringLiteral("New folder"), &ok);
+    if (!ok)
+      return;
+    name = FromQ(typed);
+  }
+  m_manager.QueueNewFolder(RemoteFolder(), *name);
+}
+
+void JFtpView::RenameSelected(std::optional<std::string> name) {
+  if (!m_manager.RequireConnection())
+    return;
+  const QList<QTreeWidgetItem*> selected = m_remoteList->selectedItems();
+  if (selected.size() != 1) {
+    m_prompter.Message("Error: Please select one file or folder on the server to rename.", MessageIcon::Error);
+    return;
+  }
+  const std::string oldName = FromQ(selected.first()->text(JFtpBasicList::kName));
+  if (!name) {
+    bool ok = false;
+    const QString typed = QInputDialog::getText(this, QStringLiteral("Rename"), QStringLiteral("New name :"),
+                                                QLineEdit::Normal, ToQ(oldName), &ok);
+    if (!ok)
+      return;
+    name = FromQ(typed);
+  }
+  m_manager.QueueRename(RemoteFolder(), oldName, *name);
+}
+
+void JFtpView::Refresh() {
+  m_localList->ListFolder(m_localList->CurrentFolder(), true);
+  // The server side only while connected; nothing to say otherwise.
+  FtpComponent* component = m_manager.Component();
+  if (component && component->State() != FtpState::NotConnected && component->State() != FtpState::Connecting)
+    m_manager.QueueChangeFolder(RemoteFolder(), "FROM_LIST");
 }
 
 void JFtpView::Delete() {
@@ -206,8 +327,7 @@ void JFtpView::Delete() {
     folders.push_back(folder);
     parent = ServerParent(folder);
   }
-  if (m_prompter.Ask("The selected items will be removed from the server, continue?", AskButtons::YesNo) !=
-      Answer::Yes)
+  if (m_prompter.Ask(DeleteQuestion(folders, files), AskButtons::YesNo) != Answer::Yes)
     return;
   // The server refuses to remove the folder it is in.
   if (parent)

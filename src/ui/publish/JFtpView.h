@@ -12,6 +12,7 @@
 class QFileSystemModel;
 class QLabel;
 class QPushButton;
+class QSplitter;
 class QTreeView;
 
 namespace brimfold {
@@ -48,11 +49,20 @@ public:
   void ShowLog(QWidget* parent);
   void EnableRemoteControls(bool on);
 
-  // The three commands: download into a local folder, upload local paths into a
-  // server folder (then list `folderToList`), delete on the server.
+  // The commands: download into a local folder, upload local paths into a
+  // server folder (then list `folderToList`), delete on the server. Transfers
+  // ask before they overwrite anything.
   void Download(const std::string& destination);
   void Upload(std::vector<std::string> paths, const std::string& serverFolder, const std::string& folderToList);
   void Delete();
+  // The buttons: the local list's selection into the server list's folder.
+  void UploadSelection();
+  // A new folder in the server list's folder, and a new name for its one
+  // selected row; the name is asked for when not given.
+  void NewFolder(std::optional<std::string> name = std::nullopt);
+  void RenameSelected(std::optional<std::string> name = std::nullopt);
+  // Both lists read again.
+  void Refresh();
 
   JFtpListControl* LocalList() const { return m_localList; }
   QTreeView* LocalTree() const { return m_localTree; }
@@ -62,6 +72,11 @@ public:
   JLogDlg* LogDialog() const { return m_logDlg; }
   QPushButton* TransferButton() const { return m_transfer; }
   QPushButton* DeleteButton() const { return m_delete; }
+  QPushButton* UploadButton() const { return m_upload; }
+  QPushButton* NewFolderButton() const { return m_newFolder; }
+  QPushButton* RenameButton() const { return m_rename; }
+  QPushButton* RefreshButton() const { return m_refresh; }
+  QSplitter* Panes() const { return m_panes; }
 
   // FtpBrowserView
   void OnConnected(const std::string& bookmark, const std::string& serverFolder) override;
@@ -81,8 +96,13 @@ signals:
   // Stop and Disconnect of the upload bar follow the connection.
   void RemoteControlsEnabled(bool on);
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   std::string LocalTreeFolder() const;
+  // The server folder the list shows.
+  std::string RemoteFolder() const;
   void SelectLocalFolder(const std::string& folder);
   void OpenRemoteFolder(const std::string& path);
 
@@ -100,8 +120,15 @@ private:
   JRemoteFtpList* m_remoteList;
   JHistoryEdit* m_log;
   JLogDlg* m_logDlg = nullptr;
+  QStringList m_revealIn; // the levels above the page folder not read yet
+  bool m_revealSort = false; // a level was read: its sorting moves the page folder
   QPushButton* m_transfer;
   QPushButton* m_delete;
+  QPushButton* m_upload;
+  QPushButton* m_newFolder;
+  QPushButton* m_rename;
+  QPushButton* m_refresh;
+  QSplitter* m_panes;
 };
 
 } // namespace brimfold::ui

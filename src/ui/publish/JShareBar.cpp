@@ -1,6 +1,7 @@
 #include "JShareBar.h"
 
 #include "ClipboardText.h"
+#include "HttpsWarning.h"
 
 #include "base/Prompter.h"
 #include "publish/Sharing.h"
@@ -33,17 +34,26 @@ JShareBar::JShareBar(Prompter& prompter, TargetSource source, QWidget* parent)
                            "Puts web address onto the clipboard for pasting into other programs")),
       m_auction(MakeButton(this, "auction", "Auction", "copy",
                            "Puts auction version of web page on clipboard for pasting into online auctions")),
-      m_window(new JAuctionWindow(prompter, this)) {
+      m_window(new JAuctionWindow(prompter, this)), m_warning(new HttpsWarning(this)) {
   setObjectName(QStringLiteral("JShareBar"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   // Level with the file bar beside it, at the foot of the pane.
   layout->addWidget(m_address, 0, Qt::AlignBottom);
   layout->addWidget(m_auction, 0, Qt::AlignBottom);
+  layout->addWidget(m_warning, 1, Qt::AlignBottom);
   layout->addStretch();
   connect(m_address, &QToolButton::clicked, this, &JShareBar::GetPageAddress);
   connect(m_auction, &QToolButton::clicked, this, &JShareBar::OpenAuctionWindow);
 }
+
+void JShareBar::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The bar shows when the user turns to the published page.
+  UpdateWarning();
+}
+
+void JShareBar::UpdateWarning() { m_warning->Update(m_source().uploadAddress); }
 
 void JShareBar::EnableAll(bool on) {
   m_address->setEnabled(on);
@@ -53,6 +63,7 @@ void JShareBar::EnableAll(bool on) {
 void JShareBar::GetPageAddress() {
   const JAuctionWindow::Target target = m_source();
   std::optional<std::string> address = brimfold::GetPageAddress(target.uploadAddress, target.location, m_prompter);
+  m_warning->Update(target.uploadAddress);
   if (!address)
     return;
   if (PutTextOnClipboard(*address))
@@ -63,6 +74,7 @@ void JShareBar::GetPageAddress() {
 
 void JShareBar::OpenAuctionWindow() {
   JAuctionWindow::Target target = m_source();
+  m_warning->Update(target.uploadAddress);
   if (!CanOpenAuctionWindow(target.uploadAddress, m_prompter) || !target.page)
     return;
   m_window->Open(std::move(target));

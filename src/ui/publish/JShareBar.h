@@ -14,6 +14,8 @@ class Prompter;
 
 namespace brimfold::ui {
 
+class HttpsWarning;
+
 // The task pane's bar for "Use page": the published page's web address, and the
 // auction window for the page's HTML and its images' addresses.
 class JShareBar : public QWidget {
@@ -32,6 +34,12 @@ public:
   QToolButton* PageAddressButton() const { return m_address; }
   QToolButton* AuctionButton() const { return m_auction; }
   JAuctionWindow* AuctionWindow() const { return m_window; }
+  HttpsWarning* Warning() const { return m_warning; }
+  // Shows or hides the marketplace warning for the page shown now.
+  void UpdateWarning();
+
+protected:
+  void showEvent(QShowEvent* event) override;
 
 private:
   Prompter& m_prompter;
@@ -39,6 +47,7 @@ private:
   QToolButton* m_address;
   QToolButton* m_auction;
   JAuctionWindow* m_window;
+  HttpsWarning* m_warning;
 };
 
 } // namespace brimfold::ui

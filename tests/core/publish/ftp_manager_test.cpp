@@ -180,6 +180,45 @@ TEST_F(FtpManagerTest, ListsWithListWhenTheServerHasNoMlsd) {
   EXPECT_TRUE(view.rows[1].starts_with("\\www|shop|1|")) << view.rows[1]; // a folder's size is the file system's
 }
 
+TEST_F(FtpManagerTest, AskingUploadDecidesEachExistingNameBeforeSending) {
+  StartServer();
+  MakeManager();
+  ASSERT_TRUE(ConnectAndWait());
+  fs::create_directories(env.Root() / "up" / "pics");
+  TestEnvironment::WriteFile(env.Root() / "up" / "pics" / "a.jpg", "new picture");
+  TestEnvironment::WriteFile(env.Root() / "up" / "page.htm", "new page");
+  TestEnvironment::WriteFile(env.Root() / "up" / "fresh.txt", "fresh");
+  fs::create_directories(Root() / "www" / "pics");
+  TestEnvironment::WriteFile(Root() / "www" / "pics" / "a.jpg", "old picture");
+  TestEnvironment::WriteFile(Root() / "www" / "page.htm", "old page");
+  std::vector<std::string> asked;
+  std::vector<OverwriteChoice> answers = {{OverwriteAnswer::Rename, false}, {OverwriteAnswer::Skip, false}};
+  manager->SetOverwriteQuestion([&](const std::string&, const std::string& renamed) {
+    asked.push_back(renamed);
+    return answers.at(asked.size() - 1);
+  });
+  const std::string up = (env.Root() / "up").string();
+  manager->QueueUpload({up + "/pics", up + "/page.htm", up + "/fresh.txt"}, "\\www", "\\www",
+                       JFtpManager::Existing::Ask);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  // Asked about the two that exist, in order; the new name goes without a question.
+  EXPECT_EQ(asked, (std::vector<std::string>{"pics (2)", "page (2).htm"}));
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "pics (2)" / "a.jpg"), "new picture");
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "pics" / "a.jpg"), "old picture");
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "page.htm"), "old page");
+  EXPECT_FALSE(fs::exists(Root() / "www" / "page (2).htm"));
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "fresh.txt"), "fresh");
+
+  // When the folder cannot be listed, nothing goes unchecked.
+  asked.clear();
+  manager->QueueUpload({up + "/fresh.txt"}, "\\gone", "\\www", JFtpManager::Existing::Ask);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(asked.empty());
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_FALSE(fs::exists(Root() / "gone"));
+}
+
 TEST_F(FtpManagerTest, SessionLogMasksThePassword) {
   StartServer();
   MakeManager();
@@ -729,6 +768,38 @@ TEST_F(SftpTest, KeyLoginSendsToAKnownHost) {
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_TRUE(Shown().empty()) << Shown()[0];
   EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "over ssh");
+}
+
+TEST_F(SftpTest, NewFolderRenameAndOverwriteQuestionOverSsh) {
+  TestEnvironment::WriteFile(knownHosts, ssh->KnownHostsLine());
+  MakeSftpManager();
+  ASSERT_TRUE(ConnectAndWait("secure"));
+  const std::string www = Backslashes(bookmarks["secure"].serverFolder);
+  TestEnvironment::WriteFile(Root() / "www" / "note.txt", "old");
+  TestEnvironment::WriteFile(env.Root() / "note.txt", "new");
+  std::vector<std::string> asked;
+  manager->SetOverwriteQuestion([&](const std::string&, const std::string& renamed) {
+    asked.push_back(renamed);
+    return OverwriteChoice{OverwriteAnswer::Rename, false};
+  });
+  manager->QueueUpload({(env.Root() / "note.txt").string()}, www, www, JFtpManager::Existing::Ask);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(asked, std::vector<std::string>{"note (2).txt"});
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note (2).txt"), "new");
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "old");
+
+  ASSERT_TRUE(manager->QueueNewFolder(www, "made"));
+  ASSERT_TRUE(manager->QueueRename(www, "note.txt", "renamed.txt"));
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  EXPECT_TRUE(fs::is_directory(Root() / "www" / "made"));
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "renamed.txt"), "old");
+  // SFTP servers replace on rename: a taken name is refused before it gets there.
+  ASSERT_TRUE(manager->QueueRename(www, "renamed.txt", "note (2).txt"));
+  ASSERT_TRUE(RunUntilIdle());
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_NE(Shown()[0].find("\"note (2).txt\" already exists"), std::string::npos) << Shown()[0];
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note (2).txt"), "new");
 }
 
 TEST_F(SftpTest, UnknownHostIsRefusedWithItsFingerprintAndHowToTrustIt) {

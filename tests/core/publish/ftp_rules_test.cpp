@@ -1,3 +1,5 @@
+#include "publish/BookmarkRules.h"
+#include "publish/FtpBrowserRules.h"
 #include "publish/FtpComponent.h"
 #include "publish/FtpListing.h"
 #include "publish/WebFolder.h"
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <set>
 
 namespace brimfold {
 namespace {
@@ -85,6 +88,91 @@ TEST(ServerNames, SchemeChoosesTheProtocol) {
   EXPECT_EQ(ParseServerName("FTPS://ftp.example.com/").host, "ftp.example.com");
   EXPECT_EQ(ParseServerName("sftp://10.0.0.1").protocol, FtpProtocol::Sftp);
   EXPECT_EQ(ParseServerName("http://x").protocol, FtpProtocol::Unknown);
+}
+
+TEST(BrowserNames, NewAndRenamedNamesArePlainNames) {
+  for (const char* good : {"pics", "my pics", ".htaccess", "a..b"})
+    EXPECT_EQ(ItemNameProblem(good), std::nullopt) << good;
+  const std::pair<const char*, const char*> bad[] = {
+      {"", "Error: Please type a name."},
+      {"  ", "Error: Please type a name."},
+      {".", "Error: \".\" cannot be used as a name."},
+      {"..", "Error: \"..\" cannot be used as a name."},
+      {"a/b", "Error: A name cannot contain / or \\."},
+      {"a\\b", "Error: A name cannot contain / or \\."},
+      {"a\nb", "Error: A name cannot contain control characters."},
+  };
+  for (const auto& [name, message] : bad)
+    EXPECT_EQ(ItemNameProblem(name), std::optional<std::string>(message)) << name;
+}
+
+TEST(BrowserNames, FreeNameCountsUpBeforeTheExtension) {
+  const std::set<std::string> taken{"a.jpg", "a (2).jpg", "pics", ".htaccess", "v1.tar.gz"};
+  auto isTaken = [&taken](const std::string& name) { return taken.count(name) > 0; };
+  struct Case {
+    const char* name;
+    bool folder;
+    const char* expected;
+  } cases[] = {
+      {"b.jpg", false, "b.jpg"},            // not taken: itself
+      {"a.jpg", false, "a (3).jpg"},        // the next free number
+      {"pics", true, "pics (2)"},
+      {".htaccess", false, ".htaccess (2)"}, // a leading dot is no extension
+      {"v1.tar.gz", false, "v1.tar (2).gz"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FreeName(c.name, c.folder, isTaken), c.expected) << c.name;
+}
+
+TEST(BrowserNames, DeleteQuestionNamesWhatGoes) {
+  EXPECT_EQ(DeleteQuestion({"\\pics"}, {"\\index.html"}),
+            "These will be removed from the server:\n  \\pics  (folder, with everything in it)\n  \\index.html"
+            "\nContinue?");
+  std::vector<std::string> many;
+  for (int i = 0; i < 12; ++i)
+    many.push_back("\\f" + std::to_string(i));
+  const std::string text = DeleteQuestion({}, many);
+  EXPECT_NE(text.find("\\f9\n"), std::string::npos);
+  EXPECT_EQ(text.find("\\f10"), std::string::npos);
+  EXPECT_NE(text.find("and 2 more"), std::string::npos);
+}
+
+TEST(BrowserNames, ForAllAnswersTheRestWithoutAsking) {
+  std::vector<OverwriteChoice> answers = {{OverwriteAnswer::Skip, false}, {OverwriteAnswer::Rename, true}};
+  std::vector<std::string> asked;
+  OverwriteRule rule([&](const std::string& text, const std::string& renamed) {
+    asked.push_back(text + " [" + renamed + "]");
+    return answers.at(asked.size() - 1);
+  });
+  EXPECT_EQ(rule.Decide("a.jpg", false, "\\pics", true, "a (2).jpg"), OverwriteAnswer::Skip);
+  EXPECT_EQ(rule.Decide("b", true, "/home/jo", false, "b (2)"), OverwriteAnswer::Rename);
+  EXPECT_EQ(rule.Decide("c.jpg", false, "\\pics", true, "c (2).jpg"), OverwriteAnswer::Rename);
+  EXPECT_EQ(asked, (std::vector<std::string>{"The file \"a.jpg\" already exists in \\pics on the server. [a (2).jpg]",
+                                             "The folder \"b\" already exists in /home/jo.\nOverwriting replaces the "
+                                             "files in it that have the same names. [b (2)]"}));
+
+  // A prompter without the three choices asks Yes (overwrite) or No (skip).
+  struct YesPrompter : Prompter {
+    void Message(const std::string&, MessageIcon) override {}
+    Answer Ask(const std::string& text, AskButtons) override {
+      asked = text;
+      return Answer::Yes;
+    }
+    std::string asked;
+  } yes;
+  EXPECT_EQ(OverwriteRule(AskThroughPrompter(yes)).Decide("a.jpg", false, "\\", true, "a (2).jpg"),
+            OverwriteAnswer::Overwrite);
+  EXPECT_EQ(yes.asked, "The file \"a.jpg\" already exists in \\ on the server.\nOverwrite it?");
+}
+
+TEST(BookmarkPorts, ParsedAndDefaultedByProtocol) {
+  EXPECT_EQ(ParsePort("2222"), 2222);
+  for (const char* bad : {"", "0", "65536", "21a", " 21", "-1"})
+    EXPECT_EQ(ParsePort(bad), std::nullopt) << bad;
+  EXPECT_EQ(DefaultPort("ftp.example.net"), 21);
+  EXPECT_EQ(DefaultPort("ftps://ftp.example.net"), 21);
+  EXPECT_EQ(DefaultPort("sftp://ssh.example.net"), 22);
+  EXPECT_EQ(DefaultPort("sftp://"), 22);
 }
 
 TEST(SessionLog, PasswordCommandIsMasked) {

@@ -2,6 +2,8 @@
 #include "TestEnvironment.h"
 
 #include "publish/FtpEventPump.h"
+#include "publish/HttpsWarning.h"
+#include "publish/JAuctionWindow.h"
 #include "publish/JBMWizSuccess.h"
 #include "publish/JBMWizard.h"
 #include "publish/JBookMarkMenu.h"
@@ -12,6 +14,7 @@
 #include "publish/JFtpView.h"
 #include "publish/JLocationDlg.h"
 #include "publish/JManageConnectDlg.h"
+#include "publish/JShareBar.h"
 #include "publish/JUploadBar.h"
 #include "publish/SessionLog.h"
 
@@ -21,6 +24,7 @@
 #include "publish/StringCipher.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QLabel>
@@ -30,10 +34,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QFileSystemModel>
+#include <QSplitter>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -122,6 +129,14 @@ struct Session {
           return plain.text;
         },
         std::make_unique<FtpComponent>());
+    manager->SetOverwriteQuestion([this](const std::string& text, const std::string& renamed) {
+      overwriteAsked.push_back(text + " [" + renamed + "]");
+      if (overwriteScript.empty())
+        return OverwriteChoice{};
+      const OverwriteChoice choice = overwriteScript.front();
+      overwriteScript.erase(overwriteScript.begin());
+      return choice;
+    });
     pump = std::make_unique<FtpEventPump>(*manager);
     view = std::make_unique<JFtpView>(*manager, prompter);
     view->resize(900, 640);
@@ -148,6 +163,10 @@ struct Session {
   JSettings settings;
   test::RecordingPrompter prompter;
   test::RecordingProgress progress;
+  // The overwrite questions asked (text, then the proposed new name in brackets)
+  // and the answers to give (Skip when it runs out).
+  std::vector<std::string> overwriteAsked;
+  std::vector<OverwriteChoice> overwriteScript;
   std::unique_ptr<test::FtpTestServer> server;
   BookmarkTable table;
   std::unique_ptr<JFtpManager> manager;
@@ -163,12 +182,21 @@ class PublishWidgetsTest : public QObject {
 private slots:
   void wizardManualPathCreatesBookmark_data();
   void wizardManualPathCreatesBookmark();
+  void wizardPortAndProtocolMakeAWorkingBookmark_data();
+  void wizardPortAndProtocolMakeAWorkingBookmark();
   void wizardRefusesDifferingPasswords();
   void editorKeepsTheProtocol();
   void locationDialogShowsTheTarget_data();
   void locationDialogShowsTheTarget();
   void connectFillsServerTreeAndList();
   void droppingLocalFileUploadsIt();
+  void dropOnEmptyListAreaGoesIntoTheListFolder();
+  void transferButtonsAskBeforeOverwriting();
+  void overwritePromptAnswers();
+  void newFolderRenameAndRefresh();
+  void logPaneCanBeResized();
+  void localTreeShowsThePageFolder();
+  void httpsWarningBesideSharing();
   void stopEndsARunningTransfer();
   void droppingServerFileDownloadsIt();
   void deletingTreeFolderChangesToParentFirst();
@@ -184,13 +212,15 @@ private slots:
 void PublishWidgetsTest::wizardManualPathCreatesBookmark_data() {
   QTest::addColumn<int>("protocol");
   QTest::addColumn<QString>("server");
-  QTest::newRow("FTP is the default") << -1 << QStringLiteral("ftp.example.org");
-  QTest::newRow("SFTP chosen") << 2 << QStringLiteral("sftp://ftp.example.org");
+  QTest::addColumn<int>("port");
+  QTest::newRow("FTP is the default") << -1 << QStringLiteral("ftp.example.org") << 21;
+  QTest::newRow("SFTP chosen") << 2 << QStringLiteral("sftp://ftp.example.org") << 22;
 }
 
 void PublishWidgetsTest::wizardManualPathCreatesBookmark() {
   QFETCH(int, protocol);
   QFETCH(QString, server);
+  QFETCH(int, port);
   test::TestEnvironment env;
   env.UseBuiltInstall();
   JSettings settings;
@@ -224,7 +254,7 @@ void PublishWidgetsTest::wizardManualPathCreatesBookmark() {
   QCOMPARE(wizard.CurrentEntry()->text(), QStringLiteral("\\"));
   wizard.CurrentEntry()->setText(QStringLiteral("\\www"));
   QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
-  QCOMPARE(wizard.CurrentEntry()->text(), QStringLiteral("http://"));
+  QCOMPARE(wizard.CurrentEntry()->text(), QStringLiteral("https://"));
   wizard.CurrentEntry()->setText(QStringLiteral("http://www.example.org/shop/"));
   Shoot(wizard, "wizard-web-address");
   QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
@@ -242,9 +272,101 @@ void PublishWidgetsTest::wizardManualPathCreatesBookmark() {
   QCOMPARE(Decipher(settings, made.password), std::string("pass word"));
   QCOMPARE(made.serverFolder, std::string("/www"));
   QCOMPARE(made.webFolder, std::string("http://www.example.org/shop"));
-  QCOMPARE(made.port, 21);
+  QCOMPARE(made.port, port);
   QCOMPARE(made.normalLogin, 1);
   QCOMPARE(made.needsManualEdit, 0);
+}
+
+void PublishWidgetsTest::wizardPortAndProtocolMakeAWorkingBookmark_data() {
+  QTest::addColumn<bool>("secure");
+  QTest::newRow("FTP on its own port") << false;
+  QTest::newRow("FTPS on its own port") << true;
+}
+
+void PublishWidgetsTest::wizardPortAndProtocolMakeAWorkingBookmark() {
+  QFETCH(bool, secure);
+  test::TestEnvironment env;
+  env.UseBuiltInstall();
+  fs::create_directories(env.Root() / "served" / "www");
+  test::FtpTestServer::Options options;
+  options.root = env.Root() / "served";
+  FtpComponent::Options componentOptions;
+  if (secure) {
+    const fs::path pem = env.Root() / "server.pem";
+    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+                                "-addext subjectAltName=DNS:localhost -keyout '" +
+                                pem.string() + "' -out '" + pem.string() + ".crt' >/dev/null 2>&1";
+    QCOMPARE(std::system(command.c_str()), 0);
+    test::TestEnvironment::WriteFile(pem, test::TestEnvironment::ReadFile(pem) +
+                                              test::TestEnvironment::ReadFile(pem.string() + ".crt"));
+    options.certificate = pem;
+    componentOptions.caFile = pem.string() + ".crt";
+  }
+  test::FtpTestServer server(options);
+  JSettings settings;
+  test::RecordingPrompter prompter;
+  JBMWizard wizard(PublishServices{settings, prompter}, [](const std::string&) { return false; });
+  wizard.PresetList()->setCurrentRow(0);
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  wizard.CurrentEntry()->setText(QStringLiteral("Mine"));
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+
+  // The server page: protocol, address and port; the port follows the protocol
+  // until the user types his own.
+  QLineEdit* port = wizard.CurrentPortEdit();
+  QVERIFY(port && wizard.CurrentProtocolBox());
+  QCOMPARE(port->text(), QStringLiteral("21"));
+  wizard.CurrentProtocolBox()->setCurrentIndex(2);
+  QCOMPARE(port->text(), QStringLiteral("22"));
+  wizard.CurrentProtocolBox()->setCurrentIndex(secure ? 1 : 0);
+  QCOMPARE(port->text(), QStringLiteral("21"));
+  wizard.CurrentEntry()->setText(secure ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1"));
+  port->clear();
+  QTest::keyClicks(port, QString::number(server.Port()));
+  Shoot(wizard, "wizard-server");
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  wizard.CurrentEntry()->setText(QString::fromStdString(server.Settings().user));
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  wizard.CurrentEntry()->setText(QString::fromStdString(server.Settings().password));
+  wizard.CurrentConfirmation()->setText(QString::fromStdString(server.Settings().password));
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  wizard.CurrentEntry()->setText(QStringLiteral("\\www"));
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  // The web address page starts with https:// and says why.
+  QCOMPARE(wizard.CurrentEntry()->text(), QStringLiteral("https://"));
+  QVERIFY(wizard.CurrentText()->toPlainText().contains(QStringLiteral("https://")));
+  wizard.CurrentEntry()->setText(QStringLiteral("https://www.example.org/mine"));
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  QTest::mouseClick(wizard.OkButton(), Qt::LeftButton);
+  QVERIFY2(wizard.result() == QDialog::Accepted,
+           prompter.shown.empty() ? "" : prompter.shown.back().text.c_str());
+  const ServerBookmark made = wizard.Result();
+  QCOMPARE(made.server, std::string(secure ? "ftps://localhost" : "127.0.0.1"));
+  QCOMPARE(made.port, server.Port());
+  QCOMPARE(made.webFolder, std::string("https://www.example.org/mine"));
+
+  // The bookmark works: a file goes into its server folder.
+  BookmarkTable table;
+  table.Add(made);
+  test::RecordingProgress progress;
+  JFtpManager manager(
+      settings, prompter, progress,
+      [&table](const std::string& name) -> std::optional<ServerBookmark> {
+        const ServerBookmark* found = table.FindBookmark(name);
+        return found ? std::optional<ServerBookmark>(*found) : std::nullopt;
+      },
+      [&settings](const std::string& hex) { return JStringCipher::FromSettings(settings).DecipherPassword(hex).text; },
+      std::make_unique<FtpComponent>(componentOptions));
+  FtpEventPump pump(manager);
+  test::TestEnvironment::WriteFile(env.Root() / "note.txt", "hello");
+  manager.Connect("Mine", "");
+  manager.QueueUpload({(env.Root() / "note.txt").string()}, "\\www", "\\www");
+  QTRY_VERIFY_WITH_TIMEOUT(manager.Queue().empty(), 20000);
+  QVERIFY2(prompter.shown.empty(), prompter.shown.empty() ? "" : prompter.shown.back().text.c_str());
+  QCOMPARE(test::TestEnvironment::ReadFile(env.Root() / "served" / "www" / "note.txt"), std::string("hello"));
+  QCOMPARE(manager.CurrentBookmark(), std::string("Mine"));
 }
 
 void PublishWidgetsTest::wizardRefusesDifferingPasswords() {
@@ -358,10 +480,6 @@ void PublishWidgetsTest::droppingLocalFileUploadsIt() {
   JRemoteFtpList& list = *session.view->RemoteList();
   const std::string photo = (session.Local() / "photo.jpg").string();
 
-  // Empty space below the rows takes nothing.
-  DropOnServerList(list, {photo}, QPoint(10, list.viewport()->height() - 5));
-  QVERIFY(session.Idle());
-
   DropOnServerList(list, {photo}, list.visualItemRect(Row(list, QStringLiteral("index.html"))).center());
   QTRY_VERIFY_WITH_TIMEOUT(fs::exists(session.Served() / "photo.jpg") && session.Idle(), 20000);
   QCOMPARE(fs::file_size(session.Served() / "photo.jpg"), std::uintmax_t(3000));
@@ -371,6 +489,236 @@ void PublishWidgetsTest::droppingLocalFileUploadsIt() {
   DropOnServerList(list, {photo}, list.visualItemRect(Row(list, QStringLiteral("pics"))).center());
   QTRY_VERIFY_WITH_TIMEOUT(fs::exists(session.Served() / "pics" / "photo.jpg") && session.Idle(), 20000);
   QVERIFY(session.prompter.shown.empty());
+}
+
+void PublishWidgetsTest::dropOnEmptyListAreaGoesIntoTheListFolder() {
+  Session session;
+  fs::create_directories(session.Served() / "empty");
+  fs::create_directories(session.Local() / "in");
+  QVERIFY(session.Connect());
+  JRemoteFtpList& remote = *session.view->RemoteList();
+  session.manager->QueueChangeFolder("\\empty", "FROM_LIST");
+  QTRY_VERIFY_WITH_TIMEOUT(remote.CurrentFolder() == "\\empty" && session.Idle(), 20000);
+  QCOMPARE(remote.topLevelItemCount(), 0);
+
+  // An empty server folder is filled by a drop anywhere on its list.
+  DropOnServerList(remote, {(session.Local() / "photo.jpg").string()}, QPoint(20, 20));
+  QTRY_VERIFY_WITH_TIMEOUT(fs::exists(session.Served() / "empty" / "photo.jpg") && session.Idle(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(Row(remote, QStringLiteral("photo.jpg")), 20000);
+
+  // And an empty local folder by a drop on its list.
+  JFtpListControl& local = *session.view->LocalList();
+  local.ListFolder((session.Local() / "in").string(), true);
+  QCOMPARE(local.topLevelItemCount(), 0);
+  Row(remote, QStringLiteral("photo.jpg"))->setSelected(true);
+  DropOnLocalList(local, QPoint(20, 20));
+  QTRY_VERIFY_WITH_TIMEOUT(fs::exists(session.Local() / "in" / "photo.jpg") && session.Idle(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(Row(local, QStringLiteral("photo.jpg")), 20000);
+  QVERIFY(session.prompter.shown.empty());
+}
+
+void PublishWidgetsTest::transferButtonsAskBeforeOverwriting() {
+  Session session;
+  QVERIFY(session.Connect());
+  JRemoteFtpList& remote = *session.view->RemoteList();
+  JFtpListControl& local = *session.view->LocalList();
+  std::vector<std::string>& asked = session.overwriteAsked;
+  std::vector<OverwriteChoice>& script = session.overwriteScript;
+  const auto upload = [&](std::initializer_list<const char*> names) {
+    local.clearSelection();
+    for (const char* name : names)
+      Row(local, QString::fromLatin1(name))->setSelected(true);
+    QTest::mouseClick(session.view->UploadButton(), Qt::LeftButton);
+    return QTest::qWaitFor([&] { return session.Idle(); }, 20000);
+  };
+
+  // A new name goes up without a question.
+  QVERIFY(upload({"photo.jpg"}));
+  QCOMPARE(fs::file_size(session.Served() / "photo.jpg"), std::uintmax_t(3000));
+  QVERIFY(asked.empty());
+  // The same again is asked about; Rename keeps both.
+  script = {{OverwriteAnswer::Rename, false}};
+  QVERIFY(upload({"photo.jpg"}));
+  QCOMPARE(asked.size(), std::size_t(1));
+  QCOMPARE(asked[0],
+           std::string("The file \"photo.jpg\" already exists in \\ on the server. [photo (2).jpg]"));
+  QCOMPARE(fs::file_size(session.Served() / "photo (2).jpg"), std::uintmax_t(3000));
+  QTRY_VERIFY_WITH_TIMEOUT(Row(remote, QStringLiteral("photo (2).jpg")), 20000);
+
+  // Two that exist: one answer for all, asked once.
+  test::TestEnvironment::WriteFile(session.Local() / "a.txt", "new a");
+  test::TestEnvironment::WriteFile(session.Local() / "b.txt", "new b");
+  test::TestEnvironment::WriteFile(session.Served() / "a.txt", "old a");
+  test::TestEnvironment::WriteFile(session.Served() / "b.txt", "old b");
+  local.ListFolder(session.Local().string(), true);
+  asked.clear();
+  script = {{OverwriteAnswer::Skip, true}};
+  QVERIFY(upload({"a.txt", "b.txt"}));
+  QCOMPARE(asked.size(), std::size_t(1));
+  QCOMPARE(test::TestEnvironment::ReadFile(session.Served() / "a.txt"), std::string("old a"));
+  QCOMPARE(test::TestEnvironment::ReadFile(session.Served() / "b.txt"), std::string("old b"));
+  script = {{OverwriteAnswer::Overwrite, true}};
+  QVERIFY(upload({"a.txt", "b.txt"}));
+  QCOMPARE(asked.size(), std::size_t(2));
+  QCOMPARE(test::TestEnvironment::ReadFile(session.Served() / "a.txt"), std::string("new a"));
+  QCOMPARE(test::TestEnvironment::ReadFile(session.Served() / "b.txt"), std::string("new b"));
+
+  // Downloads ask the same on this computer.
+  test::TestEnvironment::WriteFile(session.Local() / "index.html", "mine");
+  local.ListFolder(session.Local().string(), true);
+  const auto download = [&](OverwriteAnswer answer) {
+    script = {{answer, false}};
+    QTRY_VERIFY_WITH_TIMEOUT(Row(remote, QStringLiteral("index.html")), 20000);
+    remote.clearSelection();
+    Row(remote, QStringLiteral("index.html"))->setSelected(true);
+    QTest::mouseClick(session.view->TransferButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(session.Idle(), 20000);
+  };
+  asked.clear();
+  download(OverwriteAnswer::Rename);
+  QCOMPARE(test::TestEnvironment::ReadFile(session.Local() / "index (2).html"), std::string("<html></html>"));
+  QCOMPARE(test::TestEnvironment::ReadFile(session.Local() / "index.html"), std::string("mine"));
+  QCOMPARE(asked.size(), std::size_t(1));
+  QCOMPARE(asked[0], "The file \"index.html\" already exists in " + session.Local().string() +
+                                       ". [index (2).html]");
+  download(OverwriteAnswer::Skip);
+  QCOMPARE(test::TestEnvironment::ReadFile(session.Local() / "index.html"), std::string("mine"));
+  download(OverwriteAnswer::Overwrite);
+  QCOMPARE(test::TestEnvironment::ReadFile(session.Local() / "index.html"), std::string("<html></html>"));
+  QCOMPARE(asked.size(), std::size_t(3));
+  QVERIFY(session.prompter.shown.empty());
+}
+
+void PublishWidgetsTest::overwritePromptAnswers() {
+  JOverwritePrompt prompt(QStringLiteral("The file \"a.jpg\" already exists in \\pics on the server."),
+                          QStringLiteral("a (2).jpg"));
+  prompt.show();
+  Shoot(prompt, "overwrite-prompt");
+  QVERIFY(prompt.Button(OverwriteAnswer::Skip)->isDefault());
+  QVERIFY(!prompt.ForAll()->isChecked());
+  prompt.ForAll()->setChecked(true);
+  QTest::mouseClick(prompt.Button(OverwriteAnswer::Rename), Qt::LeftButton);
+  QCOMPARE(prompt.result(), int(QDialog::Accepted));
+  QCOMPARE(prompt.Choice().answer, OverwriteAnswer::Rename);
+  QVERIFY(prompt.Choice().forAll);
+
+  JOverwritePrompt closed(QStringLiteral("exists"), QStringLiteral("x (2)"));
+  closed.show();
+  closed.reject(); // closing the window replaces nothing
+  QCOMPARE(closed.Choice().answer, OverwriteAnswer::Skip);
+  QVERIFY(!closed.Choice().forAll);
+}
+
+void PublishWidgetsTest::newFolderRenameAndRefresh() {
+  Session session;
+  QVERIFY(session.Connect());
+  JRemoteFtpList& remote = *session.view->RemoteList();
+  test::RecordingPrompter& prompter = session.prompter;
+
+  session.view->NewFolder(std::string("fresh"));
+  QTRY_VERIFY_WITH_TIMEOUT(fs::is_directory(session.Served() / "fresh") && session.Idle(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(Row(remote, QStringLiteral("fresh")), 20000);
+  QVERIFY(remote.IsFolderRow(Row(remote, QStringLiteral("fresh"))));
+  JFtpTree& tree = *session.view->RemoteTree();
+  QStringList children;
+  for (int i = 0; i < tree.RootItem()->childCount(); ++i)
+    children << tree.RootItem()->child(i)->text(0);
+  QVERIFY2(children.contains(QStringLiteral("fresh")), qPrintable(children.join(u',')));
+  QVERIFY(prompter.shown.empty());
+
+  session.view->NewFolder(std::string("a/b"));
+  QCOMPARE(prompter.shown.back().text, std::string("Error: A name cannot contain / or \\."));
+  QVERIFY(session.Idle());
+
+  remote.clearSelection();
+  Row(remote, QStringLiteral("index.html"))->setSelected(true);
+  session.view->RenameSelected(std::string("home.html"));
+  QTRY_VERIFY_WITH_TIMEOUT(fs::exists(session.Served() / "home.html") && session.Idle(), 20000);
+  QVERIFY(!fs::exists(session.Served() / "index.html"));
+  QTRY_VERIFY_WITH_TIMEOUT(Row(remote, QStringLiteral("home.html")), 20000);
+  QVERIFY(!Row(remote, QStringLiteral("index.html")));
+
+  // A name that is taken is refused: nothing on the server is replaced.
+  Row(remote, QStringLiteral("home.html"))->setSelected(true);
+  session.view->RenameSelected(std::string("pics"));
+  QTRY_VERIFY_WITH_TIMEOUT(session.Idle(), 20000);
+  QCOMPARE(prompter.shown.back().text, std::string("Error: \"pics\" already exists in \\; nothing was renamed."));
+  QVERIFY(fs::exists(session.Served() / "home.html") && fs::is_directory(session.Served() / "pics"));
+
+  remote.clearSelection();
+  session.view->RenameSelected(std::string("x"));
+  QCOMPARE(prompter.shown.back().text, std::string("Error: Please select one file or folder on the server to rename."));
+
+  // Refresh reads both sides again.
+  test::TestEnvironment::WriteFile(session.Served() / "later.txt", "made elsewhere");
+  test::TestEnvironment::WriteFile(session.Local() / "later.jpg", "made elsewhere");
+  QTest::mouseClick(session.view->RefreshButton(), Qt::LeftButton);
+  QVERIFY(Row(*session.view->LocalList(), QStringLiteral("later.jpg")));
+  QTRY_VERIFY_WITH_TIMEOUT(Row(remote, QStringLiteral("later.txt")) && session.Idle(), 20000);
+  Shoot(*session.view, "ftp-view-buttons");
+}
+
+void PublishWidgetsTest::logPaneCanBeResized() {
+  Session session;
+  QApplication::processEvents();
+  QSplitter& panes = *session.view->Panes();
+  QCOMPARE(panes.count(), 3);
+  QVERIFY(panes.widget(2)->isAncestorOf(session.view->Log()));
+  const int before = session.view->Log()->height();
+  QList<int> sizes = panes.sizes();
+  sizes[2] += 150;
+  sizes[1] -= 150;
+  panes.setSizes(sizes);
+  QApplication::processEvents();
+  QVERIFY2(session.view->Log()->height() >= before + 100,
+           qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(session.view->Log()->height())));
+}
+
+void PublishWidgetsTest::localTreeShowsThePageFolder() {
+  Session session;
+  QTreeView& tree = *session.view->LocalTree();
+  const auto shown = [&tree] {
+    const QRect row = tree.visualRect(tree.currentIndex());
+    return row.isValid() && tree.viewport()->rect().contains(row);
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(shown(), 10000);
+  const auto* model = static_cast<const QFileSystemModel*>(tree.model());
+  QCOMPARE(fs::path(model->filePath(tree.currentIndex()).toStdString()), session.Local());
+  Shoot(*session.view, "ftp-view-page-folder");
+}
+
+void PublishWidgetsTest::httpsWarningBesideSharing() {
+  test::RecordingPrompter prompter;
+  std::optional<std::string> address = "http://www.example.org/shop";
+  const QString warning = QStringLiteral(
+      "Warning: the page's web address is plain http://; online marketplaces accept only https pictures.");
+  JShareBar bar(prompter, [&] {
+    JAuctionWindow::Target target;
+    target.uploadAddress = address;
+    return target;
+  });
+  bar.resize(760, 48);
+  bar.show();
+  QVERIFY(!bar.Warning()->isHidden());
+  QCOMPARE(bar.Warning()->Text(), warning);
+  Shoot(bar, "share-bar-https-warning");
+  address = "https://www.example.org/shop";
+  bar.hide();
+  bar.show();
+  QVERIFY(bar.Warning()->isHidden());
+
+  JAuctionWindow window(prompter);
+  JAuctionWindow::Target target;
+  target.uploadAddress = "http://www.example.org/shop";
+  window.Open(target);
+  window.show();
+  QVERIFY(!window.Warning()->isHidden());
+  QCOMPARE(window.Warning()->Text(), warning);
+  Shoot(window, "auction-https-warning");
+  window.hide();
+  target.uploadAddress = "https://www.example.org/shop";
+  window.Open(target);
+  QVERIFY(window.Warning()->isHidden());
 }
 
 void PublishWidgetsTest::droppingServerFileDownloadsIt() {
@@ -422,7 +770,8 @@ void PublishWidgetsTest::deletingTreeFolderChangesToParentFirst() {
   QTRY_VERIFY_WITH_TIMEOUT(!fs::exists(session.Served() / "pics") && session.Idle(), 20000);
   QCOMPARE(session.prompter.shown.size(), std::size_t(1));
   QCOMPARE(session.prompter.shown[0].text,
-           std::string("The selected items will be removed from the server, continue?"));
+           std::string("These will be removed from the server:\n  \\pics  (folder, with everything in it)\n"
+                       "Continue?"));
 
   const QString log = session.LogText().mid(before);
   const qsizetype toParent = log.indexOf(QStringLiteral("CWD /\n"));
@@ -558,6 +907,7 @@ void PublishWidgetsTest::successDialogForManualPreset() {
   record.extraInfo = "Switch on your web space first.";
   JBMWizSuccess dialog(record, PublishServices{settings, prompter}, nullptr);
   dialog.show();
+  QCOMPARE(dialog.windowTitle(), QStringLiteral("Bookmark creation successful"));
   Shoot(dialog, "bookmark-created");
   QVERIFY(dialog.SupportButton()->isVisible());
   QVERIFY(dialog.ManualEditButton()->isVisible());
