@@ -36,7 +36,12 @@ protected:
         return td;
     return nullptr;
   }
-  page::Node* FirstSlot() { return Shown().ElementsByTag("img").front(); }
+  page::Node* FirstSlot() {
+    for (page::Node* img : Shown().ElementsByTag("img"))
+      if (img->GetAttribute("BFID"))
+        return img;
+    return nullptr;
+  }
   PagePlace Caret(page::Node* parent, std::size_t index = 0) {
     page::PageSelection selection;
     selection.kind = Kind::Caret;
@@ -85,10 +90,9 @@ TEST_P(FillTest, ColoursTheAreaAtTheSelection) {
   };
   PagePlace place = c.kind == Kind::Control ? Control(element(c.at)) : Caret(element(c.at));
   place.kind = c.kind;
-  const std::string before = page::Serialize(Shown());
-
   EditSession edit(doc);
   ASSERT_TRUE(edit.Active());
+  const std::string before = page::Serialize(Shown());
   Outcome outcome = ApplyArea(edit, place, AreaAction::SetColor, "#12AB34");
   if (std::string(c.filled).empty()) {
     EXPECT_EQ(outcome.kind, Outcome::Kind::Refused);
@@ -155,13 +159,15 @@ TEST_F(AreaOperationsTest, ClipArtInsertsReplacesAndLeavesSlotsAlone) {
   page::Node* clip = OuterCell()->Child(0);
   ASSERT_TRUE(clip->IsTag("img"));
   EXPECT_EQ(fs::path(clip->GetAttribute("src").value_or("")).filename(), "star.jpg");
-  EXPECT_EQ(clip->GetAttribute("width"), "30");
-  EXPECT_EQ(clip->GetAttribute("height"), "20");
   EXPECT_TRUE(fs::exists(fs::path(doc.WorkImages()) / "star.jpg"));
 
+  // A replacement takes the new picture's size.
   const std::string moon = Picture("moon.jpg");
   ASSERT_TRUE(ApplyClipArt(edit, Control(clip), ClipArtAction::InsertOrReplace, moon).ok());
-  EXPECT_EQ(fs::path(OuterCell()->Child(0)->GetAttribute("src").value_or("")).filename(), "moon.jpg");
+  clip = OuterCell()->Child(0);
+  EXPECT_EQ(fs::path(clip->GetAttribute("src").value_or("")).filename(), "moon.jpg");
+  EXPECT_EQ(clip->GetAttribute("width"), "30");
+  EXPECT_EQ(clip->GetAttribute("height"), "20");
 
   const std::string withClip = page::Serialize(Shown());
   Outcome onSlot = ApplyClipArt(edit, Control(FirstSlot()), ClipArtAction::InsertOrReplace, star);

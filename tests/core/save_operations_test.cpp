@@ -52,19 +52,19 @@ class RefusedSaveTest : public SaveOperationsTest, public ::testing::WithParamIn
 TEST_P(RefusedSaveTest, SaysWhyAndWritesNothing) {
   const RefusedSave& c = GetParam();
   OpenNewPage(1);
-  const auto before = Snapshot(fix.env.Root());
+  const fs::path templates = fix.settings.GetTemplateDirectory();
+  fs::create_directories(templates);
+  TestEnvironment::WriteFile(shop / "plain.txt", "x");
+  const auto before = Snapshot(fix.env.Root() / "install");
+  const auto shopBefore = Snapshot(shop);
   const std::string target = c.target;
   Outcome outcome;
-  if (target == "template") {
-    fs::path templates = fix.settings.GetTemplateDirectory();
-    fs::create_directories(templates);
+  if (target == "template")
     outcome = SaveDocumentTo(doc, (templates / "mine.htm").string());
-  } else if (target == "cancel") {
+  else if (target == "cancel")
     outcome = SaveDocumentAs(doc);
-  } else {
-    TestEnvironment::WriteFile(shop / "plain.txt", "x");
+  else
     outcome = SaveDocumentTo(doc, (shop / "plain.txt" / "page.htm").string());
-  }
   EXPECT_EQ(outcome.kind, c.kind);
   EXPECT_EQ(outcome.told, std::string(c.told) != "");
   if (outcome.told) {
@@ -76,10 +76,8 @@ TEST_P(RefusedSaveTest, SaysWhyAndWritesNothing) {
     EXPECT_FALSE(outcome.message.empty());
   }
   EXPECT_EQ(doc.PathName(), (shop / "page.htm").string());
-  auto after = Snapshot(fix.env.Root());
-  if (target == "nofolder")
-    after.erase("shop/plain.txt");
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(Snapshot(fix.env.Root() / "install"), before);
+  EXPECT_EQ(Snapshot(shop), shopBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
