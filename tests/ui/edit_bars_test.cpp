@@ -387,7 +387,8 @@ private slots:
     QTRY_VERIFY(bar.Chooser() && bar.Chooser()->isVisible());
     QVERIFY(!bar.Chooser()->FilterNavigation(QUrl::fromLocalFile(QString::fromStdString(tile.string()))));
     QCOMPARE(bar.Background(), tile.string());
-    QVERIFY(a.app->Doc()->HasWorkingCopy());
+    // The fill runs once the engine's latest edits are in.
+    QTRY_VERIFY(a.app->Doc()->HasWorkingCopy());
     const std::filesystem::path copy = std::filesystem::path(a.app->Doc()->WorkImages()) / "blue_tile.png";
     QTRY_VERIFY(std::filesystem::exists(copy));
     QTRY_VERIFY(!a.View().IsLoading());

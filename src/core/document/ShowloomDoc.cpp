@@ -214,8 +214,11 @@ AfterLoad CShowloomDoc::RestoreViewState() {
 }
 
 void CShowloomDoc::LoadPage(const std::string& path, bool keepViewState, AfterLoad then) {
-  if (!m_pPageView)
+  if (!m_pPageView) {
+    // Without a page view nothing loads now; the work waits for the next load, as all waiting work does.
+    WaitForLoad(std::move(then));
     return;
+  }
   if (keepViewState)
     WaitForLoad(RestoreViewState());
   WaitForLoad(std::move(then));

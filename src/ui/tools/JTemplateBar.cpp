@@ -231,6 +231,11 @@ void JTemplateBar::UseBackground() {
 }
 
 void JTemplateBar::UseClipArt() {
+  // Image slots belong to the placement operations: with one selected there is nothing to edit.
+  if (ClipArtQuery(page::ClipArtAction::IsImageSlotSelected)) {
+    FocusPage();
+    return;
+  }
   RunChange([picture = m_strClipArt](EditSession& edit, const PagePlace& place) {
     return ApplyClipArt(edit, place, page::ClipArtAction::InsertOrReplace, picture);
   });
@@ -247,8 +252,11 @@ void JTemplateBar::RunChange(std::function<Outcome(EditSession&, const PagePlace
     {
       EditSession edit(m_doc);
       // A refusal (no area, an image slot selected) changes nothing: the buttons say so already.
-      if (change(edit, place).ok())
+      if (change(edit, place).ok()) {
         edit.Commit();
+        // The working copy holds the change now; the page still counts as changed until saved.
+        view->SetDirty();
+      }
     }
     if (then)
       then();
