@@ -376,6 +376,28 @@ private slots:
     QTRY_VERIFY(a.Html().find("<td>right cell</td>") != std::string::npos);
   }
 
+  // Text typed just before a click on "Color fill" is in the page the fill changes, and
+  // the page comes back with the caret where it was.
+  void typingJustBeforeAFillSurvivesIt() {
+    App a(PageWith(QStringLiteral("<table><tr><td>cell</td></tr></table><div style=\"height:3000px\">tall</div>")));
+    QVERIFY(a.Start(TaskButton::ChooseTheme));
+    QVERIFY(a.Caret("td", "cell"));
+    ui::JTemplateBar& bar = a.TemplateBar();
+    QTRY_VERIFY(bar.Button(1138)->isEnabled());
+    QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Typed"));
+    QTest::mouseClick(bar.Button(1138), Qt::LeftButton);
+    QTRY_VERIFY(a.Html().find("bgcolor=\"#FFFFFF\">Typedcell</td>") != std::string::npos);
+    QTRY_VERIFY(!a.View().IsLoading());
+    Shot(*a.app->Frame(), QStringLiteral("fill_after_typing"));
+    const QVariantMap shown = Ask(a.View(), QStringLiteral("snapshot")).toMap();
+    QVERIFY(shown.value(QStringLiteral("html")).toString().contains(QStringLiteral("Typedcell")));
+    QVERIFY(shown.value(QStringLiteral("location")).toString().startsWith(QStringLiteral("brimfold-page:")));
+    const QVariantMap selection = shown.value(QStringLiteral("selection")).toMap();
+    QCOMPARE(selection.value(QStringLiteral("kind")).toString(), QStringLiteral("caret"));
+    QVERIFY(a.app->Doc()->HasWorkingCopy());
+    QVERIFY(a.View().IsDirty());
+  }
+
   void firstImageFillChoosesAndLaterOnesReuseTheChoice() {
     App a(PageWith(QStringLiteral("<table><tr><td>first cell</td><td>second cell</td></tr></table>")));
     QVERIFY(a.Start(TaskButton::ChooseTheme));
