@@ -384,7 +384,8 @@ private slots:
     QVERIFY(a.Caret("td", "cell"));
     ui::JTemplateBar& bar = a.TemplateBar();
     QTRY_VERIFY(bar.Button(1138)->isEnabled());
-    QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Typed"));
+    // Typed through the editor's own channel: the engine has the text, the view has not heard of it yet.
+    a.View().ExecCommand(QStringLiteral("insertText"), QStringLiteral("Typed"));
     QTest::mouseClick(bar.Button(1138), Qt::LeftButton);
     QTRY_VERIFY(a.Html().find("bgcolor=\"#FFFFFF\">Typedcell</td>") != std::string::npos);
     QTRY_VERIFY(!a.View().IsLoading());

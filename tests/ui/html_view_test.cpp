@@ -232,7 +232,9 @@ private slots:
     QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
                 {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*last))}, {QStringLiteral("index"), 0}})
                 .toBool());
-    QTest::keyClicks(f.view->focusProxy(), QStringLiteral("Quick"));
+    // Typed through the editor's own channel, so that the engine has the text before
+    // the operation asks for it while the view has not heard of it yet.
+    f.view->ExecCommand(QStringLiteral("insertText"), QStringLiteral("Quick"));
     QVERIFY(f.WaitReload([&] {
       f.view->RunOperation([](page::JHtmlPage& page, const page::PageSelection&) {
         page.Doc().Body()->SetAttribute("bgcolor", "#000001");
