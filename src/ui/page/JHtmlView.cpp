@@ -549,6 +549,11 @@ void JHtmlView::GetBlockFormats(std::function<void(const QStringList&)> done) {
     return;
   }
   Request(QStringLiteral("blockFormats"), {}, [this, done = std::move(done)](const QVariant& result) {
+    // No answer (the page did not load): nothing to offer, and nothing kept for later.
+    if (!result.isValid() && !m_blockFormats) {
+      done({});
+      return;
+    }
     if (!m_blockFormats) {
       QStringList names;
       for (const QString& name : result.toStringList())
