@@ -79,8 +79,8 @@ bool FindAll(CliContext& context, PageHost& host, const std::vector<std::string>
 bool Report(CliContext& context, const Outcome& outcome) {
   if (outcome.ok())
     return true;
-  // A refusal whose message the prompter has shown already is not repeated.
-  bool shown = outcome.kind == Outcome::Kind::Refused && !outcome.files.empty();
+  // A message the prompter has shown already is not repeated.
+  bool shown = outcome.told || (outcome.kind == Outcome::Kind::Refused && !outcome.files.empty());
   if (!shown)
     Fail(context, outcome.message);
   return false;
@@ -96,7 +96,7 @@ int EditAndSave(CliContext& context, PageSession& session, const std::function<O
     return kFailed;
   edit.Commit();
   // Pictures refused (their messages shown) leave the others changed and saved, and the command failed.
-  bool saved = session.Save();
+  bool saved = Report(context, session.Save());
   return saved && outcome.Count(FileOutcome::Result::Refused) == 0 ? kDone : kFailed;
 }
 
@@ -146,7 +146,7 @@ int NewPage(CliContext& context, const ParsedArgs& args) {
       return kFailed;
     edit.Commit();
   }
-  bool saved = session.SaveTo(*output);
+  bool saved = Report(context, session.SaveTo(*output));
   return saved && !refused ? kDone : kFailed;
 }
 
@@ -250,7 +250,7 @@ int SaveAsCommand(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
   if (!OpenPage(session, args))
     return kFailed;
-  if (!session.SaveAs(args.Operands().at(1)))
+  if (!Report(context, session.SaveAs(args.Operands().at(1))))
     return kFailed;
   context.out << session.PagePath() << '\n';
   return kDone;

@@ -1,5 +1,7 @@
 #include "PageSession.h"
 
+#include "document/SaveOperations.h"
+
 #include <stdexcept>
 
 namespace brimfold::cli {
@@ -57,13 +59,13 @@ page::JHtmlPage& PageSession::Page() {
 
 std::string PageSession::PagePath() const { return m_doc.GetPagePath(); }
 
-bool PageSession::Save() { return m_doc.DoFileSave(); }
+Outcome PageSession::Save() { return SaveDocument(m_doc); }
 
-bool PageSession::SaveTo(const fs::path& path) { return m_doc.DoSave(PlainAbsolute(path), true); }
+Outcome PageSession::SaveTo(const fs::path& path) { return SaveDocumentTo(m_doc, PlainAbsolute(path)); }
 
-bool PageSession::SaveAs(const std::string& name) {
+Outcome PageSession::SaveAs(const std::string& name) {
   m_saveAsName = name;
-  bool saved = m_doc.DoSave("", true);
+  Outcome saved = SaveDocumentAs(m_doc);
   m_saveAsName.reset();
   return saved;
 }

@@ -3,6 +3,7 @@
 #include "Cli.h"
 
 #include "document/CorePageHost.h"
+#include "document/Outcome.h"
 #include "document/DocManager.h"
 #include "document/FileDialogHost.h"
 #include "document/ShowloomDoc.h"
@@ -43,9 +44,9 @@ public:
   // with the program's message, when it stays taken.
   bool LockPage(const std::filesystem::path& page);
   // Save (to the page's file) and Save As (to a name the Save As rule adjusts).
-  bool Save();
-  bool SaveTo(const std::filesystem::path& path);
-  bool SaveAs(const std::string& name);
+  Outcome Save();
+  Outcome SaveTo(const std::filesystem::path& path);
+  Outcome SaveAs(const std::string& name);
 
 private:
   std::optional<std::string> PromptFileName(FileDialogMode mode, const std::string& title,

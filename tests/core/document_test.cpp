@@ -594,5 +594,18 @@ TEST_F(DocumentTest, WorkWaitingForASupersededLoadRunsAfterTheNewerOne) {
   doc.SetPageHost(&host);
 }
 
+// Work given to a load while no page view is there (the server view is shown) is not
+// dropped: it runs after the next load.
+TEST_F(DocumentTest, WorkGivenWithoutAPageViewRunsAfterTheNextLoad) {
+  doc.SetPageHost(nullptr);
+  std::vector<std::string> ran;
+  doc.LoadPage((docs / "mine.htm").string(), true, [&] { ran.push_back("waited " + host.Location()); });
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(doc.WaitingForLoad(), 1u);
+  doc.SetPageHost(&host);
+  doc.LoadPage((templates / "default.htm").string(), false);
+  EXPECT_EQ(ran, (std::vector<std::string>{"waited " + Url(templates / "default.htm")}));
+}
+
 } // namespace
 } // namespace brimfold::test

@@ -1,11 +1,7 @@
-#include "PageFixture.h"
+#include "DocumentFixture.h"
 #include "TestPictures.h"
-#include "document/CorePageHost.h"
-#include "document/DocManager.h"
 #include "document/EditSession.h"
-#include "document/FileDialogHost.h"
 #include "document/PageOperations.h"
-#include "document/ShowloomDoc.h"
 #include "page/DomWriter.h"
 
 #include <gtest/gtest.h>
@@ -16,64 +12,7 @@ namespace brimfold::test {
 namespace {
 namespace fs = std::filesystem;
 
-class NoDialog : public FileDialogHost {
-public:
-  std::optional<std::string> PromptFileName(FileDialogMode, const std::string&, const std::string&,
-                                            const std::string&) override {
-    return std::nullopt;
-  }
-};
-
-// Every file below `folder` with its bytes.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file())
-      files[fs::relative(entry.path(), folder).string()] = TestEnvironment::ReadFile(entry.path());
-  return files;
-}
-
-std::map<std::string, ImageRecord> Records(const JImageManager& images) {
-  std::map<std::string, ImageRecord> records;
-  for (const auto& [name, record] : images.Images())
-    records.emplace(name, record);
-  return records;
-}
-
-// The document over a page in a shop folder, shown by the windowless host, on the
-// small install of the page fixture (a template that grows by one-picture blocks).
-class PageOperationsTest : public ::testing::Test {
-protected:
-  PageOperationsTest() {
-    host.SetLoadedHandler([this] { doc.OnPageLoaded(); });
-    doc.SetPageHost(&host);
-    shop = fix.env.Root() / "shop";
-    fs::create_directories(shop);
-    // The template's placeholders name "../placeholder.jpg".
-    fs::copy_file(fix.env.Install() / "content" / "placeholder.jpg", fix.env.Root() / "placeholder.jpg");
-  }
-
-  // Opens a new page "page.htm" made from a template of `slots` blocks.
-  void OpenNewPage(int slots) {
-    TestEnvironment::WriteFile(shop / "page.htm", TemplateHtml(slots));
-    ASSERT_TRUE(doc.OnOpenDocument((shop / "page.htm").string()));
-    doc.SetPathName((shop / "page.htm").string());
-  }
-  std::vector<std::string> Photos(int count, const std::string& stem = "p") {
-    std::vector<std::string> photos;
-    for (int i = 1; i <= count; ++i)
-      photos.push_back(fix.Picture(stem + std::to_string(i) + ".jpg", 80, 60));
-    return photos;
-  }
-  std::string Shown() { return page::Serialize(host.Page()->Doc()); }
-
-  PageFixture fix;
-  NoDialog dialog;
-  CDocManagerEx manager{fix.settings, dialog};
-  CShowloomDoc doc{fix.settings, fix.images, fix.prompter, fix.progress, manager};
-  CorePageHost host{fix.settings, fix.images, fix.prompter, fix.progress};
-  fs::path shop;
-};
+using PageOperationsTest = DocumentFixture;
 
 struct AddCase {
   const char* name;

@@ -376,6 +376,29 @@ private slots:
     QTRY_VERIFY(a.Html().find("<td>right cell</td>") != std::string::npos);
   }
 
+  // Text typed just before a click on "Color fill" is in the page the fill changes, and
+  // the page comes back with the caret where it was.
+  void typingJustBeforeAFillSurvivesIt() {
+    App a(PageWith(QStringLiteral("<table><tr><td>cell</td></tr></table><div style=\"height:3000px\">tall</div>")));
+    QVERIFY(a.Start(TaskButton::ChooseTheme));
+    QVERIFY(a.Caret("td", "cell"));
+    ui::JTemplateBar& bar = a.TemplateBar();
+    QTRY_VERIFY(bar.Button(1138)->isEnabled());
+    // Typed through the editor's own channel: the engine has the text, the view has not heard of it yet.
+    a.View().ExecCommand(QStringLiteral("insertText"), QStringLiteral("Typed"));
+    QTest::mouseClick(bar.Button(1138), Qt::LeftButton);
+    QTRY_VERIFY(a.Html().find("bgcolor=\"#FFFFFF\">Typedcell</td>") != std::string::npos);
+    QTRY_VERIFY(!a.View().IsLoading());
+    Shot(*a.app->Frame(), QStringLiteral("fill_after_typing"));
+    const QVariantMap shown = Ask(a.View(), QStringLiteral("snapshot")).toMap();
+    QVERIFY(shown.value(QStringLiteral("html")).toString().contains(QStringLiteral("Typedcell")));
+    QVERIFY(shown.value(QStringLiteral("location")).toString().startsWith(QStringLiteral("brimfold-page:")));
+    const QVariantMap selection = shown.value(QStringLiteral("selection")).toMap();
+    QCOMPARE(selection.value(QStringLiteral("kind")).toString(), QStringLiteral("caret"));
+    QVERIFY(a.app->Doc()->HasWorkingCopy());
+    QVERIFY(a.View().IsDirty());
+  }
+
   void firstImageFillChoosesAndLaterOnesReuseTheChoice() {
     App a(PageWith(QStringLiteral("<table><tr><td>first cell</td><td>second cell</td></tr></table>")));
     QVERIFY(a.Start(TaskButton::ChooseTheme));
@@ -387,7 +410,8 @@ private slots:
     QTRY_VERIFY(bar.Chooser() && bar.Chooser()->isVisible());
     QVERIFY(!bar.Chooser()->FilterNavigation(QUrl::fromLocalFile(QString::fromStdString(tile.string()))));
     QCOMPARE(bar.Background(), tile.string());
-    QVERIFY(a.app->Doc()->HasWorkingCopy());
+    // The fill runs once the engine's latest edits are in.
+    QTRY_VERIFY(a.app->Doc()->HasWorkingCopy());
     const std::filesystem::path copy = std::filesystem::path(a.app->Doc()->WorkImages()) / "blue_tile.png";
     QTRY_VERIFY(std::filesystem::exists(copy));
     QTRY_VERIFY(!a.View().IsLoading());

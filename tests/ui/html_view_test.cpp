@@ -1,15 +1,21 @@
 // The page view with the real engine, offscreen: loading, the bridge, edits
 // flowing into the model, operations, and the key guard.
+#include "document/DocManager.h"
+#include "document/FileDialogHost.h"
+#include "document/ShowloomDoc.h"
+#include "images/PageElementHandlers.h"
 #include "page/DomWriter.h"
 #include "page/JHtmlView.h"
 
 #include "EngineRequests.h"
 #include "TestEnvironment.h"
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineScript>
 
 namespace brimfold {
@@ -17,6 +23,14 @@ namespace brimfold {
 namespace {
 
 using test::Ask;
+
+class NoFileDialog : public FileDialogHost {
+public:
+  std::optional<std::string> PromptFileName(FileDialogMode, const std::string&, const std::string&,
+                                            const std::string&) override {
+    return std::nullopt;
+  }
+};
 
 constexpr const char* kPage = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Test page</title></head>
@@ -153,6 +167,98 @@ private slots:
     QCOMPARE(selection.value(QStringLiteral("kind")).toString(), QStringLiteral("caret"));
     QCOMPARE(ui::ToElementPath(selection.value(QStringLiteral("parent"))), lastPath);
     QVERIFY(f.view->IsDirty());
+  }
+
+  // The model is shown by address, so a page over the 2 MB that setHtml takes shows
+  // whole after an operation, with its pictures served from beside it.
+  void aPageOverTwoMegabytesShowsAfterAnOperation() {
+    QString body;
+    const QString line = QStringLiteral("<p>%1 filler text that makes the page large, line after line.</p>\n");
+    for (int i = 0; body.size() < 2'300'000; ++i)
+      body += line.arg(i);
+    const std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Big</title></head><body>"
+                             "<img src=\"./page/dot.png\">" + body.toStdString() + "<p id=\"end\">The end \u00e9</p></body></html>";
+    QVERIFY(html.size() > 2u * 1024 * 1024);
+    Fixture f(html);
+    std::filesystem::create_directories(f.env.Root() / "work" / "page");
+    QImage dot(7, 5, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    QVERIFY(dot.save(QString::fromStdString((f.env.Root() / "work" / "page" / "dot.png").string())));
+    QVERIFY(f.WaitReload([&] {
+      f.view->RunOperation([](page::JHtmlPage& page, const page::PageSelection&) {
+        page.Doc().Body()->SetAttribute("bgcolor", "#654321");
+        page.SetDirty(true);
+      });
+    }));
+    const QVariantMap after = Ask(*f.view, QStringLiteral("snapshot")).toMap();
+    const QString shown = after.value(QStringLiteral("html")).toString();
+    QVERIFY(shown.contains(QStringLiteral("#654321")));
+    QVERIFY(shown.contains(QStringLiteral("The end \u00e9")));
+    QVERIFY(shown.size() > 2 * 1024 * 1024);
+    QTRY_COMPARE(RunScript(*f.view, QStringLiteral("document.images[0].naturalWidth"),
+                           QWebEngineScript::ApplicationWorld)
+                     .toInt(),
+                 7);
+  }
+
+  // A double click on a picture only looks at the page to choose its dialog: the page is not reloaded.
+  void aDoubleClickLooksWithoutReloading() {
+    Fixture f;
+    NoFileDialog dialog;
+    CDocManagerEx manager(f.settings, dialog);
+    CShowloomDoc doc(f.settings, f.images, f.prompter, f.progress, manager);
+    doc.SetPageHost(f.view.get());
+    int modify = 0;
+    int add = 0;
+    ui::JPageElementHandlers handlers(doc, f.images, f.progress,
+                                      ui::ElementHandlerHooks{[&] { ++add; }, [&] { ++modify; }, {}, {}, {}, {}});
+    // The first load has settled (its pictures included) before counting.
+    QTest::qWait(500);
+    QSignalSpy loads(f.view->page(), &QWebEnginePage::loadFinished);
+    const page::Node* img = f.view->Page()->Doc().ElementsByTag("img")[0];
+    QVERIFY(handlers.OnDoubleClick(ui::PathOf(*img)));
+    QCOMPARE(modify, 1);
+    QCOMPARE(add, 0);
+    QTest::qWait(500);
+    QCOMPARE(loads.size(), 0);
+    QVERIFY(!f.view->IsLoading());
+    doc.SetPageHost(nullptr);
+  }
+
+  // Text typed right before an operation is in the page the operation changes.
+  void typedTextRightBeforeAnOperationSurvivesIt() {
+    Fixture f;
+    const page::Node* last = f.view->Page()->Doc().ElementsByTag("p").back();
+    QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*last))}, {QStringLiteral("index"), 0}})
+                .toBool());
+    // Typed through the editor's own channel, so that the engine has the text before
+    // the operation asks for it while the view has not heard of it yet.
+    f.view->ExecCommand(QStringLiteral("insertText"), QStringLiteral("Quick"));
+    QVERIFY(f.WaitReload([&] {
+      f.view->RunOperation([](page::JHtmlPage& page, const page::PageSelection&) {
+        page.Doc().Body()->SetAttribute("bgcolor", "#000001");
+        page.SetDirty(true);
+      });
+    }));
+    QVERIFY(f.Html().find("QuickEnd") != std::string::npos);
+    QVERIFY(f.Html().find("#000001") != std::string::npos);
+    const QString shown = Ask(*f.view, QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString();
+    QVERIFY(shown.contains(QStringLiteral("QuickEnd")));
+  }
+
+  // A request whose page is replaced before it answers is answered by the next page.
+  void aRequestWaitingWhenThePageIsReplacedIsAnswered() {
+    Fixture f;
+    bool answered = false;
+    QString location;
+    f.view->Request(QStringLiteral("snapshot"), {}, [&](const QVariant& result) {
+      answered = true;
+      location = result.toMap().value(QStringLiteral("location")).toString();
+    });
+    f.view->ShowModel();
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+    QVERIFY(location.startsWith(QStringLiteral("brimfold-page:")));
   }
 
   // The structure guard, case by case.

@@ -194,4 +194,11 @@ bool CorePageHost::RunPageStep(const fs::path& imageFolder, const PageStep& step
   return true;
 }
 
+bool CorePageHost::InspectPage(const PageLook& look) const {
+  if (!m_page)
+    return false;
+  look(*m_page);
+  return true;
+}
+
 } // namespace brimfold

@@ -42,6 +42,8 @@ public:
   bool IsPreview() const override { return m_preview; }
   std::vector<std::string> ImageList() const override;
   bool RunPageStep(const std::filesystem::path& imageFolder, const PageStep& step) override;
+  bool InspectPage(const PageLook& look) const override;
+  void TakeEditsThen(std::function<void()> then) override { then(); }
 
 private:
   // Reads the page's image sidecar into the image manager; rewrites the copies

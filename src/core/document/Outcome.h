@@ -29,6 +29,8 @@ struct Outcome {
   Kind kind = Kind::Done;
   std::string message;
   std::vector<FileOutcome> files;
+  // The prompter has shown `message` to the user already.
+  bool told = false;
 
   static Outcome Done() { return {}; }
   static Outcome Refused(std::string message) { return {Kind::Refused, std::move(message), {}}; }

@@ -13,6 +13,8 @@ namespace brimfold {
 // A step run on the shown page's core model, given the image folder it works in
 // (the working copy's image folder).
 using PageStep = std::function<void(page::JHtmlPage& page, const std::filesystem::path& imageFolder)>;
+// A look at the shown page's model that changes nothing.
+using PageLook = std::function<void(const page::JHtmlPage& page)>;
 
 // What the document needs of the page view. The desktop view implements it over
 // its engine, the command-line tool and the tests over the core page model alone.
@@ -49,6 +51,11 @@ public:
   virtual std::vector<std::string> ImageList() const = 0;
   // Runs `step` on the shown page's model; the view shows the result. False without a page.
   virtual bool RunPageStep(const std::filesystem::path& imageFolder, const PageStep& step) = 0;
+  // Takes the edits the user made in the view into the model, then runs `then`
+  // (at once when the model is all there is). Every change of the page starts so.
+  virtual void TakeEditsThen(std::function<void()> then) = 0;
+  // Lets `look` read the shown page's model; the view is not shown again. False without a page.
+  virtual bool InspectPage(const PageLook& look) const = 0;
 };
 
 } // namespace brimfold

@@ -214,8 +214,11 @@ AfterLoad CShowloomDoc::RestoreViewState() {
 }
 
 void CShowloomDoc::LoadPage(const std::string& path, bool keepViewState, AfterLoad then) {
-  if (!m_pPageView)
+  if (!m_pPageView) {
+    // Without a page view nothing loads now; the work waits for the next load, as all waiting work does.
+    WaitForLoad(std::move(then));
     return;
+  }
   if (keepViewState)
     WaitForLoad(RestoreViewState());
   WaitForLoad(std::move(then));
@@ -501,8 +504,10 @@ bool CShowloomDoc::DoSave(const std::string& name, bool replace) {
   if (target.empty()) {
     std::string proposed = m_strPathName.empty() ? MakeSaveAsName(m_strTitle) : m_strPathName;
     std::optional<std::string> chosen = m_docManager.DoPromptFileName(proposed, "Save As", FileDialogMode::Save);
-    if (!chosen)
+    if (!chosen) {
+      m_lastSave = {SaveReport::Result::Cancelled, "the save was cancelled", false};
       return false;
+    }
     target = *chosen;
   }
   SaveOutcome outcome = SaveTo(target);
@@ -537,23 +542,37 @@ bool CShowloomDoc::IsInsideProgramFolder(const std::string& path) const {
          inside(m_settings.GetClipArt());
 }
 
+bool CShowloomDoc::FailSave(const std::string& message, Telling telling) {
+  if (telling == Telling::Show)
+    m_prompter.Message(message, MessageIcon::Error);
+  m_lastSave = {SaveReport::Result::Failed, message, telling != Telling::NotTold};
+  return false;
+}
+
+CShowloomDoc::SaveOutcome CShowloomDoc::RefuseAndOfferSaveAs(const std::string& message) {
+  m_prompter.Message(message, MessageIcon::Error);
+  if (DoSave("", true))
+    return SaveOutcome::SavedElsewhere;
+  // Cancelling the dialog offered again leaves the refusal as the answer.
+  if (m_lastSave.result == SaveReport::Result::Cancelled)
+    m_lastSave = {SaveReport::Result::Refused, message, true};
+  return SaveOutcome::Failed;
+}
+
 CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
+  m_lastSave = {};
   if (m_bSaveWorkingCopyAsIs)
     return SaveWorkingCopyAs(path) ? SaveOutcome::Saved : SaveOutcome::Failed;
-  if (IsInsideProgramFolder(path)) {
-    m_prompter.Message("Error: Saving to Brimfold template, background, or clipart folders\n"
-                       "is not allowed. Please save to a different location.",
-                       MessageIcon::Error);
-    return DoSave("", true) ? SaveOutcome::SavedElsewhere : SaveOutcome::Failed;
-  }
-  if (IsReadOnly(path)) {
-    m_prompter.Message("Error: " + path + " is read only. \n\nPlease save to a different location.",
-                       MessageIcon::Error);
-    return DoSave("", true) ? SaveOutcome::SavedElsewhere : SaveOutcome::Failed;
-  }
+  if (IsInsideProgramFolder(path))
+    return RefuseAndOfferSaveAs("Error: Saving to Brimfold template, background, or clipart folders\n"
+                                "is not allowed. Please save to a different location.");
+  if (IsReadOnly(path))
+    return RefuseAndOfferSaveAs("Error: " + path + " is read only. \n\nPlease save to a different location.");
   if (m_pTaskPane) {
-    if (!ConfirmSave())
+    if (!ConfirmSave()) {
+      m_lastSave = {SaveReport::Result::Cancelled, "the save was cancelled", false};
       return SaveOutcome::Failed;
+    }
     if (UploadTaskActive() && !m_pPageView) {
       // The page view comes back with the task change; the save runs on its page.
       WaitForLoad([this, path] { OnSaveDocument(path); });
@@ -561,12 +580,16 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
       return SaveOutcome::SavedElsewhere;
     }
   }
-  if (!m_pPageView)
+  if (!m_pPageView) {
+    FailSave("no page is shown", Telling::NotTold);
     return SaveOutcome::Failed;
+  }
   const fs::path sidecar = page::SidecarPath(path);
   RecoverSaves(path, sidecar);
-  if (!GiveCopiesFreeNames(path))
+  if (!GiveCopiesFreeNames(path)) {
+    FailSave("the pictures could not be given free names", Telling::ToldAlready);
     return SaveOutcome::Failed;
+  }
   std::string location = m_pPageView->Location();
   bool sameFile = EqualsIgnoringCase(fs::path(PlainPath(location)).lexically_normal().string(),
                                      fs::absolute(path).lexically_normal().string());
@@ -576,17 +599,19 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
   std::unique_ptr<SaveStage> stage = SaveStage::Begin(path, sidecar);
   m_diskFull = !stage && IsDiskFull(errno);
   if (!stage || !CopyPageFiles(stage->Page().string(), location, true, "Saving")) {
-    m_prompter.Message("Unable to save document to " + path + ". Please try file \"Save As\" to a different location." +
-                           (m_diskFull ? "\nThe disk is full." : ""),
-                       MessageIcon::Error);
+    FailSave("Unable to save document to " + path + ". Please try file \"Save As\" to a different location." +
+                 (m_diskFull ? "\nThe disk is full." : ""),
+             Telling::Show);
     return SaveOutcome::Failed;
   }
-  if (!m_pPageView->SavePage(stage->Page().string()))
+  if (!m_pPageView->SavePage(stage->Page().string())) {
+    FailSave("the page could not be written", Telling::ToldAlready);
     return SaveOutcome::Failed;
+  }
   if (!stage->Commit()) {
-    m_prompter.Message("Unable to save document to " + path + ". Please try file \"Save As\" to a different location." +
-                           (IsDiskFull(errno) ? "\nThe disk is full." : ""),
-                       MessageIcon::Error);
+    FailSave("Unable to save document to " + path + ". Please try file \"Save As\" to a different location." +
+                 (IsDiskFull(errno) ? "\nThe disk is full." : ""),
+             Telling::Show);
     return SaveOutcome::Failed;
   }
   DiscardWorkingCopy();
@@ -631,10 +656,10 @@ bool CShowloomDoc::GiveCopiesFreeNames(const std::string& path) {
 
 bool CShowloomDoc::SaveWorkingCopyAs(const std::string& path) {
   if (m_strWorkPage.empty() || m_strWorkImages.empty())
-    return false;
+    return FailSave("there is no working copy to save", Telling::NotTold);
   m_progress.Start(4, "Saving page");
   auto fail = [&](const std::string& message) {
-    m_prompter.Message(message, MessageIcon::Error);
+    FailSave(message, Telling::Show);
     m_progress.End();
     return false;
   };

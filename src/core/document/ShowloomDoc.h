@@ -97,6 +97,14 @@ public:
   // Save As (an empty name) or save to `name`; with `replace` the saved name becomes the document's.
   bool DoSave(const std::string& name, bool replace = true);
   bool OnSaveDocument(const std::string& path);
+  // How the last save ended and why; `told` when the message was shown to the user.
+  struct SaveReport {
+    enum class Result { Saved, Cancelled, Refused, Failed };
+    Result result = Result::Saved;
+    std::string message;
+    bool told = false;
+  };
+  const SaveReport& LastSave() const { return m_lastSave; }
   bool SaveWorkingCopyAs(const std::string& path);
   void OnCloseDocument();
   void MakeDefaultPage();
@@ -137,6 +145,11 @@ private:
   bool IsDirty() const;
   bool SaveIntoWorkPage();
   bool IsInsideProgramFolder(const std::string& path) const;
+  // Shows why the save to a place is refused and offers Save As again.
+  SaveOutcome RefuseAndOfferSaveAs(const std::string& message);
+  // A failed save: shows `message`, or records that the user was told already, or not at all.
+  enum class Telling { Show, ToldAlready, NotTold };
+  bool FailSave(const std::string& message, Telling telling);
   bool AskDisconnect() const;
   bool ServerConnected() const;
   bool UploadTaskActive() const;
@@ -174,6 +187,7 @@ private:
   unsigned m_workCopyCounter = 0;
   // The working folders this process uses, marked so that other runs leave them alone.
   std::map<std::string, FolderInUse> m_inUse;
+  SaveReport m_lastSave;
   // Set by CopyPageFiles when a copy failed because the disk was full.
   bool m_diskFull = false;
 };

@@ -39,6 +39,11 @@ struct ViewRequest {
   bool select = false;
 };
 
+// The name a picture's copy gets in a page's picture folder (fills and clip art):
+// its file name with every blank and punctuation character other than "." and "-"
+// made "_"; the extension is kept.
+std::string PictureCopyName(std::string_view path);
+
 // The page view's selection, handed in by the view: a control selection of
 // elements, a caret (the element it is in and the child index before which
 // typing would go) or a text selection (its parent element and the caret place

@@ -11,11 +11,7 @@
 
 namespace brimfold::page {
 
-namespace {
-
-// The file name with every blank and punctuation character other than "." and
-// "-" made "_"; the extension is kept.
-std::string SafeFileName(std::string_view path) {
+std::string PictureCopyName(std::string_view path) {
   std::string name = FileNameOf(path);
   for (char& c : name) {
     auto byte = static_cast<unsigned char>(c);
@@ -24,12 +20,14 @@ std::string SafeFileName(std::string_view path) {
   return name;
 }
 
+namespace {
+
 std::string Px(std::uint32_t value) { return std::to_string(value) + "px"; }
 
 } // namespace
 
 std::string JHtmlPage::CopyIntoFolder(const std::string& picturePath, const std::filesystem::path& imageFolder) const {
-  std::filesystem::path copy = imageFolder / SafeFileName(picturePath);
+  std::filesystem::path copy = imageFolder / PictureCopyName(picturePath);
   std::error_code error;
   if (!std::filesystem::equivalent(picturePath, copy, error)) {
     std::filesystem::copy_file(picturePath, copy, std::filesystem::copy_options::overwrite_existing, error);

@@ -15,6 +15,7 @@
 #include "base/Paths.h"
 #include "app/PublishingShell.h"
 #include "base/UserFolders.h"
+#include "document/SaveOperations.h"
 #include "page/JHtmlView.h"
 #include "publish/FtpComponent.h"
 #include "publish/JFtpPrompt.h"
@@ -256,6 +257,12 @@ void CShowloomApp::AfterPageSync(std::function<void()> command) {
     command();
 }
 
+void CShowloomApp::ShowSaveOutcome(const Outcome& outcome) {
+  // Refusals and most failures have told the user already; a cancel needs no word.
+  if (outcome.kind == Outcome::Kind::Failed && !outcome.told)
+    m_prompter->Message("Error: " + outcome.message, MessageIcon::Error);
+}
+
 void CShowloomApp::OnCommand(int id) {
   if (m_imageCommands->OnCommand(id))
     return;
@@ -279,11 +286,11 @@ void CShowloomApp::OnCommand(int id) {
     return;
   case cmd::FileSave:
     if (!m_frame->IsPreviewPressed())
-      AfterPageSync([this] { m_doc->DoFileSave(); });
+      AfterPageSync([this] { ShowSaveOutcome(SaveDocument(*m_doc)); });
     return;
   case cmd::FileSaveAs:
     if (!m_frame->IsPreviewPressed())
-      AfterPageSync([this] { m_doc->DoSave(""); });
+      AfterPageSync([this] { ShowSaveOutcome(SaveDocumentAs(*m_doc)); });
     return;
   case cmd::SetHomePage:
     AfterPageSync([this] {
@@ -454,7 +461,7 @@ void CShowloomApp::SwitchUploadView(bool toServer) {
   if ((view->IsDirty() || m_doc->HasWorkingCopy()) &&
       m_prompter->Ask(kSaveBeforeUpload, AskButtons::OkCancel) == Answer::Ok) {
     m_doc->SetSavingForUpload(true);
-    m_doc->DoFileSave();
+    ShowSaveOutcome(SaveDocument(*m_doc));
     m_doc->SetSavingForUpload(false);
   }
   std::string uploadPage = m_doc->PathName();

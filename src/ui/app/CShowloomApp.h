@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/Outcome.h"
 #include "app/HelpWindow.h"
 #include "document/DocManager.h"
 #include "document/FileDialogHost.h"
@@ -95,6 +96,7 @@ private:
   // Runs a document command once the engine's latest edits are in the model:
   // keys typed just before the command may not have been reported yet.
   void AfterPageSync(std::function<void()> command);
+  void ShowSaveOutcome(const Outcome& outcome);
   void ShowAbout();
   void OpenHelpPage(const std::string& page);
   bool OnClose();

@@ -35,7 +35,8 @@ ImageCommands::ImageCommands(Parts parts)
           [this](const page::ElementPath& path) { m_handlers.OnDragStart(path); });
   connect(view, &JHtmlView::ElementResizeEnded, this,
           [this](const page::ElementPath& path, int width, int height) {
-            m_handlers.OnResizeEnd(path, width, height);
+            // Rewriting the picture changes the page: the engine's latest edits go in first.
+            m_parts.view.Flush([this, path, width, height] { m_handlers.OnResizeEnd(path, width, height); });
           });
 }
 

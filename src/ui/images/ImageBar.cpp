@@ -53,15 +53,22 @@ void JImageBar::UpdateFromPage() {
 }
 
 void JImageBar::ToggleThumbnails() {
-  WaitCursor wait;
   PageHost* host = m_doc.GetPageHost();
   if (!host)
     return;
-  EditSession edit(m_doc);
-  if (SetThumbnails(edit, !host->IsThumbnailMode()).ok())
-    edit.Commit();
-  m_doc.RecomputeEstimate();
-  UpdateFromPage();
+  host->TakeEditsThen([this] {
+    WaitCursor wait;
+    PageHost* shown = m_doc.GetPageHost();
+    if (!shown)
+      return;
+    {
+      EditSession edit(m_doc);
+      if (SetThumbnails(edit, !shown->IsThumbnailMode()).ok())
+        edit.Commit();
+    }
+    m_doc.RecomputeEstimate();
+    UpdateFromPage();
+  });
 }
 
 } // namespace brimfold::ui

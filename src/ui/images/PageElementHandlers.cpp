@@ -47,7 +47,7 @@ bool JPageElementHandlers::OnDoubleClick(const page::ElementPath& element) {
   if (!designMode)
     return true;
   enum class Action { None, Modify, Add } action = Action::None;
-  host->RunPageStep(m_doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) {
+  host->InspectPage([&](const page::JHtmlPage& page) {
     const page::Node* node = page::ElementAtPath(page.Doc(), element);
     if (!node || !node->IsTag("img"))
       return;
@@ -70,7 +70,7 @@ bool JPageElementHandlers::OnDragStart(const page::ElementPath& element) {
   if (m_hooks.isSelectionFree)
     return m_hooks.isSelectionFree(element);
   bool free = true;
-  host->RunPageStep(m_doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) {
+  host->InspectPage([&](const page::JHtmlPage& page) {
     const page::Node* node = page::ElementAtPath(page.Doc(), element);
     free = !node || !HoldsLayout(*node);
   });
@@ -85,7 +85,7 @@ bool JPageElementHandlers::OnResizeEnd(const page::ElementPath& element, int wid
   bool reload = false;
   if (host) {
     enum class Kind { Other, Image, Table } kind = Kind::Other;
-    host->RunPageStep(m_doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) {
+    host->InspectPage([&](const page::JHtmlPage& page) {
       const page::Node* node = page::ElementAtPath(page.Doc(), element);
       if (node && node->IsTag("img") && (BfidHas(*node, "UI") || BfidHas(*node, "PH")))
         kind = Kind::Image;

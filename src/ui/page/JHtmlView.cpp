@@ -4,6 +4,7 @@
 #include "page/JEngineBridge.h"
 #include "page/JEnginePage.h"
 #include "page/PageFonts.h"
+#include "page/PageScheme.h"
 #include "base/Paths.h"
 
 #include <QContextMenuEvent>
@@ -98,7 +99,8 @@ QVariantList ToVariant(const ElementPath& path) {
 
 JHtmlView::JHtmlView(PageServices services, QWidget* parent)
     : QWebEngineView(parent), m_services(services), m_engine(new JEnginePage(this)),
-      m_bridge(new JEngineBridge(this)), m_channel(new QWebChannel(this)), m_syncTimer(new QTimer(this)),
+      m_scheme(PageScheme::For(*m_engine->profile())),
+      m_schemeHost(QStringLiteral("view%1").arg(reinterpret_cast<quintptr>(this), 0, 16)), m_bridge(new JEngineBridge(this)), m_channel(new QWebChannel(this)), m_syncTimer(new QTimer(this)),
       m_model(services.settings, services.images, services.prompter, services.progress) {
   InitUiResources();
   setPage(m_engine);
@@ -131,11 +133,24 @@ JHtmlView::JHtmlView(PageServices services, QWidget* parent)
   connect(m_syncTimer, &QTimer::timeout, this, [this] { EnsureModel(); });
 }
 
-JHtmlView::~JHtmlView() = default;
+JHtmlView::~JHtmlView() { m_scheme.Forget(m_schemeHost); }
 
 void JHtmlView::Navigate(const QUrl& url) {
-  m_waiting.clear();
+  RequeueWaiting();
   m_engine->load(url);
+}
+
+void JHtmlView::RequeueWaiting() {
+  for (auto it = m_waiting.rbegin(); it != m_waiting.rend(); ++it)
+    m_queue.push_front(std::move(it->second));
+  m_waiting.clear();
+}
+
+void JHtmlView::FailQueued() {
+  std::deque<Pending> failed = std::exchange(m_queue, {});
+  for (Pending& pending : failed)
+    if (pending.done)
+      pending.done(QVariant());
 }
 
 std::filesystem::path JHtmlView::PagePath() const { return PageAddressToPath(m_model.Location()); }
@@ -143,9 +158,19 @@ std::filesystem::path JHtmlView::PagePath() const { return PageAddressToPath(m_m
 void JHtmlView::LoadPage(const std::string& path) {
   m_syncTimer->stop();
   m_unparsed.reset();
-  m_restore.reset();
-  m_selection.clear();
-  m_scrollX = m_scrollY = 0;
+  // The same page from another folder (a working copy of it) comes back where the
+  // user was: scroll position and selection, unless a showing of the model keeps them already.
+  const bool samePage = path != "about:blank" && m_model.Page() &&
+                        FileNameOf(PageAddressToPath(path)) == PagePath().filename().string();
+  if (!samePage) {
+    m_restore.reset();
+    m_selection.clear();
+    m_scrollX = m_scrollY = 0;
+  } else if (!m_restore) {
+    m_restore = QVariantMap{{QStringLiteral("scrollX"), m_scrollX},
+                            {QStringLiteral("scrollY"), m_scrollY},
+                            {QStringLiteral("selection"), m_selection}};
+  }
   if (path == "about:blank") {
     m_model.LoadPage(path);
     m_firstLoad = false;
@@ -180,6 +205,8 @@ void JHtmlView::OnLoadFinished(bool ok) {
   if (!ok && m_state == State::Loading) {
     qCWarning(lcPageEngine) << "the page did not load:" << QString::fromStdString(m_pendingPath);
     m_state = State::Ready;
+    // No editor script answers on a page that did not load: the callers hear so now.
+    FailQueued();
     Completed();
   }
 }
@@ -192,7 +219,8 @@ void JHtmlView::Completed() {
 
 void JHtmlView::OnReady(const QVariantMap& snapshot) {
   const QUrl url(snapshot.value(QStringLiteral("location")).toString());
-  if (m_state != State::Loading || (url.scheme() != QLatin1String("file") && url.scheme() != QLatin1String("data")))
+  if (m_state != State::Loading ||
+      (url.scheme() != QLatin1String("file") && url.scheme() != QLatin1String(PageScheme::kScheme)))
     return;
   if (page::JHtmlPage* page = m_model.Page())
     page->Doc() = ParseEngineHtml(snapshot.value(QStringLiteral("html")).toString().toStdString());
@@ -233,15 +261,20 @@ void JHtmlView::Request(const QString& name, const QVariantMap& args, std::funct
 
 void JHtmlView::Send(Pending pending) {
   const int id = m_nextId++;
+  const QString name = pending.name;
+  const QVariantMap args = pending.args;
   if (pending.done)
-    m_waiting.insert(id, std::move(pending.done));
-  emit m_bridge->request(id, pending.name, pending.args);
+    m_waiting.emplace(id, std::move(pending));
+  emit m_bridge->request(id, name, args);
 }
 
 void JHtmlView::OnReplied(int id, const QVariant& result) {
-  auto done = m_waiting.take(id);
-  if (done)
-    done(result);
+  const auto it = m_waiting.find(id);
+  if (it == m_waiting.end())
+    return;
+  std::function<void(const QVariant&)> done = std::move(it->second.done);
+  m_waiting.erase(it);
+  done(result);
 }
 
 void JHtmlView::OnEdited(const QVariantMap& snapshot) {
@@ -293,12 +326,14 @@ void JHtmlView::Flush(std::function<void()> then) {
   });
 }
 
-void JHtmlView::RunOperation(const std::function<void(page::JHtmlPage&, const page::PageSelection&)>& op) {
-  page::JHtmlPage* page = Page();
-  if (!page)
-    return;
-  op(*page, CurrentSelection());
-  ShowModel();
+void JHtmlView::RunOperation(std::function<void(page::JHtmlPage&, const page::PageSelection&)> op) {
+  Flush([this, op = std::move(op)] {
+    page::JHtmlPage* page = Page();
+    if (!page)
+      return;
+    op(*page, CurrentSelection());
+    ShowModel();
+  });
 }
 
 bool JHtmlView::RunPageStep(const std::filesystem::path& imageFolder, const PageStep& step) {
@@ -307,6 +342,11 @@ bool JHtmlView::RunPageStep(const std::filesystem::path& imageFolder, const Page
     return false;
   ShowModel();
   return true;
+}
+
+bool JHtmlView::InspectPage(const PageLook& look) const {
+  EnsureModel();
+  return m_model.InspectPage(look);
 }
 
 void JHtmlView::ShowModel() {
@@ -326,9 +366,8 @@ void JHtmlView::ShowModel() {
   m_restore = std::move(restore);
   m_state = State::Loading;
   m_syncTimer->stop();
-  m_waiting.clear();
-  m_engine->setHtml(QString::fromStdString(page::Serialize(page->Doc())),
-                    QUrl::fromLocalFile(QString::fromStdString(PagePath().string())));
+  Navigate(m_scheme.Publish(m_schemeHost, QString::fromStdString(PagePath().string()),
+                            QByteArray::fromStdString(page::Serialize(page->Doc()))));
 }
 
 bool JHtmlView::IsDirty() const {
@@ -510,6 +549,11 @@ void JHtmlView::GetBlockFormats(std::function<void(const QStringList&)> done) {
     return;
   }
   Request(QStringLiteral("blockFormats"), {}, [this, done = std::move(done)](const QVariant& result) {
+    // No answer (the page did not load): nothing to offer, and nothing kept for later.
+    if (!result.isValid() && !m_blockFormats) {
+      done({});
+      return;
+    }
     if (!m_blockFormats) {
       QStringList names;
       for (const QString& name : result.toStringList())

@@ -14,6 +14,7 @@
 #include <QWebEngineView>
 
 #include <deque>
+#include <map>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -26,6 +27,7 @@ namespace brimfold::ui {
 
 class JEngineBridge;
 class JEnginePage;
+class PageScheme;
 
 // What the page view needs from the rest of the program.
 struct PageServices {
@@ -79,15 +81,20 @@ public:
   bool IsPreview() const override { return m_preview; }
   std::vector<std::string> ImageList() const override;
   bool RunPageStep(const std::filesystem::path& imageFolder, const PageStep& step) override;
+  // A look at the model that changes nothing: the page is not shown again.
+  bool InspectPage(const PageLook& look) const override;
+  void TakeEditsThen(std::function<void()> then) override { Flush(std::move(then)); }
 
   void SetPageDirty(bool dirty);
   // Asks the engine for its current state, takes it into the model, then calls `then`.
+  // `then` runs also when the page is replaced meanwhile (on the page then shown).
   void Flush(std::function<void()> then);
-  // Runs `op` on the model with the current selection, then shows the model:
-  // scroll position and selection are kept unless the operation asked for an
-  // image to be shown.
-  void RunOperation(const std::function<void(page::JHtmlPage&, const page::PageSelection&)>& op);
-  // Shows the model again (after an operation made on it directly).
+  // Takes the engine's latest edits, runs `op` on the model with the current
+  // selection, then shows the model: scroll position and selection are kept unless
+  // the operation asked for an image to be shown.
+  void RunOperation(std::function<void(page::JHtmlPage&, const page::PageSelection&)> op);
+  // Shows the model again (after an operation made on it directly): the engine
+  // loads the model's text by address, keeping scroll position and selection.
   void ShowModel();
   std::string GetDocumentHtml() const;
 
@@ -182,9 +189,16 @@ private:
   void ApplyDesignMode();
   void RemoveImagesAt(const ElementPath& image);
   void Completed();
+  // Requests whose page went away before it answered go to the next page.
+  void RequeueWaiting();
+  // Answers every queued request with nothing (no page will answer it).
+  void FailQueued();
 
   PageServices m_services;
   JEnginePage* m_engine;
+  PageScheme& m_scheme;
+  // This view's host name under the page scheme.
+  QString m_schemeHost;
   JEngineBridge* m_bridge;
   QWebChannel* m_channel;
   QTimer* m_syncTimer;
@@ -206,7 +220,8 @@ private:
   std::optional<QStringList> m_blockFormats;
   std::optional<QVariantMap> m_restore;
   std::deque<Pending> m_queue;
-  QHash<int, std::function<void(const QVariant&)>> m_waiting;
+  // Requests sent and waiting for their answer, by id (in the order sent).
+  std::map<int, Pending> m_waiting;
   int m_nextId = 1;
 };
 

@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace brimfold::ui {
@@ -74,25 +73,16 @@ JTemplateBar::JTemplateBar(CShowloomDoc& doc, std::function<JHtmlView*()> pageVi
 
   m_backgroundMenu = new QMenu(this);
   m_removeBackground = m_backgroundMenu->addAction(QStringLiteral("Remove background image"), this, [this] {
-    if (JHtmlView* view = m_pageView()) {
-      view->RunOperation([](page::JHtmlPage& page, const page::PageSelection& selection) {
-        std::string value;
-        page.ApplyAreaAttribute(selection, page::AreaAction::RemoveBackground, value, {});
-      });
-      view->SetDirty();
-    }
-    FocusPage();
+    RunChange([](EditSession& edit, const PagePlace& place) {
+      return ApplyArea(edit, place, page::AreaAction::RemoveBackground);
+    });
   });
   m_backgroundMenu->addAction(QStringLiteral("Choose background image..."), this, &JTemplateBar::ChooseBackground);
   m_clipArtMenu = new QMenu(this);
   m_removeClipArt = m_clipArtMenu->addAction(QStringLiteral("Remove clipart image"), this, [this] {
-    if (JHtmlView* view = m_pageView()) {
-      view->RunOperation([](page::JHtmlPage& page, const page::PageSelection& selection) {
-        page.ClipArt(selection, page::ClipArtAction::Remove, {}, {});
-      });
-      view->SetDirty();
-    }
-    FocusPage();
+    RunChange([](EditSession& edit, const PagePlace& place) {
+      return ApplyClipArt(edit, place, page::ClipArtAction::Remove);
+    });
   });
   m_clipArtMenu->addAction(QStringLiteral("Choose clipart image..."), this, &JTemplateBar::ChooseClipArt);
 }
@@ -202,16 +192,11 @@ void JTemplateBar::OnColourChosen(const QColor& color, bool isDefault) {
 }
 
 void JTemplateBar::ApplyFill(page::AreaAction action, const QColor& color) {
-  JHtmlView* view = m_pageView();
-  if (!view)
-    return;
-  view->RunOperation([action, value = HexColour(color)](page::JHtmlPage& page, const page::PageSelection& selection) {
-    std::string text = value;
-    page.ApplyAreaAttribute(selection, action, text, {});
-  });
-  view->SetDirty();
-  DrawSwatches(action == page::AreaAction::SetColor);
-  view->setFocus();
+  RunChange(
+      [action, value = HexColour(color)](EditSession& edit, const PagePlace& place) {
+        return ApplyArea(edit, place, action, value);
+      },
+      [this, action] { DrawSwatches(action == page::AreaAction::SetColor); });
 }
 
 void JTemplateBar::ApplyTextColour() {
@@ -240,39 +225,43 @@ void JTemplateBar::ChooseClipArt() {
 }
 
 void JTemplateBar::UseBackground() {
-  RunWithPicture([picture = m_strBackground](page::JHtmlPage& page, const page::PageSelection& selection,
-                                             const std::filesystem::path& folder) {
-    std::string value = picture;
-    page.ApplyAreaAttribute(selection, page::AreaAction::SetBackground, value, folder);
+  RunChange([picture = m_strBackground](EditSession& edit, const PagePlace& place) {
+    return ApplyArea(edit, place, page::AreaAction::SetBackground, picture);
   });
 }
 
 void JTemplateBar::UseClipArt() {
-  // Image slots belong to the placement operations: with one selected nothing is done.
+  // Image slots belong to the placement operations: with one selected there is nothing to edit.
   if (ClipArtQuery(page::ClipArtAction::IsImageSlotSelected)) {
     FocusPage();
     return;
   }
-  RunWithPicture([picture = m_strClipArt](page::JHtmlPage& page, const page::PageSelection& selection,
-                                          const std::filesystem::path& folder) {
-    page.ClipArt(selection, page::ClipArtAction::InsertOrReplace, picture, folder);
+  RunChange([picture = m_strClipArt](EditSession& edit, const PagePlace& place) {
+    return ApplyClipArt(edit, place, page::ClipArtAction::InsertOrReplace, picture);
   });
 }
 
-void JTemplateBar::RunWithPicture(
-    const std::function<void(page::JHtmlPage&, const page::PageSelection&, const std::filesystem::path&)>& op) {
+void JTemplateBar::RunChange(std::function<Outcome(EditSession&, const PagePlace&)> change,
+                             std::function<void()> then) {
   JHtmlView* view = m_pageView();
   if (!view)
     return;
-  const bool tookCopy = !m_doc.HasWorkingCopy() && m_doc.TakeWorkingCopy();
-  const std::filesystem::path folder = m_doc.WorkImages();
-  view->RunOperation([&](page::JHtmlPage& page, const page::PageSelection& selection) { op(page, selection, folder); });
-  view->SetDirty();
-  if (tookCopy) {
-    m_doc.PushReleaseHandlers();
-    m_doc.SaveAndReload(false);
-  }
-  view->setFocus();
+  view->Flush([this, view, change = std::move(change), then = std::move(then)] {
+    // The place is taken before the edit reads the page anew into its working copy.
+    const PagePlace place = PlaceOf(view->CurrentSelection());
+    {
+      EditSession edit(m_doc);
+      // A refusal (no area, an image slot selected) changes nothing: the buttons say so already.
+      if (change(edit, place).ok()) {
+        edit.Commit();
+        // The working copy holds the change now; the page still counts as changed until saved.
+        view->SetDirty();
+      }
+    }
+    if (then)
+      then();
+    view->setFocus();
+  });
 }
 
 std::string JTemplateBar::AreaValue(page::AreaAction action) const {
@@ -286,18 +275,7 @@ std::string JTemplateBar::AreaValue(page::AreaAction action) const {
 
 bool JTemplateBar::HasArea() const {
   JHtmlView* view = m_pageView();
-  if (!view || !view->Page())
-    return false;
-  const page::PageSelection selection = view->CurrentSelection();
-  if (selection.kind == page::PageSelection::Kind::Control)
-    return std::any_of(selection.controls.begin(), selection.controls.end(),
-                       [](const page::Node* node) { return node->IsTag("table"); });
-  if (selection.kind != page::PageSelection::Kind::Caret)
-    return false;
-  for (const page::Node* area = selection.parent; area; area = area->ParentElement())
-    if (area->IsTag("body") || area->IsTag("td") || area->IsTag("tr") || area->IsTag("table"))
-      return true;
-  return false;
+  return view && view->Page() && brimfold::HasArea(view->CurrentSelection());
 }
 
 bool JTemplateBar::ClipArtQuery(page::ClipArtAction action) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/AreaOperations.h"
 #include "page/PageActions.h"
 
 #include "base/Prompter.h"
@@ -68,9 +69,9 @@ private:
   void ChooseClipArt();
   void UseBackground();
   void UseClipArt();
-  // Runs a page change that may put a picture into the page, inside the working copy.
-  void RunWithPicture(const std::function<void(page::JHtmlPage&, const page::PageSelection&,
-                                               const std::filesystem::path&)>& op);
+  // Runs a change of the page at the selection as one edit, after the engine's latest
+  // edits are in; `then` runs when it is done.
+  void RunChange(std::function<Outcome(EditSession&, const PagePlace&)> change, std::function<void()> then = {});
   // Reads the area's "background" (15) or "bgcolor" (16).
   std::string AreaValue(page::AreaAction action) const;
   bool HasArea() const;

@@ -1,0 +1,74 @@
+#include "page/PageScheme.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QUrlQuery>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+namespace brimfold::ui {
+
+namespace {
+
+// The engine learns its schemes before any of its objects exist.
+void RegisterScheme() {
+  QWebEngineUrlScheme scheme(PageScheme::kScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  // Local like a file address: the page may show pictures given by file addresses.
+  scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+  QWebEngineUrlScheme::registerScheme(scheme);
+}
+Q_CONSTRUCTOR_FUNCTION(RegisterScheme)
+
+} // namespace
+
+PageScheme::PageScheme(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
+
+PageScheme& PageScheme::For(QWebEngineProfile& profile) {
+  if (auto* handler = qobject_cast<PageScheme*>(
+          const_cast<QWebEngineUrlSchemeHandler*>(profile.urlSchemeHandler(QByteArray(kScheme)))))
+    return *handler;
+  auto* handler = new PageScheme(&profile);
+  profile.installUrlSchemeHandler(QByteArray(kScheme), handler);
+  return *handler;
+}
+
+QUrl PageScheme::Publish(const QString& host, const QString& pagePath, QByteArray html) {
+  m_pages.insert(host, Shown{pagePath, std::move(html)});
+  QUrl url;
+  url.setScheme(QString::fromLatin1(kScheme));
+  url.setHost(host);
+  url.setPath(pagePath);
+  // Every showing is a new load of the page, never a cached one.
+  url.setQuery(QStringLiteral("load=%1").arg(++m_loads));
+  return url;
+}
+
+void PageScheme::Forget(const QString& host) { m_pages.remove(host); }
+
+void PageScheme::requestStarted(QWebEngineUrlRequestJob* job) {
+  const QUrl url = job->requestUrl();
+  const QString path = url.path(QUrl::FullyDecoded);
+  const auto shown = m_pages.constFind(url.host());
+  if (shown == m_pages.constEnd()) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  if (path == shown->path) {
+    // The byte order mark makes the engine read the text as UTF-8, whatever it declares.
+    auto* buffer = new QBuffer(job);
+    buffer->setData(QByteArray("\xEF\xBB\xBF") + shown->html);
+    job->reply(QByteArrayLiteral("text/html"), buffer);
+    return;
+  }
+  auto* file = new QFile(path, job);
+  if (!file->open(QIODevice::ReadOnly)) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  job->reply(QMimeDatabase().mimeTypeForFile(path).name().toUtf8(), file);
+}
+
+} // namespace brimfold::ui
