@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace brimfold::test {
@@ -206,6 +207,101 @@ TEST_F(PageOperationsTest, AnEditNotCommittedGivesEverythingBack) {
   EXPECT_EQ(Snapshot(doc.WorkFolder()), files);
   EXPECT_EQ(Records(fix.images), records);
   EXPECT_EQ(Snapshot(shop), user) << "the user's page is never written by an edit";
+}
+
+// The working copy's files and the picture records, to compare states of the page by.
+struct WorkState {
+  std::map<std::string, std::string> files;
+  std::map<std::string, ImageRecord> records;
+  bool operator==(const WorkState&) const = default;
+};
+
+// Undo puts the page, its sidecar, its copies and the records back byte for byte;
+// redo brings the undone steps back, and a new operation ends them.
+TEST_F(PageOperationsTest, UndoAndRedoGiveBackEveryFile) {
+  OpenNewPage(2);
+  auto state = [&] {
+    WorkState s{Snapshot(doc.WorkFolder()), Records(fix.images)};
+    // The records name their copies in the working folder of the moment.
+    for (auto& [name, record] : s.records)
+      record.outputPath = fs::path(record.outputPath).filename().string();
+    return s;
+  };
+  auto run = [&](const std::function<Outcome(EditSession&)>& operation) {
+    EditSession edit(doc);
+    ASSERT_TRUE(operation(edit).ok());
+    edit.Commit();
+  };
+  EXPECT_FALSE(doc.CanUndo());
+  run([&](EditSession& e) { return AddPictures(e, Photos(3), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress); });
+  std::vector<WorkState> states{state()};
+  run([&](EditSession& e) { return SetThumbnails(e, true); });
+  states.push_back(state());
+  // Typing between operations: the model changes, as the engine's edits reach it.
+  host.Page()->Doc().Body()->SetAttribute("text", "#102030");
+  host.Page()->SetDirty(true);
+  run([&](EditSession& e) { return RemovePictures(e, {"p2.jpg"}, fix.progress); });
+  const WorkState removed = state();
+  ASSERT_NE(removed, states.back());
+  EXPECT_EQ(Shown().find("bfth_p2.jpg"), std::string::npos);
+
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_NE(Shown().find("#102030"), std::string::npos) << "the typing before the removal stays";
+  EXPECT_NE(Shown().find("bfth_p2.jpg"), std::string::npos);
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(state(), states[1]);
+  EXPECT_EQ(Shown().find("#102030"), std::string::npos);
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(state(), states[0]);
+  for (const char* name : {"p1.jpg", "p2.jpg", "p3.jpg"})
+    EXPECT_NE(Shown().find(name), std::string::npos) << name;
+  ASSERT_TRUE(doc.Redo());
+  EXPECT_EQ(state(), states[1]);
+  ASSERT_TRUE(doc.Redo());
+  ASSERT_TRUE(doc.Redo());
+  EXPECT_EQ(state(), removed);
+  EXPECT_FALSE(doc.Redo());
+
+  ASSERT_TRUE(doc.Undo());
+  ASSERT_TRUE(doc.CanRedo());
+  run([&](EditSession& e) { return SwapPictures(e, "p1.jpg", "p3.jpg", false); });
+  EXPECT_FALSE(doc.CanRedo());
+  EXPECT_TRUE(fix.prompter.shown.empty());
+  // A page opened anew starts without steps.
+  fix.prompter.script = {Answer::No};
+  OpenNewPage(2);
+  EXPECT_FALSE(doc.CanUndo());
+}
+
+TEST_F(PageOperationsTest, TwentyOperationsCanBeUndone) {
+  OpenNewPage(1);
+  {
+    EditSession edit(doc);
+    ASSERT_TRUE(AddPictures(edit, Photos(1), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
+    edit.Commit();
+  }
+  auto quality = [&] {
+    std::uint32_t value = 0;
+    EXPECT_TRUE(fix.images.GetQuality("p1.jpg", value));
+    return value;
+  };
+  std::vector<std::uint32_t> qualities{quality()};
+  for (std::uint32_t i = 0; i < 21; ++i) {
+    EditSession edit(doc);
+    PictureChanges changes;
+    changes.quality = 30 + i;
+    ASSERT_TRUE(ModifyPictures(edit, {"p1.jpg"}, changes, fix.progress).ok());
+    edit.Commit();
+    qualities.push_back(quality());
+  }
+  for (std::size_t i = qualities.size() - 1; i > 0; --i) {
+    ASSERT_TRUE(doc.Undo()) << i;
+    EXPECT_EQ(quality(), qualities[i - 1]);
+  }
+  for (std::size_t i = 1; i < qualities.size(); ++i) {
+    ASSERT_TRUE(doc.Redo()) << i;
+    EXPECT_EQ(quality(), qualities[i]);
+  }
 }
 
 TEST_F(PageOperationsTest, RefusalsSayWhyAndChangeNothing) {

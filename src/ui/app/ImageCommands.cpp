@@ -5,6 +5,8 @@
 #include "ManipImagesDlg.h"
 #include "app/CommandIds.h"
 #include "app/JPropertyView.h"
+#include "document/EditSession.h"
+#include "document/PageOperations.h"
 #include "document/ShowloomDoc.h"
 #include "page/JHtmlView.h"
 
@@ -33,6 +35,14 @@ ImageCommands::ImageCommands(Parts parts)
           [this](const page::ElementPath& path) { m_handlers.OnDoubleClick(path); });
   connect(view, &JHtmlView::ElementDragStarted, this,
           [this](const page::ElementPath& path) { m_handlers.OnDragStart(path); });
+  // The Delete key's removal is an operation of the document, so it can be undone.
+  view->SetImageRemover([this](const page::ElementPath& element) {
+    EditSession edit(m_parts.doc);
+    if (RemovePicturesUnder(edit, element).ok())
+      edit.Commit();
+    m_parts.doc.RecomputeEstimate();
+    m_bar->UpdateFromPage();
+  });
   connect(view, &JHtmlView::ElementResizeEnded, this,
           [this](const page::ElementPath& path, int width, int height) {
             m_handlers.OnResizeEnd(path, width, height);
