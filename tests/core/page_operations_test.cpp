@@ -273,6 +273,40 @@ TEST_F(PageOperationsTest, UndoAndRedoGiveBackEveryFile) {
   EXPECT_FALSE(doc.CanUndo());
 }
 
+// The Delete key on a picture: the question names the picture, and the removal is a step to undo.
+TEST_F(PageOperationsTest, TheDeleteKeysRemovalAsksAndCanBeUndone) {
+  OpenNewPage(2);
+  {
+    EditSession edit(doc);
+    ASSERT_TRUE(AddPictures(edit, Photos(2), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
+    edit.Commit();
+  }
+  const std::string before = Shown();
+  fix.prompter.script = {Answer::No, Answer::Yes};
+  EXPECT_FALSE(AskRemovePicture("p1.jpg", fix.prompter));
+  EXPECT_TRUE(AskRemovePicture("p1.jpg", fix.prompter));
+  ASSERT_EQ(fix.prompter.shown.size(), 2u);
+  EXPECT_EQ(fix.prompter.shown[0].text, "Remove the picture p1.jpg from the page?");
+  EXPECT_TRUE(fix.prompter.shown[0].question);
+  std::optional<page::ElementPath> picture;
+  for (const page::Node* img : host.Page()->Doc().ElementsByTag("img"))
+    if (img->GetAttribute("src").value_or("").ends_with("/p1.jpg"))
+      picture = page::ElementPathOf(*img);
+  ASSERT_TRUE(picture);
+  {
+    EditSession edit(doc);
+    EXPECT_EQ(RemovePicturesUnder(edit, {0, 99, 3}).kind, Outcome::Kind::Refused);
+    ASSERT_TRUE(RemovePicturesUnder(edit, *picture).ok());
+    edit.Commit();
+  }
+  EXPECT_EQ(Shown().find("p1.jpg"), std::string::npos);
+  EXPECT_NE(Shown().find("p2.jpg"), std::string::npos);
+  EXPECT_FALSE(fix.images.Find("p1.jpg"));
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(Shown(), before);
+  EXPECT_TRUE(fix.images.Find("p1.jpg"));
+}
+
 TEST_F(PageOperationsTest, TwentyOperationsCanBeUndone) {
   OpenNewPage(1);
   {
