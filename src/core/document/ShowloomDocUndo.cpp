@@ -41,6 +41,12 @@ void CShowloomDoc::RecordUndoStep(PageSnapshot before) {
 std::optional<PageSnapshot> CShowloomDoc::SnapshotShownPage() {
   if (!m_pPageView)
     return std::nullopt;
+  // A page saved under another name since has no steps: no working copy is made for it.
+  const std::string location = m_pPageView->Location();
+  if (location.empty() || location == "about:blank" || FileNameOf(PageAddressToPath(location)) != m_undo.PageName()) {
+    m_undo.Clear();
+    return std::nullopt;
+  }
   if (!HasWorkingCopy()) {
     if (!NewWorkingCopy(false))
       return std::nullopt;

@@ -54,6 +54,8 @@ public:
   void Clear();
   // How many steps back can be undone.
   std::size_t UndoSteps() const { return m_cursor; }
+  // The file name of the page the history is of; empty without steps.
+  std::string PageName() const { return m_states.empty() ? std::string() : m_states[m_cursor].pageName; }
 
 private:
   void Push(PageSnapshot state);
