@@ -307,6 +307,33 @@ TEST_F(PageOperationsTest, TheDeleteKeysRemovalAsksAndCanBeUndone) {
   EXPECT_TRUE(fix.images.Find("p1.jpg"));
 }
 
+// Saved under the same name the steps stay; under another name the page starts
+// anew, and an undo makes no working copy for it.
+TEST_F(PageOperationsTest, SavingKeepsTheStepsOfItsPageOnly) {
+  OpenNewPage(2);
+  const std::string empty = Shown();
+  {
+    EditSession edit(doc);
+    ASSERT_TRUE(AddPictures(edit, Photos(1), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
+    edit.Commit();
+  }
+  ASSERT_TRUE(doc.DoFileSave());
+  EXPECT_FALSE(doc.HasWorkingCopy());
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(Shown().find("p1.jpg"), std::string::npos);
+  EXPECT_TRUE(doc.HasWorkingCopy()) << "the page differs from the saved file again";
+  ASSERT_TRUE(doc.Redo());
+  EXPECT_NE(Shown().find("p1.jpg"), std::string::npos);
+
+  ASSERT_TRUE(doc.DoSave((shop / "other.htm").string()));
+  EXPECT_TRUE(doc.CanUndo());
+  EXPECT_FALSE(doc.Undo());
+  EXPECT_FALSE(doc.CanUndo());
+  EXPECT_FALSE(doc.HasWorkingCopy());
+  EXPECT_NE(Shown().find("p1.jpg"), std::string::npos);
+  EXPECT_NE(Shown(), empty);
+}
+
 TEST_F(PageOperationsTest, TwentyOperationsCanBeUndone) {
   OpenNewPage(1);
   {
