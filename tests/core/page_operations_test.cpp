@@ -334,6 +334,31 @@ TEST_F(PageOperationsTest, SavingKeepsTheStepsOfItsPageOnly) {
   EXPECT_NE(Shown(), empty);
 }
 
+// Typing on a page just opened, then an operation: undo takes back the operation,
+// then the typing, though the engine's own history ended with the operation.
+TEST_F(PageOperationsTest, TypingBeforeTheFirstOperationIsAStep) {
+  OpenNewPage(2);
+  const std::string opened = Shown();
+  host.Page()->Doc().Body()->SetAttribute("text", "#102030");
+  host.Page()->SetDirty(true);
+  {
+    EditSession edit(doc);
+    ASSERT_TRUE(AddPictures(edit, Photos(1), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
+    edit.Commit();
+  }
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(Shown().find("p1.jpg"), std::string::npos);
+  EXPECT_NE(Shown().find("#102030"), std::string::npos);
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(Shown().find("#102030"), std::string::npos);
+  EXPECT_FALSE(doc.CanUndo());
+  ASSERT_TRUE(doc.Redo());
+  ASSERT_TRUE(doc.Redo());
+  EXPECT_NE(Shown().find("p1.jpg"), std::string::npos);
+  EXPECT_NE(Shown().find("#102030"), std::string::npos);
+  EXPECT_NE(opened, Shown());
+}
+
 TEST_F(PageOperationsTest, TwentyOperationsCanBeUndone) {
   OpenNewPage(1);
   {

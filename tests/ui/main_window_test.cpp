@@ -386,6 +386,13 @@ private slots:
     QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
     QTRY_VERIFY(!a.View().IsLoading() && !Shows(a, "lamp.jpg"));
     QVERIFY(Shows(a, "AaType a caption"));
+    // The typing before the first operation is a step of its own.
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && !Shows(a, "AaType a caption"));
+    QVERIFY(Shows(a, ">Type a caption"));
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Y, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && Shows(a, "AaType a caption"));
+    QVERIFY(!Shows(a, "lamp.jpg"));
     a.Frame().UpdateCommandUi();
     QVERIFY(a.Frame().Action(ui::cmd::EditRedo)->isEnabled());
     // Both redo keys.

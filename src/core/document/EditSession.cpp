@@ -12,6 +12,7 @@ EditSession::EditSession(CShowloomDoc& doc) : m_doc(doc) {
   PageHost* host = doc.GetPageHost();
   if (!host || host->Location().empty() || host->Location() == "about:blank")
     return;
+  doc.KeepOpenedPageForUndo();
   if (!doc.BeginImageEdit(false) || !doc.HasWorkingCopy())
     return;
   m_imageFolder = doc.WorkImages();

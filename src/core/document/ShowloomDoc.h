@@ -88,6 +88,9 @@ public:
   std::optional<PageSnapshot> SnapshotWorkingCopy() const;
   // An edit changed the working copy from `before` to what it is on disk now.
   void RecordUndoStep(PageSnapshot before);
+  // Before the first edit of a page typed on since it was opened: the page as opened
+  // becomes the first state, so the typing stays a step of its own.
+  void KeepOpenedPageForUndo();
 
   // The temporary page of large images (commands 2034, 2035).
   bool ShowLargeImagePage();

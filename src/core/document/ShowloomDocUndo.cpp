@@ -3,6 +3,7 @@
 
 #include "base/FileIo.h"
 #include "base/Paths.h"
+#include "document/CorePageHost.h"
 #include "page/ImageSidecar.h"
 
 #include <filesystem>
@@ -36,6 +37,22 @@ std::optional<PageSnapshot> CShowloomDoc::SnapshotWorkingCopy() const {
 void CShowloomDoc::RecordUndoStep(PageSnapshot before) {
   if (std::optional<PageSnapshot> after = SnapshotWorkingCopy())
     m_undo.Record(std::move(before), std::move(*after));
+}
+
+void CShowloomDoc::KeepOpenedPageForUndo() {
+  if (!m_pPageView || !m_undo.PageName().empty() || HasWorkingCopy() || !IsDirty())
+    return;
+  const std::string location = m_pPageView->Location();
+  if (location.empty() || location == "about:blank" || !NewWorkingCopy(false))
+    return;
+  // The page file is still as opened; read anew, it is written to the working copy as the typed page would be.
+  CopyPageFiles(m_strWorkPage, location, false, "");
+  CorePageHost opened(m_settings, m_images, m_prompter, m_progress);
+  opened.LoadPage(PageAddressToPath(location));
+  if (!opened.SavePage(m_strWorkPage))
+    return;
+  if (std::optional<PageSnapshot> state = SnapshotWorkingCopy())
+    m_undo.Record(*state, *state);
 }
 
 std::optional<PageSnapshot> CShowloomDoc::SnapshotShownPage() {
