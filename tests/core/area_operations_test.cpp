@@ -180,6 +180,34 @@ TEST_F(AreaOperationsTest, ClipArtInsertsReplacesAndLeavesSlotsAlone) {
   EXPECT_EQ(ApplyClipArt(edit, Caret(OuterCell(), 0), ClipArtAction::Remove).kind, Outcome::Kind::Refused);
 }
 
+// A caret inside a text keeps its place through the edit's re-read of the page, so
+// the clip art goes in between the characters, not at the end of the text.
+TEST_F(AreaOperationsTest, ClipArtGoesInAtTheCaretInsideText) {
+  OpenNewPage(1);
+  page::Node* caption = Caption();
+  ASSERT_NE(caption, nullptr);
+  std::size_t textIndex = 0;
+  while (textIndex < caption->ChildCount() && !caption->Child(textIndex)->IsText())
+    ++textIndex;
+  ASSERT_LT(textIndex, caption->ChildCount());
+  const std::string text = caption->Child(textIndex)->Data();
+  ASSERT_GT(text.size(), 3u);
+  page::PageSelection selection;
+  selection.kind = Kind::Caret;
+  selection.parent = caption;
+  selection.index = textIndex;
+  selection.text = page::TextPlace{textIndex, 2};
+  const PagePlace place = PlaceOf(selection);
+
+  EditSession edit(doc);
+  ASSERT_TRUE(ApplyClipArt(edit, place, ClipArtAction::InsertOrReplace, Picture("star.jpg")).ok());
+  caption = Caption();
+  ASSERT_GT(caption->ChildCount(), textIndex + 2);
+  EXPECT_EQ(caption->Child(textIndex)->Data(), text.substr(0, 2));
+  EXPECT_TRUE(caption->Child(textIndex + 1)->IsTag("img"));
+  EXPECT_EQ(caption->Child(textIndex + 2)->Data(), text.substr(2));
+}
+
 // Without Commit the fills, background and clip art of an edit leave no trace: the
 // page, the working copy's files, the records and the user's folder are as before.
 TEST_F(AreaOperationsTest, AnEditNotCommittedGivesEverythingBack) {

@@ -1,5 +1,6 @@
 #include "PageFixture.h"
 #include "TestPictures.h"
+#include "page/DomWriter.h"
 #include "page/PageFormat.h"
 #include "page/PageStyle.h"
 
@@ -18,9 +19,9 @@ Node* ById(JHtmlPage& page, const char* id) {
 }
 
 PageSelection Caret(Node* parent, std::size_t index = 0) {
-  return PageSelection{PageSelection::Kind::Caret, {}, parent, index};
+  return PageSelection{PageSelection::Kind::Caret, {}, parent, index, {}};
 }
-PageSelection Control(std::vector<Node*> nodes) { return PageSelection{PageSelection::Kind::Control, nodes, nullptr, 0}; }
+PageSelection Control(std::vector<Node*> nodes) { return PageSelection{PageSelection::Kind::Control, nodes, nullptr, 0, {}}; }
 
 const char* kPage = "<html><body id=\"body\"><p id=\"top\">Top</p><table id=\"t\"><tr id=\"r\"><td id=\"cell\">"
                     "<p id=\"text\">Hello <b id=\"bold\">there</b></p><img id=\"clip\" src=\"./page/star.gif\">"
@@ -46,7 +47,7 @@ TEST(FormattingTest, FillGoesToTheCaretsCell) {
   f.page->ApplyAreaAttribute(Control({ById(*f.page, "t"), ById(*f.page, "cell")}), page::AreaAction::SetColor, blue, {});
   EXPECT_EQ(ById(*f.page, "t")->GetAttribute("bgcolor"), "blue");
   EXPECT_EQ(ById(*f.page, "cell")->GetAttribute("bgcolor"), "#FF0000");
-  f.page->ApplyAreaAttribute(PageSelection{PageSelection::Kind::Text, {}, ById(*f.page, "text"), 0}, page::AreaAction::RemoveColor, blue, {});
+  f.page->ApplyAreaAttribute(PageSelection{PageSelection::Kind::Text, {}, ById(*f.page, "text"), 0, {}}, page::AreaAction::RemoveColor, blue, {});
   EXPECT_EQ(ById(*f.page, "cell")->GetAttribute("bgcolor"), "#FF0000");
   f.page->ApplyAreaAttribute(Caret(ById(*f.page, "text")), page::AreaAction::RemoveColor, blue, {});
   EXPECT_FALSE(ById(*f.page, "cell")->HasAttribute("bgcolor"));
@@ -111,6 +112,37 @@ TEST(FormattingTest, ClipArtNeverReplacesAnImageSlot) {
   EXPECT_EQ(text->Child(1)->Attributes().size(), 1u);
 }
 
+// The caret inside a text: the clip art goes in between its characters, which the
+// engine counts in UTF-16 units.
+TEST(FormattingTest, ClipArtGoesInAtTheCaretInsideText) {
+  struct Case {
+    const char* name;
+    std::size_t offset;
+    const char* expected;
+  } cases[] = {
+      {"middle of a word", 3, "<p id=\"p\">Grü<img>ße \U0001F600 end<b>x</b></p>"},
+      {"start", 0, "<p id=\"p\"><img>Grüße \U0001F600 end<b>x</b></p>"},
+      {"after a character outside the basic plane", 8, "<p id=\"p\">Grüße \U0001F600<img> end<b>x</b></p>"},
+      {"end of the text", 12, "<p id=\"p\">Grüße \U0001F600 end<img><b>x</b></p>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageFixture f;
+    f.OpenText("<html><body><p id=\"p\">Grüße \U0001F600 end<b>x</b></p></body></html>");
+    std::string clip = (f.env.Root() / "star.png").string();
+    test::WriteBytes(clip, test::PngBytes(test::SolidImage(4, 4, 250, 200, 0)));
+    Node* p = ById(*f.page, "p");
+    PageSelection caret = Caret(p, 1);
+    caret.text = TextPlace{0, c.offset};
+    ASSERT_TRUE(f.page->ClipArt(caret, page::ClipArtAction::InsertOrReplace, clip, f.ImageFolder()));
+    std::string html = OuterHtml(*p);
+    const std::size_t img = html.find("<img");
+    ASSERT_NE(img, std::string::npos);
+    html.erase(img + 4, html.find('>', img) - img - 4);
+    EXPECT_EQ(html, c.expected);
+  }
+}
+
 TEST(FormattingTest, BodyFontFromTheSelectedText) {
   struct Case {
     const char* html;
@@ -132,14 +164,14 @@ TEST(FormattingTest, BodyFontFromTheSelectedText) {
     f.OpenText(std::string("<html><body>") + c.html + "</body></html>");
     Node* parent = ById(*f.page, "s");
     if (parent->FirstChild() && parent->FirstChild()->IsElement()) parent = parent->FirstChild();
-    bool done = f.page->SetBodyFontFromSelection(PageSelection{c.kind, {}, parent, 0});
+    bool done = f.page->SetBodyFontFromSelection(PageSelection{c.kind, {}, parent, 0, {}});
     EXPECT_EQ(done, std::string(c.message).empty()) << c.html;
     EXPECT_EQ(f.prompter.shown.empty() ? "" : f.prompter.shown[0].text, c.message) << c.html;
     EXPECT_EQ(f.page->Doc().Body()->GetAttribute("style").value_or(""), c.style) << c.html;
   }
   PageFixture f;
   f.OpenText("<html><body>x</body></html>");
-  EXPECT_FALSE(f.page->SetBodyFontFromSelection(PageSelection{PageSelection::Kind::Text, {}, nullptr, 0}));
+  EXPECT_FALSE(f.page->SetBodyFontFromSelection(PageSelection{PageSelection::Kind::Text, {}, nullptr, 0, {}}));
   EXPECT_EQ(f.prompter.shown[0].text, "Error: Unable to get text range's parent element.");
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace brimfold::test {
@@ -145,6 +146,187 @@ TEST_F(PageOperationsTest, AnEditNotCommittedGivesEverythingBack) {
   EXPECT_EQ(Snapshot(doc.WorkFolder()), files);
   EXPECT_EQ(Records(fix.images), records);
   EXPECT_EQ(Snapshot(shop), user) << "the user's page is never written by an edit";
+}
+
+// The working copy's files and the picture records, to compare states of the page by.
+struct WorkState {
+  std::map<std::string, std::string> files;
+  std::map<std::string, ImageRecord> records;
+  bool operator==(const WorkState&) const = default;
+};
+
+// Undo puts the page, its sidecar, its copies and the records back byte for byte;
+// redo brings the undone steps back, and a new operation ends them.
+TEST_F(PageOperationsTest, UndoAndRedoGiveBackEveryFile) {
+  OpenNewPage(2);
+  auto state = [&] {
+    WorkState s{Snapshot(doc.WorkFolder()), Records(fix.images)};
+    // The records name their copies in the working folder of the moment.
+    for (auto& [name, record] : s.records)
+      record.outputPath = fs::path(record.outputPath).filename().string();
+    return s;
+  };
+  auto run = [&](const std::function<Outcome(EditSession&)>& operation) {
+    EditSession edit(doc);
+    ASSERT_TRUE(operation(edit).ok());
+    edit.Commit();
+  };
+  EXPECT_FALSE(doc.CanUndo());
+  run([&](EditSession& e) { return AddPictures(e, Photos(3), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress); });
+  std::vector<WorkState> states{state()};
+  run([&](EditSession& e) { return SetThumbnails(e, true); });
+  states.push_back(state());
+  // Typing between operations: the model changes, as the engine's edits reach it.
+  host.Page()->Doc().Body()->SetAttribute("text", "#102030");
+  host.Page()->SetDirty(true);
+  run([&](EditSession& e) { return RemovePictures(e, {"p2.jpg"}, fix.progress); });
+  const WorkState removed = state();
+  ASSERT_NE(removed, states.back());
+  EXPECT_EQ(Shown().find("bfth_p2.jpg"), std::string::npos);
+
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_NE(Shown().find("#102030"), std::string::npos) << "the typing before the removal stays";
+  EXPECT_NE(Shown().find("bfth_p2.jpg"), std::string::npos);
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(state(), states[1]);
+  EXPECT_EQ(Shown().find("#102030"), std::string::npos);
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(state(), states[0]);
+  for (const char* name : {"p1.jpg", "p2.jpg", "p3.jpg"})
+    EXPECT_NE(Shown().find(name), std::string::npos) << name;
+  ASSERT_TRUE(doc.Redo());
+  EXPECT_EQ(state(), states[1]);
+  ASSERT_TRUE(doc.Redo());
+  ASSERT_TRUE(doc.Redo());
+  EXPECT_EQ(state(), removed);
+  EXPECT_FALSE(doc.Redo());
+
+  ASSERT_TRUE(doc.Undo());
+  ASSERT_TRUE(doc.CanRedo());
+  run([&](EditSession& e) { return SwapPictures(e, "p1.jpg", "p3.jpg", false); });
+  EXPECT_FALSE(doc.CanRedo());
+  EXPECT_TRUE(fix.prompter.shown.empty());
+  // A page opened anew starts without steps.
+  fix.prompter.script = {Answer::No};
+  OpenNewPage(2);
+  EXPECT_FALSE(doc.CanUndo());
+}
+
+// The Delete key on a picture: the question names the picture, and the removal is a step to undo.
+TEST_F(PageOperationsTest, TheDeleteKeysRemovalAsksAndCanBeUndone) {
+  OpenNewPage(2);
+  {
+    EditSession edit(doc);
+    ASSERT_TRUE(AddPictures(edit, Photos(2), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
+    edit.Commit();
+  }
+  const std::string before = Shown();
+  fix.prompter.script = {Answer::No, Answer::Yes};
+  EXPECT_FALSE(AskRemovePicture("p1.jpg", fix.prompter));
+  EXPECT_TRUE(AskRemovePicture("p1.jpg", fix.prompter));
+  ASSERT_EQ(fix.prompter.shown.size(), 2u);
+  EXPECT_EQ(fix.prompter.shown[0].text, "Remove the picture p1.jpg from the page?");
+  EXPECT_TRUE(fix.prompter.shown[0].question);
+  std::optional<page::ElementPath> picture;
+  for (const page::Node* img : host.Page()->Doc().ElementsByTag("img"))
+    if (img->GetAttribute("src").value_or("").ends_with("/p1.jpg"))
+      picture = page::ElementPathOf(*img);
+  ASSERT_TRUE(picture);
+  {
+    EditSession edit(doc);
+    EXPECT_EQ(RemovePicturesUnder(edit, {0, 99, 3}).kind, Outcome::Kind::Refused);
+    ASSERT_TRUE(RemovePicturesUnder(edit, *picture).ok());
+    edit.Commit();
+  }
+  EXPECT_EQ(Shown().find("p1.jpg"), std::string::npos);
+  EXPECT_NE(Shown().find("p2.jpg"), std::string::npos);
+  EXPECT_FALSE(fix.images.Find("p1.jpg"));
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(Shown(), before);
+  EXPECT_TRUE(fix.images.Find("p1.jpg"));
+}
+
+// Saved under the same name the steps stay; under another name the page starts
+// anew, and an undo makes no working copy for it.
+TEST_F(PageOperationsTest, SavingKeepsTheStepsOfItsPageOnly) {
+  OpenNewPage(2);
+  const std::string empty = Shown();
+  {
+    EditSession edit(doc);
+    ASSERT_TRUE(AddPictures(edit, Photos(1), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
+    edit.Commit();
+  }
+  ASSERT_TRUE(doc.DoFileSave());
+  EXPECT_FALSE(doc.HasWorkingCopy());
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(Shown().find("p1.jpg"), std::string::npos);
+  EXPECT_TRUE(doc.HasWorkingCopy()) << "the page differs from the saved file again";
+  ASSERT_TRUE(doc.Redo());
+  EXPECT_NE(Shown().find("p1.jpg"), std::string::npos);
+
+  ASSERT_TRUE(doc.DoSave((shop / "other.htm").string()));
+  EXPECT_TRUE(doc.CanUndo());
+  EXPECT_FALSE(doc.Undo());
+  EXPECT_FALSE(doc.CanUndo());
+  EXPECT_FALSE(doc.HasWorkingCopy());
+  EXPECT_NE(Shown().find("p1.jpg"), std::string::npos);
+  EXPECT_NE(Shown(), empty);
+}
+
+// Typing on a page just opened, then an operation: undo takes back the operation,
+// then the typing, though the engine's own history ended with the operation.
+TEST_F(PageOperationsTest, TypingBeforeTheFirstOperationIsAStep) {
+  OpenNewPage(2);
+  const std::string opened = Shown();
+  host.Page()->Doc().Body()->SetAttribute("text", "#102030");
+  host.Page()->SetDirty(true);
+  {
+    EditSession edit(doc);
+    ASSERT_TRUE(AddPictures(edit, Photos(1), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
+    edit.Commit();
+  }
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(Shown().find("p1.jpg"), std::string::npos);
+  EXPECT_NE(Shown().find("#102030"), std::string::npos);
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(Shown().find("#102030"), std::string::npos);
+  EXPECT_FALSE(doc.CanUndo());
+  ASSERT_TRUE(doc.Redo());
+  ASSERT_TRUE(doc.Redo());
+  EXPECT_NE(Shown().find("p1.jpg"), std::string::npos);
+  EXPECT_NE(Shown().find("#102030"), std::string::npos);
+  EXPECT_NE(opened, Shown());
+}
+
+TEST_F(PageOperationsTest, TwentyOperationsCanBeUndone) {
+  OpenNewPage(1);
+  {
+    EditSession edit(doc);
+    ASSERT_TRUE(AddPictures(edit, Photos(1), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
+    edit.Commit();
+  }
+  auto quality = [&] {
+    std::uint32_t value = 0;
+    EXPECT_TRUE(fix.images.GetQuality("p1.jpg", value));
+    return value;
+  };
+  std::vector<std::uint32_t> qualities{quality()};
+  for (std::uint32_t i = 0; i < 21; ++i) {
+    EditSession edit(doc);
+    PictureChanges changes;
+    changes.quality = 30 + i;
+    ASSERT_TRUE(ModifyPictures(edit, {"p1.jpg"}, changes, fix.progress).ok());
+    edit.Commit();
+    qualities.push_back(quality());
+  }
+  for (std::size_t i = qualities.size() - 1; i > 0; --i) {
+    ASSERT_TRUE(doc.Undo()) << i;
+    EXPECT_EQ(quality(), qualities[i - 1]);
+  }
+  for (std::size_t i = 1; i < qualities.size(); ++i) {
+    ASSERT_TRUE(doc.Redo()) << i;
+    EXPECT_EQ(quality(), qualities[i]);
+  }
 }
 
 TEST_F(PageOperationsTest, RefusalsSayWhyAndChangeNothing) {

@@ -23,8 +23,8 @@ Node* ById(page::JHtmlPage& page, const std::string& id) {
   return nullptr;
 }
 
-PageSelection Control(Node* node) { return PageSelection{PageSelection::Kind::Control, {node}, nullptr, 0}; }
-PageSelection Caret(Node* parent) { return PageSelection{PageSelection::Kind::Caret, {}, parent, 0}; }
+PageSelection Control(Node* node) { return PageSelection{PageSelection::Kind::Control, {node}, nullptr, 0, {}}; }
+PageSelection Caret(Node* parent) { return PageSelection{PageSelection::Kind::Caret, {}, parent, 0, {}}; }
 
 // Cells render 300 pixels wide, everything else 500.
 class FixedProbe : public page::LayoutProbe {
@@ -351,7 +351,7 @@ TEST(TemplateConverterTest, PixelsAndBodyFontRunOneStepEach) {
   EXPECT_EQ(c.Id("cell")->GetAttribute("width"), "300");
   EXPECT_EQ(c.Id("cell")->GetAttribute("height"), "10");
   EXPECT_EQ(c.Id("t")->GetAttribute("width"), "500");
-  ASSERT_TRUE(c.convert.SetDefaultFont(PageSelection{PageSelection::Kind::Text, {}, c.Id("f"), 0}));
+  ASSERT_TRUE(c.convert.SetDefaultFont(PageSelection{PageSelection::Kind::Text, {}, c.Id("f"), 0, {}}));
   std::string style = c.f.page->Doc().Body()->GetAttribute("style").value_or("");
   EXPECT_NE(style.find("Verdana"), std::string::npos) << style;
   EXPECT_NE(style.find("12pt"), std::string::npos) << style;

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWebEnginePage>
@@ -57,6 +58,39 @@ QVariant RunScript(ui::JHtmlView& view, const QString& source, quint32 world) {
   if (!QTest::qWaitFor([&] { return done; }, 10000))
     qWarning() << "no result from" << source;
   return result;
+}
+
+// Real mouse clicks, two or three at the pace of a double click, at a point of the view.
+void Clicks(QWidget* target, QPointF point, int count) {
+  ulong time = 2000000;
+  for (int click = 0; click < count; ++click)
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, point, target->mapToGlobal(point), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      event.setTimestamp(time += 20);
+      QApplication::sendEvent(target, &event);
+    }
+}
+
+// The middle of the word `word` in the element with id `id`, in view coordinates.
+QPointF WordPoint(ui::JHtmlView& view, const QString& id, const QString& word) {
+  const QVariantList point =
+      RunScript(view,
+                QStringLiteral("(() => { const e = document.getElementById('%1'); const w = document.createTreeWalker(e, "
+                               "NodeFilter.SHOW_TEXT); for (let n = w.nextNode(); n; n = w.nextNode()) { const i = "
+                               "n.data.indexOf('%2'); if (i < 0) continue; const r = document.createRange(); "
+                               "r.setStart(n, i); r.setEnd(n, i + %3); const b = r.getBoundingClientRect(); "
+                               "return [b.left + b.width / 2, b.top + b.height / 2]; } return []; })()")
+                    .arg(id, word)
+                    .arg(word.size()),
+                QWebEngineScript::ApplicationWorld)
+          .toList();
+  return point.size() == 2 ? QPointF(point[0].toDouble(), point[1].toDouble()) : QPointF();
+}
+
+QString SelectedText(ui::JHtmlView& view) {
+  return RunScript(view, QStringLiteral("document.getSelection().toString()"), QWebEngineScript::ApplicationWorld)
+      .toString();
 }
 
 } // namespace
@@ -414,6 +448,62 @@ private slots:
                 .toBool());
     f.Key(Qt::Key_Delete);
     QVERIFY(released.wait(5000));
+  }
+
+  void doubleAndTripleClicksSelectTextAndTypingReplacesIt() {
+    Fixture f(R"(<html><body><p id="a">Hello brave world</p><p id="b">Second line here</p>
+<p><img BFID="UI" src="./page/one.jpg" width="40" height="40"></p></body></html>)");
+    QSignalSpy doubleClicked(f.view.get(), &ui::JHtmlView::ElementDoubleClicked);
+    QSignalSpy reloaded(f.view.get(), &ui::JHtmlView::DocumentComplete);
+    QWidget* target = f.view->focusProxy();
+    const QPointF brave = WordPoint(*f.view, QStringLiteral("a"), QStringLiteral("brave"));
+    QVERIFY(!brave.isNull());
+    Clicks(target, brave, 2);
+    QTRY_COMPARE(SelectedText(*f.view).trimmed(), QStringLiteral("brave"));
+    QTest::keyClicks(target, QStringLiteral("Bold"));
+    QTRY_VERIFY(f.Html().find("Hello Bold") != std::string::npos);
+    QVERIFY(f.Html().find("brave") == std::string::npos);
+
+    const QPointF line = WordPoint(*f.view, QStringLiteral("b"), QStringLiteral("line"));
+    Clicks(target, line, 3);
+    QTRY_VERIFY(SelectedText(*f.view).startsWith(QStringLiteral("Second line here")));
+    QTest::keyClicks(target, QStringLiteral("New"));
+    QTRY_VERIFY(f.Html().find("<p id=\"b\">New") != std::string::npos);
+    QVERIFY(f.Html().find("Second line") == std::string::npos);
+    QVERIFY(f.Html().find("Hello Bold") != std::string::npos);
+    // Text is no picture: no dialog, and the page was never reloaded under the selection.
+    QCOMPARE(doubleClicked.count(), 0);
+    QCOMPARE(reloaded.count(), 0);
+  }
+
+  void theCaretInsideTextIsTheOperationsPlace() {
+    Fixture f(R"(<html><body><p id="a">Hello world</p></body></html>)");
+    const page::Node* para = f.view->Page()->Doc().ElementsByTag("p").front();
+    const QVariantList path = ui::ToVariant(ui::PathOf(*para));
+    // The engine's text in two nodes, as typing leaves it; the page's text is one.
+    QVERIFY(RunScript(*f.view, QStringLiteral("document.getElementById('a').firstChild.splitText(5) !== null"),
+                      QWebEngineScript::ApplicationWorld)
+                .toBool());
+    QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), path}, {QStringLiteral("index"), 1}, {QStringLiteral("text"), 3}})
+                .toBool());
+    const page::PageSelection caret = f.view->CurrentSelection();
+    QCOMPARE(caret.parent, para);
+    QVERIFY(caret.text);
+    QCOMPARE(caret.text->index, std::size_t{0});
+    QCOMPARE(caret.text->offset, std::size_t{8});
+    const std::filesystem::path clip = f.env.Root() / "star.png";
+    QImage star(6, 6, QImage::Format_RGB32);
+    star.fill(Qt::yellow);
+    QVERIFY(star.save(QString::fromStdString(clip.string())));
+    QVERIFY(f.WaitReload([&] {
+      f.view->RunOperation([&](page::JHtmlPage& page, const page::PageSelection& selection) {
+        QVERIFY(page.ClipArt(selection, page::ClipArtAction::InsertOrReplace, clip.string(), f.env.Root() / "work"));
+      });
+    }));
+    const std::string html = f.Html();
+    QVERIFY2(html.find("Hello wo<img") != std::string::npos, html.c_str());
+    QVERIFY(html.find(">rld</p>") != std::string::npos);
   }
 
   void aPlacementMadeOnTheModelAppearsAfterTheReload() {

@@ -12,11 +12,15 @@
 #include "EngineRequests.h"
 #include "TestEnvironment.h"
 #include "app/EditCommandMap.h"
+#include "document/EditSession.h"
+#include "document/PageOperations.h"
 #include "page/DomWriter.h"
 #include "publish/BookmarkTable.h"
 #include "publish/StringCipher.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QToolBar>
@@ -135,6 +139,28 @@ bool ClickElement(QWebEngineView& view, const QString& selector) {
   QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
   return true;
 }
+
+// A real photo placed as the image dialogs place it: the engine's edits first, then one edit session.
+bool PlacePhoto(App& a, const std::string& name) {
+  const std::filesystem::path photo = a.env.Root() / "photos" / name;
+  std::filesystem::create_directories(photo.parent_path());
+  QImage picture(160, 120, QImage::Format_RGB32);
+  picture.fill(QColor(200, 120, 40));
+  if (!picture.save(QString::fromStdString(photo.string()), "JPG"))
+    return false;
+  bool flushed = false;
+  a.View().Flush([&] { flushed = true; });
+  if (!QTest::qWaitFor([&] { return flushed; }, 10000))
+    return false;
+  test::RecordingProgress progress;
+  EditSession edit(*a.app->Doc());
+  if (!AddPictures(edit, {photo.string()}, AskDuplicateWith(a.prompter), a.prompter, progress).ok())
+    return false;
+  edit.Commit();
+  return QTest::qWaitFor(
+      [&] { return !a.View().IsLoading() && a.View().GetDocumentHtml().find(name) != std::string::npos; }, 20000);
+}
+bool Shows(App& a, const std::string& text) { return a.View().GetDocumentHtml().find(text) != std::string::npos; }
 
 // Answers the next message box with `act` once it is up, recording its text and buttons.
 struct BoxAnswer {
@@ -340,6 +366,128 @@ private slots:
     QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
     QTRY_VERIFY(Ask(a.View(), QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString().contains(
         QStringLiteral(">Type a caption")));
+  }
+
+  void undoAndRedoTakeBackTypingAndOperations() {
+    App a;
+    QVERIFY(a.Start());
+    QVERIFY(a.CaretIn("td", "Type a caption"));
+    QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Aa"));
+    QTRY_VERIFY(Shows(a, "AaType a caption"));
+    QVERIFY(PlacePhoto(a, "lamp.jpg"));
+    QVERIFY(a.CaretIn("h1", "Your item title"));
+    QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Bb"));
+    QTRY_VERIFY(Shows(a, "BbYour item title"));
+
+    // The engine's typing first, then the placement; the typing before it stays.
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!Shows(a, "BbYour item title"));
+    QVERIFY(Shows(a, "lamp.jpg"));
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && !Shows(a, "lamp.jpg"));
+    QVERIFY(Shows(a, "AaType a caption"));
+    // The typing before the first operation is a step of its own.
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && !Shows(a, "AaType a caption"));
+    QVERIFY(Shows(a, ">Type a caption"));
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Y, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && Shows(a, "AaType a caption"));
+    QVERIFY(!Shows(a, "lamp.jpg"));
+    a.Frame().UpdateCommandUi();
+    QVERIFY(a.Frame().Action(ui::cmd::EditRedo)->isEnabled());
+    // Both redo keys.
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Y, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && Shows(a, "lamp.jpg"));
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && !Shows(a, "lamp.jpg"));
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && Shows(a, "lamp.jpg"));
+    a.Frame().UpdateCommandUi();
+    QVERIFY(!a.Frame().Action(ui::cmd::EditRedo)->isEnabled());
+    // A new operation after an undo ends the redo steps.
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && !Shows(a, "lamp.jpg"));
+    QVERIFY(PlacePhoto(a, "chair.jpg"));
+    QVERIFY(!a.app->Doc()->CanRedo());
+    QVERIFY(a.prompter.shown.empty());
+  }
+
+  void deleteOnAPictureAsksAndCanBeUndone() {
+    App a;
+    QVERIFY(a.Start());
+    QVERIFY(PlacePhoto(a, "lamp.jpg"));
+    std::optional<ui::ElementPath> lamp;
+    for (const page::Node* img : a.View().Page()->Doc().ElementsByTag("img"))
+      if (img->GetAttribute("src").value_or("").ends_with("lamp.jpg"))
+        lamp = ui::PathOf(*img);
+    QVERIFY(lamp);
+    const QVariantMap box = Ask(a.View(), QStringLiteral("clickPoint"), {{QStringLiteral("path"), ui::ToVariant(*lamp)}}).toMap();
+    QTest::mouseClick(a.View().focusProxy(), Qt::LeftButton, {},
+                      QPoint(box[QStringLiteral("x")].toInt(), box[QStringLiteral("y")].toInt()));
+    QTRY_VERIFY(!a.View().IsSelectionFree());
+    a.prompter.script = {Answer::No};
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Delete);
+    QTRY_COMPARE(a.prompter.shown.size(), std::size_t{1});
+    QCOMPARE(a.prompter.shown[0].text, std::string("Remove the picture lamp.jpg from the page?"));
+    QVERIFY(a.prompter.shown[0].question);
+    QVERIFY(Shows(a, "lamp.jpg"));
+    a.prompter.script = {Answer::Yes};
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Delete);
+    QTRY_VERIFY(!a.View().IsLoading() && !Shows(a, "lamp.jpg"));
+    QCOMPARE(a.prompter.shown.size(), std::size_t{2});
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && Shows(a, "lamp.jpg"));
+  }
+
+  void theEditMenuOffersUndoRedoAndTheClipboardKeys() {
+    App a;
+    QVERIFY(a.Start());
+    struct Item {
+      int id;
+      QList<QKeySequence> keys;
+    };
+    for (const Item& item : {Item{ui::cmd::EditUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
+                             Item{ui::cmd::EditRedo,
+                                  {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
+                             Item{ui::cmd::GuardedCut, {QKeySequence(Qt::CTRL | Qt::Key_X)}},
+                             Item{ui::cmd::GuardedCopy, {QKeySequence(Qt::CTRL | Qt::Key_C)}},
+                             Item{ui::cmd::EditPaste, {QKeySequence(Qt::CTRL | Qt::Key_V)}},
+                             Item{ui::cmd::EditSelectAll, {QKeySequence(Qt::CTRL | Qt::Key_A)}}}) {
+      QAction* action = a.Frame().Action(item.id);
+      QVERIFY2(action, qPrintable(QString::number(item.id)));
+      QCOMPARE(action->shortcuts(), item.keys);
+      QVERIFY(!action->associatedObjects().isEmpty());
+    }
+    // Copy, paste and select all with their keys.
+    QVERIFY(a.CaretIn("h1", "Your item title"));
+    const page::Node* title = nullptr;
+    for (const page::Node* element : a.View().Page()->Doc().ElementsByTag("h1"))
+      title = element;
+    QVERIFY(title);
+    const page::Node* text = title;
+    while (text->ChildCount() > 0 && !text->FirstChild()->IsText())
+      text = text->FirstChild();
+    QVERIFY(Ask(a.View(), QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*text))}, {QStringLiteral("index"), 0},
+                 {QStringLiteral("text"), 0}, {QStringLiteral("textEnd"), 4}})
+                .toBool());
+    QTRY_VERIFY(a.View().CurrentSelection().kind == page::PageSelection::Kind::Text);
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("Your"));
+    QVERIFY(Ask(a.View(), QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*text))}, {QStringLiteral("index"), 0},
+                 {QStringLiteral("text"), 0}})
+                .toBool());
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY(Shows(a, "YourYour item title"));
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_A, Qt::ControlModifier);
+    QTRY_VERIFY(Ask(a.View(), QStringLiteral("snapshot"))
+                    .toMap()
+                    .value(QStringLiteral("selection"))
+                    .toMap()
+                    .value(QStringLiteral("html"))
+                    .toString()
+                    .contains(QStringLiteral("Type a caption")));
   }
 
   void typingACaptionAndSavingAsWritesTheText() {

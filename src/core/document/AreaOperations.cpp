@@ -36,6 +36,7 @@ PagePlace PlaceOf(const page::PageSelection& selection) {
   if (selection.parent)
     place.parent = page::ElementPathOf(*selection.parent).value_or(page::ElementPath{});
   place.index = selection.index;
+  place.text = selection.text;
   return place;
 }
 
@@ -48,6 +49,8 @@ page::PageSelection SelectionAt(const page::Document& doc, const PagePlace& plac
   if (place.kind != page::PageSelection::Kind::Control)
     selection.parent = page::ElementAtPath(doc, place.parent);
   selection.index = place.index;
+  if (selection.parent)
+    selection.text = place.text;
   return selection;
 }
 

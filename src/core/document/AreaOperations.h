@@ -7,6 +7,7 @@
 #include "page/PageActions.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct PagePlace {
   // The caret's (or text selection's) parent element and the child index it stands before.
   page::ElementPath parent;
   std::size_t index = 0;
+  // The caret's place inside a text of `parent`, when it stands in one.
+  std::optional<page::TextPlace> text;
 };
 // The place of a selection on the page it was made on.
 PagePlace PlaceOf(const page::PageSelection& selection);

@@ -12,9 +12,12 @@ EditSession::EditSession(CShowloomDoc& doc) : m_doc(doc) {
   PageHost* host = doc.GetPageHost();
   if (!host || host->Location().empty() || host->Location() == "about:blank")
     return;
+  doc.KeepOpenedPageForUndo();
   if (!doc.BeginImageEdit(false) || !doc.HasWorkingCopy())
     return;
   m_imageFolder = doc.WorkImages();
+  // The fresh working copy still holds the page as it was, the engine's edits included.
+  m_before = doc.SnapshotWorkingCopy();
   m_active = true;
 }
 
@@ -36,6 +39,9 @@ void EditSession::Rollback() {
 void EditSession::End(bool keep) {
   m_active = false;
   m_doc.EndImageEdit(keep);
+  if (keep && m_before)
+    m_doc.RecordUndoStep(std::move(*m_before));
+  m_before.reset();
 }
 
 PageHost& EditSession::Host() const {

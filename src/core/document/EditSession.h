@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/PageHost.h"
+#include "document/UndoHistory.h"
 
 #include <filesystem>
 
@@ -11,6 +12,7 @@ class CShowloomDoc;
 // One edit of the shown page's pictures: it works in a fresh working copy, keeps
 // the page, its files and the picture records as they were, and gives them back
 // unless it is committed. Begins and ends the image manager's edit exactly once.
+// A committed edit is a step of the document's undo history.
 class EditSession {
 public:
   explicit EditSession(CShowloomDoc& doc);
@@ -37,6 +39,8 @@ private:
 
   CShowloomDoc& m_doc;
   std::filesystem::path m_imageFolder;
+  // The working copy before the edit, for the undo history.
+  std::optional<PageSnapshot> m_before;
   bool m_active = false;
 };
 

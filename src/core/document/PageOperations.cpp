@@ -283,6 +283,23 @@ Outcome RemovePictures(EditSession& session, const std::vector<std::string>& pag
   return outcome;
 }
 
+bool AskRemovePicture(const std::string& name, Prompter& prompter) {
+  return prompter.Ask("Remove the picture " + name + " from the page?", AskButtons::YesNo) == Answer::Yes;
+}
+
+Outcome RemovePicturesUnder(EditSession& session, const page::ElementPath& element) {
+  if (!session.Active())
+    return Outcome::Failed("no page to remove pictures from");
+  bool found = false;
+  session.Run([&](page::JHtmlPage& page, const fs::path&) {
+    if (const page::Node* node = page::ElementAtPath(page.Doc(), element)) {
+      found = true;
+      page.RemoveImagesUnder(*node);
+    }
+  });
+  return found ? Outcome::Done() : Outcome::Refused("the element is no longer on the page");
+}
+
 Outcome SwapPictures(EditSession& session, const std::string& first, const std::string& second, bool scroll,
                      Layout layout) {
   if (!session.Active())

@@ -4,6 +4,7 @@
 #include "base/Prompter.h"
 #include "document/EditSession.h"
 #include "document/Outcome.h"
+#include "page/ElementPath.h"
 
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,12 @@ Outcome ReplacePictures(EditSession& session, const std::vector<Replacement>& re
 
 Outcome RemovePictures(EditSession& session, const std::vector<std::string>& pageNames, Progress& progress,
                        Layout layout = Layout::Now);
+// The Delete key on a selected picture: asks whether the picture named `name` leaves the page.
+bool AskRemovePicture(const std::string& name, Prompter& prompter);
+// Removes the pictures under the element at `element` (a picture, a placeholder or
+// a block) with their blocks, as the Delete key does once the question is answered.
+Outcome RemovePicturesUnder(EditSession& session, const page::ElementPath& element);
+
 Outcome SwapPictures(EditSession& session, const std::string& first, const std::string& second, bool scroll,
                      Layout layout = Layout::Now);
 // Applies the sizes and lays the page out once after a batch.

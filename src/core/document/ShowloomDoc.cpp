@@ -452,6 +452,7 @@ bool CShowloomDoc::OnNewDocument() {
   m_strTitle = "Untitled";
   m_strSourceTemplate = templatePath;
   m_images.ClearImages();
+  m_undo.Clear();
   LoadPage(templatePath, false);
   return true;
 }
@@ -467,6 +468,7 @@ bool CShowloomDoc::OnOpenDocument(const std::string& path) {
     return false;
   DiscardWorkingCopy();
   m_images.ClearImages();
+  m_undo.Clear();
   LoadPage(path, false);
   return true;
 }

@@ -7,6 +7,7 @@
 #include "base/Settings.h"
 #include "base/TempFolder.h"
 #include "document/TaskPaneHost.h"
+#include "document/UndoHistory.h"
 #include "images/ImageManager.h"
 #include "base/Progress.h"
 
@@ -75,6 +76,21 @@ public:
   // The image edit transaction around the image dialogs.
   bool BeginImageEdit(bool enterPreview);
   void EndImageEdit(bool ok);
+
+  // Undo and redo of the page's operations; the engine undoes the typing since the page was last shown.
+  bool CanUndo() const { return m_undo.CanUndo(); }
+  bool CanRedo() const { return m_undo.CanRedo(); }
+  // Puts the working copy back as it was before the last step (after the next one) and
+  // shows it; false when there is no such step.
+  bool Undo();
+  bool Redo();
+  // The working copy as it is on disk with the picture records; nothing without one.
+  std::optional<PageSnapshot> SnapshotWorkingCopy() const;
+  // An edit changed the working copy from `before` to what it is on disk now.
+  void RecordUndoStep(PageSnapshot before);
+  // Before the first edit of a page typed on since it was opened: the page as opened
+  // becomes the first state, so the typing stays a step of its own.
+  void KeepOpenedPageForUndo();
 
   // The temporary page of large images (commands 2034, 2035).
   bool ShowLargeImagePage();
@@ -156,6 +172,9 @@ private:
   void WaitForLoad(AfterLoad work);
   // The work that puts the view's scroll position and selected picture back after a reload.
   AfterLoad RestoreViewState();
+  // The page as shown, the engine's edits included, written to a working copy (made when there is none).
+  std::optional<PageSnapshot> SnapshotShownPage();
+  bool RestoreSnapshot(const PageSnapshot& state);
 
   const JSettings& m_settings;
   JImageManager& m_images;
@@ -190,6 +209,7 @@ private:
   SaveReport m_lastSave;
   // Set by CopyPageFiles when a copy failed because the disk was full.
   bool m_diskFull = false;
+  UndoHistory m_undo;
 };
 
 } // namespace brimfold

@@ -48,12 +48,21 @@ std::string PictureCopyName(std::string_view path);
 // elements, a caret (the element it is in and the child index before which
 // typing would go) or a text selection (its parent element and the caret place
 // at its start).
+// A caret inside text: the text's child index in the parent and the caret's
+// offset in it, in UTF-16 units as the engine counts.
+struct TextPlace {
+  std::size_t index = 0;
+  std::size_t offset = 0;
+};
+
 struct PageSelection {
   enum class Kind { Caret, Control, Text };
   Kind kind = Kind::Caret;
   std::vector<Node*> controls;
   Node* parent = nullptr;
   std::size_t index = 0;
+  // Set when the caret lies inside a text of `parent`.
+  std::optional<TextPlace> text;
 };
 
 // The operations of a shown page: placing, swapping and removing pictures,

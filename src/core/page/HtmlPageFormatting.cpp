@@ -4,6 +4,7 @@
 #include "page/PageFormat.h"
 #include "page/PageStyle.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -23,6 +24,36 @@ std::string PictureCopyName(std::string_view path) {
 namespace {
 
 std::string Px(std::uint32_t value) { return std::to_string(value) + "px"; }
+
+// The byte offset in UTF-8 `text` of the character `units` UTF-16 units from its start.
+std::size_t Utf8Offset(const std::string& text, std::size_t units) {
+  std::size_t at = 0;
+  while (at < text.size() && units > 0) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    units -= std::min<std::size_t>(units, length == 4 ? 2 : 1);
+    at = std::min(text.size(), at + length);
+  }
+  return at;
+}
+
+// The child index before which something goes in at the caret: a text the caret
+// lies inside is split there.
+std::size_t CaretChildIndex(const PageSelection& selection) {
+  Node& parent = *selection.parent;
+  if (!selection.text || selection.text->index >= parent.ChildCount() ||
+      !parent.Child(selection.text->index)->IsText())
+    return selection.index;
+  Node& text = *parent.Child(selection.text->index);
+  const std::size_t split = Utf8Offset(text.Data(), selection.text->offset);
+  if (split == 0)
+    return selection.text->index;
+  if (split < text.Data().size()) {
+    text.InsertAdjacent(InsertPosition::AfterEnd, Node::MakeText(text.Data().substr(split)));
+    text.SetData(text.Data().substr(0, split));
+  }
+  return selection.text->index + 1;
+}
 
 } // namespace
 
@@ -122,8 +153,9 @@ bool JHtmlPage::ClipArt(const PageSelection& selection, ClipArtAction action, co
   std::string copy = CopyIntoFolder(picturePath, imageFolder);
   std::string markup = "<img src=\"" + copy + "\">";
   Node& parent = *selection.parent;
-  bool placed = selection.index < parent.ChildCount()
-                    ? Document::InsertHtml(*parent.Child(selection.index), InsertPosition::BeforeBegin, markup).has_value()
+  const std::size_t index = CaretChildIndex(selection);
+  bool placed = index < parent.ChildCount()
+                    ? Document::InsertHtml(*parent.Child(index), InsertPosition::BeforeBegin, markup).has_value()
                     : Document::InsertHtml(parent, InsertPosition::BeforeEnd, markup).has_value();
   if (!placed) return false;
   LayoutPass(page::LayoutPassMode::ResetDesignedSizes);

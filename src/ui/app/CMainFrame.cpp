@@ -83,9 +83,17 @@ CMainFrame::CMainFrame(JPropertyView* taskPane, JHtmlView* pageView, QWidget* pa
   AddCommand(file, cmd::AppExit, QStringLiteral("E&xit"), QStringLiteral("Quit the application; prompts to save documents"));
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+  AddCommand(edit, cmd::EditUndo, QStringLiteral("&Undo"), QStringLiteral("Undo the last action"),
+             QKeySequence(Qt::CTRL | Qt::Key_Z));
+  QAction* redo = AddCommand(edit, cmd::EditRedo, QStringLiteral("&Redo"),
+                             QStringLiteral("Redo the previously undone action"), QKeySequence(Qt::CTRL | Qt::Key_Y));
+  redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  edit->addSeparator();
   AddCommand(edit, cmd::GuardedCut, QStringLiteral("Cu&t"), QString(), QKeySequence(Qt::CTRL | Qt::Key_X));
   AddCommand(edit, cmd::GuardedCopy, QStringLiteral("&Copy"), QString(), QKeySequence(Qt::CTRL | Qt::Key_C));
   AddCommand(edit, cmd::EditPaste, QStringLiteral("&Paste"), QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
+  AddCommand(edit, cmd::EditSelectAll, QStringLiteral("Select &All"), QStringLiteral("Select the whole page"),
+             QKeySequence(Qt::CTRL | Qt::Key_A));
   edit->addSeparator();
   AddCommand(edit, cmd::EditBookmarks, QStringLiteral("Edit FTP &Bookmarks"), QStringLiteral("Edit FTP Bookmarks"),
              QKeySequence(Qt::CTRL | Qt::Key_B));
@@ -102,12 +110,6 @@ CMainFrame::CMainFrame(JPropertyView* taskPane, JHtmlView* pageView, QWidget* pa
   help->addSeparator();
   AddCommand(help, cmd::AppAbout, QStringLiteral("&About Brimfold..."),
              QStringLiteral("Display program information, version number and copyright"));
-
-  // Keys without a menu item: undo (redo has none).
-  QAction* undo = AddCommand(nullptr, cmd::EditUndo, QStringLiteral("Undo"), QStringLiteral("Undo the last action"),
-                             QKeySequence(Qt::CTRL | Qt::Key_Z));
-  addAction(undo);
-  AddCommand(nullptr, cmd::EditRedo, QStringLiteral("Redo"), QStringLiteral("Redo the previously undone action"));
 
   for (QMenu* menu : {file, edit, tools, help})
     connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUi);

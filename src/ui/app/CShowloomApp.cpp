@@ -171,6 +171,8 @@ bool CShowloomApp::InitInstance() {
   });
   connect(m_view, &JHtmlView::CommandStateChanged, m_frame.get(), &CMainFrame::UpdateCommandUi);
   connect(m_view, &JHtmlView::DeleteKeyReleased, this, [this] { OnCommand(cmd::RecomputeEstimate); });
+  connect(m_view, &JHtmlView::UndoRequested, this,
+          [this](bool redo) { OnCommand(redo ? cmd::EditRedo : cmd::EditUndo); });
   connect(m_frame->ViewMode(), &JViewModeDlg::EditPressed, this, &CShowloomApp::OnViewModeEdit);
   connect(m_frame->ViewMode(), &JViewModeDlg::PreviewPressed, this, &CShowloomApp::OnViewModePreview);
   m_doc->SetPageHost(m_view);
@@ -312,6 +314,10 @@ void CShowloomApp::OnCommand(int id) {
   case cmd::GuardedCopy:
     GuardedClipboard(id);
     return;
+  case cmd::EditUndo:
+  case cmd::EditRedo:
+    UndoOrRedo(id == cmd::EditRedo);
+    return;
   case cmd::EditPaste:
   case cmd::EditFind:
     ExecEditCommand(id, view);
@@ -353,6 +359,14 @@ void CShowloomApp::UpdateCommand(int id, QAction* action) {
     if (auto state = UpdateEditCommand(id == cmd::GuardedCut ? cmd::EditCut : cmd::EditCopy, view))
       action->setEnabled(state->enabled);
     return;
+  case cmd::EditUndo:
+  case cmd::EditRedo: {
+    const bool editing = view && !view->IsPreview() && m_doc->GetPageHost() == view;
+    const bool redo = id == cmd::EditRedo;
+    action->setEnabled(editing && (view->QueryCommand(redo ? QStringLiteral("redo") : QStringLiteral("undo")).enabled ||
+                                   (redo ? m_doc->CanRedo() : m_doc->CanUndo())));
+    return;
+  }
   default:
     if (id >= cmd::EditRangeFirst && id <= cmd::EditRangeLast)
       if (auto state = UpdateEditCommand(id, view)) {
@@ -362,6 +376,30 @@ void CShowloomApp::UpdateCommand(int id, QAction* action) {
       }
     return;
   }
+}
+
+void CShowloomApp::UndoOrRedo(bool redo) {
+  JHtmlView* view = m_frame->PageView();
+  if (!view || view->IsPreview() || m_doc->GetPageHost() != view)
+    return;
+  // The engine's history holds the typing since the page was last shown; once it
+  // has nothing left, the document's snapshots take the operations back, the
+  // typing before each operation included.
+  view->Request(QStringLiteral("exec"), {{QStringLiteral("command"), redo ? QStringLiteral("redo") : QStringLiteral("undo")}},
+                [this, redo](const QVariant& done) {
+                  JHtmlView* shown = m_frame->PageView();
+                  if (done.toBool() || !shown || m_doc->GetPageHost() != shown)
+                    return;
+                  shown->Flush([this, redo] {
+                    WaitCursor wait;
+                    if (redo)
+                      m_doc->Redo();
+                    else
+                      m_doc->Undo();
+                    m_frame->UpdateCommandUi();
+                  });
+                });
+  view->setFocus();
 }
 
 void CShowloomApp::GuardedClipboard(int command) {

@@ -92,6 +92,8 @@ public:
 private:
   void Create(const std::string& what);
   void AddRecentFile(const std::string& path);
+  // Undo or redo: the engine's own history of typing first, then the document's operations.
+  void UndoOrRedo(bool redo);
   void GuardedClipboard(int command);
   // Runs a document command once the engine's latest edits are in the model:
   // keys typed just before the command may not have been reported yet.

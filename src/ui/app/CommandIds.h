@@ -20,6 +20,7 @@ inline constexpr int EditCopy = 32804;
 inline constexpr int EditPaste = 32805;
 inline constexpr int EditUndo = 32806;
 inline constexpr int EditRedo = 32807;
+inline constexpr int EditSelectAll = 32810;
 inline constexpr int EditBookmarks = 32973;
 inline constexpr int HelpContents = 32967;
 inline constexpr int HelpWeb = 32968;

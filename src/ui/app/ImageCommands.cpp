@@ -5,6 +5,8 @@
 #include "ManipImagesDlg.h"
 #include "app/CommandIds.h"
 #include "app/JPropertyView.h"
+#include "document/EditSession.h"
+#include "document/PageOperations.h"
 #include "document/ShowloomDoc.h"
 #include "page/JHtmlView.h"
 
@@ -33,6 +35,17 @@ ImageCommands::ImageCommands(Parts parts)
           [this](const page::ElementPath& path) { m_handlers.OnDoubleClick(path); });
   connect(view, &JHtmlView::ElementDragStarted, this,
           [this](const page::ElementPath& path) { m_handlers.OnDragStart(path); });
+  // The Delete key's removal is an operation of the document, so it can be undone; the
+  // engine's latest edits go in first.
+  view->SetImageRemover([this](const page::ElementPath& element) {
+    m_parts.view.Flush([this, element] {
+      EditSession edit(m_parts.doc);
+      if (RemovePicturesUnder(edit, element).ok())
+        edit.Commit();
+      m_parts.doc.RecomputeEstimate();
+      m_bar->UpdateFromPage();
+    });
+  });
   connect(view, &JHtmlView::ElementResizeEnded, this,
           [this](const page::ElementPath& path, int width, int height) {
             // Rewriting the picture changes the page: the engine's latest edits go in first.

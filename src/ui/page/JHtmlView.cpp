@@ -1,5 +1,6 @@
 #include "page/JHtmlView.h"
 
+#include "document/PageOperations.h"
 #include "page/DomWriter.h"
 #include "page/JEngineBridge.h"
 #include "page/JEnginePage.h"
@@ -466,6 +467,10 @@ page::PageSelection JHtmlView::CurrentSelection() const {
   if (kind == QLatin1String("caret") || kind == QLatin1String("text")) {
     selection.parent = page::ElementAtPath(doc, ToElementPath(m_selection.value(QStringLiteral("parent"))));
     selection.index = static_cast<std::size_t>(std::max(0, m_selection.value(QStringLiteral("index")).toInt()));
+    if (kind == QLatin1String("caret") && m_selection.contains(QStringLiteral("textOffset")))
+      selection.text = page::TextPlace{
+          static_cast<std::size_t>(std::max(0, m_selection.value(QStringLiteral("textIndex")).toInt())),
+          static_cast<std::size_t>(std::max(0, m_selection.value(QStringLiteral("textOffset")).toInt()))};
   }
   return selection;
 }
@@ -628,7 +633,13 @@ void JHtmlView::OnGuard(const QVariantMap& guard) {
   if (kind == QLatin1String("fixed")) {
     m_services.prompter.Message(kFixedElements, MessageIcon::Error);
   } else if (kind == QLatin1String("remove")) {
-    RemoveImagesAt(image);
+    const page::JHtmlPage* page = Page();
+    const page::Node* node = page ? page::ElementAtPath(page->Doc(), image) : nullptr;
+    const std::string address = node ? node->GetAttribute("src").value_or(std::string()) : std::string();
+    if (AskRemovePicture(WithoutThumbnailPrefix(FileNameOf(PageAddressToPath(address))), m_services.prompter))
+      RemoveImagesAt(image);
+  } else if (kind == QLatin1String("undo") || kind == QLatin1String("redo")) {
+    emit UndoRequested(kind == QLatin1String("redo"));
   } else if (kind == QLatin1String("image")) {
     if (m_services.prompter.Ask(kDeleteImage, AskButtons::YesNo) == Answer::Yes)
       RemoveImagesAt(image);
@@ -643,6 +654,10 @@ void JHtmlView::OnGuard(const QVariantMap& guard) {
 }
 
 void JHtmlView::RemoveImagesAt(const ElementPath& image) {
+  if (m_remover) {
+    m_remover(image);
+    return;
+  }
   RunOperation([image](page::JHtmlPage& page, const page::PageSelection&) {
     if (page::Node* node = page::ElementAtPath(page.Doc(), image))
       page.RemoveImagesUnder(*node);

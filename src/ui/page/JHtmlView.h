@@ -145,6 +145,10 @@ public:
   void WithMeasuredPage(
       std::function<void(page::JHtmlPage*, const page::PageSelection&, page::LayoutProbe&)> job);
 
+  // Takes over removing the pictures under an element when the key guard allows
+  // it (the document's undoable operation); without one the view removes them itself.
+  void SetImageRemover(std::function<void(const ElementPath&)> remover) { m_remover = std::move(remover); }
+
   // Sends a request to the editor script; the reply comes to `done`. Used by
   // the view itself and by tests that drive the engine.
   void Request(const QString& name, const QVariantMap& args = {},
@@ -162,6 +166,8 @@ signals:
   void ElementDoubleClicked(const brimfold::ui::ElementPath& path);
   void ElementDragStarted(const brimfold::ui::ElementPath& path);
   void ElementResizeEnded(const brimfold::ui::ElementPath& path, int width, int height);
+  // The undo or redo keys were pressed in the page.
+  void UndoRequested(bool redo);
 
 protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -205,6 +211,7 @@ private:
   // The page model with its file, sidecar and save rules.
   mutable CorePageHost m_model;
   std::function<void()> m_onLoaded;
+  std::function<void(const ElementPath&)> m_remover;
 
   State m_state = State::Blank;
   bool m_firstLoad = true;

@@ -65,11 +65,37 @@
   function childIndex(node) {
     return Array.prototype.indexOf.call(node.parentNode.childNodes, node);
   }
-  // The element a position lies in and the child index before which typing would go.
+  // Where a text node lies in the page as parsed from its text, where neighbouring
+  // text nodes are one and empty ones are none: its child index there and the
+  // offset of its first character in that joined text.
+  function parsedTextPlace(node) {
+    let index = 0, offset = 0, inText = false;
+    for (const child of node.parentNode.childNodes) {
+      const isText = child.nodeType === Node.TEXT_NODE;
+      if (child === node)
+        return { index: inText ? index - 1 : index, offset: inText ? offset : 0 };
+      if (isText && child.data.length === 0)
+        continue;
+      if (isText && inText) {
+        offset += child.data.length;
+        continue;
+      }
+      inText = isText;
+      offset = isText ? child.data.length : 0;
+      ++index;
+    }
+    return { index: index, offset: 0 };
+  }
+  // The element a position lies in and the child index before which typing would
+  // go; inside text also the text's child index and the caret's offset in it
+  // (in UTF-16 units).
   function place(node, offset) {
     if (node.nodeType === Node.ELEMENT_NODE)
       return { parent: pathOf(node), index: offset };
-    return { parent: pathOf(node.parentElement), index: childIndex(node) + (offset > 0 ? 1 : 0) };
+    const text = parsedTextPlace(node);
+    const at = text.offset + offset;
+    return { parent: pathOf(node.parentElement), index: text.index + (at > 0 ? 1 : 0),
+      textIndex: text.index, textOffset: at };
   }
 
   function selectionInfo() {
@@ -82,7 +108,8 @@
     const range = sel.getRangeAt(0);
     const start = place(range.startContainer, range.startOffset);
     if (range.collapsed)
-      return { kind: 'caret', parent: start.parent, index: start.index };
+      return { kind: 'caret', parent: start.parent, index: start.index, textIndex: start.textIndex,
+        textOffset: start.textOffset };
     let common = range.commonAncestorContainer;
     if (common.nodeType !== Node.ELEMENT_NODE)
       common = common.parentElement;
@@ -300,6 +327,13 @@
   function onKeyDown(e) {
     if (!editing || resizing)
       return;
+    // Undo and redo go to the program, which undoes the engine's typing and its own operations in turn.
+    const key = e.key.toLowerCase();
+    if ((e.ctrlKey || e.metaKey) && !e.altKey && (key === 'z' || key === 'y')) {
+      e.preventDefault();
+      bridge.guard({ kind: key === 'y' || e.shiftKey ? 'redo' : 'undo' });
+      return;
+    }
     if (e.altKey || e.ctrlKey || e.shiftKey || e.metaKey)
       return;
     const isDelete = e.key === 'Delete', isBackspace = e.key === 'Backspace';
@@ -642,8 +676,9 @@
         selectControl(control[0]);
     }, true);
     document.addEventListener('mousemove', (e) => { if (resizing) moveResize(e); }, true);
+    // A double click on text selects a word, as the engine does; only pictures and placeholders open a dialog.
     document.addEventListener('dblclick', (e) => {
-      if (editing && e.target instanceof Element)
+      if (editing && isSlot(e.target))
         bridge.elementEvent('dblclick', { path: pathOf(e.target) });
     }, true);
     document.addEventListener('dragstart', (e) => {

@@ -26,7 +26,7 @@ public:
   void WithPage(std::function<void(const Context&)> job) override {
     Context context;
     context.page = page;
-    if (selected) context.selection = page::PageSelection{page::PageSelection::Kind::Control, {selected}, nullptr, 0};
+    if (selected) context.selection = page::PageSelection{page::PageSelection::Kind::Control, {selected}, nullptr, 0, {}};
     job(context);
   }
   void PageEdited() override { ++edits; }
