@@ -483,7 +483,7 @@ std::set<std::string> CheckTwiceCopies(const fs::path& page, const PixelSizes& s
     const std::string name = fs::path(picture.src).filename().string();
     const std::string plain = name.starts_with("bfth_") ? name.substr(5) : name;
     const auto single = PixelSize(base / picture.src);
-    ASSERT_GT(single.first, 0u);
+    EXPECT_GT(single.first, 0u);
     // The source's width as the copy stands (a turned copy stands on the source's height).
     auto [sourceWidth, sourceHeight] = sources.at(plain);
     if ((single.first < single.second) != (sourceWidth < sourceHeight))
@@ -494,7 +494,7 @@ std::set<std::string> CheckTwiceCopies(const fs::path& page, const PixelSizes& s
       EXPECT_FALSE(fs::exists(twiceFile));
       continue;
     }
-    ASSERT_NE(picture.srcset, "");
+    EXPECT_NE(picture.srcset, "");
     const std::string address = picture.srcset.substr(0, picture.srcset.find(' '));
     const std::string density = picture.srcset.substr(picture.srcset.find(' ') + 1);
     EXPECT_EQ(address, (fs::path(picture.src).parent_path() / HiDpiName(name)).string());

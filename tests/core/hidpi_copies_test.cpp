@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TwiceCase{"no_larger_than_copy", 200, 150, false, {200, 150}, {}, {}, {}},
                       TwiceCase{"thumbnails", 2048, 1536, true, {576, 432}, {1152, 864}, {170, 127}, {340, 254}},
                       TwiceCase{"thumbnails_small", 768, 576, true, {576, 432}, {768, 576}, {170, 127}, {340, 254}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(HiDpiManagerTest, FollowsEveryRewriteAndTheSetting) {
   std::string path = Photo("pic.jpg", 2048, 1536);

@@ -190,7 +190,7 @@ std::optional<std::string> JHtmlPage::HiDpiSrcset(std::string_view name, std::st
 void JHtmlPage::OfferHiDpiCopy(Node& img, std::string_view folderBase) const {
   std::optional<std::string> srcset;
   if (HasBFIDContaining(img, "UI"))
-    if (std::optional<std::string> src = img.GetAttribute("src"); src && ActsOnAddress(*src))
+    if (std::optional<std::string> src = img.GetAttribute("src"))
       srcset = HiDpiSrcset(AddressFileName(*src), folderBase);
   if (srcset)
     img.SetAttribute("srcset", *srcset);
@@ -338,8 +338,12 @@ void JHtmlPage::Relink(const std::optional<std::string>& base) {
     element.SetAttribute(attribute, JoinAddress(folder, EncodeAddress(name)));
   };
   for (Node* element : m_doc.AllElements()) {
-    if (element->IsTag("img")) relink(*element, "src");
-    if (IsImageSlot(*element) && ActsOnAddress(element->GetAttribute("src").value_or(""))) OfferHiDpiCopy(*element, folder);
+    if (element->IsTag("img")) {
+      // Decided before the relinking, which may make the address a web address.
+      const bool ours = IsImageSlot(*element) && ActsOnAddress(element->GetAttribute("src").value_or(""));
+      relink(*element, "src");
+      if (ours) OfferHiDpiCopy(*element, folder);
+    }
     if (HasBFIDContaining(*element, "TL")) relink(*element, "href");
     if (element->HasAttribute("background")) relink(*element, "background");
   }

@@ -160,7 +160,7 @@ private:
                           const std::filesystem::path& imageFolder, bool markAsPlaceholder);
   bool ActsOnAddress(std::string_view address) const;
   // Gives a user picture's slot the srcset of its 2x copy, and takes it from a slot
-  // whose picture has none or that shows a placeholder.
+  // whose picture has none or that shows a placeholder. The slot's address is the page's own.
   void OfferHiDpiCopy(Node& img, std::string_view folderBase) const;
   void Touch() { ++m_revision; }
   std::string PageBaseName() const;
