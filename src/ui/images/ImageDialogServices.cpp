@@ -25,8 +25,10 @@ void OpenImageHelp(const ImageDialogServices& services) {
 
 QCheckBox* MakeHiDpiCheckBox(const ImageDialogServices& services, QWidget* parent,
                              std::function<EditSession*()> session) {
-  auto* box = new QCheckBox(QStringLiteral("Sharp pictures for high-density screens (2x copies)"), parent);
+  auto* box = new QCheckBox(QStringLiteral("Sharp copies for high-density screens"), parent);
   box->setObjectName(QStringLiteral("HiDpiCopies"));
+  box->setToolTip(QStringLiteral("Also writes every picture at twice its size, for phones and other screens "
+                                 "of high pixel density"));
   box->setChecked(services.settings.GetHiDpiCopies());
   QObject::connect(box, &QCheckBox::toggled, parent, [&services = services, session = std::move(session)](bool on) {
     if (EditSession* edit = session())
