@@ -5,6 +5,7 @@
 //   bench/images/fetch_photos.sh build/bench-photos
 //   BRIMFOLD_BENCH_PHOTOS=build/bench-photos build/bin/bench_images
 #include "base/FileIo.h"
+#include "base/Settings.h"
 #include "images/HeifDecoder.h"
 #include "images/ImageDecoder.h"
 #include "images/ImageManager.h"
@@ -141,6 +142,25 @@ void Ours(benchmark::State& state, const std::string& set, bool pair) {
   PerPhoto(state, photos.size());
 }
 
+// Ours with "HiDpiCopies" on: every copy gets its 2x copy from the same decode.
+void OursTwice(benchmark::State& state, const std::string& set, bool pair) {
+  const auto& photos = Photos(set);
+  if (Skip(state, photos))
+    return;
+  const std::string folder = OutputFolder("ours2x").string();
+  const JSettings settings(OutputFolder("settings") / "settings.conf");
+  settings.SetHiDpiCopies(true);
+  for (auto _ : state) {
+    JImageManager manager;
+    manager.FollowSettings(settings);
+    for (const Photo& photo : photos) {
+      std::string path = photo.path;
+      manager.AddImage(path, folder, pair);
+    }
+  }
+  PerPhoto(state, photos.size());
+}
+
 void Pool(benchmark::State& state, const std::string& set, bool pair) {
   const auto& photos = Photos(set);
   if (Skip(state, photos))
@@ -224,6 +244,7 @@ void Register() {
       add("floor", [=](benchmark::State& s) { Floor(s, set, pair); });
       add("djpeg", [=](benchmark::State& s) { Djpeg(s, set, pair); });
       add("ours", [=](benchmark::State& s) { Ours(s, set, pair); });
+      add("ours2x", [=](benchmark::State& s) { OursTwice(s, set, pair); });
       add("pool", [=](benchmark::State& s) { Pool(s, set, pair); });
       add("pillow", [=](benchmark::State& s) { Tool(s, set, PillowCommand(pair)); });
       add("vips", [=](benchmark::State& s) { Tool(s, set, VipsCommand(pair)); });
@@ -243,6 +264,7 @@ void Register() {
       };
       add("floor", [=](benchmark::State& s) { Floor(s, set, pair); });
       add("ours", [=](benchmark::State& s) { Ours(s, set, pair); });
+      add("ours2x", [=](benchmark::State& s) { OursTwice(s, set, pair); });
       add("pool", [=](benchmark::State& s) { Pool(s, set, pair); });
       add("vips", [=](benchmark::State& s) { Tool(s, set, VipsCommand(pair)); });
     }
@@ -284,7 +306,11 @@ public:
             std::snprintf(line, sizeof line, "  ours/%s %.2f", tool.c_str(), ours / time(tool));
             out << line;
           }
-        std::snprintf(line, sizeof line, "  pool speed-up %.2f\n", ours / time("pool"));
+        std::snprintf(line, sizeof line, "  pool speed-up %.2f", ours / time("pool"));
+        out << line;
+        // What the 2x copies add: ms per photo with them, and the ratio to the 1x copies alone.
+        std::snprintf(line, sizeof line, "  with 2x: %.0f ms/photo, x%.2f\n", time("ours2x") / count,
+                      time("ours2x") / ours);
         out << line;
       }
     out << m_peak;

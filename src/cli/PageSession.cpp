@@ -13,6 +13,7 @@ PageSession::PageSession(CliContext& context)
     : m_context(context), m_instance(StartInstance(context.settings.GetTempDir())), m_docManager(context.settings, *this),
       m_host(context.settings, m_images, context.prompter, context.progress),
       m_doc(context.settings, m_images, context.prompter, context.progress, m_docManager) {
+  m_images.FollowSettings(context.settings);
   // Working copies of runs that were killed go, as at the application's start.
   if (m_instance.OthersRunning())
     RemoveAbandonedFolders(context.settings.GetTempDir());

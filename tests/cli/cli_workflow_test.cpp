@@ -11,6 +11,7 @@
 #include "images/ImageRecord.h"
 
 #include "images/ImageDecoder.h"
+#include "page/DownloadEstimate.h"
 
 #include <gtest/gtest.h>
 
@@ -422,6 +423,214 @@ TEST_F(CliWorkflowTest, RepublishSendsTheChangedPictureAndThePageOnly) {
   CliRun all = Cli({"publish", Page(), "--all"});
   ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_NE(all.err.find(" 0 unchanged."), std::string::npos) << all.err;
+}
+
+// One user picture as the page shows it: its copy and the srcset offering its 2x copy.
+struct ShownPicture {
+  std::string src;
+  std::string srcset;
+};
+
+// The user pictures of a page (or an enlarged page) file, in order.
+std::vector<ShownPicture> ShownPictures(const fs::path& page) {
+  std::vector<ShownPicture> shown;
+  std::string html = TestEnvironment::ReadFile(page);
+  std::regex img(R"re(<img\b[^>]*>)re", std::regex::icase);
+  std::regex src(R"re(\bsrc="([^"]*)")re");
+  std::regex srcset(R"re(\bsrcset="([^"]*)")re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), img); it != std::sregex_iterator(); ++it) {
+    std::string tag = (*it)[0];
+    if (tag.find("BFID=\"UI\"") == std::string::npos)
+      continue;
+    std::smatch found;
+    ShownPicture picture;
+    if (std::regex_search(tag, found, src))
+      picture.src = found[1];
+    if (std::regex_search(tag, found, srcset))
+      picture.srcset = found[1];
+    shown.push_back(picture);
+  }
+  return shown;
+}
+
+std::pair<std::uint32_t, std::uint32_t> PixelSize(const fs::path& file) {
+  auto info = ProbeImageFile(file.string());
+  return info ? std::pair{info->width, info->height} : std::pair{0u, 0u};
+}
+
+using PixelSizes = std::map<std::string, std::pair<std::uint32_t, std::uint32_t>>;
+
+// Every user picture of the page (and, with thumbnails, of its enlarged pages) whose source
+// is wider than its copy offers a 2x copy that exists and is twice the copy's size, or as
+// large as the source when that is less; the others, and those named in `off`, offer none.
+// `sources` gives each picture's source size. Returns the 2x files offered.
+std::set<std::string> CheckTwiceCopies(const fs::path& page, const PixelSizes& sources,
+                                       const std::set<std::string>& off = {}) {
+  std::set<std::string> offered;
+  std::vector<std::pair<fs::path, ShownPicture>> pictures;
+  for (const ShownPicture& picture : ShownPictures(page)) {
+    pictures.emplace_back(page.parent_path(), picture);
+    if (fs::path(picture.src).filename().string().starts_with("bfth_")) {
+      fs::path enlarged = page.parent_path() / fs::path(picture.src).parent_path() /
+                          (fs::path(picture.src).stem().string().substr(5) + ".htm");
+      EXPECT_TRUE(fs::exists(enlarged)) << enlarged;
+      for (const ShownPicture& large : ShownPictures(enlarged))
+        pictures.emplace_back(enlarged.parent_path(), large);
+    }
+  }
+  for (const auto& [base, picture] : pictures) {
+    SCOPED_TRACE(picture.src);
+    const std::string name = fs::path(picture.src).filename().string();
+    const std::string plain = name.starts_with("bfth_") ? name.substr(5) : name;
+    const auto single = PixelSize(base / picture.src);
+    EXPECT_GT(single.first, 0u);
+    // The source's width as the copy stands (a turned copy stands on the source's height).
+    auto [sourceWidth, sourceHeight] = sources.at(plain);
+    if ((single.first < single.second) != (sourceWidth < sourceHeight))
+      std::swap(sourceWidth, sourceHeight);
+    const fs::path twiceFile = base / fs::path(picture.src).parent_path() / HiDpiName(name);
+    if (off.contains(plain) || sourceWidth <= single.first) {
+      EXPECT_EQ(picture.srcset, "");
+      EXPECT_FALSE(fs::exists(twiceFile));
+      continue;
+    }
+    EXPECT_NE(picture.srcset, "");
+    const std::string address = picture.srcset.substr(0, picture.srcset.find(' '));
+    const std::string density = picture.srcset.substr(picture.srcset.find(' ') + 1);
+    EXPECT_EQ(address, (fs::path(picture.src).parent_path() / HiDpiName(name)).string());
+    const auto twice = PixelSize(twiceFile);
+    if (2 * single.first <= sourceWidth) {
+      EXPECT_EQ(twice, std::pair(2 * single.first, 2 * single.second));
+      EXPECT_EQ(density, "2x");
+    } else {
+      EXPECT_EQ(twice.first, sourceWidth);
+      EXPECT_NEAR(std::stod(density), static_cast<double>(twice.first) / single.first, 0.001) << density;
+    }
+    offered.insert(fs::path(address).filename().string());
+  }
+  return offered;
+}
+
+TEST_F(CliWorkflowTest, TwiceCopiesFollowEveryOperation) {
+  ASSERT_EQ(Cli({"settings", "set", "HiDpiCopies", "1"}).status, 0);
+  EXPECT_EQ(Cli({"settings", "get", "HiDpiCopies"}).out, "true\n");
+  PixelSizes widths{{"small.jpg", {312, 232}}, {"tiny.jpg", {200, 150}}};
+  for (int i = 1; i <= 5; ++i)
+    widths["photo" + std::to_string(i) + ".jpg"] = {1024, 768};
+  const std::string small = Photo("small.jpg", 312, 232);
+  const std::string tiny = Photo("tiny.jpg", 200, 150);
+  CliRun made = Cli({"new", "--template", "showcase/alternating.htm", "-o", Page(), photos[0], photos[1], photos[2],
+                     small, tiny});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(ShownPictures(PagePath()).size(), 5u);
+  // The source of tiny.jpg is no larger than its copy: nothing sharper to offer.
+  EXPECT_EQ(CheckTwiceCopies(PagePath(), widths),
+            (std::set<std::string>{"photo1@2x.jpg", "photo2@2x.jpg", "photo3@2x.jpg", "small@2x.jpg"}));
+
+  struct Step {
+    const char* name;
+    std::vector<std::string> args;
+    const char* rewritten; // a 2x copy that the step writes again
+  };
+  const std::vector<Step> steps{
+      {"size", {"modify", Page(), "photo1.jpg", "--size", "50"}, "photo1@2x.jpg"},
+      {"rotate", {"modify", Page(), "photo2.jpg", "--rotate", "right"}, "photo2@2x.jpg"},
+      {"brightness", {"modify", Page(), "photo3.jpg", "--brightness", "40"}, "photo3@2x.jpg"},
+      {"quality", {"modify", Page(), "small.jpg", "--quality", "90"}, "small@2x.jpg"},
+      {"replace", {"replace", Page(), "photo1.jpg", photos[3]}, "photo4@2x.jpg"},
+      {"remove", {"remove", Page(), "photo3.jpg"}, nullptr},
+      {"swap", {"swap", Page(), "photo2.jpg", "small.jpg"}, nullptr},
+      {"add", {"add", Page(), photos[4]}, "photo5@2x.jpg"},
+      {"thumbnails on", {"thumbnails", "on", Page()}, "bfth_photo2@2x.jpg"},
+      {"thumbnails off", {"thumbnails", "off", Page()}, nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const fs::path rewritten = Work() / "shop" / (step.rewritten ? step.rewritten : "none");
+    const std::string before = TestEnvironment::ReadFile(rewritten);
+    CliRun run = Cli(step.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::set<std::string> offered = CheckTwiceCopies(PagePath(), widths);
+    if (step.rewritten) {
+      EXPECT_TRUE(offered.contains(step.rewritten));
+      EXPECT_NE(TestEnvironment::ReadFile(rewritten), before);
+    }
+  }
+  std::vector<std::string> order;
+  for (const ShownPicture& picture : ShownPictures(PagePath()))
+    order.push_back(fs::path(picture.src).filename().string());
+  EXPECT_EQ(order, (std::vector<std::string>{"photo4.jpg", "small.jpg", "photo2.jpg", "tiny.jpg", "photo5.jpg"}));
+
+  // Saved under another name, the page takes its 2x copies along.
+  CliRun saved = Cli({"save-as", Page(), (Work() / "my copy").string()});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const std::set<std::string> savedCopies = CheckTwiceCopies(Work() / "my_copy.htm", widths);
+  EXPECT_EQ(savedCopies, CheckTwiceCopies(PagePath(), widths));
+  EXPECT_TRUE(savedCopies.contains("photo4@2x.jpg"));
+  EXPECT_NE(TestEnvironment::ReadFile(Work() / "my_copy.htm").find("srcset=\"./my_copy/photo4@2x.jpg "),
+            std::string::npos);
+
+  // Turned off, a picture changed next loses its 2x copy; the others keep theirs.
+  ASSERT_EQ(Cli({"settings", "set", "HiDpiCopies", "0"}).status, 0);
+  ASSERT_EQ(Cli({"modify", Page(), "photo4.jpg", "--quality", "70"}).status, 0);
+  EXPECT_FALSE(fs::exists(Work() / "shop/photo4@2x.jpg"));
+  EXPECT_EQ(CheckTwiceCopies(PagePath(), widths, {"photo4.jpg"}).size() + 1, savedCopies.size());
+}
+
+TEST_F(CliWorkflowTest, TwiceCopiesArePublishedAndOfferedInTheAuction) {
+  ASSERT_EQ(Cli({"settings", "set", "HiDpiCopies", "1"}).status, 0);
+  CliRun made = Cli({"new", "--thumbnails", "-o", Page(), photos[0], photos[1]});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const PixelSizes widths{{"photo1.jpg", {1024, 768}}, {"photo2.jpg", {1024, 768}}};
+  const std::set<std::string> offered = CheckTwiceCopies(PagePath(), widths);
+  EXPECT_EQ(offered, (std::set<std::string>{"bfth_photo1@2x.jpg", "photo1@2x.jpg", "bfth_photo2@2x.jpg", "photo2@2x.jpg"}));
+
+  // A screen of ordinary density loads the page and its copies only.
+  std::vector<std::string> loaded{Page()};
+  for (const ShownPicture& picture : ShownPictures(PagePath()))
+    loaded.push_back((Work() / picture.src).string());
+  page::DownloadEstimate expected = page::EstimateDownloadTime(loaded, PagePath());
+  EXPECT_EQ(Cli({"estimate", Page()}).out,
+            "28k Modem: " + expected.modem28k + "\n56k Modem: " + expected.modem56k + "\nCable/DSL: " + expected.cable + "\n");
+
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  CliRun published = Cli({"publish", Page()});
+  ASSERT_EQ(published.status, 0) << published.err;
+  for (const std::string& file : offered)
+    EXPECT_EQ(TestEnvironment::ReadFile(Served() / "www/shop" / file), TestEnvironment::ReadFile(Work() / "shop" / file))
+        << file;
+
+  CliRun auction = Cli({"auction", Page()});
+  ASSERT_EQ(auction.status, 0) << auction.err;
+  std::regex srcset(R"re(srcset="([^" ]*) 2x")re");
+  std::set<std::string> addresses;
+  for (auto it = std::sregex_iterator(auction.out.begin(), auction.out.end(), srcset); it != std::sregex_iterator(); ++it)
+    addresses.insert((*it)[1]);
+  EXPECT_EQ(addresses, (std::set<std::string>{"https://example.com/~seller/shop/bfth_photo1@2x.jpg",
+                                              "https://example.com/~seller/shop/bfth_photo2@2x.jpg"}));
+  EXPECT_EQ(TestEnvironment::ReadFile(PagePath()).find("https://"), std::string::npos);
+
+  // Republishing sends the pictures that changed: the thumbnail, the large copy and their 2x copies.
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  for (const auto& [name, time] : ServerTimes(Served() / "www"))
+    fs::last_write_time(Served() / "www" / name, old);
+  ASSERT_EQ(Cli({"modify", Page(), "bfth_photo2.jpg", "--brightness", "30"}).status, 0);
+  CliRun again = Cli({"publish", Page()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  std::vector<std::string> sent;
+  for (const auto& [name, time] : ServerTimes(Served() / "www"))
+    if (time != old && !name.ends_with(".htm"))
+      sent.push_back(name);
+  EXPECT_EQ(sent, (std::vector<std::string>{"shop/bfth_photo2.jpg", "shop/bfth_photo2@2x.jpg", "shop/photo2.jpg",
+                                            "shop/photo2@2x.jpg"}));
+
+  // A picture taken off the page takes its 2x copies off the server too.
+  ASSERT_EQ(Cli({"remove", Page(), "photo1.jpg"}).status, 0);
+  ASSERT_EQ(Cli({"--yes", "publish", Page()}).status, 0);
+  EXPECT_FALSE(fs::exists(Served() / "www/shop/photo1@2x.jpg"));
+  EXPECT_FALSE(fs::exists(Served() / "www/shop/bfth_photo1@2x.jpg"));
+  EXPECT_TRUE(fs::exists(Served() / "www/shop/photo2@2x.jpg"));
 }
 
 TEST_F(CliWorkflowTest, EightBookmarksAddedAtOnceAreAllKept) {

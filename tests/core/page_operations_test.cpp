@@ -329,6 +329,43 @@ TEST_F(PageOperationsTest, TwentyOperationsCanBeUndone) {
   }
 }
 
+// The check box of the image dialogs: the page's pictures follow the setting at once,
+// thumbnails and enlarged pages included, and an edit not committed gives the page back.
+TEST_F(PageOperationsTest, TwiceCopiesFollowTheSettingAtOnce) {
+  fix.images.FollowSettings(fix.settings);
+  OpenNewPage(2);
+  const std::vector<std::string> photos{fix.Picture("a.jpg", 1024, 768), fix.Picture("b.jpg", 600, 800)};
+  {
+    EditSession edit(doc);
+    ASSERT_TRUE(AddPictures(edit, photos, AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
+    edit.Commit();
+  }
+  const std::string before = Shown();
+  EXPECT_EQ(before.find("srcset"), std::string::npos);
+  {
+    EditSession edit(doc);
+    ASSERT_TRUE(SetHiDpiCopies(edit, fix.settings, true, fix.progress).ok());
+    EXPECT_NE(Shown().find("/b@2x.jpg 2x\""), std::string::npos) << Shown();
+    EXPECT_TRUE(fs::exists(edit.ImageFolder() / "a@2x.jpg"));
+  }
+  EXPECT_TRUE(fix.settings.GetHiDpiCopies()) << "the setting is the user's choice, kept";
+  EXPECT_EQ(Shown(), before) << "not committed: the page is as it was";
+  {
+    EditSession edit(doc);
+    ASSERT_TRUE(SetThumbnails(edit, true).ok());
+    ASSERT_TRUE(SetHiDpiCopies(edit, fix.settings, true, fix.progress).ok());
+    for (const char* file : {"a@2x.jpg", "bfth_a@2x.jpg", "b@2x.jpg", "bfth_b@2x.jpg"})
+      EXPECT_TRUE(fs::exists(edit.ImageFolder() / file)) << file;
+    EXPECT_NE(TestEnvironment::ReadFile(edit.ImageFolder() / "b.htm").find("srcset=\"./b@2x.jpg "), std::string::npos);
+
+    ASSERT_TRUE(SetHiDpiCopies(edit, fix.settings, false, fix.progress).ok());
+    EXPECT_EQ(Shown().find("srcset"), std::string::npos) << Shown();
+    EXPECT_EQ(TestEnvironment::ReadFile(edit.ImageFolder() / "b.htm").find("srcset"), std::string::npos);
+    for (const char* file : {"a@2x.jpg", "bfth_a@2x.jpg", "b@2x.jpg", "bfth_b@2x.jpg"})
+      EXPECT_FALSE(fs::exists(edit.ImageFolder() / file)) << file;
+  }
+}
+
 TEST_F(PageOperationsTest, RefusalsSayWhyAndChangeNothing) {
   OpenNewPage(2);
   std::vector<std::string> photos = Photos(2);

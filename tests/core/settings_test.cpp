@@ -125,6 +125,19 @@ TEST_F(SettingsTest, UseFilePreviewFlag) {
   EXPECT_EQ(settings.Get("UseFilePreview"), "false");
 }
 
+TEST_F(SettingsTest, HiDpiCopiesIsOffUnlessTurnedOn) {
+  EXPECT_FALSE(settings.GetHiDpiCopies()) << "a missing key counts as off";
+  EXPECT_EQ(settings.Get("HiDpiCopies"), "false");
+  const std::pair<const char*, bool> cases[] = {{"1", true},  {"true", true}, {"TRUE", true}, {"0", false},
+                                                {"yes", false}, {"2", false},   {"", false}};
+  for (const auto& [text, expected] : cases) {
+    settings.Set("HiDpiCopies", text);
+    EXPECT_EQ(settings.GetHiDpiCopies(), expected) << text;
+  }
+  settings.SetHiDpiCopies(true);
+  EXPECT_EQ(settings.Get("HiDpiCopies"), "true");
+}
+
 TEST_F(SettingsTest, FirstRunIsOnlyAMissingKey) {
   EXPECT_TRUE(settings.GetFirstRun());
   settings.SetFirstRun();

@@ -31,6 +31,7 @@ using B = SettingBase;
 constexpr std::array kSettings{
     SettingInfo{"InstallLocation", K::Installer},
     SettingInfo{"UseFilePreview", K::Flag},
+    SettingInfo{"HiDpiCopies", K::Option},
     SettingInfo{"LastImageDirectory", K::Memory},
     SettingInfo{"LastImageDir", K::FolderMemory},
     SettingInfo{"LastOpenDir", K::FolderMemory},
@@ -221,6 +222,11 @@ bool JSettings::Flag(std::string_view name) const {
   return !value || EqualsIgnoringCase(*value, "true");
 }
 
+bool JSettings::Option(std::string_view name) const {
+  std::optional<std::string> value = Stored(name);
+  return value && (*value == "1" || EqualsIgnoringCase(*value, "true"));
+}
+
 std::string JSettings::DefaultPath(const SettingInfo& info) const {
   switch (info.base) {
   case SettingBase::UserData: return (UserDataFolder() / info.relativeDefault).string();
@@ -274,6 +280,7 @@ std::optional<std::string> JSettings::Get(std::string_view name) const {
   case K::Memory:
   case K::Presence: return Stored(name);
   case K::Flag: return std::string(Flag(name) ? "true" : "false");
+  case K::Option: return std::string(Option(name) ? "true" : "false");
   case K::FolderMemory: return FolderMemory(name);
   case K::Path: return ReadPath(name);
   case K::Secret: break;

@@ -12,6 +12,7 @@ namespace brimfold {
 enum class SettingKind {
   Installer,    // written by the installer only; missing means unset
   Flag,         // "true"/"false"; missing counts as true, any other text as false
+  Option,       // off unless "1" or "true"; missing counts as off
   Memory,       // remembers a user's choice; missing means unset
   FolderMemory, // remembers a folder; missing gives the documents folder, not written
   Presence,     // only whether the key exists matters
@@ -62,6 +63,10 @@ public:
 
   bool GetUseFilePreview() const { return Flag("UseFilePreview"); }
   bool SetUseFilePreview(bool on) const { return Write("UseFilePreview", on ? "true" : "false"); }
+
+  // Whether every user picture also gets a copy at twice its size for high-density screens.
+  bool GetHiDpiCopies() const { return Option("HiDpiCopies"); }
+  bool SetHiDpiCopies(bool on) const { return Write("HiDpiCopies", on ? "1" : "0"); }
 
   std::optional<std::string> GetLastImageDirectory() const { return Stored("LastImageDirectory"); }
   bool SetLastImageDirectory(const std::string& v) const { return Write("LastImageDirectory", v); }
@@ -120,6 +125,7 @@ private:
   bool Write(std::string_view name, const std::string& value) const;
   std::string FolderMemory(std::string_view name) const;
   bool Flag(std::string_view name) const;
+  bool Option(std::string_view name) const;
   std::string ReadPath(std::string_view name) const;
   std::string DefaultPath(const SettingInfo& info) const;
 

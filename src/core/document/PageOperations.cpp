@@ -401,8 +401,11 @@ Outcome ModifyPictures(EditSession& session, const std::vector<std::string>& pic
         if (pairs == 2 && StartsWithIgnoringCase(name, kThumbnailPrefix)) {
           std::string large = name.substr(kThumbnailPrefix.size());
           progress.StepItem(total, batch.title, large);
-          if (batch.apply(images, large))
+          if (batch.apply(images, large)) {
             regenerate(large);
+            // Its enlarged page offers the 2x copy as the copy now has it (or not).
+            page.WriteEnlargedPage(large, session.ImageFolder());
+          }
         }
       }
       if (any && batch.changesSize)
@@ -434,6 +437,42 @@ Outcome SetThumbnails(EditSession& session, bool on) {
     page.SetDirty(true);
   });
   return Outcome::Done();
+}
+
+Outcome SetHiDpiCopies(EditSession& session, const JSettings& settings, bool on, Progress& progress) {
+  if (!settings.SetHiDpiCopies(on))
+    return Outcome::Failed("the setting could not be stored");
+  if (!session.Active())
+    return Outcome::Done();
+  JImageManager& images = session.Doc().Images();
+  const std::string folder = session.ImageFolder().string();
+  Outcome outcome;
+  session.Run([&](page::JHtmlPage& page, const fs::path&) {
+    const bool thumbnails = page.IsThumbnailMode();
+    const std::vector<std::string> slots = SlotNames(session.Host());
+    const int total = static_cast<int>(slots.size());
+    progress.Start(total, "Processing");
+    for (const std::string& slot : slots) {
+      progress.StepItem(total, "Processing", WithoutThumbnailPrefix(slot));
+      // In thumbnail mode the slot shows the thumbnail; its enlarged page shows the large copy.
+      std::vector<std::string> names{slot};
+      if (thumbnails && StartsWithIgnoringCase(slot, kThumbnailPrefix))
+        names.push_back(WithoutThumbnailPrefix(slot));
+      for (const std::string& name : names)
+        if (images.Find(name) && !images.Regenerate(name, folder))
+          outcome.files.push_back({name, FileOutcome::Result::Refused, WithoutThumbnailPrefix(name),
+                                   "the copy could not be written"});
+      if (thumbnails)
+        page.WriteEnlargedPage(WithoutThumbnailPrefix(slot), session.ImageFolder());
+    }
+    progress.End();
+    page.Relink();
+  });
+  if (!outcome.files.empty()) {
+    outcome.kind = Outcome::Kind::Failed;
+    outcome.message = "a picture copy could not be written";
+  }
+  return outcome;
 }
 
 } // namespace brimfold

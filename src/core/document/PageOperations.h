@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Progress.h"
+#include "base/Settings.h"
 #include "base/Prompter.h"
 #include "document/EditSession.h"
 #include "document/Outcome.h"
@@ -87,6 +88,11 @@ Outcome ModifyPictures(EditSession& session, const std::vector<std::string>& pic
                        const std::function<void(const std::string&)>& changed = {});
 
 Outcome SetThumbnails(EditSession& session, bool on);
+
+// Stores the "HiDpiCopies" setting and brings the page's user pictures in line with it
+// at once: each copy is written again with its 2x copy (on) or without one (off), and
+// the page's srcsets and enlarged pages follow.
+Outcome SetHiDpiCopies(EditSession& session, const JSettings& settings, bool on, Progress& progress);
 
 // The page's user pictures by their page names, in page order.
 std::vector<std::string> UserPictureNames(EditSession& session);

@@ -6,6 +6,7 @@
 #include "base/SaveStage.h"
 #include "document/SaveAsName.h"
 #include "base/TempFolder.h"
+#include "images/ImageRecord.h"
 #include "page/ImageSidecar.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <set>
 
 namespace brimfold {
 namespace fs = std::filesystem;
@@ -187,6 +189,20 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
       }
       failed = true;
     }
+  }
+  // A 2x copy that the page no longer offers (its picture was written again without
+  // one) does not stay beside the picture.
+  std::set<std::string> listed;
+  for (const std::string& entry : files)
+    listed.insert(ToLowerAscii(FileNameOf(entry)));
+  for (const std::string& entry : files) {
+    const std::string name = FileNameOf(entry);
+    if (name.empty() || HiDpiBaseName(name) || listed.contains(ToLowerAscii(HiDpiName(name))))
+      continue;
+    const fs::path stale = destImages / HiDpiName(name);
+    std::error_code error;
+    if (fs::is_regular_file(stale, error) && !m_images.IsSource(stale.string()))
+      fs::remove(stale, error);
   }
   m_progress.End();
   return !failed;

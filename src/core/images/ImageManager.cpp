@@ -47,6 +47,62 @@ CopySpec SpecFor(const ImageRecord& record, std::uint32_t sourceWidth, std::uint
   return copy;
 }
 
+// The 2x copy of `copy`: twice its size, or as much as the source (upright size
+// given) has when that is less; nothing when the source has no more pixels than the copy.
+std::optional<CopySpec> HiDpiSpec(const CopySpec& copy, std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
+  if (copy.rotation == 90 || copy.rotation == 270)
+    std::swap(sourceWidth, sourceHeight);
+  const std::uint64_t width = copy.width;
+  const std::uint64_t height = copy.height;
+  CopySpec twice = copy;
+  if (2 * width <= sourceWidth && 2 * height <= sourceHeight) {
+    twice.width = static_cast<std::uint32_t>(2 * width);
+    twice.height = static_cast<std::uint32_t>(2 * height);
+  } else if (std::uint64_t{sourceWidth} * height <= std::uint64_t{sourceHeight} * width) {
+    twice.width = sourceWidth;
+    twice.height = static_cast<std::uint32_t>(std::min<std::uint64_t>(height * sourceWidth / width, sourceHeight));
+  } else {
+    twice.height = sourceHeight;
+    twice.width = static_cast<std::uint32_t>(std::min<std::uint64_t>(width * sourceHeight / height, sourceWidth));
+  }
+  if (twice.width <= copy.width || twice.height < copy.height)
+    return std::nullopt;
+  return twice;
+}
+
+// What one decode renders for copies of one source: the 2x copies first, so that each
+// 1x copy resamples from its own 2x copy rather than from the larger decode.
+struct RenderPlan {
+  std::vector<CopySpec> specs;
+  std::vector<std::size_t> single;               // per copy, its spec
+  std::vector<std::optional<std::size_t>> twice; // per copy, its 2x copy's spec
+};
+
+RenderPlan PlanRender(const std::vector<CopySpec>& copies, const std::vector<bool>& withTwice,
+                      std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
+  RenderPlan plan;
+  plan.twice.resize(copies.size());
+  for (std::size_t i = 0; i < copies.size(); ++i)
+    if (withTwice[i])
+      if (std::optional<CopySpec> twice = HiDpiSpec(copies[i], sourceWidth, sourceHeight)) {
+        plan.twice[i] = plan.specs.size();
+        plan.specs.push_back(*twice);
+      }
+  for (const CopySpec& copy : copies) {
+    plan.single.push_back(plan.specs.size());
+    plan.specs.push_back(copy);
+  }
+  return plan;
+}
+
+// Placeholder pictures stand in empty slots; only the user's pictures get 2x copies.
+bool WantsTwice(bool hiDpi, std::string_view copyName) { return hiDpi && !IsPlaceholderPictureName(copyName); }
+
+std::string HiDpiPathOf(const std::string& copyPath) {
+  const std::size_t nameAt = copyPath.rfind('/') + 1; // 0 without a folder
+  return copyPath.substr(0, nameAt) + HiDpiName(std::string_view(copyPath).substr(nameAt));
+}
+
 struct NewRecords {
   ImageRecord main;
   std::optional<ImageRecord> thumbnail;
@@ -153,16 +209,20 @@ JImageManager::WriteResult JImageManager::WriteCopies(
     const std::vector<ImageRecord*>& records, std::optional<std::pair<std::uint32_t, std::uint32_t>> exactSize) {
   const std::string& source = records.front()->sourcePath;
   const auto [width, height] = SourceSize(source);
-  std::vector<CopySpec> specs;
+  const bool hiDpi = HiDpiCopies();
+  std::vector<CopySpec> copies;
+  std::vector<bool> withTwice;
   for (ImageRecord* record : records) {
     CopySpec copy = SpecFor(*record, width, height);
     if (exactSize) {
       copy.width = std::max(exactSize->first, 1u);
       copy.height = std::max(exactSize->second, 1u);
     }
-    specs.push_back(copy);
+    copies.push_back(copy);
+    withTwice.push_back(WantsTwice(hiDpi, FileNameOf(record->outputPath)));
   }
-  RenderKey key = MakeKey(source, specs);
+  const RenderPlan plan = PlanRender(copies, withTwice, width, height);
+  RenderKey key = MakeKey(source, plan.specs);
   std::optional<Rendered> rendered;
   if (auto pending = m_prepared.find(source); pending != m_prepared.end()) {
     std::future<PreparedRender> future = std::move(pending->second);
@@ -177,7 +237,7 @@ JImageManager::WriteResult JImageManager::WriteCopies(
     }
   }
   if (!rendered)
-    rendered = RenderFile(source, specs);
+    rendered = RenderFile(source, plan.specs);
 
   WriteResult result;
   result.written.assign(records.size(), false);
@@ -187,9 +247,19 @@ JImageManager::WriteResult JImageManager::WriteCopies(
   }
   for (std::size_t i = 0; i < records.size(); ++i) {
     ImageRecord& record = *records[i];
-    record.outWidth = specs[i].width;
-    record.outHeight = specs[i].height;
-    result.written[i] = WriteFile(record.outputPath, rendered->copies.jpegs[i], source);
+    record.outWidth = copies[i].width;
+    record.outHeight = copies[i].height;
+    result.written[i] = WriteFile(record.outputPath, rendered->copies.jpegs[plan.single[i]], source);
+    if (record.outputPath.empty())
+      continue;
+    // A 2x copy exists only beside the 1x copy it was made with.
+    const std::string twicePath = HiDpiPathOf(record.outputPath);
+    const bool twiceWritten =
+        result.written[i] && plan.twice[i] && WriteFile(twicePath, rendered->copies.jpegs[*plan.twice[i]], source);
+    if (!twiceWritten && !IsSourceFile(twicePath, source)) {
+      std::error_code error;
+      fs::remove(twicePath, error);
+    }
   }
   return result;
 }
@@ -291,6 +361,8 @@ bool JImageManager::RenameImage(std::string_view name, std::string_view newName,
       moved.outputPath = JoinPath(folder, prefix, newName);
       std::error_code error;
       fs::rename(JoinPath(folder, "", FileNameOf(record->outputPath)), moved.outputPath, error);
+      fs::rename(JoinPath(folder, "", HiDpiName(FileNameOf(record->outputPath))), HiDpiPathOf(moved.outputPath),
+                 error);
     }
     m_images.RemoveKey(oldKey);
     m_images.SetAt(newKey, std::move(moved));
@@ -351,19 +423,24 @@ void JImageManager::PrepareImages(const std::vector<std::string>& paths, std::st
   if (!m_pool)
     m_pool = std::make_unique<JRenderPool>();
   const std::string folderText(folder);
+  const bool hiDpi = HiDpiCopies();
   for (const std::string& path : paths) {
     // A render already under way for this source serves (or, if its inputs changed, is redone in place).
     if (m_prepared.contains(path))
       continue;
-    m_prepared[path] = m_pool->Submit([path, folderText, thumbnails] {
+    m_prepared[path] = m_pool->Submit([path, folderText, thumbnails, hiDpi] {
       const auto [width, height] = SourceSize(path);
       const std::string name = NormalizeImageName(FileNameOf(path));
       NewRecords planned = PlanNewRecords(path, name, folderText, thumbnails, width, height);
-      std::vector<CopySpec> specs{SpecFor(planned.main, width, height)};
-      if (planned.thumbnail)
-        specs.push_back(SpecFor(*planned.thumbnail, width, height));
-      PreparedRender prepared{MakeKey(path, specs), {}};
-      prepared.rendered = RenderFile(path, specs);
+      std::vector<CopySpec> copies{SpecFor(planned.main, width, height)};
+      std::vector<bool> withTwice{WantsTwice(hiDpi, FileNameOf(planned.main.outputPath))};
+      if (planned.thumbnail) {
+        copies.push_back(SpecFor(*planned.thumbnail, width, height));
+        withTwice.push_back(WantsTwice(hiDpi, FileNameOf(planned.thumbnail->outputPath)));
+      }
+      const RenderPlan plan = PlanRender(copies, withTwice, width, height);
+      PreparedRender prepared{MakeKey(path, plan.specs), {}};
+      prepared.rendered = RenderFile(path, plan.specs);
       return prepared;
     });
   }

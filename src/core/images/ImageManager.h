@@ -4,6 +4,7 @@
 #include "images/ImageRecord.h"
 #include "images/PictureProblem.h"
 #include "base/NameToImage.h"
+#include "base/Settings.h"
 #include "images/RenderPool.h"
 
 #include <cstdint>
@@ -27,6 +28,14 @@ public:
   ~JImageManager();
   JImageManager(const JImageManager&) = delete;
   JImageManager& operator=(const JImageManager&) = delete;
+
+  // Every copy written from now on follows the "HiDpiCopies" setting of `settings`
+  // (read at each write): when it is on, each user picture's copy gets a 2x copy
+  // beside it (HiDpiName), at twice its size but never larger than the source;
+  // when it is off, writing a copy removes its 2x copy. Without settings there are
+  // no 2x copies. `settings` must outlive the manager.
+  void FollowSettings(const JSettings& settings) { m_settings = &settings; }
+  bool HiDpiCopies() const { return m_settings && m_settings->GetHiDpiCopies(); }
 
   // Registers the source at `path` under its normalised file name and, with a
   // folder, writes its copy there (and, with thumbnails, the "bfth_" copy). `path`
@@ -109,7 +118,8 @@ private:
 
   // Writes the copies of records that share one source from one decode; each
   // record's outWidth/outHeight are set and its write's success returned. A source
-  // that does not decode writes nothing and changes no record.
+  // that does not decode writes nothing and changes no record. The records' 2x
+  // copies are written or removed as HiDpiCopies says.
   WriteResult WriteCopies(const std::vector<ImageRecord*>& records,
                           std::optional<std::pair<std::uint32_t, std::uint32_t>> exactSize = {});
   [[nodiscard]] bool WriteFile(const std::string& outputPath, const std::optional<std::string>& jpeg,
@@ -137,6 +147,7 @@ private:
   std::optional<JNameToImage<ImageRecord>> m_saved;
   std::unordered_map<std::string, std::future<PreparedRender>> m_prepared;
   std::unique_ptr<JRenderPool> m_pool; // started by the first PrepareImages
+  const JSettings* m_settings = nullptr;
 };
 
 } // namespace brimfold

@@ -1,5 +1,7 @@
 #include "images/ImageRecord.h"
 
+#include "base/AsciiCase.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -13,6 +15,32 @@ std::string WithoutThumbnailPrefix(std::string_view name) {
                                              std::tolower(static_cast<unsigned char>(b)); }))
     name.remove_prefix(kThumbnailPrefix.size());
   return std::string(name);
+}
+
+namespace {
+constexpr std::string_view kHiDpiMark = "@2x";
+} // namespace
+
+std::string HiDpiName(std::string_view name) {
+  std::string result(name);
+  std::size_t dot = result.rfind('.');
+  result.insert(dot == std::string::npos ? result.size() : dot, kHiDpiMark);
+  return result;
+}
+
+std::optional<std::string> HiDpiBaseName(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  std::size_t end = dot == std::string_view::npos ? name.size() : dot;
+  if (end < kHiDpiMark.size() + 1 || name.substr(end - kHiDpiMark.size(), kHiDpiMark.size()) != kHiDpiMark)
+    return std::nullopt;
+  std::string base(name);
+  base.erase(end - kHiDpiMark.size(), kHiDpiMark.size());
+  return base;
+}
+
+bool IsPlaceholderPictureName(std::string_view name) {
+  std::string plain = WithoutThumbnailPrefix(name);
+  return EqualsIgnoringCase(plain, "placeholder.jpg") || EqualsIgnoringCase(plain, "additionalimages.jpg");
 }
 
 std::string NormalizeImageName(std::string_view nameOrPath) {

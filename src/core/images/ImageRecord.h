@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,18 @@ std::string NormalizeImageName(std::string_view nameOrPath);
 // A file name without its thumbnail prefix ("bfth_lamp.jpg" gives "lamp.jpg"), ignoring
 // case as picture names do.
 std::string WithoutThumbnailPrefix(std::string_view name);
+
+// The 2x copy of a page picture for high-density screens is named after its copy with
+// "@2x" before the extension ("lamp.jpg" gives "lamp@2x.jpg", "bfth_lamp.jpg" gives
+// "bfth_lamp@2x.jpg"). NormalizeImageName never keeps an "@", so no picture's own copy
+// can take that name.
+std::string HiDpiName(std::string_view name);
+// The name of the copy whose 2x copy `name` is ("lamp@2x.jpg" gives "lamp.jpg"); nothing
+// for any other name.
+std::optional<std::string> HiDpiBaseName(std::string_view name);
+
+// The placeholder pictures that stand in empty slots; they are not the user's pictures.
+bool IsPlaceholderPictureName(std::string_view name);
 
 // The size factor that brings `side` (after the cap factor) down to `limit`;
 // 1 when it already fits, since pictures are never enlarged.

@@ -1,6 +1,7 @@
 #include "page/DownloadEstimate.h"
 
 #include "base/Paths.h"
+#include "images/ImageRecord.h"
 #include "page/DomNode.h"
 
 #include <cstdio>
@@ -28,8 +29,13 @@ std::string TimeText(int seconds) {
 
 DownloadEstimate EstimateDownloadTime(const std::vector<std::string>& paths, const std::filesystem::path& pagePath) {
   std::set<std::string> seenNames;
+  // A screen of ordinary density loads the copies, not the 2x copies offered beside them.
+  std::set<std::string> listedNames;
+  for (const std::string& path : paths) listedNames.insert(ToLowerAscii(FileNameOf(path)));
   std::uintmax_t bytes = 0;
   for (const std::string& path : paths) {
+    if (std::optional<std::string> single = HiDpiBaseName(ToLowerAscii(FileNameOf(path))))
+      if (listedNames.contains(*single)) continue;
     // Names compare ignoring case; the file is opened by its own spelling.
     std::string lower = ToLowerAscii(path);
     if (lower.find("placeholder.jpg") != std::string::npos || lower.find("additionalimages.jpg") != std::string::npos)

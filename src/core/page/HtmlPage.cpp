@@ -3,6 +3,7 @@
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "base/Paths.h"
+#include "images/ImageDecoder.h"
 #include "images/ImageRecord.h"
 #include "page/BlockGrowth.h"
 #include "page/MarkupText.h"
@@ -11,6 +12,7 @@
 #include "page/PageStyle.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 #include <cstdlib>
 
@@ -42,6 +44,21 @@ std::string AddressFileName(std::string_view address) {
 std::string AddressToPath(std::string_view address) {
   return address.substr(0, 5) == "file:" || address.substr(0, 5) == "FILE:" ? PageAddressToPath(address)
                                                                              : DecodeAddress(address);
+}
+
+// The addresses a srcset names, one per candidate.
+std::vector<std::string> SrcsetAddresses(std::string_view srcset) {
+  std::vector<std::string> addresses;
+  while (!srcset.empty()) {
+    std::size_t comma = srcset.find(',');
+    std::string_view candidate = srcset.substr(0, comma);
+    srcset.remove_prefix(comma == std::string_view::npos ? srcset.size() : comma + 1);
+    std::size_t begin = candidate.find_first_not_of(" \t\n\r\f");
+    if (begin == std::string_view::npos) continue;
+    candidate.remove_prefix(begin);
+    addresses.emplace_back(candidate.substr(0, candidate.find_first_of(" \t\n\r\f")));
+  }
+  return addresses;
 }
 
 bool IsImageSlot(const Node& node) {
@@ -144,6 +161,41 @@ std::filesystem::path JHtmlPage::ImageFolderPath() const {
 bool JHtmlPage::ActsOnAddress(std::string_view address) const {
   if (!m_serverBase.empty() && address.find(m_serverBase) != std::string_view::npos) return true;
   return !IsWebAddress(address);
+}
+
+std::optional<std::string> JHtmlPage::HiDpiSrcset(std::string_view name, std::string_view folderBase) const {
+  if (IsPlaceholderPictureName(name)) return std::nullopt;
+  const std::string twiceName = HiDpiName(name);
+  const std::filesystem::path folder = ImageFolderPath();
+  std::optional<SourceInfo> twice = ProbeImageFile((folder / twiceName).string());
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  m_images.GetImageSize((folder / std::string(name)).string(), width, height);
+  if (!twice || width == 0 || twice->width <= width) return std::nullopt;
+  std::string density = "2";
+  if (twice->width != 2 * width) {
+    // A source smaller than twice the copy gave what it had; the browser then sizes the
+    // picture by this density, so it shows as large as the copy.
+    char text[16];
+    auto end = std::to_chars(text, text + sizeof text, static_cast<double>(twice->width) / width,
+                             std::chars_format::fixed, 3).ptr;
+    density.assign(text, end);
+    density.erase(density.find_last_not_of('0') + 1);
+    if (density.back() == '.') density.pop_back();
+  }
+  // "@" needs no escape in a path; the name around it is escaped as usual.
+  return JoinAddress(folderBase, HiDpiName(EncodeAddress(name))) + " " + density + "x";
+}
+
+void JHtmlPage::OfferHiDpiCopy(Node& img, std::string_view folderBase) const {
+  std::optional<std::string> srcset;
+  if (HasBFIDContaining(img, "UI"))
+    if (std::optional<std::string> src = img.GetAttribute("src"))
+      srcset = HiDpiSrcset(AddressFileName(*src), folderBase);
+  if (srcset)
+    img.SetAttribute("srcset", *srcset);
+  else
+    img.RemoveAttribute("srcset");
 }
 
 bool JHtmlPage::PrepareForImages() {
@@ -286,7 +338,12 @@ void JHtmlPage::Relink(const std::optional<std::string>& base) {
     element.SetAttribute(attribute, JoinAddress(folder, EncodeAddress(name)));
   };
   for (Node* element : m_doc.AllElements()) {
-    if (element->IsTag("img")) relink(*element, "src");
+    if (element->IsTag("img")) {
+      // Decided before the relinking, which may make the address a web address.
+      const bool ours = IsImageSlot(*element) && ActsOnAddress(element->GetAttribute("src").value_or(""));
+      relink(*element, "src");
+      if (ours) OfferHiDpiCopy(*element, folder);
+    }
     if (HasBFIDContaining(*element, "TL")) relink(*element, "href");
     if (element->HasAttribute("background")) relink(*element, "background");
   }
@@ -364,6 +421,10 @@ bool JHtmlPage::CollectImageFiles(ImageSelection which, std::vector<std::string>
     std::optional<std::string> src = element->GetAttribute("src");
     if (!wanted || !src || src->empty() || !ActsOnAddress(*src)) continue;
     files.push_back(AddressToPath(*src));
+    // The 2x copies travel with the page wherever all its files go.
+    if (everyImage && IsImageSlot(*element))
+      for (const std::string& address : SrcsetAddresses(element->GetAttribute("srcset").value_or("")))
+        if (!address.empty() && ActsOnAddress(address)) files.push_back(AddressToPath(address));
     if (which == ImageSelection::EveryWithEnlarged && IsImageSlot(*element)) {
       std::string_view address = *src;
       std::size_t slash = address.find_last_of("/\\");
@@ -372,6 +433,8 @@ bool JHtmlPage::CollectImageFiles(ImageSelection which, std::vector<std::string>
       if (name.rfind("bfth_", 0) == 0) name.erase(0, 5);
       files.push_back(AddressToPath(folder) + StemOf(name) + ".htm");
       files.push_back(AddressToPath(folder) + name);
+      // The enlarged page offers the picture's 2x copy when it has one (WriteEnlargedPage).
+      if (HiDpiSrcset(name, ".")) files.push_back(AddressToPath(folder) + HiDpiName(name));
     }
   }
   if (everyImage)
@@ -415,6 +478,7 @@ bool JHtmlPage::ReplaceSlotPicture(Node& img, std::string newPicturePath, bool t
   std::string reference = ImageFolderReference();
   img.SetAttribute("src", JoinAddress(reference, std::string(thumbnails ? kThumbnailPrefix : "") + EncodeAddress(newName)));
   if (markAsPlaceholder) SetBFID(img, "PH");
+  OfferHiDpiCopy(img, reference);
   if (thumbnails)
     if (Node* link = FindAncestorWithBFID("TL", img))
       link->SetAttribute("href", JoinAddress(reference, EncodeAddress(StemOf(newName) + ".htm")));
@@ -443,6 +507,8 @@ bool JHtmlPage::RenamePicture(std::string_view name, std::string_view newName,
         element->SetAttribute("src", JoinAddress(reference, EncodeAddress(std::string(newName))));
       else if (EqualsIgnoringCase(file, thumbnail))
         element->SetAttribute("src", JoinAddress(reference, std::string(kThumbnailPrefix) + EncodeAddress(std::string(newName))));
+      if (IsImageSlot(*element) && (EqualsIgnoringCase(file, name) || EqualsIgnoringCase(file, thumbnail)))
+        OfferHiDpiCopy(*element, reference);
     }
     if (HasBFIDContaining(*element, "TL") &&
         EqualsIgnoringCase(AddressFileName(element->GetAttribute("href").value_or("")), oldPage)) {

@@ -145,6 +145,10 @@ public:
   // Thumbnail mode.
   void ThumbnailsOn(const std::filesystem::path& imageFolder);
   void ThumbnailsOff();
+  // The srcset that offers the 2x copy of the user picture whose copy is `name`, when
+  // the image folder holds one: its address under `folderBase` and its density ("2x",
+  // or less where the source had fewer pixels). Nothing otherwise.
+  std::optional<std::string> HiDpiSrcset(std::string_view name, std::string_view folderBase) const;
   // Writes the enlarged-image page of a picture (path or file name) into `imageFolder`.
   bool WriteEnlargedPage(std::string_view picture, const std::filesystem::path& imageFolder) const;
   // The thumbnail link of a picture, with absolute addresses that the next relinking makes relative.
@@ -169,6 +173,9 @@ private:
   bool ReplaceSlotPicture(Node& img, std::string newPicturePath, bool thumbnails,
                           const std::filesystem::path& imageFolder, bool markAsPlaceholder);
   bool ActsOnAddress(std::string_view address) const;
+  // Gives a user picture's slot the srcset of its 2x copy, and takes it from a slot
+  // whose picture has none or that shows a placeholder. The slot's address is the page's own.
+  void OfferHiDpiCopy(Node& img, std::string_view folderBase) const;
   void Touch() { ++m_revision; }
   std::string PageBaseName() const;
   // Forgets `forget` and adds one picture; its path becomes "./" + normalised name. Returns that

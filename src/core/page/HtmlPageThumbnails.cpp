@@ -40,7 +40,8 @@ std::size_t ClearBodyAttribute(std::string& text, std::string_view attribute) {
 bool JHtmlPage::WriteEnlargedPage(std::string_view picture, const std::filesystem::path& imageFolder) const {
   std::string name = FileNameOf(picture);
   if (name.empty()) return false;
-  return WriteFileAtomically(EnlargedImagePagePath(imageFolder, StemOf(name)), EnlargedImagePageText(m_doc, name));
+  std::string srcset = HiDpiSrcset(name, ".").value_or("");
+  return WriteFileAtomically(EnlargedImagePagePath(imageFolder, StemOf(name)), EnlargedImagePageText(m_doc, name, srcset));
 }
 
 std::string JHtmlPage::BuildThumbnailLink(std::string_view picture, bool userImage) const {

@@ -37,12 +37,13 @@ std::string PlainImageMarkup(std::string_view imageRole, std::string_view imageA
 
 std::string EnlargedImagePageText(const std::optional<std::string>& bodyBgColor,
                                   const std::optional<std::string>& bodyBackgroundFileName,
-                                  std::string_view imageFileName) {
+                                  std::string_view imageFileName, std::string_view imageSrcset) {
   std::string bodyAttributes;
   if (bodyBgColor) bodyAttributes += "bgColor=" + *bodyBgColor + " ";
   if (bodyBackgroundFileName) bodyAttributes += "background=./" + *bodyBackgroundFileName + " ";
   std::string bodyText = "<div ALIGN=CENTER>\n\t\t\t <img BFID=\"" + std::string(ImageRoleForFile(imageFileName)) +
                          "\" src=\"./" + std::string(imageFileName) +
+                         (imageSrcset.empty() ? "" : "\" srcset=\"" + std::string(imageSrcset)) +
                          "\"><a href=\"javascript:history.go(-1)\">\t\t\t <br><b><font face=\"Tahoma\" "
                          "size=\"4\">Previous Page</font></b></a></div>\n";
   return "<HTML>\n <HEAD> \n<TITLE>Enlarged Image Window</TITLE>\n" + ViewportMetaMarkup() + "\n" + PhoneStyleMarkup() +
@@ -50,7 +51,8 @@ std::string EnlargedImagePageText(const std::optional<std::string>& bodyBgColor,
          " BFID=\"LT\">\n" + bodyText + "</BODY>\n</HTML>\n ";
 }
 
-std::string EnlargedImagePageText(const Document& page, std::string_view imageFileName) {
+std::string EnlargedImagePageText(const Document& page, std::string_view imageFileName,
+                                  std::string_view imageSrcset) {
   std::optional<std::string> color;
   std::optional<std::string> background;
   if (const Node* body = page.Body()) {
@@ -60,7 +62,7 @@ std::string EnlargedImagePageText(const Document& page, std::string_view imageFi
       background = slash == std::string::npos ? *address : address->substr(slash + 1);
     }
   }
-  return EnlargedImagePageText(color, background, imageFileName);
+  return EnlargedImagePageText(color, background, imageFileName, imageSrcset);
 }
 
 std::filesystem::path EnlargedImagePagePath(const std::filesystem::path& imageFolder, std::string_view imageBaseName) {

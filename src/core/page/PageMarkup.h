@@ -21,13 +21,15 @@ std::string PlainImageMarkup(std::string_view imageRole, std::string_view imageA
 
 // The text of an enlarged-image page for the picture file `imageFileName`. The
 // body carries the page body's background colour and background image (its
-// file name) when the page has them.
+// file name) when the page has them; a non-empty `imageSrcset` is the picture's
+// srcset (its 2x copy for high-density screens).
 std::string EnlargedImagePageText(const std::optional<std::string>& bodyBgColor,
                                   const std::optional<std::string>& bodyBackgroundFileName,
-                                  std::string_view imageFileName);
+                                  std::string_view imageFileName, std::string_view imageSrcset = {});
 // The same with the colour and background image read from `page`'s body
 // ("bgcolor" and the file name of "background", when present).
-std::string EnlargedImagePageText(const Document& page, std::string_view imageFileName);
+std::string EnlargedImagePageText(const Document& page, std::string_view imageFileName,
+                                  std::string_view imageSrcset = {});
 // Where the enlarged page of a picture goes: image folder / base name + ".htm".
 std::filesystem::path EnlargedImagePagePath(const std::filesystem::path& imageFolder, std::string_view imageBaseName);
 

@@ -114,6 +114,7 @@ bool CShowloomApp::InitInstance() {
   m_instance.emplace(StartInstance(m_settings->GetTempDir()));
   Create("temp folder");
   m_images = std::make_unique<JImageManager>();
+  m_images->FollowSettings(*m_settings);
   Create("image manager");
   m_icons = std::make_unique<JIconCache>();
   m_icons->Init(m_settings->GetDefaultTemplate());

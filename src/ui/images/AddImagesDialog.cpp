@@ -16,6 +16,7 @@
 #include "page/HtmlPage.h"
 #include "base/Progress.h"
 
+#include <QCheckBox>
 #include <QFileSystemModel>
 #include <QFont>
 #include <QHeaderView>
@@ -174,6 +175,8 @@ void JAddImagesDialog::BuildControls() {
   anchor(ok, {452, 484, 80, 28}, {50, 100}, {});
   anchor(cancel, {540, 484, 80, 28}, {50, 100}, {});
   anchor(help, {628, 484, 80, 28}, {50, 100}, {});
+  QCheckBox* hiDpi = MakeHiDpiCheckBox(m_services, this, [this] { return m_session ? &*m_session : nullptr; });
+  anchor(hiDpi, {8, 488, 400, 22}, {0, 100}, {});
   setMinimumSize(m_designSize);
   resize(m_designSize);
   m_folderList->Create(344);
@@ -214,6 +217,7 @@ bool JAddImagesDialog::BeginSession() {
   }
   m_inSession = true;
   m_batch = false;
+  SyncHiDpiCheckBox(*this, m_services.settings);
   if (m_services.profile)
     RestorePlacement(*this, *m_services.profile, "AddImages");
 

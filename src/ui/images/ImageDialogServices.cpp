@@ -1,10 +1,13 @@
 #include "ImageDialogServices.h"
 
 #include "document/PageHost.h"
+#include "document/PageOperations.h"
 #include "base/Paths.h"
 #include "base/Settings.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
+#include <QSignalBlocker>
 #include <QUrl>
 
 #include <filesystem>
@@ -18,6 +21,29 @@ void OpenImageHelp(const ImageDialogServices& services) {
     services.openHelp(page.string());
   else
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+}
+
+QCheckBox* MakeHiDpiCheckBox(const ImageDialogServices& services, QWidget* parent,
+                             std::function<EditSession*()> session) {
+  auto* box = new QCheckBox(QStringLiteral("Sharp copies for high-density screens"), parent);
+  box->setObjectName(QStringLiteral("HiDpiCopies"));
+  box->setToolTip(QStringLiteral("Also writes every picture at twice its size, for phones and other screens "
+                                 "of high pixel density"));
+  box->setChecked(services.settings.GetHiDpiCopies());
+  QObject::connect(box, &QCheckBox::toggled, parent, [&services = services, session = std::move(session)](bool on) {
+    if (EditSession* edit = session())
+      SetHiDpiCopies(*edit, services.settings, on, services.progress);
+    else
+      services.settings.SetHiDpiCopies(on);
+  });
+  return box;
+}
+
+void SyncHiDpiCheckBox(QWidget& dialog, const JSettings& settings) {
+  if (auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("HiDpiCopies"))) {
+    QSignalBlocker quiet(box);
+    box->setChecked(settings.GetHiDpiCopies());
+  }
 }
 
 std::vector<std::string> PageImagePaths(const PageHost& host) {

@@ -5,8 +5,12 @@
 
 #include <vector>
 
+class QCheckBox;
+class QWidget;
+
 namespace brimfold {
 class CShowloomDoc;
+class EditSession;
 class PageHost;
 class JImageManager;
 class JSettings;
@@ -41,6 +45,13 @@ void OpenImageHelp(const ImageDialogServices& services);
 // The files of the page's user pictures in page order, as plain paths (the page
 // refers to them relative to its own folder).
 std::vector<std::string> PageImagePaths(const PageHost& host);
+// The check box of the "HiDpiCopies" setting (2x copies for high-density screens),
+// set from the setting. Ticking it stores the setting and, while `session` gives an
+// edit session, brings the page's pictures in line at once.
+QCheckBox* MakeHiDpiCheckBox(const ImageDialogServices& services, QWidget* parent,
+                             std::function<EditSession*()> session);
+// Sets the dialog's check box of that setting from the setting, without acting on it.
+void SyncHiDpiCheckBox(QWidget& dialog, const JSettings& settings);
 // The name with the thumbnail prefix "bfth_" removed from its file name.
 std::string WithoutThumbPrefix(const std::string& pathOrName);
 

@@ -12,6 +12,7 @@
 #include "page/HtmlPage.h"
 #include "base/Progress.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -174,6 +175,9 @@ void JManipImagesDlg::BuildControls() {
     m_estimate[static_cast<std::size_t>(i)] = label(QStringLiteral("0 Sec"), {500, 224 + 24 * i, 120, 20});
   }
 
+  QCheckBox* hiDpi = MakeHiDpiCheckBox(m_services, this, [this] { return m_session ? &*m_session : nullptr; });
+  hiDpi->setGeometry(360, 312, 312, 22);
+
   QPushButton* ok = button("OK", {416, 404, 80, 28});
   QPushButton* cancel = button("Cancel", {502, 404, 80, 28});
   QPushButton* help = button("Help", {588, 404, 80, 28});
@@ -212,6 +216,7 @@ bool JManipImagesDlg::BeginSession() {
   std::optional<std::string> selected = host->GetSelectedImage();
   m_initialImage = selected ? FileNameOf(PageAddressToPath(*selected)) : std::string();
   m_pageFolder = m_session->ImageFolder().string();
+  SyncHiDpiCheckBox(*this, m_services.settings);
   m_list->ClearAll();
   m_list->Fill(files);
   m_inSession = true;

@@ -10,8 +10,10 @@
 #include "PhonePictures.h"
 #include "ProfileIni.h"
 #include "page/ElementPath.h"
+#include "page/DomWriter.h"
 #include "page/HtmlPage.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QImageReader>
@@ -473,6 +475,38 @@ private slots:
     QCOMPARE(a, 81u);
     QCOMPARE(b, 81u);
     dialog.accept();
+  }
+
+  // The check box of both dialogs stores the setting and brings the page's pictures in line at once.
+  void HiDpiCheckBoxTurnsTwiceCopiesOnAndOff() {
+    ImageUiFixture f;
+    f.images.FollowSettings(f.settings);
+    f.Photo("a.jpg", 1024, 768);
+    AddThroughDialog(f, f.photos, {"a.jpg"});
+    auto offered = [&] { return page::Serialize(f.host.Page()->Doc()).find("a@2x.jpg 2x") != std::string::npos; };
+    QVERIFY(!offered());
+
+    JAddImagesDialog add(f.Services());
+    QVERIFY(add.BeginSession());
+    auto* addBox = add.findChild<QCheckBox*>(QStringLiteral("HiDpiCopies"));
+    QVERIFY(addBox);
+    QVERIFY(!addBox->isChecked());
+    addBox->click();
+    QVERIFY(f.settings.GetHiDpiCopies());
+    add.accept();
+    QVERIFY(offered());
+    QVERIFY(fs::exists(fs::path(f.doc.WorkImages()) / "a@2x.jpg"));
+
+    JManipImagesDlg modify(f.Services());
+    QVERIFY(modify.BeginSession());
+    auto* modifyBox = modify.findChild<QCheckBox*>(QStringLiteral("HiDpiCopies"));
+    QVERIFY(modifyBox);
+    QVERIFY(modifyBox->isChecked());
+    modifyBox->click();
+    modify.accept();
+    QVERIFY(!f.settings.GetHiDpiCopies());
+    QVERIFY(!offered());
+    QVERIFY(!fs::exists(fs::path(f.doc.WorkImages()) / "a@2x.jpg"));
   }
 
   void EditsAreValidatedWhenLeft() {
