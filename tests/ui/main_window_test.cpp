@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLayout>
 #include <QToolBar>
 #include <QWebEnginePage>
 #include <QWebEngineView>

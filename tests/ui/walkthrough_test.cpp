@@ -146,6 +146,8 @@ private slots:
 
     // Thumbnails on: small links to enlarged copies; off: every picture as it was.
     auto* thumbnails = bar->findChild<QPushButton*>(QStringLiteral("Use thumbnails"));
+    QTest::qWait(300);
+    const QImage pageBefore = a.app->Frame()->grab().toImage();
     Click(thumbnails);
     QTRY_VERIFY(!a.View().IsLoading() && a.View().IsThumbnailMode());
     QVERIFY(thumbnails->isChecked());
@@ -153,7 +155,7 @@ private slots:
     QCOMPARE(WeighPictures(thumbWork, true).size(), std::size_t{8});
     QCOMPARE(PixelSize(WeighPictures(thumbWork), "IMG_1001.jpg"), std::string("576 x 432"));
     QTest::qWait(300);
-    const QImage before = a.app->Frame()->grab().toImage();
+    const QImage thumbnailsOn = a.app->Frame()->grab().toImage();
     Click(thumbnails);
     QTRY_VERIFY(!a.View().IsLoading() && !a.View().IsThumbnailMode());
     QVERIFY(!thumbnails->isChecked());
@@ -161,7 +163,8 @@ private slots:
     QVERIFY(a.View().GetDocumentHtml().find("bfth_") == std::string::npos);
     const QString shots = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
     if (!shots.isEmpty()) {
-      before.save(shots + QStringLiteral("/walkthrough-thumbnails-on.png"));
+      pageBefore.save(shots + QStringLiteral("/walkthrough-before-thumbnails.png"));
+      thumbnailsOn.save(shots + QStringLiteral("/walkthrough-thumbnails-on.png"));
       QTest::qWait(500);
       a.app->Frame()->grab().save(shots + QStringLiteral("/walkthrough-thumbnails-off.png"));
     }

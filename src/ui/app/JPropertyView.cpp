@@ -103,7 +103,8 @@ JPropertyView::JPropertyView(QWidget* parent) : QWidget(parent), m_fileBar(new J
 
   auto* bottom = new QHBoxLayout;
   bottom->setSpacing(4);
-  bottom->addWidget(m_fileBar, 0, Qt::AlignLeft | Qt::AlignBottom);
+  // The file bar and the task's bar share one middle line.
+  bottom->addWidget(m_fileBar, 0, Qt::AlignLeft | Qt::AlignVCenter);
   auto* stack = new QStackedLayout(m_barArea);
   stack->setContentsMargins(0, 0, 0, 0);
   for (TaskBar bar : {TaskBar::Template, TaskBar::Image, TaskBar::Edit, TaskBar::Upload, TaskBar::Share}) {

@@ -450,7 +450,14 @@ void JBaseList::OnPhoto(const std::string& path, const PhotoThumbnail& thumbnail
       }
       resizeColumnToContents(2);
     } else {
-      item->setIcon(0, QIcon(QPixmap::fromImage(thumbnail.picture)));
+      // Centred in the full icon size, so every name starts at the same place.
+      QPixmap framed(m_photoSize);
+      framed.fill(Qt::transparent);
+      QPainter painter(&framed);
+      painter.drawImage((m_photoSize.width() - thumbnail.picture.width()) / 2,
+                        (m_photoSize.height() - thumbnail.picture.height()) / 2, thumbnail.picture);
+      painter.end();
+      item->setIcon(0, QIcon(framed));
     }
     emit PhotoShown(Q(path));
     return;
@@ -460,6 +467,13 @@ void JBaseList::OnPhoto(const std::string& path, const PhotoThumbnail& thumbnail
 void JBaseList::FitColumns() {
   for (int column = 0; column < columnCount(); ++column)
     resizeColumnToContents(column);
+  // The photos arrive later than the names and are wider than the type icons they replace.
+  if (m_photoSize.isValid()) {
+    int widest = 0;
+    for (const FileRecord& record : m_records)
+      widest = std::max(widest, fontMetrics().horizontalAdvance(Q(record.name)));
+    setColumnWidth(0, std::max(columnWidth(0), widest + m_photoSize.width() + 24));
+  }
 }
 
 void JBaseList::RefreshTexts(int row) {

@@ -254,9 +254,14 @@ private slots:
       QTRY_VERIFY2_WITH_TIMEOUT(showsPhoto(), photo.name, 10000);
     }
     // The thumbnails stand as the photos do: the tall one and the turned one are portrait.
-    QVERIFY(shown("red wide.jpg").width() > shown("red wide.jpg").height());
-    QVERIFY(shown("green tall.jpg").width() < shown("green tall.jpg").height());
-    QVERIFY(shown("blue turned.jpg").width() < shown("blue turned.jpg").height());
+    // (Each sits centred in the icon's frame: a portrait one leaves its sides empty.)
+    auto sideEmpty = [&](const std::string& name) {
+      const QImage picture = shown(name);
+      return picture.pixelColor(1, picture.height() / 2).alpha() == 0;
+    };
+    QVERIFY(!sideEmpty("red wide.jpg"));
+    QVERIFY(sideEmpty("green tall.jpg"));
+    QVERIFY(sideEmpty("blue turned.jpg"));
     QTRY_COMPARE(list.RecordAt(row("notes.jpg"))->typeText.rfind("Cannot be placed: ", 0), std::size_t{0});
     QTRY_COMPARE(list.RecordAt(row("empty.png"))->typeText, std::string("Cannot be placed: ") +
                                                                ProblemText(PictureProblem::Empty));
