@@ -5,6 +5,7 @@
 #include "ImageUiFixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,38 @@ void BM_ShowAddImagesOn500Photos(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ShowAddImagesOn500Photos)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// From showing the dialog until every one of the 500 photos shows its picture in the
+// folder list (the pictures stream in on the icon cache's worker after the list is up).
+void BM_PhotosOf500StreamIn(benchmark::State& state) {
+  test::ImageUiFixture f;
+  std::string jpeg = test::JpegBytes(test::PatternImage(1600, 1200), 85);
+  for (int i = 0; i < 500; ++i)
+    test::WriteBytes(f.photos / ("IMG_" + std::to_string(1000 + i) + ".jpg"), jpeg);
+  f.settings.SetLastImageDirectory(f.photos.string());
+  ui::JIconCache icons;
+  icons.Init({});
+  icons.WaitForWorker();
+  ui::ImageDialogServices services = f.Services();
+  services.icons = &icons;
+  for (auto _ : state) {
+    ui::JAddImagesDialog dialog(services);
+    int shown = 0;
+    QObject::connect(&dialog.FolderList(), &ui::JBaseList::PhotoShown, [&shown] { ++shown; });
+    dialog.BeginSession();
+    dialog.show();
+    QElapsedTimer limit;
+    limit.start();
+    while (shown < 500 && limit.elapsed() < 60000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (shown != 500)
+      state.SkipWithError("not every photo arrived");
+    state.PauseTiming();
+    dialog.reject();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PhotosOf500StreamIn)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

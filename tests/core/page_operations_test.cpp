@@ -2,7 +2,11 @@
 #include "TestPictures.h"
 #include "document/EditSession.h"
 #include "document/PageOperations.h"
+#include "document/ShowloomDoc.h"
+#include "base/Paths.h"
+#include "images/ImageDecoder.h"
 #include "page/DomWriter.h"
+#include "page/DownloadEstimate.h"
 
 #include <gtest/gtest.h>
 
@@ -364,6 +368,99 @@ TEST_F(PageOperationsTest, TwiceCopiesFollowTheSettingAtOnce) {
     for (const char* file : {"a@2x.jpg", "bfth_a@2x.jpg", "b@2x.jpg", "bfth_b@2x.jpg"})
       EXPECT_FALSE(fs::exists(edit.ImageFolder() / file)) << file;
   }
+}
+
+// What the page's pictures weigh: each file the page shows with its pixel size and
+// bytes, and the download estimate over all of them.
+struct PageWeight {
+  std::map<std::string, std::string> pictures; // file name -> "W x H, bytes"
+  std::uintmax_t bytes = 0;
+  page::DownloadEstimate estimate;
+  bool operator==(const PageWeight&) const = default;
+};
+
+PageWeight WeightOf(PageHost& host) {
+  PageWeight weight;
+  std::vector<std::string> files;
+  host.CollectImageFiles(page::ImageSelection::UserAndPlaceholders, files);
+  const fs::path pageFolder = fs::path(PageAddressToPath(host.Location())).parent_path();
+  for (const std::string& address : files) {
+    const std::string file = (pageFolder / PageAddressToPath(address)).lexically_normal().string();
+    auto info = ProbeImageFile(file);
+    std::uintmax_t size = fs::file_size(file);
+    weight.bytes += size;
+    weight.pictures[fs::path(file).filename().string()] =
+        (info ? std::to_string(info->width) + " x " + std::to_string(info->height) : std::string("?")) + ", " +
+        std::to_string(size);
+  }
+  weight.estimate = page::EstimateDownloadTime(files, host.Location());
+  return weight;
+}
+
+// Thumbnails on and then off give every picture back at its page size, with the
+// size, quality, turn and brightness it was given, and the placeholders as they were.
+TEST_F(PageOperationsTest, ThumbnailsOnThenOffWeighWhatThePageDidBefore) {
+  OpenNewPage(6);
+  std::vector<std::string> photos{fix.Picture("wide.jpg", 1600, 1200), fix.Picture("tall.jpg", 600, 900),
+                                  fix.Picture("small.jpg", 120, 90), fix.Picture("plain.jpg", 800, 600),
+                                  fix.Picture("bright.jpg", 1024, 768)};
+  {
+    EditSession edit(doc);
+    ASSERT_TRUE(AddPictures(edit, photos, AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
+    struct Change {
+      const char* name;
+      PictureChanges changes;
+    };
+    for (const Change& c : {Change{"wide.jpg", {50, {}, {}, {}}}, Change{"tall.jpg", {{}, 85u, {}, {}}},
+                            Change{"small.jpg", {{}, {}, 90, {}}}, Change{"bright.jpg", {30, 70u, 270, 40}}}) {
+      ASSERT_TRUE(ModifyPictures(edit, {c.name}, c.changes, fix.progress).ok()) << c.name;
+    }
+    edit.Commit();
+  }
+  const PageWeight before = WeightOf(host);
+  ASSERT_EQ(before.pictures.size(), 6u) << "five pictures and a placeholder";
+  EXPECT_EQ(before.pictures.at("wide.jpg").substr(0, 9), "383 x 287") << "half of the width cap";
+  EXPECT_EQ(before.pictures.at("small.jpg").substr(0, 8), "90 x 120") << "turned";
+
+  for (bool on : {true, false}) {
+    EditSession edit(doc);
+    ASSERT_TRUE(SetThumbnails(edit, on).ok());
+    edit.Commit();
+    if (on) {
+      PageWeight enlarged = WeightOf(host);
+      EXPECT_GT(fix.images.Find("plain.jpg")->outWidth, 234u) << "the enlarged copy while thumbnails are on";
+      EXPECT_NE(enlarged.pictures, before.pictures);
+    }
+  }
+  EXPECT_FALSE(host.Page()->IsThumbnailMode());
+  const PageWeight after = WeightOf(host);
+  EXPECT_EQ(after.pictures, before.pictures);
+  EXPECT_EQ(after.bytes, before.bytes);
+  EXPECT_EQ(after.estimate, before.estimate);
+  for (const char* name : {"wide.jpg", "tall.jpg", "small.jpg", "plain.jpg", "bright.jpg"}) {
+    const ImageRecord* record = fix.images.Find(name);
+    ASSERT_TRUE(record) << name;
+    EXPECT_EQ(record->pageSizeFactor, 0.0f) << name;
+  }
+  EXPECT_EQ(fix.images.Find("bright.jpg")->quality, 70u);
+  EXPECT_EQ(fix.images.Find("bright.jpg")->rotation, 270);
+  EXPECT_EQ(fix.images.Find("bright.jpg")->brightness, 40);
+  EXPECT_FALSE(fix.images.Find("placeholder.jpg")) << "the placeholder is the page's file again, without a record";
+  EXPECT_EQ(Shown().find("bfth_"), std::string::npos);
+
+  // A picture placed while thumbnails are on has no page size yet: it comes to the page fit.
+  for (bool on : {true, false}) {
+    EditSession edit(doc);
+    ASSERT_TRUE(SetThumbnails(edit, on).ok());
+    if (on) {
+      ASSERT_TRUE(AddPictures(edit, {fix.Picture("late.jpg", 1200, 900)}, AskDuplicateWith(fix.prompter),
+                              fix.prompter, fix.progress).ok());
+      EXPECT_EQ(fix.images.Find("late.jpg")->outWidth, 576u);
+    }
+    edit.Commit();
+  }
+  EXPECT_EQ(fix.images.Find("late.jpg")->outWidth, 234u);
+  EXPECT_EQ(WeightOf(host).pictures.at("late.jpg").substr(0, 9), "234 x 175");
 }
 
 TEST_F(PageOperationsTest, RefusalsSayWhyAndChangeNothing) {

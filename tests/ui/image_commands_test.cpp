@@ -7,16 +7,24 @@
 #include "ManipImagesDlg.h"
 #include "app/CMainFrame.h"
 #include "app/CShowloomApp.h"
+#include "app/CommandIds.h"
+#include "app/EditingBars.h"
+#include "tools/JHTMLConvert.h"
+#include "document/ShowloomDoc.h"
+#include "images/ImageManager.h"
 #include "app/ImageCommands.h"
 #include "app/JPropertyView.h"
 #include "base/Paths.h"
 #include "page/JHtmlView.h"
 
+#include "AppDriver.h"
 #include "EngineRequests.h"
 #include "TestEnvironment.h"
 #include "TestPictures.h"
 
 #include <QApplication>
+#include <QWebEnginePage>
+#include <QWheelEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -30,67 +38,7 @@ namespace brimfold {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Ask;
-
-class NoFileDialog : public FileDialogHost {
-public:
-  std::optional<std::string> PromptFileName(FileDialogMode, const std::string&, const std::string&,
-                                            const std::string&) override {
-    return std::nullopt;
-  }
-};
-
-struct App {
-  test::TestEnvironment env;
-  test::RecordingPrompter prompter;
-  NoFileDialog files;
-  std::unique_ptr<ui::CShowloomApp> app;
-
-  App() { env.UseBuiltInstall(); }
-  bool Start() {
-    app = std::make_unique<ui::CShowloomApp>(ui::AppOptions{std::nullopt, &prompter, &files, false});
-    if (!app->InitInstance())
-      return false;
-    app->Frame()->activateWindow();
-    if (!QTest::qWaitForWindowActive(app->Frame()))
-      return false;
-    return QTest::qWaitFor([&] { return !app->PageView()->IsLoading(); }, 30000);
-  }
-  ui::JHtmlView& View() { return *app->PageView(); }
-  std::vector<std::string> PageImages() {
-    std::vector<std::string> found;
-    View().CollectImageFiles(page::ImageSelection::UserOnly, found);
-    for (std::string& file : found)
-      file = fs::path(file).filename().string();
-    return found;
-  }
-  // The first picture of the shown page whose source holds `text`.
-  const page::Node* Picture(const std::string& text) {
-    for (const page::Node* img : View().Page()->Doc().ElementsByTag("img"))
-      if (img->GetAttribute("src").value_or("").find(text) != std::string::npos)
-        return img;
-    return nullptr;
-  }
-  // Two quick clicks of the mouse on the element, as the engine sees them.
-  bool DoubleClick(const page::Node& element) {
-    const QVariantMap box =
-        Ask(View(), QStringLiteral("clickPoint"), {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(element))}})
-            .toMap();
-    if (box.isEmpty())
-      return false;
-    const QPointF centre(box[QStringLiteral("x")].toInt(), box[QStringLiteral("y")].toInt());
-    QWidget* target = View().focusProxy();
-    ulong time = 1000000;
-    for (int click = 0; click < 2; ++click)
-      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, centre, target->mapToGlobal(centre), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        event.setTimestamp(time += 20);
-        QApplication::sendEvent(target, &event);
-      }
-    return true;
-  }
-};
+using test::App;
 
 } // namespace
 
@@ -140,6 +88,102 @@ private slots:
     QCOMPARE(modify->List().RecordCount(), 1);
     modify->reject();
     QTRY_VERIFY(!a.app->Images()->OpenDialog());
+  }
+
+  // A double click opens the modify dialog on that picture alone; a first click in its
+  // list chooses a picture; the page keeps its scroll position through each change,
+  // shows the picture being changed, and scrolls under the wheel while the dialog is open.
+  void theModifyDialogWorksOnOnePictureAndLeavesThePageInReach() {
+    App a;
+    QVERIFY(a.Start());
+    const fs::path photos = a.env.Root() / "photos";
+    fs::create_directories(photos);
+    for (int i = 1; i <= 8; ++i)
+      test::WriteBytes(photos / ("p" + std::to_string(i) + ".jpg"), test::JpegBytes(test::PatternImage(320, 240)));
+    QVERIFY(a.AddPhotos(photos));
+    QTRY_COMPARE(a.PageImages().size(), std::size_t{8});
+
+    const page::Node* sixth = a.Picture("p6.jpg");
+    QVERIFY(sixth);
+    QVERIFY(a.DoubleClick(*sixth));
+    QTRY_VERIFY(qobject_cast<ui::JManipImagesDlg*>(a.app->Images()->OpenDialog()));
+    auto* modify = qobject_cast<ui::JManipImagesDlg*>(a.app->Images()->OpenDialog());
+    QCOMPARE(modify->List().RecordCount(), 8);
+    QCOMPARE(modify->List().SelectedRows(), std::vector<int>{5});
+    QVERIFY2(!QApplication::activeModalWidget(), "the page stays in reach");
+    QTRY_VERIFY(!a.View().IsLoading());
+
+    // The wheel scrolls the page; the task pane takes no clicks meanwhile.
+    QTest::qWait(300);
+    const int before = a.ScrollTop();
+    a.Wheel(-3);
+    QTRY_VERIFY(a.ScrollTop() < before);
+    ui::JPropertyView& pane = *a.app->TaskPane();
+    QTest::mouseClick(pane.TaskButtonWidget(TaskButton::ChangeText), Qt::LeftButton);
+    QVERIFY(pane.IsChecked(TaskButton::AddImages));
+
+    // A change keeps the scroll position while the picture is in view...
+    const int shown = a.ScrollTop();
+    QTRY_COMPARE(a.View().GetScrollTop(), shown); // the view heard where the page was scrolled to
+    QVERIFY(a.InView("p6.jpg"));
+    modify->CompressBatch(30);
+    QTRY_VERIFY(!a.View().IsLoading());
+    QTest::qWait(300);
+    QCOMPARE(a.ScrollTop(), shown);
+    // ...and brings the picture back into view when the page was scrolled away from it.
+    a.Wheel(-30);
+    QTRY_VERIFY(!a.InView("p6.jpg"));
+    const int away = a.ScrollTop();
+    QTRY_COMPARE(a.View().GetScrollTop(), away);
+    modify->CompressBatch(40);
+    QTRY_VERIFY(!a.View().IsLoading());
+    QTRY_VERIFY(a.InView("p6.jpg"));
+    QVERIFY(a.ScrollTop() != away);
+    std::uint32_t quality = 0;
+    QVERIFY(a.app->Images()->OpenDialog());
+    QVERIFY(a.app->Doc()->Images().GetQuality("p6.jpg", quality));
+    QCOMPARE(quality, 40u);
+    QVERIFY(a.app->Doc()->Images().GetQuality("p5.jpg", quality));
+    QCOMPARE(quality, 50u); // only the double-clicked picture changed
+
+    // One click on another row of the list chooses that picture alone.
+    ui::JManipListControl& list = modify->List();
+    list.SelectAllRows();
+    const QRect second = list.visualItemRect(list.topLevelItem(1));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(list.SelectedRows(), std::vector<int>{1});
+    modify->CompressBatch(60);
+    QVERIFY(a.app->Doc()->Images().GetQuality("p2.jpg", quality));
+    QCOMPARE(quality, 60u);
+    QVERIFY(a.app->Doc()->Images().GetQuality("p1.jpg", quality));
+    QCOMPARE(quality, 50u);
+    modify->accept();
+    QTRY_VERIFY(!a.app->Images()->OpenDialog());
+    QTest::mouseClick(pane.TaskButtonWidget(TaskButton::ChangeText), Qt::LeftButton);
+    QVERIFY2(pane.IsChecked(TaskButton::ChangeText), "the window takes clicks again");
+  }
+
+  // Pictures go only onto Brimfold pages: another page says so and offers the converter.
+  void aPlainPageOffersTheConverterWhenPicturesAreAdded() {
+    App a;
+    QVERIFY(a.Start());
+    const fs::path plain = a.env.Root() / "docs" / "plain.htm";
+    test::TestEnvironment::WriteFile(plain, "<html><head><title>Mine</title></head><body><p>My own page</p></body></html>");
+    QVERIFY(a.app->Doc()->OnOpenDocument(plain.string()));
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().GetDocumentHtml().find("My own page") != std::string::npos);
+    a.prompter.script.push_back(Answer::No);
+    QVERIFY(a.app->Images()->OnCommand(ui::cmd::AddImages));
+    QTRY_COMPARE(a.prompter.shown.size(), std::size_t{1});
+    const std::string& text = a.prompter.shown.front().text;
+    QVERIFY(text.starts_with("Error: Current HTML page is not a valid Brimfold file, unable to insert images."));
+    QVERIFY(text.find("Tools > \"Make a template from this page\u2026\"") != std::string::npos);
+    QTest::qWait(200);
+    QVERIFY(!a.app->Images()->OpenDialog());
+    QVERIFY(!a.app->Bars()->Converter() || !a.app->Bars()->Converter()->isVisible());
+    a.prompter.script.push_back(Answer::Yes);
+    a.app->Images()->OnCommand(ui::cmd::AddImages);
+    QTRY_VERIFY(a.app->Bars()->Converter() && a.app->Bars()->Converter()->isVisible());
+    QVERIFY(!a.app->Images()->OpenDialog());
   }
 
   void aDoubleClickOnAnEmptySlotOpensTheAddDialog() {

@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLayout>
 #include <QToolBar>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -612,6 +613,39 @@ private slots:
     QVERIFY(pane.IsChecked(TaskButton::UsePage));
     QVERIFY(!pane.IsChecked(TaskButton::UploadToWeb));
     QTRY_VERIFY(!a.View().IsLoading());
+  }
+
+  // The task buttons keep their places whichever task is current, and every text of
+  // the download estimate shows whole.
+  void taskButtonsStayPutAndTheEstimateShowsWhole() {
+    App a;
+    QVERIFY(SaveABookmark(a.prompter));
+    QVERIFY(a.Start());
+    ui::JPropertyView& pane = *a.app->TaskPane();
+    const std::vector<TaskButton> tasks{TaskButton::ChooseTheme, TaskButton::AddImages, TaskButton::ChangeText,
+                                        TaskButton::UploadToWeb, TaskButton::UsePage};
+    auto places = [&] {
+      std::vector<QRect> rects;
+      for (TaskButton task : tasks)
+        rects.push_back(pane.TaskButtonWidget(task)->geometry());
+      return rects;
+    };
+    const std::vector<QRect> first = places();
+    for (TaskButton task : tasks) {
+      QTest::mouseClick(pane.TaskButtonWidget(task), Qt::LeftButton);
+      QTRY_VERIFY(pane.IsChecked(task));
+      pane.layout()->activate();
+      QCOMPARE(places(), first);
+      const QString folder = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
+      if (!folder.isEmpty())
+        a.Frame().grab().save(folder + QStringLiteral("/main-window-task-%1.png").arg(static_cast<int>(task)));
+    }
+    auto* estimate = pane.findChild<QWidget*>(QStringLiteral("estimate"));
+    QVERIFY(estimate);
+    const QList<QLabel*> labels = estimate->findChildren<QLabel*>();
+    QCOMPARE(labels.size(), 6);
+    for (const QLabel* label : labels)
+      QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), qPrintable(label->text()));
   }
 
   void theSplitterCannotBeDragged() {

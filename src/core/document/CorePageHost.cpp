@@ -99,7 +99,12 @@ void CorePageHost::ReadSidecar(const fs::path& pagePath) {
     return;
   fs::path folder = ImageFolderOf(pagePath);
   bool missing = false;
-  for (const page::SidecarLine& line : *lines) {
+  std::vector<const page::SidecarLine*> pictures;
+  std::vector<const page::SidecarLine*> pageSizes;
+  for (const page::SidecarLine& line : *lines)
+    (line.fileName.starts_with(page::kPageSizeLinePrefix) ? pageSizes : pictures).push_back(&line);
+  for (const page::SidecarLine* picture : pictures) {
+    const page::SidecarLine& line = *picture;
     ImageRecord record;
     record.sourcePath = line.path;
     record.outputPath = (folder / line.fileName).string();
@@ -113,9 +118,11 @@ void CorePageHost::ReadSidecar(const fs::path& pagePath) {
     missing = missing || !fs::exists(record.outputPath);
     m_images.SetRecord(line.fileName, std::move(record));
   }
+  for (const page::SidecarLine* line : pageSizes)
+    m_images.SetPageSize(line->fileName.substr(page::kPageSizeLinePrefix.size()), line->factors[1]);
   if (missing)
-    for (const page::SidecarLine& line : *lines)
-      m_images.Regenerate(line.fileName, folder.string());
+    for (const page::SidecarLine* line : pictures)
+      m_images.Regenerate(line->fileName, folder.string());
 }
 
 bool CorePageHost::WriteSidecar(const fs::path& pagePath) const {
@@ -133,6 +140,11 @@ bool CorePageHost::WriteSidecar(const fs::path& pagePath) const {
                      {record->capFactor, record->sizeFactor},
                      {static_cast<int>(record->quality), record->rotation, record->brightness,
                       static_cast<int>(record->outWidth), static_cast<int>(record->outHeight)}});
+    if (record->pageSizeFactor != 0.0f)
+      lines.push_back({std::string(page::kPageSizeLinePrefix) + name,
+                       record->sourcePath,
+                       {record->capFactor, record->pageSizeFactor},
+                       {static_cast<int>(record->quality), record->rotation, record->brightness, 0, 0}});
   }
   const fs::path sidecar = page::SidecarPath(pagePath);
   if (page::WriteImageSidecar(sidecar, lines))

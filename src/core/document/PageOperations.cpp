@@ -385,6 +385,7 @@ Outcome ModifyPictures(EditSession& session, const std::vector<std::string>& pic
   };
   session.Run([&](page::JHtmlPage& page, const fs::path&) {
     const bool paired = enlarged == EnlargedFollows::Yes && page.IsThumbnailMode();
+    std::optional<std::string> first; // the first picture changed, which the page then shows
     for (const ModifyBatch& batch : BatchesFor(changes)) {
       int pairs = paired && batch.followsToLarge ? 2 : 1;
       int total = static_cast<int>(pictures.size()) * pairs;
@@ -394,6 +395,8 @@ Outcome ModifyPictures(EditSession& session, const std::vector<std::string>& pic
         progress.StepItem(total, batch.title, name);
         if (batch.apply(images, name)) {
           any = true;
+          if (!first)
+            first = name;
           regenerate(name);
           if (changed)
             changed(name);
@@ -416,6 +419,8 @@ Outcome ModifyPictures(EditSession& session, const std::vector<std::string>& pic
         page.LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
       progress.End();
     }
+    if (first)
+      page.ScrollToImage(*first, pictures.size() == 1);
   });
   if (!outcome.files.empty()) {
     outcome.kind = Outcome::Kind::Failed;

@@ -296,6 +296,9 @@ void JImageManager::MakeThumbnail(std::string_view path, std::string_view folder
   ImageRecord* main = m_images.Lookup(name);
   if (!main)
     return;
+  // Without a thumbnail yet, the copy is at its page size: that size is kept for the way back.
+  if (!m_images.Lookup(ThumbnailKey(name)) && main->pageSizeFactor == 0.0f)
+    main->pageSizeFactor = main->sizeFactor;
   // Elements of the map keep their place when it grows.
   ImageRecord& thumb = m_images[ThumbnailKey(name)];
   thumb.sourcePath = main->sourcePath;
@@ -314,6 +317,41 @@ void JImageManager::MakeThumbnail(std::string_view path, std::string_view folder
   }
   main->outputPath = JoinPath(folder, "", name);
   WriteCopies({&thumb, main});
+}
+
+bool JImageManager::LeaveThumbnails(std::string_view name, std::string_view folder) {
+  ImageRecord* record = m_images.Lookup(name);
+  if (!record)
+    return false;
+  if (record->pageSizeFactor != 0.0f) {
+    record->sizeFactor = record->pageSizeFactor;
+  } else {
+    const auto [width, height] = SourceSize(record->sourcePath);
+    record->sizeFactor = IsPortrait(width, height) ? FitFactor(height, kPageImageHeight, record->capFactor)
+                                                   : FitFactor(width, kPageImageWidth, record->capFactor);
+  }
+  record->pageSizeFactor = 0.0f;
+  record->outputPath = JoinPath(folder, "", name);
+  // The thumbnail file stays in the folder; its record goes with the thumbnail mode, so a
+  // later MakeThumbnail knows the copy is at its page size again.
+  m_images.RemoveKey(ThumbnailKey(name));
+  return WriteCopies({record}).written.front();
+}
+
+bool JImageManager::RestoreSourceCopy(std::string_view name, std::string_view folder) {
+  const ImageRecord* record = m_images.Lookup(name);
+  if (!record)
+    return false;
+  const std::string source = record->sourcePath;
+  const std::string copy = JoinPath(folder, "", name);
+  m_images.RemoveKey(name);
+  m_images.RemoveKey(ThumbnailKey(name));
+  return !IsSourceFile(copy, source) && CopyFileAtomically(source, copy);
+}
+
+bool JImageManager::HasPageSize(std::string_view name) const {
+  const ImageRecord* record = m_images.Lookup(name);
+  return record && record->pageSizeFactor != 0.0f;
 }
 
 bool JImageManager::Regenerate(std::string_view name, std::string_view folder) {

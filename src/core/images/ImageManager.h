@@ -47,6 +47,20 @@ public:
   // Creates or refreshes the "bfth_" record of a registered image and writes the
   // thumbnail, then rewrites the main copy at the enlarged size.
   void MakeThumbnail(std::string_view path, std::string_view folder);
+  // The way back from MakeThumbnail: the copy of record `name` is written again at
+  // the size factor it had on the page (the page fit when it came with thumbnails),
+  // with its own quality, rotation and brightness. The "bfth_" file stays, its record goes.
+  bool LeaveThumbnails(std::string_view name, std::string_view folder);
+  // For a placeholder picture that thumbnails registered: its records go and its
+  // copy becomes its source file again, as the page had it before.
+  bool RestoreSourceCopy(std::string_view name, std::string_view folder);
+  // True when record `name` keeps the size it had on the page before thumbnails.
+  bool HasPageSize(std::string_view name) const;
+  // Gives record `name` back the page size it keeps while thumbnails are on (as read
+  // from the page's sidecar); false when there is no such record.
+  bool SetPageSize(std::string_view name, float sizeFactor) {
+    return SetField(name, &ImageRecord::pageSizeFactor, sizeFactor);
+  }
   // Rewrites the copy of record `name` (key as passed) as folder/name. A source
   // that no longer decodes leaves the copy and the record as they were (false).
   bool Regenerate(std::string_view name, std::string_view folder);

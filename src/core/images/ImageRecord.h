@@ -20,6 +20,9 @@ struct ImageRecord {
   std::int32_t brightness = 0; // -100..100, added to the colour components
   std::uint32_t outWidth = 1;
   std::uint32_t outHeight = 1;
+  // While thumbnails are on the copy is at the enlarged size; this keeps the size
+  // factor it had on the page (0: none, it came with thumbnails).
+  float pageSizeFactor = 0.0f;
 
   friend bool operator==(const ImageRecord&, const ImageRecord&) = default;
 };

@@ -95,6 +95,7 @@ void JHtmlPage::ThumbnailsOff() {
   int steps = static_cast<int>(imgs.size());
   m_progress.Start(steps, "Processing");
   std::vector<std::pair<Node*, std::string>> plain;
+  std::vector<std::string> userPictures;
   for (Node* img : imgs) {
     bool placeholder = HasBFIDContaining(*img, "PH");
     if (!placeholder && !HasBFIDContaining(*img, "UI")) continue;
@@ -109,11 +110,25 @@ void JHtmlPage::ThumbnailsOff() {
     if (address.compare(nameAt, kThumbnailPrefix.size(), kThumbnailPrefix) == 0)
       address.erase(nameAt, kThumbnailPrefix.size());
     plain.emplace_back(link, PlainImageMarkup(placeholder ? "PH" : "UI", address));
+    if (!placeholder) userPictures.push_back(DecodeAddress(FileNameOf(address)));
     m_progress.StepItem(steps, "Processing", FileNameOf(address));
   }
   m_progress.End();
   for (auto& [link, markup] : plain)
     if (Document::InsertHtml(*link, InsertPosition::BeforeBegin, markup)) link->Remove();
+  // The copies are at the enlarged size while thumbnails are on; the page shows each
+  // picture at its own page size again, and the placeholders as the page had them.
+  const std::string folder = ImageFolderPath().string();
+  for (const std::string& path : {m_settings.GetImagePlaceHolder(), m_settings.GetAdditionalImages()}) {
+    std::string name = NormalizeImageName(FileNameOf(path));
+    if (!m_images.Find(name)) continue;
+    if (m_images.HasPageSize(name))
+      m_images.LeaveThumbnails(name, folder);
+    else
+      m_images.RestoreSourceCopy(name, folder);
+  }
+  for (const std::string& name : userPictures)
+    if (m_images.Find(name)) m_images.LeaveThumbnails(name, folder);
   LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
   Relink();
   Touch();

@@ -21,6 +21,12 @@ struct SidecarLine {
   bool operator==(const SidecarLine&) const = default;
 };
 
+// While thumbnails are on, a picture's copy is at the enlarged size; the size factor it
+// has on the page is kept in a line of its own after the picture's line: this prefix,
+// then the picture's name, with that factor as the size factor. Picture names (see
+// NormalizeImageName) never hold "@" or ":".
+inline constexpr std::string_view kPageSizeLinePrefix = "@page:";
+
 // The line with its "\n". Factors are written with a "." whatever the locale, with
 // at least two decimals and as many more as it takes to read back the same float:
 // a picture re-rendered after the page is reopened gets the same size as before.

@@ -183,7 +183,7 @@ bool CShowloomApp::InitInstance() {
   m_bars->SetCommandHandler([this](int id) { OnCommand(id); });
   m_imageCommands = std::make_unique<ImageCommands>(ImageCommands::Parts{
       *m_doc, *m_images, *m_settings, *m_prompter, *m_relay, *m_icons, *m_pane, *m_view,
-      [this](const std::string& page) { OpenHelpPage(page); }});
+      [this](const std::string& page) { OpenHelpPage(page); }, [this] { OnCommand(cmd::TemplateConverter); }});
   Create("document and main window");
 
   const bool opened = m_options.page ? m_doc->OnOpenDocument(*m_options.page) : m_doc->OnNewDocument();

@@ -8,9 +8,14 @@
 #include "document/EditSession.h"
 #include "document/PageOperations.h"
 #include "document/ShowloomDoc.h"
+#include "page/HtmlPage.h"
 #include "page/JHtmlView.h"
+#include "page/PageFormat.h"
 
+#include <QApplication>
 #include <QEvent>
+
+#include <type_traits>
 
 namespace brimfold::ui {
 
@@ -21,7 +26,7 @@ ImageCommands::ImageCommands(Parts parts)
       m_handlers(m_parts.doc, m_parts.images, m_parts.progress,
                  ElementHandlerHooks{
                      [this] { OnCommand(cmd::AddImages); },
-                     [this] { OnCommand(cmd::ModifyImages); },
+                     [this](const std::string& picture) { Open(cmd::ModifyImages, picture); },
                      [this] { m_parts.doc.RecomputeEstimate(); },
                      {},
                      [this](const page::ElementPath&) { return m_parts.view.IsSelectionFree(); },
@@ -63,33 +68,91 @@ ImageDialogServices ImageCommands::Services() {
 bool ImageCommands::OnCommand(int id) {
   if (id != cmd::AddImages && id != cmd::ModifyImages)
     return false;
-  if (m_dialog || m_parts.doc.GetPageHost() != &m_parts.view)
-    return true;
-  // The dialogs read the page model: the engine's latest edits go in first.
-  m_parts.view.Flush([this, id] {
-    if (id == cmd::AddImages)
-      StartSession<JAddImagesDialog>();
-    else
-      StartSession<JManipImagesDlg>();
-  });
+  Open(id, {});
   return true;
 }
 
+void ImageCommands::Open(int id, const std::string& picture) {
+  if (m_dialog || m_parts.doc.GetPageHost() != &m_parts.view)
+    return;
+  // The dialogs read the page model: the engine's latest edits go in first.
+  m_parts.view.Flush([this, id, picture] {
+    if (id == cmd::AddImages && RefusesPlainPage())
+      return;
+    if (id == cmd::AddImages) {
+      StartSession<JAddImagesDialog>([](JAddImagesDialog&) {});
+      return;
+    }
+    StartSession<JManipImagesDlg>([&picture](JManipImagesDlg& dialog) {
+      if (!picture.empty())
+        dialog.SetInitialImage(picture);
+    });
+  });
+}
+
 template <class Dialog>
-void ImageCommands::StartSession() {
+void ImageCommands::StartSession(const std::function<void(Dialog&)>& prepare) {
   if (m_dialog)
     return;
   auto* dialog = new Dialog(Services(), m_parts.pane.window());
+  prepare(*dialog);
   if (!dialog->BeginSession()) {
     delete dialog;
     return;
   }
   m_dialog = dialog;
   connect(dialog, &Dialog::SessionEnded, this, [this, dialog] {
+    qApp->removeEventFilter(this);
     dialog->deleteLater();
     m_bar->UpdateFromPage();
   });
-  dialog->open();
+  if constexpr (std::is_same_v<Dialog, JManipImagesDlg>) {
+    // The page stays in reach of the mouse wheel while its pictures change: the
+    // dialog is modeless, and the main window takes no other input meanwhile.
+    qApp->installEventFilter(this);
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->show();
+  } else {
+    dialog->open();
+  }
+}
+
+bool ImageCommands::RefusesPlainPage() {
+  const page::JHtmlPage* page = m_parts.view.Page();
+  if (!page || page::ReadMetaContent(page->Doc()))
+    return false;
+  const std::string question = std::string(page::kMsgNotValidPage) +
+                               "\n\nThis page was not made with Brimfold. Tools > \"Make a template from this page\u2026\" "
+                               "turns it into a template that takes your pictures.\nOpen the template converter now?";
+  if (m_parts.prompter.Ask(question, AskButtons::YesNo) == Answer::Yes && m_parts.openConverter)
+    m_parts.openConverter();
+  return true;
+}
+
+bool ImageCommands::BlocksInput(QObject* watched, QEvent* event) const {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || !m_dialog || widget->window() != m_parts.pane.window())
+    return false;
+  switch (event->type()) {
+  case QEvent::Wheel:
+    return widget != &m_parts.view && !m_parts.view.isAncestorOf(widget);
+  case QEvent::ShortcutOverride:
+    event->accept(); // the key is not a shortcut, and the key press is dropped below
+    return true;
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::KeyPress:
+  case QEvent::KeyRelease:
+  case QEvent::ContextMenu:
+  case QEvent::DragEnter:
+  case QEvent::DragMove:
+  case QEvent::Drop:
+  case QEvent::Close:
+    return true;
+  default:
+    return false;
+  }
 }
 
 void ImageCommands::OnPageLoaded() {
@@ -98,6 +161,8 @@ void ImageCommands::OnPageLoaded() {
 }
 
 bool ImageCommands::eventFilter(QObject* watched, QEvent* event) {
+  if (BlocksInput(watched, event))
+    return true;
   if (watched == m_bar && event->type() == QEvent::Show)
     m_bar->UpdateFromPage();
   return QObject::eventFilter(watched, event);

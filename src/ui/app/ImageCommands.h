@@ -37,6 +37,8 @@ public:
     JPropertyView& pane;
     JHtmlView& view;
     std::function<void(const std::string& path)> openHelp;
+    // Tools > "Make a template from this page…".
+    std::function<void()> openConverter;
   };
 
   explicit ImageCommands(Parts parts);
@@ -58,8 +60,15 @@ protected:
 
 private:
   ImageDialogServices Services();
+  // Opens the add- (AddImages) or modify-images dialog; the latter with `picture` alone
+  // selected when it names one.
+  void Open(int id, const std::string& picture);
   template <class Dialog>
-  void StartSession();
+  void StartSession(const std::function<void(Dialog&)>& prepare);
+  // While the modify dialog is open: input for the main window other than the page's wheel.
+  bool BlocksInput(QObject* watched, QEvent* event) const;
+  // Pictures go only onto Brimfold pages: on another page, says so and offers the converter.
+  bool RefusesPlainPage();
 
   Parts m_parts;
   ProfileIni m_profile;

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brimfold::ui {
 
 namespace {
@@ -29,6 +31,9 @@ constexpr TaskInfo kTasks[] = {
     {TaskButton::UploadToWeb, "Upload to web", "upload", "Transfer page to web space"},
     {TaskButton::UsePage, "Use page", "share", "Use page in e-mail or auction"},
 };
+
+const QString kCurrentTaskStyle = QStringLiteral(
+    "QToolButton{background:#cdeccd;border:1px solid #4c9a4c;border-radius:3px;font-weight:bold;padding:2px 6px}");
 
 QPixmap StepPixmap(StepIcon icon) {
   return QIcon(icon == StepIcon::Current ? QStringLiteral(":/brimfold/icons/step-current.svg")
@@ -59,7 +64,13 @@ JPropertyView::JPropertyView(QWidget* parent) : QWidget(parent), m_fileBar(new J
     button->setCheckable(true);
     button->setToolTip(QString::fromLatin1(task.tip));
     button->setStatusTip(QString::fromLatin1(task.tip));
-    button->setMinimumSize(112, 32);
+    // As wide as the button is when its task is the current one (bold, tinted), so
+    // the row does not move when the task changes.
+    button->setStyleSheet(kCurrentTaskStyle);
+    const QSize current = button->sizeHint();
+    button->setStyleSheet(QString());
+    button->setFixedSize(std::max(112, std::max(current.width(), button->sizeHint().width())),
+                         std::max(32, current.height()));
     button->setFocusPolicy(Qt::NoFocus);
     button->setObjectName(QStringLiteral("task%1").arg(static_cast<int>(task.button)));
     connect(button, &QToolButton::clicked, this, [this, id = task.button] {
@@ -92,7 +103,8 @@ JPropertyView::JPropertyView(QWidget* parent) : QWidget(parent), m_fileBar(new J
 
   auto* bottom = new QHBoxLayout;
   bottom->setSpacing(4);
-  bottom->addWidget(m_fileBar, 0, Qt::AlignLeft | Qt::AlignBottom);
+  // The file bar and the task's bar share one middle line.
+  bottom->addWidget(m_fileBar, 0, Qt::AlignLeft | Qt::AlignVCenter);
   auto* stack = new QStackedLayout(m_barArea);
   stack->setContentsMargins(0, 0, 0, 0);
   for (TaskBar bar : {TaskBar::Template, TaskBar::Image, TaskBar::Edit, TaskBar::Upload, TaskBar::Share}) {
@@ -140,10 +152,7 @@ void JPropertyView::SetStepIcon(TaskButton button, StepIcon icon) {
 
 void JPropertyView::PaintTaskButton(TaskButton button) {
   // The current task's button is tinted green.
-  m_taskButtons.at(button)->setStyleSheet(
-      m_current.at(button) ? QStringLiteral("QToolButton{background:#cdeccd;border:1px solid #4c9a4c;"
-                                            "border-radius:3px;font-weight:bold;padding:2px 6px}")
-                           : QString());
+  m_taskButtons.at(button)->setStyleSheet(m_current.at(button) ? kCurrentTaskStyle : QString());
 }
 
 void JPropertyView::ShowBar(TaskBar bar) {

@@ -36,6 +36,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kCaption = "Add, remove, re-order, or replace images";
+// The photo beside each file name: big enough to tell one shot from the next.
+constexpr QSize kPhotoSize(48, 36);
 
 // A copy of a folder row under its normalised name; its other columns and path stay.
 FileRecord PageRowFrom(const FileRecord& folderRow) {
@@ -181,6 +183,8 @@ void JAddImagesDialog::BuildControls() {
   resize(m_designSize);
   m_folderList->Create(344);
   m_pageList->Create(344);
+  for (JBaseList* list : {static_cast<JBaseList*>(m_folderList), static_cast<JBaseList*>(m_pageList)})
+    list->ShowPhotos(kPhotoSize);
 }
 
 void JAddImagesDialog::resizeEvent(QResizeEvent* event) {
@@ -348,6 +352,7 @@ int JAddImagesDialog::Add() {
         m_pageList->ReplaceRecord(existing, PageRowFrom(rows.at(file.path)));
     }
   }
+  m_pageList->FitColumns();
   return appended;
 }
 

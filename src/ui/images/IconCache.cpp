@@ -1,6 +1,8 @@
 #include "IconCache.h"
 
 #include "ImageLists.h"
+#include "base/FileIo.h"
+#include "images/ImageDecoder.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -8,6 +10,7 @@
 #include <QApplication>
 
 #include <chrono>
+#include <new>
 
 namespace brimfold::ui {
 
@@ -25,11 +28,21 @@ QString IconNameOf(const QMimeType& type) {
 
 } // namespace
 
-JIconCache::~JIconCache() { WaitForWorker(); }
-
-void JIconCache::WaitForWorker() {
+JIconCache::~JIconCache() {
+  {
+    std::lock_guard guard(m_lock);
+    m_stopping = true;
+    m_jobs.clear();
+  }
+  m_wake.notify_all();
   if (m_worker.joinable())
     m_worker.join();
+}
+
+void JIconCache::WaitForWorker() {
+  std::unique_lock guard(m_lock);
+  if (m_worker.joinable())
+    m_wake.wait(guard, [this] { return m_typesFilled; });
 }
 
 std::string JIconCache::ExtensionOf(const std::string& fileName) {
@@ -67,6 +80,70 @@ void JIconCache::RunWorker() {
   Insert("open folder", IconCacheEntry{IndexOfIconName(QStringLiteral("folder-open")), {}});
   std::this_thread::sleep_for(30ms);
   Insert("server", IconCacheEntry{IndexOfIconName(QStringLiteral("network-server")), {}});
+  {
+    std::lock_guard guard(m_lock);
+    m_typesFilled = true;
+  }
+  m_wake.notify_all();
+  RenderThumbnails();
+}
+
+void JIconCache::RequestThumbnails(const std::vector<std::string>& paths, QSize size, std::weak_ptr<const void> owner,
+                                   PhotoThumbnailReady ready) {
+  auto shared = std::make_shared<const PhotoThumbnailReady>(std::move(ready));
+  {
+    std::lock_guard guard(m_lock);
+    for (const std::string& path : paths)
+      m_jobs.push_back({path, size, owner, shared});
+  }
+  m_wake.notify_all();
+}
+
+void JIconCache::RenderThumbnails() {
+  for (;;) {
+    ThumbnailJob job;
+    {
+      std::unique_lock guard(m_lock);
+      m_wake.wait(guard, [this] { return m_stopping || !m_jobs.empty(); });
+      if (m_stopping)
+        return;
+      job = std::move(m_jobs.front());
+      m_jobs.pop_front();
+    }
+    if (job.owner.expired())
+      continue;
+    PhotoThumbnail thumbnail = RenderThumbnail(job.path, job.size);
+    QMetaObject::invokeMethod(
+        qApp,
+        [job = std::move(job), thumbnail = std::move(thumbnail)] {
+          if (auto owner = job.owner.lock())
+            (*job.ready)(job.path, thumbnail);
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+PhotoThumbnail JIconCache::RenderThumbnail(const std::string& path, QSize size) {
+  PhotoThumbnail thumbnail;
+  std::optional<std::string> data = ReadWholeFile(path);
+  std::optional<DecodedImage> decoded;
+  try {
+    if (data)
+      decoded = DecodeImage(*data, static_cast<std::uint32_t>(size.width()), static_cast<std::uint32_t>(size.height()));
+  } catch (const std::bad_alloc&) {
+    thumbnail.problem = PictureProblem::TooLarge;
+    return thumbnail;
+  }
+  if (!decoded) {
+    thumbnail.problem = ClassifyUndecodable(data);
+    return thumbnail;
+  }
+  const Orientation& turn = decoded->info.orientation;
+  const RgbImage upright = turn.IsIdentity() ? std::move(decoded->pixels) : turn.Apply(decoded->pixels);
+  const QImage full(upright.pixels.data(), static_cast<int>(upright.width), static_cast<int>(upright.height),
+                    static_cast<qsizetype>(upright.Stride()), QImage::Format_RGB888);
+  thumbnail.picture = full.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return thumbnail;
 }
 
 int JIconCache::IndexOfIconName(const QString& iconName) {

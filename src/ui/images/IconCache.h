@@ -1,11 +1,19 @@
 #pragma once
 
+#include "images/PictureProblem.h"
+
 #include <QIcon>
+#include <QImage>
+#include <QSize>
 #include <QString>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,12 +25,21 @@ struct IconCacheEntry {
   std::string typeName;
 };
 
+// A photo as a list shows it: the picture scaled to fit the list's icon, or why it
+// cannot be read (and so cannot go on a page).
+struct PhotoThumbnail {
+  QImage picture;
+  std::optional<PictureProblem> problem;
+};
+using PhotoThumbnailReady = std::function<void(const std::string& path, const PhotoThumbnail& thumbnail)>;
+
 // The file-type icons and type names shown beside files in every file list.
 // Asking the MIME database and the icon theme is slow, so the common types are
 // filled by an idle background worker and the rest on demand by the lists.
 // Keys are extensions with their dot, compared exactly, or "folder",
 // "open folder" and "server". An icon index points into the cache's table of
 // theme icon names; the icons themselves are made on the UI thread (Icon).
+// After the types, the same worker renders photo thumbnails for the lists.
 class JIconCache {
 public:
   JIconCache() = default;
@@ -33,8 +50,14 @@ public:
   // Fills the HTML entries from the template at `defaultTemplate` (when it
   // exists), then starts the worker and returns at once.
   void Init(const std::string& defaultTemplate);
-  // Waits for the worker; only tests and shutdown need it.
+  // Waits until the worker has filled the common types; only tests need it.
   void WaitForWorker();
+
+  // Queues photos for the worker, which decodes each at a reduced scale (a JPEG in
+  // its DCT), makes it upright and fits it into `size`; `ready` hears of each on the
+  // UI thread, in order, while `owner` lives. A photo whose owner is gone is skipped.
+  void RequestThumbnails(const std::vector<std::string>& paths, QSize size, std::weak_ptr<const void> owner,
+                         PhotoThumbnailReady ready);
 
   bool Lookup(const std::string& fileName, int& iconIndex, std::string& typeName) const;
   bool Folder(int& iconIndex) const { return LookupKey("folder", iconIndex); }
@@ -54,8 +77,21 @@ private:
   void Insert(const std::string& key, IconCacheEntry entry);
   int IndexOfIconName(const QString& iconName);
   void RunWorker();
+  void RenderThumbnails();
+  static PhotoThumbnail RenderThumbnail(const std::string& path, QSize size);
+
+  struct ThumbnailJob {
+    std::string path;
+    QSize size;
+    std::weak_ptr<const void> owner;
+    std::shared_ptr<const PhotoThumbnailReady> ready;
+  };
 
   mutable std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::deque<ThumbnailJob> m_jobs;
+  bool m_typesFilled = false;
+  bool m_stopping = false;
   std::map<std::string, IconCacheEntry> m_entries;
   std::vector<QString> m_iconNames;
   mutable std::map<int, QIcon> m_icons; // UI thread only

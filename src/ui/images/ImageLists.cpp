@@ -3,6 +3,7 @@
 #include "IconCache.h"
 #include "images/ImageManager.h"
 #include "images/ImageRecord.h"
+#include "images/PictureProblem.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -191,6 +193,7 @@ void JBasicList::keyPressEvent(QKeyEvent* event) {
 
 void JBasicList::mousePressEvent(QMouseEvent* event) {
   QTreeWidget::mousePressEvent(event);
+  m_pressSelection = selectedItems();
   if (event->button() == Qt::LeftButton) {
     m_pressed = true;
     m_pressPos = event->position().toPoint();
@@ -221,6 +224,9 @@ void JBasicList::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   QTreeWidget::mouseReleaseEvent(event);
+  // A press on a row of a selection leaves the choosing of that row alone to the release.
+  if (event->button() == Qt::LeftButton && selectedItems() != m_pressSelection)
+    AfterInput();
 }
 
 QPixmap JBasicList::DragPixmap() const {
@@ -410,6 +416,64 @@ void JBaseList::InsertRow(const FileRecord& record) {
   if (record.extIndex < m_iconTable.size() && m_icons)
     item->setIcon(0, m_icons->Icon(m_iconTable[record.extIndex]));
   addTopLevelItem(item);
+  RequestPhoto(record);
+}
+
+void JBaseList::ShowPhotos(QSize size) {
+  m_photoSize = size;
+  setIconSize(size);
+}
+
+void JBaseList::RequestPhoto(const FileRecord& record) {
+  if (!m_icons || !m_photoSize.isValid() || record.extIndex >= ImageExtensions().size())
+    return;
+  QPointer<JBaseList> self(this);
+  m_icons->RequestThumbnails({record.path}, m_photoSize, m_photoTicket,
+                             [self](const std::string& path, const PhotoThumbnail& thumbnail) {
+                               if (self)
+                                 self->OnPhoto(path, thumbnail);
+                             });
+}
+
+void JBaseList::OnPhoto(const std::string& path, const PhotoThumbnail& thumbnail) {
+  for (int row = 0; row < RecordCount(); ++row) {
+    FileRecord& record = m_records[static_cast<std::size_t>(row)];
+    if (record.path != path)
+      continue;
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (thumbnail.problem) {
+      record.typeText = "Cannot be placed: " + ProblemText(*thumbnail.problem);
+      RefreshTexts(row);
+      for (int column = 0; column < columnCount(); ++column) {
+        item->setForeground(column, palette().brush(QPalette::Disabled, QPalette::Text));
+        item->setToolTip(column, Q(record.typeText));
+      }
+      resizeColumnToContents(2);
+    } else {
+      // Centred in the full icon size, so every name starts at the same place.
+      QPixmap framed(m_photoSize);
+      framed.fill(Qt::transparent);
+      QPainter painter(&framed);
+      painter.drawImage((m_photoSize.width() - thumbnail.picture.width()) / 2,
+                        (m_photoSize.height() - thumbnail.picture.height()) / 2, thumbnail.picture);
+      painter.end();
+      item->setIcon(0, QIcon(framed));
+    }
+    emit PhotoShown(Q(path));
+    return;
+  }
+}
+
+void JBaseList::FitColumns() {
+  for (int column = 0; column < columnCount(); ++column)
+    resizeColumnToContents(column);
+  // The photos arrive later than the names and are wider than the type icons they replace.
+  if (m_photoSize.isValid()) {
+    int widest = 0;
+    for (const FileRecord& record : m_records)
+      widest = std::max(widest, fontMetrics().horizontalAdvance(Q(record.name)));
+    setColumnWidth(0, std::max(columnWidth(0), widest + m_photoSize.width() + 24));
+  }
 }
 
 void JBaseList::RefreshTexts(int row) {
@@ -458,6 +522,7 @@ void JBaseList::AddFile(const std::string& path, const QFileInfo& info, int extI
 
 void JBaseList::ClearAll() {
   m_records.clear();
+  m_photoTicket = std::make_shared<int>();
   clear();
 }
 
@@ -477,6 +542,7 @@ void JBaseList::ReplaceRecord(int index, const FileRecord& record) {
     return;
   m_records[static_cast<std::size_t>(index)] = record;
   RefreshTexts(index);
+  RequestPhoto(record);
 }
 
 int JBaseList::FindByName(const std::string& name) const {
@@ -610,6 +676,7 @@ void JBrowseListControl::FillFromFolder(const std::filesystem::path& folder) {
     if (extIndex >= 0)
       AddFile((folder / info.fileName().toStdString()).string(), info, extIndex);
   }
+  FitColumns();
   setUpdatesEnabled(true);
 }
 
@@ -631,6 +698,7 @@ void JImageListControl::Fill(const std::vector<std::string>& paths) {
       continue;
     AddFile(path, info, ImageExtensionIndex(info.fileName().toStdString()));
   }
+  FitColumns();
 }
 
 void JImageListControl::OnReorderDrop() { emit ReorderDropRequested(DropIndex()); }
@@ -642,7 +710,7 @@ void JImageListControl::OnDropFrom(JBasicList* source, int dropIndex) { emit Dro
 JManipListControl::JManipListControl(JIconCache* icons, QWidget* parent) : JImageListControl(icons, parent) {
   SetNoSort(false);
   setColumnCount(3);
-  setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Pixel wdth x hght")});
+  setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Pixel width x height")});
 }
 
 void JManipListControl::Create(int width) {
@@ -661,6 +729,7 @@ void JManipListControl::Fill(const std::vector<std::string>& paths) {
   JImageListControl::Fill(paths);
   for (int row = 0; row < RecordCount(); ++row)
     RefreshRow(row);
+  FitColumns();
 }
 
 void JManipListControl::RefreshRow(int index) {

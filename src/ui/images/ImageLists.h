@@ -19,6 +19,7 @@ class JImageManager;
 namespace brimfold::ui {
 
 class JIconCache;
+struct PhotoThumbnail;
 
 // The picture files the lists show, in this order; compared without regard to case.
 const std::vector<std::string>& ImageExtensions();
@@ -109,6 +110,7 @@ private:
   int m_highlightRow = -1;
   QPoint m_pressPos;
   bool m_pressed = false;
+  QList<QTreeWidgetItem*> m_pressSelection; // the selection as the last press left it
   QPointer<JBasicList> m_lastTarget;
   QPoint m_lastCursor;
   QTimer m_scrollTimer;
@@ -144,8 +146,17 @@ public:
   void SelectRows(const std::vector<int>& rows);
   void MoveSelection(int direction);
   void SwapRows(int i, int j);
+  // Rows show their photo, rendered on the icon cache's worker, at `size`; a row
+  // whose file does not decode says so, with the reason, in its "Type" column.
+  void ShowPhotos(QSize size);
+  // Each column as wide as its widest text, header included.
+  void FitColumns();
 
   int CompareSortTexts(int column, const QString& a, const QString& b) const override;
+
+signals:
+  // A row's photo (or the reason it has none) arrived.
+  void PhotoShown(const QString& path);
 
 protected:
   QString GetSortText(int row, int column) const override;
@@ -161,8 +172,13 @@ protected:
 
 private:
   void RefillIconTable();
+  void RequestPhoto(const FileRecord& record);
+  void OnPhoto(const std::string& path, const PhotoThumbnail& thumbnail);
   JIconCache* m_icons;
   std::vector<int> m_iconTable;
+  QSize m_photoSize;
+  // Photos asked for rows that are gone are dropped: each fill of the list has its own ticket.
+  std::shared_ptr<int> m_photoTicket = std::make_shared<int>();
 };
 
 // The picture files of one folder.
@@ -197,7 +213,7 @@ protected:
   void OnDropFrom(JBasicList* source, int dropIndex) override;
 };
 
-// The page pictures with file and pixel sizes: "Name", "Size", "Pixel wdth x hght".
+// The page pictures with file and pixel sizes: "Name", "Size", "Pixel width x height".
 class JManipListControl : public JImageListControl {
   Q_OBJECT
 public:

@@ -23,6 +23,7 @@
 #include <QSlider>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -170,9 +171,14 @@ void JManipImagesDlg::BuildControls() {
   auto* estimate = new QGroupBox(QStringLiteral("Download estimate for selected images"), this);
   estimate->setGeometry(360, 200, 312, 100);
   const char* const speeds[] = {"28k Modem ...", "56k Modem ...", "Cable/DSL"};
+  // The speeds as wide as their texts take in the font at hand; the times follow them.
+  int speedWidth = 0;
+  for (const char* speed : speeds)
+    speedWidth = std::max(speedWidth, fontMetrics().horizontalAdvance(QString::fromLatin1(speed)) + 8);
   for (int i = 0; i < 3; ++i) {
-    label(QString::fromLatin1(speeds[i]), {376, 224 + 24 * i, 120, 20});
-    m_estimate[static_cast<std::size_t>(i)] = label(QStringLiteral("0 Sec"), {500, 224 + 24 * i, 120, 20});
+    label(QString::fromLatin1(speeds[i]), {376, 224 + 24 * i, speedWidth, 20});
+    m_estimate[static_cast<std::size_t>(i)] =
+        label(QStringLiteral("0 Sec"), {384 + speedWidth, 224 + 24 * i, 656 - 384 - speedWidth, 20});
   }
 
   QCheckBox* hiDpi = MakeHiDpiCheckBox(m_services, this, [this] { return m_session ? &*m_session : nullptr; });
@@ -213,8 +219,10 @@ bool JManipImagesDlg::BeginSession() {
     return false;
   }
   std::vector<std::string> files = PageImagePaths(*host);
-  std::optional<std::string> selected = host->GetSelectedImage();
-  m_initialImage = selected ? FileNameOf(PageAddressToPath(*selected)) : std::string();
+  if (m_initialImage.empty()) {
+    std::optional<std::string> selected = host->GetSelectedImage();
+    m_initialImage = selected ? FileNameOf(PageAddressToPath(*selected)) : std::string();
+  }
   m_pageFolder = m_session->ImageFolder().string();
   SyncHiDpiCheckBox(*this, m_services.settings);
   m_list->ClearAll();

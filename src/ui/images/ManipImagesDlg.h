@@ -42,6 +42,9 @@ public:
   // The modify-images command: opens the edit transaction, fills the list and
   // prepares the dialog. False without a page view.
   bool BeginSession();
+  // The picture (its name as on the page) to select alone at the start instead of the
+  // page's selected picture.
+  void SetInitialImage(std::string name) { m_initialImage = std::move(name); }
   int RunModal();
 
   void ShowTab(int tab);

@@ -47,17 +47,19 @@ bool JPageElementHandlers::OnDoubleClick(const page::ElementPath& element) {
   if (!designMode)
     return true;
   enum class Action { None, Modify, Add } action = Action::None;
+  std::string picture;
   host->InspectPage([&](const page::JHtmlPage& page) {
     const page::Node* node = page::ElementAtPath(page.Doc(), element);
     if (!node || !node->IsTag("img"))
       return;
+    picture = DecodeAddress(FileNameOf(node->GetAttribute("src").value_or("")));
     if (BfidHas(*node, "UI"))
       action = Action::Modify;
     else if (BfidHas(*node, "PH"))
       action = Action::Add;
   });
   if (action == Action::Modify && m_hooks.modifyImages)
-    m_hooks.modifyImages();
+    m_hooks.modifyImages(picture);
   else if (action == Action::Add && m_hooks.addImages)
     m_hooks.addImages();
   return true;

@@ -18,7 +18,8 @@ namespace brimfold::ui {
 // What the handlers ask of the window around the page.
 struct ElementHandlerHooks {
   std::function<void()> addImages;      // the task pane's add-images command
-  std::function<void()> modifyImages;   // the task pane's modify-images command
+  // The task pane's modify-images command, for the picture (its file name on the page) double-clicked.
+  std::function<void(const std::string& picture)> modifyImages;
   std::function<void()> updateEstimate; // the task pane's download estimate
   // Puts the page back into design mode when it left it (subject to preview);
   // false when it was not in design mode. Default: design mode is "not preview".

@@ -234,6 +234,8 @@ void JHtmlView::OnReady(const QVariantMap& snapshot) {
 
   ApplyDesignMode();
   if (m_restore) {
+    m_scrollX = m_restore->value(QStringLiteral("scrollX")).toInt();
+    m_scrollY = m_restore->value(QStringLiteral("scrollY")).toInt();
     Send({QStringLiteral("restore"), *m_restore, {}});
     const QVariantMap request = m_restore->value(QStringLiteral("request")).toMap();
     if (!request.isEmpty())
@@ -613,6 +615,11 @@ void JHtmlView::OnStates(const QVariantMap& states) {
   m_states = states;
   if (states.contains(QStringLiteral("selection")))
     m_selection = states.value(QStringLiteral("selection")).toMap();
+  // A page still loading reports its first scroll position, not the one to restore.
+  if (m_state == State::Ready && states.contains(QStringLiteral("scrollY"))) {
+    m_scrollX = states.value(QStringLiteral("scrollX")).toInt();
+    m_scrollY = states.value(QStringLiteral("scrollY")).toInt();
+  }
   emit CommandStateChanged();
 }
 

@@ -472,6 +472,8 @@
     states.selection = selectionInfo();
     states.font = fontState();
     states.blockFormat = editing ? blockFormatName() : '';
+    states.scrollX = window.scrollX;
+    states.scrollY = window.scrollY;
     return states;
   }
 
@@ -690,6 +692,9 @@
         reportStates();
     });
     window.addEventListener('resize', drawHandles);
+    // The view restores the scroll position after every reload, so it hears where the user
+    // scrolled to (at once: timers do not run where the page's scripts are off).
+    window.addEventListener('scroll', reportStates, { passive: true });
   }
 
   new QWebChannel(qt.webChannelTransport, (channel) => {

@@ -204,6 +204,100 @@ private slots:
     QVERIFY(cache.Folder(icon) && cache.OpenFolder(icon) && cache.Server(icon));
   }
 
+  // The dialog's lists show each photo, made on the icon cache's worker; a file that
+  // does not decode is listed with the reason it cannot go on the page. Every
+  // column is as wide as its texts.
+  void ListsShowPhotosAndWhyAFileCannotBePlaced() {
+    ImageUiFixture f;
+    struct Photo {
+      const char* name;
+      RgbImage pixels;
+      int exif;
+      QColor colour;
+    };
+    const std::vector<Photo> photos{
+        {"red wide.jpg", SolidImage(400, 300, 220, 30, 30), 0, QColor(220, 30, 30)},
+        {"green tall.jpg", SolidImage(300, 400, 30, 200, 40), 0, QColor(30, 200, 40)},
+        // Stored sideways: the thumbnail stands upright as the photo does.
+        {"blue turned.jpg", SolidImage(400, 300, 30, 40, 210), 6, QColor(30, 40, 210)}};
+    fs::path folder = f.env.Root() / "camera";
+    fs::create_directories(folder);
+    for (const Photo& photo : photos)
+      WriteBytes(folder / photo.name, JpegBytes(photo.pixels, 90, photo.exif));
+    TestEnvironment::WriteFile(folder / "notes.jpg", "not a picture at all");
+    TestEnvironment::WriteFile(folder / "empty.png", "");
+
+    JIconCache icons;
+    icons.Init({});
+    ImageDialogServices services = f.Services();
+    services.icons = &icons;
+    JAddImagesDialog dialog(services);
+    QVERIFY(dialog.BeginSession());
+    dialog.ChooseFolder(folder);
+    dialog.show();
+    JBrowseListControl& list = dialog.FolderList();
+    QCOMPARE(list.RecordCount(), 5);
+    auto row = [&](const std::string& name) {
+      for (int i = 0; i < list.RecordCount(); ++i)
+        if (list.RecordAt(i)->name == name)
+          return i;
+      return -1;
+    };
+    auto shown = [&](const std::string& name) {
+      return list.topLevelItem(row(name))->icon(0).pixmap(list.iconSize()).toImage();
+    };
+    for (const Photo& photo : photos) {
+      auto showsPhoto = [&] {
+        const QImage picture = shown(photo.name);
+        const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        return std::abs(centre.red() - photo.colour.red()) < 25 && std::abs(centre.green() - photo.colour.green()) < 25 &&
+               std::abs(centre.blue() - photo.colour.blue()) < 25;
+      };
+      QTRY_VERIFY2_WITH_TIMEOUT(showsPhoto(), photo.name, 10000);
+    }
+    // The thumbnails stand as the photos do: the tall one and the turned one are portrait.
+    // (Each sits centred in the icon's frame: a portrait one leaves its sides empty.)
+    auto sideEmpty = [&](const std::string& name) {
+      const QImage picture = shown(name);
+      return picture.pixelColor(1, picture.height() / 2).alpha() == 0;
+    };
+    QVERIFY(!sideEmpty("red wide.jpg"));
+    QVERIFY(sideEmpty("green tall.jpg"));
+    QVERIFY(sideEmpty("blue turned.jpg"));
+    QTRY_COMPARE(list.RecordAt(row("notes.jpg"))->typeText.rfind("Cannot be placed: ", 0), std::size_t{0});
+    QTRY_COMPARE(list.RecordAt(row("empty.png"))->typeText, std::string("Cannot be placed: ") +
+                                                               ProblemText(PictureProblem::Empty));
+    QCOMPARE(list.topLevelItem(row("notes.jpg"))->text(2),
+             QString::fromStdString("Cannot be placed: " + ProblemText(PictureProblem::NoDecoder)));
+
+    for (int column = 0; column < list.columnCount(); ++column) {
+      int widest = list.header()->fontMetrics().horizontalAdvance(list.headerItem()->text(column));
+      for (int i = 0; i < list.RecordCount(); ++i)
+        widest = std::max(widest, list.fontMetrics().horizontalAdvance(list.topLevelItem(i)->text(column)));
+      QVERIFY2(list.columnWidth(column) >= widest, qPrintable(list.headerItem()->text(column)));
+    }
+
+    // Added photos bring their pictures into the page list.
+    SelectFolderRows(dialog, {"red wide.jpg", "green tall.jpg"});
+    QCOMPARE(dialog.Add(), 2);
+    JImageListControl& pageList = dialog.PageList();
+    auto pageColour = [&](int i) {
+      const QImage picture = pageList.topLevelItem(i)->icon(0).pixmap(pageList.iconSize()).toImage();
+      return picture.isNull() ? QColor() : picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    };
+    // Folder order: the green photo goes in first.
+    QCOMPARE(RowNames(pageList), (Names{"green_tall.jpg", "red_wide.jpg"}));
+    QTRY_VERIFY_WITH_TIMEOUT(pageColour(0).green() > 160 && pageColour(0).red() < 80, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageColour(1).red() > 180 && pageColour(1).green() < 80, 10000);
+    const QString shots = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
+    if (!shots.isEmpty()) {
+      dialog.resize(900, 640);
+      QTest::qWait(200);
+      dialog.grab().save(shots + QStringLiteral("/add-images-photos.png"));
+    }
+    dialog.reject();
+  }
+
   void DropIndexUnderTheCursor() {
     ImageUiFixture f;
     f.Photo("a.jpg");
@@ -653,7 +747,7 @@ private slots:
     int adds = 0, modifies = 0;
     ElementHandlerHooks hooks;
     hooks.addImages = [&] { ++adds; };
-    hooks.modifyImages = [&] { ++modifies; };
+    hooks.modifyImages = [&](const std::string&) { ++modifies; };
     JPageElementHandlers handlers(f.doc, f.images, f.progress, hooks);
     f.host.EnterPreview();
     QVERIFY(handlers.OnDoubleClick(placeholder));
