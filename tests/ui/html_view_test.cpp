@@ -24,6 +24,10 @@ namespace brimfold {
 namespace {
 
 using test::Ask;
+using test::Clicks;
+using test::RunScript;
+using test::SelectedText;
+using test::WordPoint;
 
 class NoFileDialog : public FileDialogHost {
 public:
@@ -46,52 +50,6 @@ constexpr const char* kPage = R"(<!DOCTYPE html>
 <div style="height:3000px">tall</div>
 </body></html>
 )";
-
-
-QVariant RunScript(ui::JHtmlView& view, const QString& source, quint32 world) {
-  QVariant result;
-  bool done = false;
-  view.page()->runJavaScript(source, world, [&](const QVariant& value) {
-    result = value;
-    done = true;
-  });
-  if (!QTest::qWaitFor([&] { return done; }, 10000))
-    qWarning() << "no result from" << source;
-  return result;
-}
-
-// Real mouse clicks, two or three at the pace of a double click, at a point of the view.
-void Clicks(QWidget* target, QPointF point, int count) {
-  ulong time = 2000000;
-  for (int click = 0; click < count; ++click)
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QMouseEvent event(type, point, target->mapToGlobal(point), Qt::LeftButton,
-                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-      event.setTimestamp(time += 20);
-      QApplication::sendEvent(target, &event);
-    }
-}
-
-// The middle of the word `word` in the element with id `id`, in view coordinates.
-QPointF WordPoint(ui::JHtmlView& view, const QString& id, const QString& word) {
-  const QVariantList point =
-      RunScript(view,
-                QStringLiteral("(() => { const e = document.getElementById('%1'); const w = document.createTreeWalker(e, "
-                               "NodeFilter.SHOW_TEXT); for (let n = w.nextNode(); n; n = w.nextNode()) { const i = "
-                               "n.data.indexOf('%2'); if (i < 0) continue; const r = document.createRange(); "
-                               "r.setStart(n, i); r.setEnd(n, i + %3); const b = r.getBoundingClientRect(); "
-                               "return [b.left + b.width / 2, b.top + b.height / 2]; } return []; })()")
-                    .arg(id, word)
-                    .arg(word.size()),
-                QWebEngineScript::ApplicationWorld)
-          .toList();
-  return point.size() == 2 ? QPointF(point[0].toDouble(), point[1].toDouble()) : QPointF();
-}
-
-QString SelectedText(ui::JHtmlView& view) {
-  return RunScript(view, QStringLiteral("document.getSelection().toString()"), QWebEngineScript::ApplicationWorld)
-      .toString();
-}
 
 } // namespace
 
@@ -456,7 +414,7 @@ private slots:
     QSignalSpy doubleClicked(f.view.get(), &ui::JHtmlView::ElementDoubleClicked);
     QSignalSpy reloaded(f.view.get(), &ui::JHtmlView::DocumentComplete);
     QWidget* target = f.view->focusProxy();
-    const QPointF brave = WordPoint(*f.view, QStringLiteral("a"), QStringLiteral("brave"));
+    const QPointF brave = WordPoint(*f.view, QStringLiteral("#a"), QStringLiteral("brave"));
     QVERIFY(!brave.isNull());
     Clicks(target, brave, 2);
     QTRY_COMPARE(SelectedText(*f.view).trimmed(), QStringLiteral("brave"));
@@ -464,7 +422,7 @@ private slots:
     QTRY_VERIFY(f.Html().find("Hello Bold") != std::string::npos);
     QVERIFY(f.Html().find("brave") == std::string::npos);
 
-    const QPointF line = WordPoint(*f.view, QStringLiteral("b"), QStringLiteral("line"));
+    const QPointF line = WordPoint(*f.view, QStringLiteral("#b"), QStringLiteral("line"));
     Clicks(target, line, 3);
     QTRY_VERIFY(SelectedText(*f.view).startsWith(QStringLiteral("Second line here")));
     QTest::keyClicks(target, QStringLiteral("New"));

@@ -1,8 +1,8 @@
 // A seller's first page, start to end, with the mouse and the keyboard on the
 // offscreen application and the real engine: a new page from the template,
 // eight photos through the add dialog, one changed by a double click,
-// thumbnails on and off, a word typed over, saved, opened again. The page, its
-// files and their sizes are checked after every step.
+// thumbnails on and off, a word typed over, two undos and a redo, saved,
+// opened again. The page, its files and their sizes are checked after every step.
 #include "AppDriver.h"
 #include "ManipImagesDlg.h"
 #include "TestPictures.h"
@@ -92,10 +92,6 @@ private slots:
     QSignalSpy clicked(addButton, &QPushButton::clicked);
     Click(addButton);
     QCOMPARE(clicked.count(), 1);
-    // The command waits for the engine's latest page; a reply lost to a reload of the
-    // page leaves the first click unanswered, and the user clicks again.
-    if (!QTest::qWaitFor([&] { return a.app->Images()->OpenDialog() != nullptr; }, 3000))
-      Click(addButton);
     QTRY_VERIFY(qobject_cast<ui::JAddImagesDialog*>(a.app->Images()->OpenDialog()));
     auto* add = qobject_cast<ui::JAddImagesDialog*>(a.app->Images()->OpenDialog());
     add->ChooseFolder(photos); // as a click in the folder tree does
@@ -169,27 +165,38 @@ private slots:
       a.app->Frame()->grab().save(shots + QStringLiteral("/walkthrough-thumbnails-off.png"));
     }
 
-    // A word of the title typed over: the caret goes there with the mouse, the word is
-    // chosen with the keyboard.
+    // A word of the title typed over: a double click selects it, typing replaces it.
     Click(pane.TaskButtonWidget(TaskButton::ChangeText));
     QTRY_VERIFY(!a.View().IsLoading());
-    const page::Node* title = nullptr;
-    for (const page::Node* h1 : a.View().Page()->Doc().ElementsByTag("h1"))
-      if (page::OuterHtml(*h1).find("Your item title") != std::string::npos)
-        title = h1;
-    QVERIFY(title);
-    const QVariantMap box = test::Ask(a.View(), QStringLiteral("clickPoint"),
-                                      {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*title))}})
-                                .toMap();
-    QVERIFY(!box.isEmpty());
-    QTest::mouseClick(a.View().focusProxy(), Qt::LeftButton, {},
-                      QPoint(box[QStringLiteral("left")].toInt() + 2, box[QStringLiteral("y")].toInt()));
-    QTest::keyClick(a.View().focusProxy(), Qt::Key_Home);
-    QTest::keyClick(a.View().focusProxy(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    const QPointF word = test::WordPoint(a.View(), QStringLiteral("body"), QStringLiteral("Your"));
+    QVERIFY(!word.isNull());
+    test::Clicks(a.View().focusProxy(), word, 2);
+    QTRY_COMPARE(test::SelectedText(a.View()).trimmed(), QStringLiteral("Your"));
     QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Blue"));
     QTRY_VERIFY(a.View().GetDocumentHtml().find("item title") != std::string::npos &&
                 a.View().GetDocumentHtml().find("Blue") != std::string::npos);
     QVERIFY(a.View().GetDocumentHtml().find("Your item title") == std::string::npos);
+    QVERIFY2(!a.app->Images()->OpenDialog(), "a double click on text opens no picture dialog");
+
+    // Undo twice: the typing, then thumbnails off; redo brings the pictures back at page size.
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().GetDocumentHtml().find("Your item title") != std::string::npos);
+    QVERIFY(!a.View().IsThumbnailMode());
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().IsThumbnailMode());
+    QCOMPARE(PixelSize(WeighPictures(a.app->Doc()->WorkImages()), "IMG_1001.jpg"), std::string("576 x 432"));
+    QVERIFY(a.View().GetDocumentHtml().find("Your item title") != std::string::npos);
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Y, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && !a.View().IsThumbnailMode());
+    QCOMPARE(WeighPictures(a.app->Doc()->WorkImages()), modified);
+
+    // The word typed over once more, to go on with the page as the seller wants it.
+    const QPointF again = test::WordPoint(a.View(), QStringLiteral("body"), QStringLiteral("Your"));
+    QVERIFY(!again.isNull());
+    test::Clicks(a.View().focusProxy(), again, 2);
+    QTRY_COMPARE(test::SelectedText(a.View()).trimmed(), QStringLiteral("Your"));
+    QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Blue"));
+    QTRY_VERIFY(a.View().GetDocumentHtml().find("Blue") != std::string::npos);
     QTRY_VERIFY(a.View().IsDirty());
 
     // Saved under a name of the seller's choosing, with Ctrl+S.
