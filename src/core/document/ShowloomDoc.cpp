@@ -537,18 +537,20 @@ bool CShowloomDoc::IsInsideProgramFolder(const std::string& path) const {
          inside(m_settings.GetClipArt());
 }
 
+std::optional<std::string> CShowloomDoc::SaveRefusal(const std::string& path) const {
+  if (IsInsideProgramFolder(path))
+    return "Error: Saving to Brimfold template, background, or clipart folders\n"
+           "is not allowed. Please save to a different location.";
+  if (IsReadOnly(path))
+    return "Error: " + path + " is read only. \n\nPlease save to a different location.";
+  return std::nullopt;
+}
+
 CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
   if (m_bSaveWorkingCopyAsIs)
     return SaveWorkingCopyAs(path) ? SaveOutcome::Saved : SaveOutcome::Failed;
-  if (IsInsideProgramFolder(path)) {
-    m_prompter.Message("Error: Saving to Brimfold template, background, or clipart folders\n"
-                       "is not allowed. Please save to a different location.",
-                       MessageIcon::Error);
-    return DoSave("", true) ? SaveOutcome::SavedElsewhere : SaveOutcome::Failed;
-  }
-  if (IsReadOnly(path)) {
-    m_prompter.Message("Error: " + path + " is read only. \n\nPlease save to a different location.",
-                       MessageIcon::Error);
+  if (std::optional<std::string> refusal = SaveRefusal(path)) {
+    m_prompter.Message(*refusal, MessageIcon::Error);
     return DoSave("", true) ? SaveOutcome::SavedElsewhere : SaveOutcome::Failed;
   }
   if (m_pTaskPane) {
@@ -602,7 +604,14 @@ bool CShowloomDoc::GiveCopiesFreeNames(const std::string& path) {
   const fs::path destImages = WithoutExtension(PlainPath(path));
   std::vector<std::string> clashing;
   for (const auto& [key, record] : m_images.Images()) {
-    if (record.outputPath.empty() || !m_images.IsSource((destImages / FileNameOf(record.outputPath)).string()))
+    const fs::path dest = destImages / FileNameOf(record.outputPath);
+    if (record.outputPath.empty() || !m_images.IsSource(dest.string()))
+      continue;
+    // A copy that is still the file it was copied from is not written (CopyPageFiles
+    // skips it by its time), so it keeps its name.
+    std::error_code error;
+    const auto copyTime = fs::last_write_time(record.outputPath, error);
+    if (!error && copyTime == fs::last_write_time(dest, error) && !error)
       continue;
     std::string name = FileNameOf(record.outputPath);
     if (StartsWithIgnoringCase(name, kThumbnailPrefix))

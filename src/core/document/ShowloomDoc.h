@@ -97,6 +97,9 @@ public:
   // Save As (an empty name) or save to `name`; with `replace` the saved name becomes the document's.
   bool DoSave(const std::string& name, bool replace = true);
   bool OnSaveDocument(const std::string& path);
+  // The message that refuses a save to `path` (a program folder, a read-only file),
+  // or nothing when the page may be written there.
+  std::optional<std::string> SaveRefusal(const std::string& path) const;
   bool SaveWorkingCopyAs(const std::string& path);
   void OnCloseDocument();
   void MakeDefaultPage();
