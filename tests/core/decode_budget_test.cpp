@@ -6,6 +6,7 @@
 #include "images/DecodeBudget.h"
 #include "images/ImageDecoder.h"
 #include "images/ImageManager.h"
+#include "images/Resampler.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,19 @@ std::string FlatGreyPng(std::uint32_t width, std::uint32_t height) {
   return png;
 }
 
+// An 8-bit run-length bitmap in two colours, runs of 250 pixels: decoded whole.
+std::string RunLengthBitmap(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> rle;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t run = 0; run < width / 250; ++run)
+      rle.insert(rle.end(), {250, static_cast<std::uint8_t>(run % 2)});
+    rle.insert(rle.end(), {0, 0});
+  }
+  rle.insert(rle.end(), {0, 1});
+  const std::vector<std::uint8_t> palette{0, 0, 0, 0, 255, 255, 255, 0};
+  return BmpBytes(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 8, 1, palette, rle);
+}
+
 // Four 14000 x 14000 PNGs (196 M pixels, 588 MB each when decoded whole) placed at
 // once, rendered ahead on the worker pool: the process's peak stays small, and the
 // copies are right.
@@ -108,7 +122,7 @@ TEST(DecodeBudgetTest, HugePngsArePlacedInLittleMemory) {
 // A decode reserves what it holds; another waits until it is given back, and one
 // that alone needs more than the whole budget is refused as too large.
 TEST(DecodeBudgetTest, DecodesShareOneBudget) {
-  const std::string bmp = BmpBytes(1000, 1000, 24, 0, {}, std::vector<std::uint8_t>(3000u * 1000, 0x40));
+  const std::string bmp = RunLengthBitmap(1000, 1000);
   DecodeBudget small(2u << 20);
   EXPECT_THROW(DecodeImage(bmp, 100, 100, &small), std::bad_alloc) << "4 MB needed, 2 MB in the budget";
 
@@ -122,6 +136,48 @@ TEST(DecodeBudgetTest, DecodesShareOneBudget) {
   EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
   held.reset();
   EXPECT_TRUE(waiting.get());
+}
+
+// Row by row straight into the shrink: a PNG and an uncompressed bitmap of 4000 x
+// 3000 (36 MB decoded whole) fit a budget of 8 MB, and give the same pixels as the
+// whole decode shrunk afterwards (bottom-up and top-down bitmaps alike); run-length
+// data, decoded whole, does not fit.
+TEST(DecodeBudgetTest, PngAndBitmapRowsGoStraightIntoTheShrink) {
+  const RgbImage photo = PatternImage(4000, 3000);
+  std::vector<std::uint8_t> bottomUp;
+  std::vector<std::uint8_t> topDown;
+  const std::size_t stride = (4000u * 3 + 3) / 4 * 4;
+  for (std::uint32_t i = 0; i < 3000; ++i) {
+    for (std::vector<std::uint8_t>* rows : {&bottomUp, &topDown}) {
+      const std::uint32_t y = rows == &bottomUp ? 2999 - i : i;
+      const std::uint8_t* rgb = photo.Row(y);
+      for (std::uint32_t x = 0; x < 4000; ++x)
+        rows->insert(rows->end(), {rgb[x * 3 + 2], rgb[x * 3 + 1], rgb[x * 3]});
+      rows->resize(rows->size() + stride - 4000u * 3, 0);
+    }
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"png", PngBytes(photo)},
+      {"bottom-up bitmap", BmpBytes(4000, 3000, 24, 0, {}, bottomUp)},
+      {"top-down bitmap", BmpBytes(4000, -3000, 24, 0, {}, topDown)},
+  };
+  const RgbImage expected = BoxShrink(photo, 4000 / 468);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecodeBudget budget(8u << 20);
+    auto decoded = DecodeImage(c.bytes, 234, 175, &budget);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixels.width, expected.width);
+    EXPECT_EQ(decoded->pixels.height, expected.height);
+    EXPECT_TRUE(decoded->pixels.pixels == expected.pixels);
+  }
+  // Run-length data of the same size is decoded whole: beyond 8 MB.
+  DecodeBudget budget(8u << 20);
+  EXPECT_THROW(DecodeImage(RunLengthBitmap(4000, 3000), 234, 175, &budget), std::bad_alloc);
 }
 
 } // namespace
