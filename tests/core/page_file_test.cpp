@@ -94,6 +94,7 @@ TEST(PageFileTest, DeeplyNestedPagesAreRefusedBeforeParsing) {
        "<html><body><script>" + nested("<div>", "", 5000) + "</script><!--" + nested("<b>", "", 5000) +
            "--><p>x</p></body></html>",
        true},
+      {"deep after a script closed in capitals", "<SCRIPT>x</SCRIPT>" + nested("<div>", "", kMaxPageDepth + 1), false},
       {"self-closing and void elements", nested("<span/><br><img src=\"a.jpg\">", "", 20'000), true},
   };
   for (const Case& c : cases) {

@@ -69,7 +69,10 @@ std::size_t TagNestingDepth(std::string_view html, std::size_t stopAbove) {
       continue;
     }
     if (HoldsRawText(name)) {
-      skipPast("</" + name);
+      // Up to its end tag, in any case.
+      for (i = html.find("</", i); i != std::string_view::npos; i = html.find("</", i + 2))
+        if (EqualsIgnoringCase(html.substr(i + 2, name.size()), name)) break;
+      if (i == std::string_view::npos) i = html.size();
       continue;
     }
     if (!selfClosing) deepest = std::max(deepest, ++depth);
