@@ -55,10 +55,16 @@ bool OpenPage(PageSession& session, const ParsedArgs& args) { return session.Ope
 bool OpenPageToChange(CliContext& context, PageSession& session, const ParsedArgs& args) {
   if (!session.LockPage(args.Operands().at(0)) || !session.Open(args.Operands().at(0)))
     return false;
-  if (!session.Doc().PathName().empty())
-    return true;
-  Fail(context, args.Operands().at(0) + " is a template; make a page from it with `new` or `save-as` first");
-  return false;
+  if (session.Doc().PathName().empty()) {
+    Fail(context, args.Operands().at(0) + " is a template; make a page from it with `new` or `save-as` first");
+    return false;
+  }
+  // The tool has no Save As dialog to offer instead: a page it may not write is refused before any change.
+  if (std::optional<std::string> refusal = session.Doc().SaveRefusal(session.Doc().PathName())) {
+    Fail(context, *refusal);
+    return false;
+  }
+  return true;
 }
 
 // Finds every named user picture on the page; false after a message naming the missing one.

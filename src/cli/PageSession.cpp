@@ -17,19 +17,15 @@ PageSession::PageSession(CliContext& context)
   // Working copies of runs that were killed go, as at the application's start.
   if (m_instance.OthersRunning())
     RemoveAbandonedFolders(context.settings.GetTempDir());
+  // Only the commands that change a page lock it; reading one never waits.
+  m_doc.SetPageLocking(CShowloomDoc::PageLocking::OnRequest);
   m_host.SetLoadedHandler([this] { m_doc.OnPageLoaded(); });
   m_doc.SetPageHost(&m_host);
 }
 
 PageSession::~PageSession() { m_doc.OnCloseDocument(); }
 
-bool PageSession::LockPage(const fs::path& page) {
-  const fs::path path = PlainAbsolute(page);
-  m_pageLock = PageLock::Acquire(path, std::chrono::seconds(5));
-  if (!m_pageLock)
-    m_context.prompter.Message(PageBusyMessage(path), MessageIcon::Error);
-  return m_pageLock.has_value();
-}
+bool PageSession::LockPage(const fs::path& page) { return m_doc.HoldPageLock(PlainAbsolute(page)); }
 
 bool PageSession::Open(const fs::path& page) {
   std::string path = PlainAbsolute(page);

@@ -7,7 +7,6 @@
 #include "document/DocManager.h"
 #include "document/FileDialogHost.h"
 #include "document/ShowloomDoc.h"
-#include "base/PageLock.h"
 #include "base/TempFolder.h"
 #include "images/ImageManager.h"
 
@@ -56,7 +55,6 @@ private:
   // leaves the temp folder alone.
   CliContext& m_context;
   InstanceLock m_instance;
-  std::optional<PageLock> m_pageLock;
   JImageManager m_images;
   CDocManagerEx m_docManager;
   CorePageHost m_host;

@@ -868,6 +868,110 @@ TEST_F(CliWorkflowTest, SavesAreAllOrNothingAtEveryFault) {
   }
 }
 
+// A change the page cannot complete fails as a whole: each broken layout block file
+// is named with what is wrong with it, the tool exits 1 and nothing is written, for a
+// new page as for an addition to a saved one. A read-only page is refused up front.
+TEST_F(CliWorkflowTest, ChangesThatCannotBeCompletedFailAndWriteNothing) {
+  const fs::path blocks = env.Root() / "blocks";
+  fs::create_directories(blocks);
+  ASSERT_EQ(Cli({"settings", "set", "PlaceHolderDirectory", blocks.string()}).status, 0);
+  // One slot: the second photo needs a block from the file.
+  const fs::path templ = Work() / "one.htm";
+  TestEnvironment::WriteFile(templ, "<html><head><meta name=\"BFIM\" content=\"BFLD_ROW_1,1,1\"></head><body><table>"
+                                    "<tr><td><table BFID=\"FX\" BFSQ=\"ROW_1\"><tr><td><img BFID=\"PH\" "
+                                    "src=\"x.jpg\"></td></tr></table></td></tr></table></body></html>");
+  const std::string slot = "<table BFID=\"FX\" BFSQ=\"ROW_1\"><tr><td><img BFID=\"PH\" src=\"x.jpg\"></td></tr>"
+                           "</table>\n<!-- BFLD_ROW_1 -->\n";
+  const fs::path block = blocks / "ROW_1.HTM";
+  struct Case {
+    const char* name;
+    std::optional<std::string> file; // nothing: no block file at all
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"missing", std::nullopt, "Error: Unable to open : " + block.string()},
+      {"empty", "", "Error: The layout block file is empty : " + block.string()},
+      {"no begin line", slot, "Error: The layout block file has no BK_BEGIN_BLOCK line : " + block.string()},
+      {"no end line", "<!--***BK_BEGIN_BLOCK***-->\n" + slot,
+       "Error: The layout block file is incomplete : " + block.string()},
+      {"no slot",
+       "<!--***BK_BEGIN_BLOCK***-->\n<table BFID=\"FX\" BFSQ=\"ROW_1\"><tr><td>text only</td></tr></table>\n"
+       "<!--***BK_END_BLOCK***-->\n",
+       "Error: The layout block file has no picture slot : " + block.string()},
+  };
+  const fs::path page = Work() / "row.htm";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(block);
+    if (c.file)
+      TestEnvironment::WriteFile(block, *c.file);
+    CliRun made = Cli({"new", "--template", templ.string(), "-o", page.string(), photos[0], photos[1]});
+    EXPECT_EQ(made.status, 1) << made.err;
+    EXPECT_NE(made.err.find(c.message), std::string::npos) << made.err;
+    EXPECT_FALSE(fs::exists(page));
+    EXPECT_FALSE(fs::exists(Work() / "row"));
+
+    // The same on a saved page whose one slot is taken: the page keeps every byte.
+    TestEnvironment::WriteFile(block, "<!--***BK_BEGIN_BLOCK***-->\n" + slot + "<!--***BK_END_BLOCK***-->\n");
+    ASSERT_EQ(Cli({"new", "--template", templ.string(), "-o", page.string(), photos[0]}).status, 0);
+    fs::remove(block);
+    if (c.file)
+      TestEnvironment::WriteFile(block, *c.file);
+    const auto before = Snapshot(Work());
+    CliRun added = Cli({"add", page.string(), photos[1], photos[2]});
+    EXPECT_EQ(added.status, 1) << added.err;
+    EXPECT_NE(added.err.find(c.message), std::string::npos) << added.err;
+    EXPECT_EQ(Snapshot(Work()), before);
+    fs::remove_all(Work() / "row");
+    fs::remove(page);
+    fs::remove(Work() / "row.inf");
+  }
+
+  // A read-only page: refused with the program's message before anything is done.
+  TestEnvironment::WriteFile(block, "<!--***BK_BEGIN_BLOCK***-->\n" + slot + "<!--***BK_END_BLOCK***-->\n");
+  ASSERT_EQ(Cli({"new", "--template", templ.string(), "-o", page.string(), photos[0]}).status, 0);
+  fs::permissions(page, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const auto before = Snapshot(Work());
+  CliRun added = Cli({"add", page.string(), photos[1]});
+  EXPECT_EQ(added.status, 1);
+  EXPECT_NE(added.err.find("Error: " + page.string() + " is read only. \n\nPlease save to a different location."),
+            std::string::npos)
+      << added.err;
+  EXPECT_EQ(Snapshot(Work()), before);
+}
+
+// A damaged sidecar is reported; the pictures are processed again, so they can still be
+// changed: a picture that lost its record starts from its own copy, which is kept as it
+// is while the changed copy takes another name.
+TEST_F(CliWorkflowTest, DamagedSidecarWarnsAndThePicturesStayChangeable) {
+  MakePage();
+  const fs::path sidecar = Work() / "shop.inf";
+  std::string text = TestEnvironment::ReadFile(sidecar);
+  // photo1's line is cut short; the others keep their records.
+  std::size_t first = text.find("photo1.jpg,");
+  ASSERT_NE(first, std::string::npos);
+  text.replace(first, text.find('\n', first) - first, "photo1.jpg,garbage");
+  TestEnvironment::WriteFile(sidecar, text);
+  const std::string copy = TestEnvironment::ReadFile(Work() / "shop/photo1.jpg");
+
+  CliRun modified = Cli({"modify", Page(), "photo1.jpg", "--quality", "90"});
+  EXPECT_EQ(modified.status, 0) << modified.err;
+  EXPECT_NE(modified.err.find("Warning: The picture records " + sidecar.string() + " are damaged."), std::string::npos)
+      << modified.err;
+  EXPECT_EQ(TestEnvironment::ReadFile(Work() / "shop/photo1.jpg"), copy);
+  std::string lines = TestEnvironment::ReadFile(sidecar);
+  EXPECT_NE(lines.find("photo1_1.jpg," + (Work() / "shop/photo1.jpg").string() + ",1.00,1.00,90,"), std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("photo2.jpg," + photos[1] + ","), std::string::npos) << lines;
+  EXPECT_EQ(ImageTable().count("photo1_1.jpg"), 1u);
+  // Sound again: the next change warns no more.
+  CliRun again = Cli({"modify", Page(), "photo2.jpg", "--rotate", "right"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err.find("Warning"), std::string::npos) << again.err;
+  EXPECT_EQ(ImageTable().at("photo2.jpg").at(1), "175x234");
+}
+
 // One writer per page: two additions at once both land (the second waits for the
 // first); a page held longer is refused with the program's message, and nothing is written.
 TEST_F(CliWorkflowTest, OneWriterPerPage) {

@@ -9,11 +9,14 @@
 #include "document/ShowloomDoc.h"
 #include "page/ImageSidecar.h"
 
+#include "base/PageLock.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <deque>
 #include <regex>
+#include <set>
 
 namespace brimfold::test {
 namespace {
@@ -167,13 +170,15 @@ TEST_F(DocumentTest, WorkingCopiesMadeAtOnceGetDifferentFolders) {
   ASSERT_TRUE(doc.NewWorkingCopy(true));
   EXPECT_NE(doc.WorkFolder(), first);
   EXPECT_EQ(doc.PrevFolder(), first);
-  std::regex name(R"(\d+_\d+_(\d+))");
-  std::smatch a, b;
-  std::string firstName = fs::path(first).filename().string();
-  std::string secondName = fs::path(doc.WorkFolder()).filename().string();
-  ASSERT_TRUE(std::regex_match(firstName, a, name));
-  ASSERT_TRUE(std::regex_match(secondName, b, name));
-  EXPECT_EQ(std::stoi(b[1]), std::stoi(a[1]) + 1);
+  // The names are unique, not taken from the clock: many made at once all differ.
+  const std::regex name(R"(work_[A-Za-z0-9]{6})");
+  EXPECT_TRUE(std::regex_match(fs::path(first).filename().string(), name)) << first;
+  EXPECT_TRUE(std::regex_match(fs::path(doc.WorkFolder()).filename().string(), name)) << doc.WorkFolder();
+  std::set<std::string> made{first, doc.WorkFolder()};
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(doc.NewWorkingCopy(false));
+    EXPECT_TRUE(made.insert(doc.WorkFolder()).second) << doc.WorkFolder();
+  }
   EXPECT_EQ(doc.WorkPage(), (fs::path(doc.WorkFolder()) / "mine.htm").string());
   EXPECT_TRUE(fs::is_directory(fs::path(doc.WorkFolder()) / "mine"));
   std::string second = doc.WorkFolder();
@@ -181,6 +186,34 @@ TEST_F(DocumentTest, WorkingCopiesMadeAtOnceGetDifferentFolders) {
   EXPECT_FALSE(fs::exists(second));
   EXPECT_TRUE(fs::exists(first)) << "the snapshot is not the current copy";
   EXPECT_TRUE(doc.WorkFolder().empty());
+}
+
+// One writer per page: the document holds the lock of the page file it shows, moves
+// it with a Save As and lets it go for a new page; a page another writer holds is not
+// opened, with the program's message, and the page shown before stays.
+TEST_F(DocumentTest, TheShownPageIsLockedAgainstOtherWriters) {
+  const fs::path mine = docs / "mine.htm";
+  const fs::path other = docs / "other.htm";
+  auto free = [](const fs::path& page) { return PageLock::Acquire(page, std::chrono::milliseconds(0)).has_value(); };
+  Open(mine);
+  EXPECT_FALSE(free(mine));
+  ASSERT_TRUE(doc.DoSave(other.string()));
+  EXPECT_TRUE(free(mine));
+  EXPECT_FALSE(free(other));
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_TRUE(free(other));
+  EXPECT_TRUE(free(templates / "default.htm")) << "a template is never written";
+
+  Open(mine);
+  std::optional<PageLock> held = PageLock::Acquire(other, std::chrono::milliseconds(0));
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(doc.OnOpenDocument(other.string()));
+  EXPECT_TRUE(Shown("The page " + other.string() + " is being changed by another Brimfold window or command."));
+  EXPECT_EQ(host.Location(), Url(mine));
+  EXPECT_FALSE(free(mine));
+  held.reset();
+  EXPECT_TRUE(doc.OnOpenDocument(other.string()));
+  EXPECT_TRUE(free(mine));
 }
 
 TEST_F(DocumentTest, NewDocumentShowsTheTemplateUntitled) {

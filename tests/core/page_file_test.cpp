@@ -67,6 +67,51 @@ TEST(PageFileTest, BadFilesGiveAMessageAndNoDocument) {
   EXPECT_EQ(prompter.shown.back().text, "Error: Unable to save file to " + unwritable.string());
 }
 
+// Parsing time grows with the square of the nesting, so a page nested deeper than the
+// limit is refused before it is parsed; pages of ordinary depth, with unclosed p, li
+// and td that do not nest, still open.
+TEST(PageFileTest, DeeplyNestedPagesAreRefusedBeforeParsing) {
+  TestEnvironment env;
+  auto nested = [](const std::string& open, const std::string& close, std::size_t levels) {
+    std::string html = "<html><body>";
+    for (std::size_t i = 0; i < levels; ++i) html += open;
+    html += "x";
+    for (std::size_t i = 0; i < levels; ++i) html += close;
+    return html + "</body></html>";
+  };
+  struct Case {
+    const char* name;
+    std::string html;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"divs at the limit", nested("<div>", "</div>", kMaxPageDepth - 2), true},
+      {"divs past the limit", nested("<div>", "</div>", kMaxPageDepth + 1), false},
+      {"a hundred thousand unclosed fonts", nested("<font size=\"2\">", "", 100'000), false},
+      {"tables nesting through their cells", nested("<table><tr><td>", "</td></tr></table>", 5000), false},
+      {"unclosed paragraphs and items", nested("<p>one<li>two<td>three", "", 20'000), true},
+      {"tags in a script and a comment",
+       "<html><body><script>" + nested("<div>", "", 5000) + "</script><!--" + nested("<b>", "", 5000) +
+           "--><p>x</p></body></html>",
+       true},
+      {"deep after a script closed in capitals", "<SCRIPT>x</SCRIPT>" + nested("<div>", "", kMaxPageDepth + 1), false},
+      {"self-closing and void elements", nested("<span/><br><img src=\"a.jpg\">", "", 20'000), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto path = env.Root() / "deep.htm";
+    TestEnvironment::WriteFile(path, c.html);
+    RecordingPrompter prompter;
+    EXPECT_EQ(ReadPageFile(path, prompter).has_value(), c.opens);
+    if (c.opens) {
+      EXPECT_TRUE(prompter.shown.empty());
+    } else {
+      ASSERT_EQ(prompter.shown.size(), 1u);
+      EXPECT_EQ(prompter.shown[0].text, "Error: The page " + path.string() + " nests its elements too deeply to be opened.");
+    }
+  }
+}
+
 TEST(PageFileTest, TwentyMegabytePageLoads) {
   TestEnvironment env;
   std::string caption(400, 'w');

@@ -15,6 +15,7 @@
 #include "document/EditSession.h"
 #include "document/PageOperations.h"
 #include "page/DomWriter.h"
+#include "base/PageLock.h"
 #include "publish/BookmarkTable.h"
 #include "publish/StringCipher.h"
 
@@ -32,6 +33,7 @@
 #include <QSettings>
 
 #include <QAction>
+#include <sys/wait.h>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -527,6 +529,32 @@ private slots:
     QTRY_VERIFY(!a.View().IsLoading() && a.View().Location().ends_with("/content/templates/default.htm"));
     QVERIFY(a.app->Doc()->PathName().empty());
     QVERIFY(a.prompter.shown.empty());
+  }
+
+  // The window holds the lock of the page it shows: the command-line tool is refused
+  // with the program's message while it does, and gets the page once a new one is shown.
+  void theShownPageIsLockedAgainstOtherWriters() {
+    App a;
+    QVERIFY(a.Start());
+    const std::filesystem::path mine = a.env.Root() / "docs" / "shop.htm";
+    test::TestEnvironment::WriteFile(mine, "<html><head><title>Shop</title></head><body><p>My shop</p></body></html>");
+    a.dialog.answer = mine.string();
+    a.app->OnCommand(ui::cmd::FileOpen);
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().GetDocumentHtml().find("My shop") != std::string::npos);
+    const std::filesystem::path err = a.env.Root() / "stderr.txt";
+    const std::string command = "'" + (test::BuiltInstall() / "bin/brimfold-cli").string() + "' add '" + mine.string() +
+                                "' '" + mine.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 1);
+    const std::string refused = test::TestEnvironment::ReadFile(err);
+    QVERIFY2(refused.find("The page " + mine.string() + " is being changed by another Brimfold window or command.") !=
+                 std::string::npos,
+             refused.c_str());
+    QVERIFY(!PageLock::Acquire(mine, std::chrono::milliseconds(0)));
+    a.app->OnCommand(ui::cmd::FileNew);
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().Location().ends_with("/content/templates/default.htm"));
+    QVERIFY(PageLock::Acquire(mine, std::chrono::milliseconds(0)));
   }
 
   void fileMenuTextsAreSpelledOut() {

@@ -26,6 +26,9 @@ private:
   int m_fd = -1;
 };
 
+// How long a writer waits for another one to let go of the page.
+inline constexpr std::chrono::seconds kPageLockWait{5};
+
 // The refusal when another window or command holds the page.
 std::string PageBusyMessage(const std::filesystem::path& page);
 

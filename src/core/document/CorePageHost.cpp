@@ -2,7 +2,9 @@
 
 #include "base/AsciiCase.h"
 #include "base/Paths.h"
+#include "base/FileIo.h"
 #include "base/SaveStage.h"
+#include "images/ImageRecord.h"
 #include "page/ImageSidecar.h"
 #include "page/PageFile.h"
 
@@ -94,14 +96,17 @@ void CorePageHost::LoadPage(const std::string& path) {
 }
 
 void CorePageHost::ReadSidecar(const fs::path& pagePath) {
-  std::optional<std::vector<page::SidecarLine>> lines = page::ReadImageSidecar(page::SidecarPath(pagePath));
-  if (!lines)
+  const fs::path sidecar = page::SidecarPath(pagePath);
+  std::error_code error;
+  if (!fs::exists(sidecar, error))
     return;
-  fs::path folder = ImageFolderOf(pagePath);
+  std::optional<std::string> text = ReadWholeFile(sidecar);
+  const page::SidecarContents contents = text ? page::ParseImageSidecar(*text) : page::SidecarContents{};
+  const fs::path folder = ImageFolderOf(pagePath);
   bool missing = false;
   std::vector<const page::SidecarLine*> pictures;
   std::vector<const page::SidecarLine*> pageSizes;
-  for (const page::SidecarLine& line : *lines)
+  for (const page::SidecarLine& line : contents.lines)
     (line.fileName.starts_with(page::kPageSizeLinePrefix) ? pageSizes : pictures).push_back(&line);
   for (const page::SidecarLine* picture : pictures) {
     const page::SidecarLine& line = *picture;
@@ -120,9 +125,36 @@ void CorePageHost::ReadSidecar(const fs::path& pagePath) {
   }
   for (const page::SidecarLine* line : pageSizes)
     m_images.SetPageSize(line->fileName.substr(page::kPageSizeLinePrefix.size()), line->factors[1]);
-  if (missing)
-    for (const page::SidecarLine* line : pictures)
-      m_images.Regenerate(line->fileName, folder.string());
+  const bool damaged = !text || contents.malformed > 0;
+  if (damaged)
+    m_prompter.Message("Warning: The picture records " + sidecar.string() +
+                           (text ? " are damaged." : " cannot be read.") +
+                           "\nThe page's pictures are processed again; those without a record start "
+                           "from their copies beside the page.",
+                       MessageIcon::Warning);
+  if (!missing && !damaged)
+    return;
+  for (const page::SidecarLine* line : pictures)
+    m_images.Regenerate(line->fileName, folder.string());
+  ProcessUnrecorded(folder);
+}
+
+void CorePageHost::ProcessUnrecorded(const fs::path& folder) {
+  // A picture whose record was lost keeps its copy as its source: the copy itself is
+  // never written (a later change writes a copy of another name), and the picture can
+  // be changed again.
+  const bool thumbnails = m_page->IsThumbnailMode();
+  std::vector<std::string> files;
+  m_page->CollectImageFiles(page::ImageSelection::UserOnly, files);
+  for (const std::string& file : files) {
+    const std::string name = WithoutThumbnailPrefix(FileNameOf(file));
+    if (m_images.Find(name))
+      continue;
+    std::string copy = (folder / name).string();
+    std::error_code error;
+    if (fs::is_regular_file(copy, error))
+      (void)m_images.AddImage(copy, folder.string(), thumbnails);
+  }
 }
 
 bool CorePageHost::WriteSidecar(const fs::path& pagePath) const {

@@ -46,9 +46,12 @@ public:
   void TakeEditsThen(std::function<void()> then) override { then(); }
 
 private:
-  // Reads the page's image sidecar into the image manager; rewrites the copies
-  // when a line names a copy that is missing.
+  // Reads the page's image sidecar into the image manager; when a line names a copy
+  // that is missing, or the sidecar is damaged (with a warning), the pictures are
+  // processed again.
   void ReadSidecar(const std::filesystem::path& pagePath);
+  // Gives the page's user pictures that have no record one made from their copies in `folder`.
+  void ProcessUnrecorded(const std::filesystem::path& folder);
   // False, after telling the user, when the sidecar could not be written.
   [[nodiscard]] bool WriteSidecar(const std::filesystem::path& pagePath) const;
 

@@ -58,7 +58,8 @@ struct PageChange {
 // Applies the changes in order: a replacement in its slot, an addition into the next
 // slot; once an addition used the page's marker, the remaining additions go in
 // together at the marker (the blocks grow while their copies render ahead).
-void ApplyChanges(page::JHtmlPage& page, const std::vector<PageChange>& changes, bool thumbnails,
+// False, after the user was told, when the page could not grow to take them all.
+bool ApplyChanges(page::JHtmlPage& page, const std::vector<PageChange>& changes, bool thumbnails,
                   const fs::path& folder, Progress& progress, int total, const std::string& text) {
   // Pictures no decoder reads are skipped by the page; the caller hears of them through TakeRefused.
   bool usedMarker = false;
@@ -77,9 +78,29 @@ void ApplyChanges(page::JHtmlPage& page, const std::vector<PageChange>& changes,
     progress.StepItem(total, text, name);
     std::string path = change.photo;
     page.InsertImage(path, thumbnails, folder, usedMarker);
+    if (page.TakeGrowthFailure())
+      return false;
   }
   if (!collected.empty())
     page.InsertImagesAtMarker(collected, thumbnails, folder);
+  return !page.TakeGrowthFailure();
+}
+
+// A change the page could not complete is refused as a whole: the caller keeps none
+// of it (a command rolls its session back). The photos that found no slot are refused.
+void RefuseIncomplete(const PageHost& host, Outcome& outcome) {
+  outcome.kind = Outcome::Kind::Refused;
+  outcome.message = "the page could not take every picture: a layout block is missing or broken";
+  const std::vector<std::string> onPage = SlotNames(host);
+  for (FileOutcome& file : outcome.files) {
+    bool shown = std::any_of(onPage.begin(), onPage.end(), [&](const std::string& slot) {
+      return EqualsIgnoringCase(WithoutThumbnailPrefix(slot), file.pageName);
+    });
+    if (file.result == FileOutcome::Result::Placed && !shown) {
+      file.result = FileOutcome::Result::Refused;
+      file.reason = outcome.message;
+    }
+  }
 }
 
 // Marks the photos the page refused (no decoder read them) and tells the user about each.
@@ -178,11 +199,12 @@ Outcome AddPictures(EditSession& session, const std::vector<std::string>& photos
   RenderAhead(session, changes, thumbnails);
   const int total = static_cast<int>(photos.size());
   bool prepared = true;
+  bool complete = true;
   session.Run([&](page::JHtmlPage& page, const fs::path& folder) {
     prepared = page.PrepareForImages();
     if (!prepared)
       return;
-    ApplyChanges(page, changes, thumbnails, folder, progress, total, "Adding");
+    complete = ApplyChanges(page, changes, thumbnails, folder, progress, total, "Adding");
     TakeRefused(page, outcome, prompter);
     if (layout == Layout::Now)
       LayOut(page);
@@ -191,6 +213,8 @@ Outcome AddPictures(EditSession& session, const std::vector<std::string>& photos
   if (!prepared) {
     outcome.kind = Outcome::Kind::Refused;
     outcome.message = "the page has no place for pictures";
+  } else if (!complete) {
+    RefuseIncomplete(host, outcome);
   }
   return outcome;
 }
@@ -242,15 +266,20 @@ Outcome ReplacePictures(EditSession& session, const std::vector<Replacement>& re
 
   RenderAhead(session, changes, thumbnails);
   const int total = static_cast<int>(replacements.size());
+  bool complete = true;
   session.Run([&](page::JHtmlPage& page, const fs::path& folder) {
     bool adds = std::any_of(changes.begin(), changes.end(), [](const PageChange& c) { return !c.replaces; });
     if (adds && !page.PrepareForImages())
       return;
-    ApplyChanges(page, changes, thumbnails, folder, progress, total, "Processing");
+    complete = ApplyChanges(page, changes, thumbnails, folder, progress, total, "Processing");
     TakeRefused(page, outcome, prompter);
     LayOut(page);
   });
   progress.End();
+  if (!complete) {
+    RefuseIncomplete(host, outcome);
+    return outcome;
+  }
   if (outcome.Count(FileOutcome::Result::Refused) > 0) {
     outcome.kind = Outcome::Kind::Refused;
     // The last refusal's reason, as the message of the whole replacement.

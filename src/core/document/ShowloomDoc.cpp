@@ -11,8 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <ctime>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -88,26 +87,15 @@ bool CShowloomDoc::NewWorkingCopy(bool keep) {
     m_prompter.Message(kCreateFolderError + temp.string(), MessageIcon::Error);
     return false;
   }
-  // The name tells the time; the counter makes it unique, also against another
-  // process that made a folder in the same millisecond (making a folder is atomic).
-  fs::path folder;
-  std::error_code error;
-  for (int attempt = 0;; ++attempt) {
-    auto now = std::chrono::system_clock::now();
-    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    std::string name = std::to_string(utc.tm_hour) + "_" + std::to_string(utc.tm_min) + std::to_string(utc.tm_sec) +
-                       std::to_string(millis) + "_" + std::to_string(++m_workCopyCounter);
-    folder = temp / name;
-    if (fs::create_directory(folder, error))
-      break;
-    if (error || attempt == 1000) {
-      m_prompter.Message("Error: Unable to create required temp folder at : " + folder.string(), MessageIcon::Error);
-      return false;
-    }
+  // A name no other folder has, made and created in one step (mkdtemp), so working
+  // copies of this and any other process never meet.
+  std::string pattern = (temp / "work_XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    m_prompter.Message("Error: Unable to create required temp folder at : " + temp.string(), MessageIcon::Error);
+    return false;
   }
+  const fs::path folder = pattern;
+  std::error_code error;
   m_inUse.insert_or_assign(folder.string(), FolderInUse(folder));
   std::string shown = m_pPageView ? PlainPath(m_pPageView->Location()) : std::string();
   std::string pageName = shown.empty() ? std::string("temp.htm") : FileNameOf(shown);
@@ -449,6 +437,36 @@ bool CShowloomDoc::PromptSaveChanges(bool preview) {
   return goOn;
 }
 
+namespace {
+std::string LockKey(const std::string& path) { return fs::absolute(PlainPath(path)).lexically_normal().string(); }
+} // namespace
+
+std::optional<PageLock> CShowloomDoc::TakePageLock(const std::string& path) const {
+  std::optional<PageLock> lock = PageLock::Acquire(LockKey(path), kPageLockWait);
+  if (!lock)
+    m_prompter.Message(PageBusyMessage(LockKey(path)), MessageIcon::Error);
+  return lock;
+}
+
+bool CShowloomDoc::HoldsPageLock(const std::string& path) const {
+  return m_pageLock && m_lockedPage == LockKey(path);
+}
+
+void CShowloomDoc::KeepPageLock(std::optional<PageLock> lock, const std::string& path) {
+  m_pageLock = std::move(lock);
+  m_lockedPage = m_pageLock ? LockKey(path) : std::string();
+}
+
+bool CShowloomDoc::HoldPageLock(const std::string& path) {
+  if (HoldsPageLock(path))
+    return true;
+  std::optional<PageLock> lock = TakePageLock(path);
+  if (!lock)
+    return false;
+  KeepPageLock(std::move(lock), path);
+  return true;
+}
+
 bool CShowloomDoc::OnNewDocument() {
   if (!ConfirmFileOperation())
     return false;
@@ -464,6 +482,8 @@ bool CShowloomDoc::OnNewDocument() {
   }
   if (!PromptSaveChanges(m_pPageView && m_pPageView->IsPreview()))
     return false;
+  if (m_locking == PageLocking::WhileOpen)
+    KeepPageLock(std::nullopt, "");
   m_strPathName.clear();
   m_strTitle = "Untitled";
   m_strSourceTemplate = templatePath;
@@ -480,8 +500,15 @@ bool CShowloomDoc::OnOpenDocument(const std::string& path) {
     m_pTaskPane->ChooseTheme();
   if (!m_pPageView)
     return true;
+  // A page file is locked before anything changes; a template is never written.
+  const bool locks = m_locking == PageLocking::WhileOpen && !ContainsIgnoringCase(path, m_settings.GetTemplateDirectory());
+  std::optional<PageLock> lock;
+  if (locks && !HoldsPageLock(path) && !(lock = TakePageLock(path)))
+    return false;
   if (!PromptSaveChanges(m_pPageView->IsPreview()))
     return false;
+  if (m_locking == PageLocking::WhileOpen && !HoldsPageLock(path))
+    KeepPageLock(std::move(lock), path);
   DiscardWorkingCopy();
   m_images.ClearImages();
   m_undo.Clear();
@@ -528,9 +555,18 @@ bool CShowloomDoc::DoSave(const std::string& name, bool replace) {
     }
     target = *chosen;
   }
+  // The page saved to is locked first; it stays locked when it becomes the document's.
+  std::optional<PageLock> lock;
+  if (m_locking == PageLocking::WhileOpen && !HoldsPageLock(target) && !(lock = TakePageLock(target))) {
+    m_lastSave = {SaveReport::Result::Refused, PageBusyMessage(LockKey(target)), true};
+    return false;
+  }
   SaveOutcome outcome = SaveTo(target);
-  if (outcome == SaveOutcome::Saved && replace)
+  if (outcome == SaveOutcome::Saved && replace) {
     SetPathName(target);
+    if (lock && m_strPathName == target)
+      KeepPageLock(std::move(lock), target);
+  }
   return outcome != SaveOutcome::Failed;
 }
 
@@ -577,15 +613,21 @@ CShowloomDoc::SaveOutcome CShowloomDoc::RefuseAndOfferSaveAs(const std::string& 
   return SaveOutcome::Failed;
 }
 
+std::optional<std::string> CShowloomDoc::SaveRefusal(const std::string& path) const {
+  if (IsInsideProgramFolder(path))
+    return "Error: Saving to Brimfold template, background, or clipart folders\n"
+           "is not allowed. Please save to a different location.";
+  if (IsReadOnly(path))
+    return "Error: " + path + " is read only. \n\nPlease save to a different location.";
+  return std::nullopt;
+}
+
 CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
   m_lastSave = {};
   if (m_bSaveWorkingCopyAsIs)
     return SaveWorkingCopyAs(path) ? SaveOutcome::Saved : SaveOutcome::Failed;
-  if (IsInsideProgramFolder(path))
-    return RefuseAndOfferSaveAs("Error: Saving to Brimfold template, background, or clipart folders\n"
-                                "is not allowed. Please save to a different location.");
-  if (IsReadOnly(path))
-    return RefuseAndOfferSaveAs("Error: " + path + " is read only. \n\nPlease save to a different location.");
+  if (std::optional<std::string> refusal = SaveRefusal(path))
+    return RefuseAndOfferSaveAs(*refusal);
   if (m_pTaskPane) {
     if (!ConfirmSave()) {
       m_lastSave = {SaveReport::Result::Cancelled, "the save was cancelled", false};
@@ -645,7 +687,14 @@ bool CShowloomDoc::GiveCopiesFreeNames(const std::string& path) {
   const fs::path destImages = WithoutExtension(PlainPath(path));
   std::vector<std::string> clashing;
   for (const auto& [key, record] : m_images.Images()) {
-    if (record.outputPath.empty() || !m_images.IsSource((destImages / FileNameOf(record.outputPath)).string()))
+    const fs::path dest = destImages / FileNameOf(record.outputPath);
+    if (record.outputPath.empty() || !m_images.IsSource(dest.string()))
+      continue;
+    // A copy that is still the file it was copied from is not written (CopyPageFiles
+    // skips it by its time), so it keeps its name.
+    std::error_code error;
+    const auto copyTime = fs::last_write_time(record.outputPath, error);
+    if (!error && copyTime == fs::last_write_time(dest, error) && !error)
       continue;
     std::string name = FileNameOf(record.outputPath);
     if (StartsWithIgnoringCase(name, kThumbnailPrefix))
@@ -711,7 +760,11 @@ bool CShowloomDoc::SaveWorkingCopyAs(const std::string& path) {
   return true;
 }
 
-void CShowloomDoc::OnCloseDocument() { DiscardWorkingCopy(); }
+void CShowloomDoc::OnCloseDocument() {
+  DiscardWorkingCopy();
+  if (m_locking == PageLocking::WhileOpen)
+    KeepPageLock(std::nullopt, "");
+}
 
 void CShowloomDoc::MakeDefaultPage() {
   std::string target = m_strPathName;

@@ -5,6 +5,7 @@
 #include "document/PageHost.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
+#include "base/PageLock.h"
 #include "base/TempFolder.h"
 #include "document/TaskPaneHost.h"
 #include "document/UndoHistory.h"
@@ -100,6 +101,16 @@ public:
   // Command 2032.
   void RecomputeEstimate();
 
+  // One writer per page. By default the document holds the lock of the page file it
+  // shows from opening it (or saving it under a new name) until another page is shown,
+  // so every window has its page to itself; OnRequest leaves the taking to the front
+  // end (the command-line tool locks only for the commands that change a page).
+  enum class PageLocking { WhileOpen, OnRequest };
+  void SetPageLocking(PageLocking locking) { m_locking = locking; }
+  // Holds the lock of the page at `path`, waiting a few seconds for another holder;
+  // false, after the busy message, when it stays taken. A lock held before is let go.
+  bool HoldPageLock(const std::string& path);
+
   // Commands.
   // Asks to save a changed page; false when the user cancels or the save did
   // not happen, and the page stays open as it is.
@@ -121,6 +132,9 @@ public:
     bool told = false;
   };
   const SaveReport& LastSave() const { return m_lastSave; }
+  // The message that refuses a save to `path` (a program folder, a read-only file),
+  // or nothing when the page may be written there.
+  std::optional<std::string> SaveRefusal(const std::string& path) const;
   bool SaveWorkingCopyAs(const std::string& path);
   void OnCloseDocument();
   void MakeDefaultPage();
@@ -155,6 +169,11 @@ public:
   void SetModifiedFlag(bool modified) { m_bModified = modified; }
 
 private:
+  // The lock of `path`'s page, or nothing after the busy message.
+  std::optional<PageLock> TakePageLock(const std::string& path) const;
+  bool HoldsPageLock(const std::string& path) const;
+  void KeepPageLock(std::optional<PageLock> lock, const std::string& path);
+
   enum class SaveOutcome { Failed, Saved, SavedElsewhere };
   SaveOutcome SaveTo(const std::string& path);
   bool GiveCopiesFreeNames(const std::string& path);
@@ -202,11 +221,12 @@ private:
   bool m_bSaveWorkingCopyAsIs = false;
   bool m_bSavingForUpload = false;
   bool m_bModified = false;
-  // Numbers the working folders made by this run (one document per process).
-  unsigned m_workCopyCounter = 0;
   // The working folders this process uses, marked so that other runs leave them alone.
   std::map<std::string, FolderInUse> m_inUse;
   SaveReport m_lastSave;
+  PageLocking m_locking = PageLocking::WhileOpen;
+  std::optional<PageLock> m_pageLock;
+  std::string m_lockedPage; // absolute and normal, as compared
   // Set by CopyPageFiles when a copy failed because the disk was full.
   bool m_diskFull = false;
   UndoHistory m_undo;

@@ -1,5 +1,7 @@
 #include "images/BmpDecoder.h"
 
+#include "images/Resampler.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -141,15 +143,17 @@ struct Channel {
   }
 };
 
-void DecodeUncompressed(std::string_view d, const Layout& layout, RgbImage& image) {
+// Hands every row of uncompressed pixel data, top row first, as RGB to `take`.
+template <class Take> void DecodeUncompressed(std::string_view d, const Layout& layout, std::uint8_t* rowBuffer,
+                                              Take&& take) {
   const std::size_t stride = (std::size_t{layout.width} * layout.bits + 31) / 32 * 4;
   const Channel red(layout.masks[0]), green(layout.masks[1]), blue(layout.masks[2]),
       alpha(layout.compression == kRgb ? 0 : layout.masks[3]);
-  for (std::uint32_t row = 0; row < layout.height; ++row) {
+  for (std::uint32_t y = 0; y < layout.height; ++y) {
+    const std::uint32_t row = layout.topDown ? y : layout.height - 1 - y;
     const std::size_t at = layout.dataOffset + row * stride;
     const auto* src = reinterpret_cast<const std::uint8_t*>(d.data() + at);
-    const std::uint32_t y = layout.topDown ? row : layout.height - 1 - row;
-    std::uint8_t* dst = image.Row(y);
+    std::uint8_t* dst = rowBuffer;
     for (std::uint32_t x = 0; x < layout.width; ++x, dst += 3) {
       switch (layout.bits) {
       case 1:
@@ -184,6 +188,7 @@ void DecodeUncompressed(std::string_view d, const Layout& layout, RgbImage& imag
       }
       }
     }
+    take(y, rowBuffer);
   }
 }
 
@@ -242,13 +247,19 @@ bool DecodeRle(std::string_view d, const Layout& layout, RgbImage& image) {
   return false;
 }
 
+// Uncompressed rows must all be there: a short file is broken, not padded.
+bool CompleteRows(std::string_view data, const Layout& layout) {
+  const std::uint64_t stride = (std::uint64_t{layout.width} * layout.bits + 31) / 32 * 4;
+  return stride * layout.height <= data.size() - layout.dataOffset;
+}
+
 } // namespace
 
 std::optional<BmpHeader> ReadBmpHeader(std::string_view data) {
   auto layout = ParseLayout(data);
   if (!layout)
     return std::nullopt;
-  return BmpHeader{layout->width, layout->height};
+  return BmpHeader{layout->width, layout->height, layout->compression == kRle8 || layout->compression == kRle4};
 }
 
 std::optional<RgbImage> DecodeBmp(std::string_view data, std::uint64_t maxPixels) {
@@ -261,13 +272,24 @@ std::optional<RgbImage> DecodeBmp(std::string_view data, std::uint64_t maxPixels
       return std::nullopt;
     return image;
   }
-  // Uncompressed rows must all be there: a short file is broken, not padded.
-  const std::uint64_t stride = (std::uint64_t{layout->width} * layout->bits + 31) / 32 * 4;
-  if (stride * layout->height > data.size() - layout->dataOffset)
+  if (!CompleteRows(data, *layout))
     return std::nullopt;
   RgbImage image(layout->width, layout->height);
-  DecodeUncompressed(data, *layout, image);
+  std::vector<std::uint8_t> row(image.Stride());
+  DecodeUncompressed(data, *layout, row.data(),
+                     [&](std::uint32_t y, const std::uint8_t* rgb) { std::memcpy(image.Row(y), rgb, image.Stride()); });
   return image;
+}
+
+std::optional<RgbImage> DecodeBmpShrunk(std::string_view data, std::uint32_t factor, std::uint64_t maxPixels) {
+  auto layout = ParseLayout(data);
+  if (!layout || layout->compression == kRle8 || layout->compression == kRle4 ||
+      std::uint64_t{layout->width} * layout->height > maxPixels || !CompleteRows(data, *layout))
+    return std::nullopt;
+  std::vector<std::uint8_t> row(std::size_t{layout->width} * 3);
+  BoxShrinker shrinker(layout->width, layout->height, factor);
+  DecodeUncompressed(data, *layout, row.data(), [&](std::uint32_t, const std::uint8_t* rgb) { shrinker.AddRow(rgb); });
+  return shrinker.Take();
 }
 
 } // namespace brimfold

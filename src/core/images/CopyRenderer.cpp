@@ -15,7 +15,7 @@ int ClampedQuality(std::uint32_t quality) { return static_cast<int>(std::clamp(q
 
 } // namespace
 
-RenderedCopies RenderCopies(std::string_view sourceData, const std::vector<CopySpec>& specs) {
+RenderedCopies RenderCopies(std::string_view sourceData, const std::vector<CopySpec>& specs, DecodeBudget* budget) {
   RenderedCopies result;
   result.jpegs.resize(specs.size());
   // The upright size each copy has before its turn decides the decode scale.
@@ -25,7 +25,7 @@ RenderedCopies RenderCopies(std::string_view sourceData, const std::vector<CopyS
     wantWidth = std::max(wantWidth, sideways ? copy.height : copy.width);
     wantHeight = std::max(wantHeight, sideways ? copy.width : copy.height);
   }
-  auto decoded = DecodeImage(sourceData, wantWidth, wantHeight);
+  auto decoded = DecodeImage(sourceData, wantWidth, wantHeight, budget);
   if (!decoded)
     return result;
   result.decoded = true;

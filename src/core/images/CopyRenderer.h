@@ -32,6 +32,8 @@ struct RenderedCopies {
 // copy's pixels when those are still at least twice the size), the source's EXIF
 // orientation and the turn in one pass, brightness, baseline JPEG. A pure function
 // of its arguments, so it may run on any thread.
-RenderedCopies RenderCopies(std::string_view sourceData, const std::vector<CopySpec>& specs);
+// The decode counts against `budget` when one is given (see DecodeImage).
+RenderedCopies RenderCopies(std::string_view sourceData, const std::vector<CopySpec>& specs,
+                            DecodeBudget* budget = nullptr);
 
 } // namespace brimfold

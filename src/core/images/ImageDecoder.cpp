@@ -38,6 +38,46 @@ std::pair<std::uint32_t, std::uint32_t> StoredMinimum(const SourceInfo& info, st
   return {twice(width), twice(height)};
 }
 
+// How many times the stored picture may shrink and keep at least the minimum.
+std::uint32_t ShrinkFactor(std::uint32_t width, std::uint32_t height, std::uint32_t minWidth, std::uint32_t minHeight) {
+  return std::max(1u, std::min(width / std::max(minWidth, 1u), height / std::max(minHeight, 1u)));
+}
+
+// The bytes a decode holds at its peak: the decoded pixels (a JPEG's at its DCT
+// scale, a row-decoded PNG's one row and the shrunk result) and the shrunk copy.
+std::uint64_t DecodeBytes(std::string_view data, const SourceInfo& info, std::uint32_t minWidth,
+                          std::uint32_t minHeight) {
+  const std::uint64_t width = info.orientation.SwapsSides() ? info.height : info.width;
+  const std::uint64_t height = info.orientation.SwapsSides() ? info.width : info.height;
+  const std::uint64_t factor = ShrinkFactor(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                                            minWidth, minHeight);
+  const std::uint64_t shrunk = ((width + factor - 1) / factor) * ((height + factor - 1) / factor) * 3;
+  switch (info.format) {
+  case ImageFormat::Jpeg: {
+    std::uint64_t scale = 8;
+    while (scale > 1 && ((width + scale - 1) / scale < minWidth || (height + scale - 1) / scale < minHeight))
+      scale /= 2;
+    return ((width + scale - 1) / scale) * ((height + scale - 1) / scale) * 3;
+  }
+  case ImageFormat::Png: {
+    auto header = ReadPngHeader(data);
+    if (header && !header->interlaced && factor > 1)
+      return width * 7 + shrunk;
+    return width * height * 3 + shrunk;
+  }
+  case ImageFormat::Webp: return shrunk * 4 / 3 + shrunk;
+  case ImageFormat::Bmp: {
+    // Run-length data is decoded whole; uncompressed rows go straight into the shrink.
+    auto header = ReadBmpHeader(data);
+    if (header && !header->runLength && factor > 1)
+      return width * 3 + shrunk;
+    break;
+  }
+  case ImageFormat::Heif: break;
+  }
+  return width * height * 4 + shrunk;
+}
+
 } // namespace
 
 std::optional<SourceInfo> ProbeImage(std::string_view data) {
@@ -111,24 +151,38 @@ std::optional<SourceInfo> ProbeImageFile(const std::string& path) {
 }
 
 std::optional<DecodedImage> DecodeImage(std::string_view data, std::uint32_t uprightWidth,
-                                        std::uint32_t uprightHeight) {
+                                        std::uint32_t uprightHeight, DecodeBudget* budget) {
   auto info = ProbeImage(data);
   if (!info || std::uint64_t{info->width} * info->height > kMaxImagePixels)
     return std::nullopt;
   const auto [minWidth, minHeight] = StoredMinimum(*info, uprightWidth, uprightHeight);
+  std::optional<DecodeBudget::Grant> grant;
+  if (budget)
+    grant.emplace(budget->Reserve(DecodeBytes(data, *info, minWidth, minHeight)));
+  const std::uint32_t storedWidth = info->orientation.SwapsSides() ? info->height : info->width;
+  const std::uint32_t storedHeight = info->orientation.SwapsSides() ? info->width : info->height;
+  const std::uint32_t shrink = ShrinkFactor(storedWidth, storedHeight, minWidth, minHeight);
   std::optional<RgbImage> pixels;
   switch (info->format) {
   case ImageFormat::Jpeg: pixels = DecodeJpeg(data, minWidth, minHeight); break;
-  case ImageFormat::Png: pixels = DecodePng(data); break;
-  case ImageFormat::Bmp: pixels = DecodeBmp(data); break;
+  case ImageFormat::Png:
+    // Rows straight into the shrink where the file allows; an interlaced one is whole first.
+    pixels = shrink > 1 ? DecodePngShrunk(data, shrink) : std::nullopt;
+    if (!pixels)
+      pixels = DecodePng(data);
+    break;
+  case ImageFormat::Bmp:
+    pixels = shrink > 1 ? DecodeBmpShrunk(data, shrink) : std::nullopt;
+    if (!pixels)
+      pixels = DecodeBmp(data);
+    break;
   case ImageFormat::Heif: pixels = DecodeHeif(data); break;
   case ImageFormat::Webp: pixels = DecodeWebp(data, minWidth, minHeight); break;
   }
   if (!pixels)
     return std::nullopt;
   if (info->format != ImageFormat::Jpeg) {
-    const std::uint32_t factor = std::max(1u, std::min(pixels->width / std::max(minWidth, 1u),
-                                                       pixels->height / std::max(minHeight, 1u)));
+    const std::uint32_t factor = ShrinkFactor(pixels->width, pixels->height, minWidth, minHeight);
     if (factor > 1)
       pixels = BoxShrink(*pixels, factor);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "images/DecodeBudget.h"
 #include "images/Orientation.h"
 #include "images/RgbImage.h"
 
@@ -38,8 +39,11 @@ struct DecodedImage {
 };
 
 // Nothing for a file that is not a picture, is broken, or has more than
-// kMaxImagePixels pixels.
+// kMaxImagePixels pixels. With a budget the decode first reserves the memory it
+// will hold (waiting for other decodes to give theirs back) and throws
+// std::bad_alloc when it alone would need more than the whole budget. A PNG that is
+// not interlaced is decoded row by row into the shrink and needs little.
 std::optional<DecodedImage> DecodeImage(std::string_view data, std::uint32_t uprightWidth,
-                                        std::uint32_t uprightHeight);
+                                        std::uint32_t uprightHeight, DecodeBudget* budget = nullptr);
 
 } // namespace brimfold

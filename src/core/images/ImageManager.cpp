@@ -158,13 +158,13 @@ JImageManager::RenderKey JImageManager::MakeKey(const std::string& sourcePath, s
 }
 
 JImageManager::Rendered JImageManager::RenderFile(const std::string& sourcePath,
-                                                 const std::vector<CopySpec>& specs) {
+                                                 const std::vector<CopySpec>& specs, DecodeBudget& budget) {
   Rendered result;
   std::optional<std::string> data;
   try {
     data = ReadWholeFile(sourcePath);
     if (data)
-      result.copies = RenderCopies(*data, specs);
+      result.copies = RenderCopies(*data, specs, &budget);
   } catch (const std::bad_alloc&) {
     // A picture too large for the memory left is refused like an unreadable one, on a
     // worker as on the calling thread; the other pictures go on.
@@ -237,7 +237,7 @@ JImageManager::WriteResult JImageManager::WriteCopies(
     }
   }
   if (!rendered)
-    rendered = RenderFile(source, plan.specs);
+    rendered = RenderFile(source, plan.specs, m_budget);
 
   WriteResult result;
   result.written.assign(records.size(), false);
@@ -466,7 +466,7 @@ void JImageManager::PrepareImages(const std::vector<std::string>& paths, std::st
     // A render already under way for this source serves (or, if its inputs changed, is redone in place).
     if (m_prepared.contains(path))
       continue;
-    m_prepared[path] = m_pool->Submit([path, folderText, thumbnails, hiDpi] {
+    m_prepared[path] = m_pool->Submit([path, folderText, thumbnails, hiDpi, budget = &m_budget] {
       const auto [width, height] = SourceSize(path);
       const std::string name = NormalizeImageName(FileNameOf(path));
       NewRecords planned = PlanNewRecords(path, name, folderText, thumbnails, width, height);
@@ -478,7 +478,7 @@ void JImageManager::PrepareImages(const std::vector<std::string>& paths, std::st
       }
       const RenderPlan plan = PlanRender(copies, withTwice, width, height);
       PreparedRender prepared{MakeKey(path, plan.specs), {}};
-      prepared.rendered = RenderFile(path, plan.specs);
+      prepared.rendered = RenderFile(path, plan.specs, *budget);
       return prepared;
     });
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "images/CopyRenderer.h"
+#include "images/DecodeBudget.h"
 #include "images/ImageRecord.h"
 #include "images/PictureProblem.h"
 #include "base/NameToImage.h"
@@ -140,7 +141,7 @@ private:
                  const std::string& source) const;
   bool IsSourceFile(const std::string& path, const std::string& alsoSource) const;
   static RenderKey MakeKey(const std::string& sourcePath, std::vector<CopySpec> specs);
-  static Rendered RenderFile(const std::string& sourcePath, const std::vector<CopySpec>& specs);
+  static Rendered RenderFile(const std::string& sourcePath, const std::vector<CopySpec>& specs, DecodeBudget& budget);
 
   template <class T>
   bool GetField(std::string_view name, T ImageRecord::*field, T& value) const {
@@ -160,8 +161,10 @@ private:
   JNameToImage<ImageRecord> m_images;
   std::optional<JNameToImage<ImageRecord>> m_saved;
   std::unordered_map<std::string, std::future<PreparedRender>> m_prepared;
-  std::unique_ptr<JRenderPool> m_pool; // started by the first PrepareImages
   const JSettings* m_settings = nullptr;
+  // One budget for every decode, on the workers as on the calling thread.
+  DecodeBudget m_budget{kDecodeBudgetBytes};
+  std::unique_ptr<JRenderPool> m_pool; // started by the first PrepareImages; stopped before the budget goes
 };
 
 } // namespace brimfold

@@ -127,33 +127,44 @@ RgbImage Resample(const RgbImage& source, std::uint32_t width, std::uint32_t hei
 RgbImage BoxShrink(const RgbImage& source, std::uint32_t factor) {
   if (factor <= 1 || source.Empty())
     return source;
-  const std::uint32_t w = (source.width + factor - 1) / factor;
-  const std::uint32_t h = (source.height + factor - 1) / factor;
-  RgbImage out(w, h);
-  std::vector<std::uint32_t> sums(static_cast<std::size_t>(w) * 3);
-  for (std::uint32_t oy = 0; oy < h; ++oy) {
-    std::fill(sums.begin(), sums.end(), 0u);
-    const std::uint32_t y0 = oy * factor, y1 = std::min(source.height, y0 + factor);
-    for (std::uint32_t y = y0; y < y1; ++y) {
-      const std::uint8_t* src = source.Row(y);
-      for (std::uint32_t x = 0; x < source.width; ++x) {
-        std::uint32_t* s = sums.data() + static_cast<std::size_t>(x / factor) * 3;
-        s[0] += src[x * 3];
-        s[1] += src[x * 3 + 1];
-        s[2] += src[x * 3 + 2];
-      }
-    }
-    std::uint8_t* dst = out.Row(oy);
-    for (std::uint32_t ox = 0; ox < w; ++ox) {
-      const std::uint32_t x0 = ox * factor, x1 = std::min(source.width, x0 + factor);
-      const std::uint32_t count = (x1 - x0) * (y1 - y0);
-      for (int c = 0; c < 3; ++c) {
-        std::uint32_t sum = sums[static_cast<std::size_t>(ox) * 3 + static_cast<std::size_t>(c)];
-        dst[ox * 3 + static_cast<std::uint32_t>(c)] = static_cast<std::uint8_t>((sum + count / 2) / count);
-      }
+  BoxShrinker shrinker(source.width, source.height, factor);
+  for (std::uint32_t y = 0; y < source.height; ++y)
+    shrinker.AddRow(source.Row(y));
+  return shrinker.Take();
+}
+
+BoxShrinker::BoxShrinker(std::uint32_t width, std::uint32_t height, std::uint32_t factor)
+    : m_width(width), m_height(height), m_factor(std::max(factor, 1u)),
+      m_sums(static_cast<std::size_t>((width + m_factor - 1) / m_factor) * 3),
+      m_out((width + m_factor - 1) / m_factor, (height + m_factor - 1) / m_factor) {}
+
+void BoxShrinker::AddRow(const std::uint8_t* rgb) {
+  if (m_row >= m_height)
+    return;
+  for (std::uint32_t x = 0; x < m_width; ++x) {
+    std::uint64_t* s = m_sums.data() + static_cast<std::size_t>(x / m_factor) * 3;
+    s[0] += rgb[x * 3];
+    s[1] += rgb[x * 3 + 1];
+    s[2] += rgb[x * 3 + 2];
+  }
+  ++m_row;
+  if (m_row % m_factor == 0 || m_row == m_height)
+    Flush();
+}
+
+void BoxShrinker::Flush() {
+  const std::uint32_t oy = (m_row - 1) / m_factor;
+  const std::uint32_t rows = m_row - oy * m_factor;
+  std::uint8_t* dst = m_out.Row(oy);
+  for (std::uint32_t ox = 0; ox < m_out.width; ++ox) {
+    const std::uint32_t x0 = ox * m_factor, x1 = std::min(m_width, x0 + m_factor);
+    const std::uint64_t count = std::uint64_t{x1 - x0} * rows;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const std::uint64_t sum = m_sums[static_cast<std::size_t>(ox) * 3 + c];
+      dst[ox * 3 + c] = static_cast<std::uint8_t>((sum + count / 2) / count);
     }
   }
-  return out;
+  std::fill(m_sums.begin(), m_sums.end(), 0u);
 }
 
 } // namespace brimfold

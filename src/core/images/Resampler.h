@@ -44,4 +44,22 @@ RgbImage Resample(const RgbImage& source, std::uint32_t width, std::uint32_t hei
 // A cheap exact pre-shrink before the bicubic pass for large decoded pictures.
 RgbImage BoxShrink(const RgbImage& source, std::uint32_t factor);
 
+// The same averaging fed one source row at a time, so a decoder never holds the
+// whole picture: each factor x factor block of the source becomes one pixel.
+class BoxShrinker {
+public:
+  BoxShrinker(std::uint32_t width, std::uint32_t height, std::uint32_t factor);
+  // The next source row (RGB, `width` pixels); rows past the height are ignored.
+  void AddRow(const std::uint8_t* rgb);
+  RgbImage Take() { return std::move(m_out); }
+
+private:
+  void Flush();
+
+  std::uint32_t m_width, m_height, m_factor;
+  std::uint32_t m_row = 0;
+  std::vector<std::uint64_t> m_sums;
+  RgbImage m_out;
+};
+
 } // namespace brimfold

@@ -185,14 +185,14 @@ bool BlockGrower::InsertItemBlock(std::string& text, const PictureToPlace& pictu
 
 std::optional<std::string> BlockGrower::ItemBlock(const std::string& itemName) {
   if (auto it = m_blocks.find(itemName); it != m_blocks.end()) return it->second;
-  std::optional<std::string> block = LoadLayoutBlock(itemName, m_imageFolder, m_settings, m_prompter);
+  std::optional<std::string> block = LoadLayoutBlock(itemName, m_imageFolder, m_settings, m_prompter, SlotCheck::Required);
   if (block) m_blocks.emplace(itemName, *block);
   return block;
 }
 
 std::optional<std::string> BlockGrower::LayoutBlock(const std::string& markerName) {
   if (auto it = m_blocks.find(markerName); it != m_blocks.end()) return it->second;
-  std::optional<std::string> fromFile = LoadLayoutBlock(markerName, m_imageFolder, m_settings, m_prompter);
+  std::optional<std::string> fromFile = LoadLayoutBlock(markerName, m_imageFolder, m_settings, m_prompter, SlotCheck::Required);
   if (!fromFile) return std::nullopt;
   std::string block = *fromFile;
   if (std::optional<std::string> sequence = FindSequenceBlock(m_page, markerName)) {

@@ -264,7 +264,10 @@ bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std
     }
     if (IsLayoutMarker(*node)) {
       std::optional<MarkerSite> site = FindMarkerSite(m_doc, m_prompter);
-      if (!site) break;
+      if (!site) {
+        m_growthFailed = true;
+        break;
+      }
       PictureToPlace picture = PictureFor(name, thumbnails, imageFolder);
       BlockGrower grower(m_doc, m_settings, m_prompter, imageFolder, PageBaseName());
       std::string markerName = site->markerName;
@@ -272,6 +275,8 @@ bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std
       if (grower.Grow(markerName, text, picture) && ReplaceSiteTable(*site, text)) {
         usedMarker = true;
         placed = true;
+      } else {
+        m_growthFailed = true;
       }
       break;
     }
@@ -301,7 +306,10 @@ PictureToPlace JHtmlPage::PictureFor(const std::string& name, bool thumbnails,
 bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePaths, bool thumbnails,
                                      const std::filesystem::path& imageFolder) {
   std::optional<MarkerSite> site = FindMarkerSite(m_doc, m_prompter);
-  if (!site) return false;
+  if (!site) {
+    m_growthFailed = true;
+    return false;
+  }
   // The copies render on the worker pool while the blocks grow here.
   m_images.PrepareImages(picturePaths, imageFolder.string(), thumbnails);
   BlockGrower grower(m_doc, m_settings, m_prompter, imageFolder, PageBaseName());
@@ -315,7 +323,11 @@ bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePath
     const std::string& name = *added;
     if (thumbnails) WriteEnlargedPage(name, imageFolder);
     PictureToPlace picture = PictureFor(name, thumbnails, imageFolder);
-    grower.Grow(markerName, text, picture);
+    if (!grower.Grow(markerName, text, picture)) {
+      // The rest would meet the same broken block; the blocks grown so far go in.
+      m_growthFailed = true;
+      break;
+    }
     std::size_t cut = SettledLength(text, markerName);
     settled.append(text, 0, cut);
     text.erase(0, cut);

@@ -141,6 +141,10 @@ public:
   // The pictures that placements since the last call refused (no decoder could
   // read them), in order; such a picture took no slot and changed no record.
   std::vector<RefusedPicture> TakeRefusedPictures() { return std::exchange(m_refused, {}); }
+  // Whether a placement since the last call could not grow the page (a layout block
+  // file missing or broken, a marker outside any table); the user has been told.
+  // The addition is then incomplete and must not be kept.
+  bool TakeGrowthFailure() { return std::exchange(m_growthFailed, false); }
 
   // Thumbnail mode.
   void ThumbnailsOn(const std::filesystem::path& imageFolder);
@@ -194,6 +198,7 @@ private:
   std::string m_serverBase;
   std::optional<ViewRequest> m_request;
   std::vector<RefusedPicture> m_refused;
+  bool m_growthFailed = false;
   std::uint64_t m_revision = 0;
   std::uint64_t m_savedRevision = 0;
 };

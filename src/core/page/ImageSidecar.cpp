@@ -68,22 +68,29 @@ std::filesystem::path SidecarPath(const std::filesystem::path& pagePath) {
   return p;
 }
 
+SidecarContents ParseImageSidecar(std::string_view text) {
+  SidecarContents contents;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t eol = text.find('\n', pos);
+    std::size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
+    std::string_view raw = text.substr(pos, next - pos);
+    pos = next;
+    if (raw.find_first_not_of("\r\n") == std::string_view::npos) continue;
+    if (auto line = ParseSidecarLine(raw))
+      contents.lines.push_back(std::move(*line));
+    else
+      ++contents.malformed;
+  }
+  return contents;
+}
+
 std::optional<std::vector<SidecarLine>> ReadImageSidecar(const std::filesystem::path& path) {
   std::optional<std::string> text = ReadWholeFile(path);
   if (!text) return std::nullopt;
-  std::vector<SidecarLine> lines;
-  std::size_t pos = 0;
-  while (pos < text->size()) {
-    std::size_t eol = text->find('\n', pos);
-    std::size_t next = eol == std::string::npos ? text->size() : eol + 1;
-    std::string_view raw = std::string_view(*text).substr(pos, next - pos);
-    pos = next;
-    if (raw.find_first_not_of("\r\n") == std::string_view::npos) continue;
-    auto line = ParseSidecarLine(raw);
-    if (!line) return std::nullopt;
-    lines.push_back(std::move(*line));
-  }
-  return lines;
+  SidecarContents contents = ParseImageSidecar(*text);
+  if (contents.malformed > 0) return std::nullopt;
+  return std::move(contents.lines);
 }
 
 bool WriteImageSidecar(const std::filesystem::path& path, const std::vector<SidecarLine>& lines) {

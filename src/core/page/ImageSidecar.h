@@ -37,6 +37,13 @@ std::optional<SidecarLine> ParseSidecarLine(std::string_view text);
 
 // The sidecar of a page: the page's path with ".inf" in place of its extension.
 std::filesystem::path SidecarPath(const std::filesystem::path& pagePath);
+// What a sidecar file holds: its well-formed lines and how many others there were.
+struct SidecarContents {
+  std::vector<SidecarLine> lines;
+  std::size_t malformed = 0;
+};
+// The lines of a sidecar text; a malformed line is counted and skipped.
+SidecarContents ParseImageSidecar(std::string_view text);
 // Every line of a sidecar file; nothing when it cannot be read or a line is malformed.
 [[nodiscard]] std::optional<std::vector<SidecarLine>> ReadImageSidecar(const std::filesystem::path& path);
 // Replaces the sidecar file atomically; false on failure.

@@ -2,6 +2,7 @@
 
 #include "base/FileIo.h"
 #include "page/DomNode.h"
+#include "page/MarkupText.h"
 #include "page/PageFormat.h"
 #include "page/TextEncoding.h"
 
@@ -98,7 +99,7 @@ void CopySupportFiles(const std::vector<std::string>& supportFiles, const fs::pa
 }
 
 std::optional<std::string> LoadLayoutBlock(std::string_view markerName, const fs::path& imageFolder,
-                                           const JSettings& settings, Prompter& prompter) {
+                                           const JSettings& settings, Prompter& prompter, SlotCheck slot) {
   std::string key = MarkerKey(markerName);
   // The key comes from a comment in the page: it names a file in the block
   // folder and never a path elsewhere.
@@ -111,11 +112,19 @@ std::optional<std::string> LoadLayoutBlock(std::string_view markerName, const fs
     prompter.Message("Error: Unable to open : " + path.string(), MessageIcon::Error);
     return std::nullopt;
   }
+  auto refuse = [&](const char* why) {
+    prompter.Message(std::string("Error: The layout block file ") + why + " : " + path.string(), MessageIcon::Error);
+    return std::nullopt;
+  };
   std::optional<LayoutBlockFile> file = ParseLayoutBlockFile(*text);
   if (!file) {
-    prompter.Message("Error: The layout block file is incomplete : " + path.string(), MessageIcon::Error);
-    return std::nullopt;
+    if (Trim(*text).empty()) return refuse("is empty");
+    if (text->find("BK_BEGIN_BLOCK") == std::string::npos) return refuse("has no BK_BEGIN_BLOCK line");
+    return refuse("is incomplete");
   }
+  if (slot == SlotCheck::Required && !ContainsAttributeText(file->html, "BFID", "PH") &&
+      file->html.find(kItemMarkerPrefix) == std::string::npos)
+    return refuse("has no picture slot");
   CopySupportFiles(file->supportFiles, settings.GetContentDir(), imageFolder);
   return file->html;
 }

@@ -34,11 +34,17 @@ std::filesystem::path FindBlockFile(const std::filesystem::path& folder, std::st
 void CopySupportFiles(const std::vector<std::string>& supportFiles, const std::filesystem::path& contentDir,
                       const std::filesystem::path& imageFolder);
 
+// Whether a block must hold a picture slot: a "PH" image or an item marker.
+enum class SlotCheck { None, Required };
+
 // The HTML of the block named by a marker ("BFLD_KEY" or "BFLI_KEY"), read from
 // the "PlaceHolderDirectory" folder, with its support files copied into
-// `imageFolder`. A missing file gives "Error: Unable to open : " + path, a file
-// without a complete block "Error: The layout block file is incomplete : " + path.
+// `imageFolder`. Each fault gives a message naming the file and what is wrong:
+// a missing file "Error: Unable to open : " + path, then "Error: The layout block
+// file is empty : ", "... has no BK_BEGIN_BLOCK line : ", "... is incomplete : "
+// (no end line) and, when a slot is required, "... has no picture slot : ".
 std::optional<std::string> LoadLayoutBlock(std::string_view markerName, const std::filesystem::path& imageFolder,
-                                           const JSettings& settings, Prompter& prompter);
+                                           const JSettings& settings, Prompter& prompter,
+                                           SlotCheck slot = SlotCheck::None);
 
 } // namespace brimfold::page

@@ -186,10 +186,12 @@ bool CShowloomApp::InitInstance() {
       [this](const std::string& page) { OpenHelpPage(page); }, [this] { OnCommand(cmd::TemplateConverter); }});
   Create("document and main window");
 
-  const bool opened = m_options.page ? m_doc->OnOpenDocument(*m_options.page) : m_doc->OnNewDocument();
-  if (!opened)
+  // A page that another window or command is changing is refused with a message;
+  // the window then starts with a new page.
+  const bool pageOpened = m_options.page && m_doc->OnOpenDocument(*m_options.page);
+  if (!pageOpened && !m_doc->OnNewDocument())
     return false;
-  if (m_options.page)
+  if (pageOpened)
     m_doc->SetPathName(*m_options.page);
   m_frame->RestorePlacement(*m_profileIni);
   m_frame->show();

@@ -1,0 +1,184 @@
+// The memory picture decodes hold: one budget for every decode of the image manager,
+// and PNGs decoded row by row into the shrink, so a small file that declares a huge
+// picture costs little.
+#include "TestEnvironment.h"
+#include "TestPictures.h"
+#include "images/DecodeBudget.h"
+#include "images/ImageDecoder.h"
+#include "images/ImageManager.h"
+#include "images/Resampler.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <new>
+#include <stdexcept>
+
+namespace brimfold::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void PutChunk(std::string& png, const char* type, const std::string& data) {
+  auto put32 = [&](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      png += static_cast<char>((v >> shift) & 0xFF);
+  };
+  put32(static_cast<std::uint32_t>(data.size()));
+  const std::string body = std::string(type) + data;
+  png += body;
+  put32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+// A real grey PNG of width x height in one shade: a few hundred kilobytes for 14000 x 14000.
+std::string FlatGreyPng(std::uint32_t width, std::uint32_t height) {
+  std::string header;
+  for (std::uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8)
+      header += static_cast<char>((v >> shift) & 0xFF);
+  header += std::string("\x08\x00\x00\x00\x00", 5); // 8-bit grey, not interlaced
+  z_stream z{};
+  if (deflateInit(&z, 9) != Z_OK)
+    throw std::runtime_error("deflateInit");
+  std::string row(std::size_t{width} + 1, '\x80');
+  row[0] = '\0'; // no filter
+  std::string idat;
+  std::string out(1 << 16, '\0');
+  for (std::uint32_t y = 0; y <= height; ++y) {
+    const bool last = y == height;
+    z.next_in = reinterpret_cast<Bytef*>(last ? nullptr : row.data());
+    z.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      idat.append(out.data(), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  std::string png = "\x89PNG\r\n\x1A\n";
+  PutChunk(png, "IHDR", header);
+  PutChunk(png, "IDAT", idat);
+  PutChunk(png, "IEND", "");
+  return png;
+}
+
+// An 8-bit run-length bitmap in two colours, runs of 250 pixels: decoded whole.
+std::string RunLengthBitmap(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> rle;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t run = 0; run < width / 250; ++run)
+      rle.insert(rle.end(), {250, static_cast<std::uint8_t>(run % 2)});
+    rle.insert(rle.end(), {0, 0});
+  }
+  rle.insert(rle.end(), {0, 1});
+  const std::vector<std::uint8_t> palette{0, 0, 0, 0, 255, 255, 255, 0};
+  return BmpBytes(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 8, 1, palette, rle);
+}
+
+// Four 14000 x 14000 PNGs (196 M pixels, 588 MB each when decoded whole) placed at
+// once, rendered ahead on the worker pool: the process's peak stays small, and the
+// copies are right.
+TEST(DecodeBudgetTest, HugePngsArePlacedInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory counts in the peak";
+#endif
+  TestEnvironment env;
+  const fs::path folder = env.Root() / "page";
+  fs::create_directories(folder);
+  const std::string png = FlatGreyPng(14000, 14000);
+  EXPECT_LT(png.size(), 400u * 1024);
+  std::vector<std::string> paths;
+  for (int i = 1; i <= 4; ++i) {
+    paths.push_back((env.Root() / ("huge" + std::to_string(i) + ".png")).string());
+    WriteBytes(paths.back(), png);
+  }
+  constexpr long kPeakLimitKb = 160 * 1024;
+  EXPECT_EXIT(
+      {
+        JImageManager images;
+        images.PrepareImages(paths, folder.string(), false);
+        for (std::string path : paths)
+          if (images.AddImage(path, folder.string(), false))
+            std::_Exit(2);
+        for (int i = 1; i <= 4; ++i) {
+          auto info = ProbeImageFile((folder / ("huge" + std::to_string(i) + ".jpg")).string());
+          if (!info || info->width != 234 || info->height != 234)
+            std::_Exit(3);
+        }
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::fprintf(stderr, "peak %ld KB\n", usage.ru_maxrss);
+        std::_Exit(usage.ru_maxrss < kPeakLimitKb ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A decode reserves what it holds; another waits until it is given back, and one
+// that alone needs more than the whole budget is refused as too large.
+TEST(DecodeBudgetTest, DecodesShareOneBudget) {
+  const std::string bmp = RunLengthBitmap(1000, 1000);
+  DecodeBudget small(2u << 20);
+  EXPECT_THROW(DecodeImage(bmp, 100, 100, &small), std::bad_alloc) << "4 MB needed, 2 MB in the budget";
+
+  DecodeBudget budget(8u << 20);
+  auto decoded = DecodeImage(bmp, 100, 100, &budget);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->pixels.width, 200u) << "shrunk to twice the copy";
+
+  std::optional<DecodeBudget::Grant> held(budget.Reserve(6u << 20));
+  auto waiting = std::async(std::launch::async, [&] { return DecodeImage(bmp, 100, 100, &budget).has_value(); });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  held.reset();
+  EXPECT_TRUE(waiting.get());
+}
+
+// Row by row straight into the shrink: a PNG and an uncompressed bitmap of 4000 x
+// 3000 (36 MB decoded whole) fit a budget of 8 MB, and give the same pixels as the
+// whole decode shrunk afterwards (bottom-up and top-down bitmaps alike); run-length
+// data, decoded whole, does not fit.
+TEST(DecodeBudgetTest, PngAndBitmapRowsGoStraightIntoTheShrink) {
+  const RgbImage photo = PatternImage(4000, 3000);
+  std::vector<std::uint8_t> bottomUp;
+  std::vector<std::uint8_t> topDown;
+  const std::size_t stride = (4000u * 3 + 3) / 4 * 4;
+  for (std::uint32_t i = 0; i < 3000; ++i) {
+    for (std::vector<std::uint8_t>* rows : {&bottomUp, &topDown}) {
+      const std::uint32_t y = rows == &bottomUp ? 2999 - i : i;
+      const std::uint8_t* rgb = photo.Row(y);
+      for (std::uint32_t x = 0; x < 4000; ++x)
+        rows->insert(rows->end(), {rgb[x * 3 + 2], rgb[x * 3 + 1], rgb[x * 3]});
+      rows->resize(rows->size() + stride - 4000u * 3, 0);
+    }
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"png", PngBytes(photo)},
+      {"bottom-up bitmap", BmpBytes(4000, 3000, 24, 0, {}, bottomUp)},
+      {"top-down bitmap", BmpBytes(4000, -3000, 24, 0, {}, topDown)},
+  };
+  const RgbImage expected = BoxShrink(photo, 4000 / 468);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecodeBudget budget(8u << 20);
+    auto decoded = DecodeImage(c.bytes, 234, 175, &budget);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixels.width, expected.width);
+    EXPECT_EQ(decoded->pixels.height, expected.height);
+    EXPECT_TRUE(decoded->pixels.pixels == expected.pixels);
+  }
+  // Run-length data of the same size is decoded whole: beyond 8 MB.
+  DecodeBudget budget(8u << 20);
+  EXPECT_THROW(DecodeImage(RunLengthBitmap(4000, 3000), 234, 175, &budget), std::bad_alloc);
+}
+
+} // namespace
+} // namespace brimfold::test
