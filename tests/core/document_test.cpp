@@ -216,6 +216,21 @@ TEST_F(DocumentTest, TheShownPageIsLockedAgainstOtherWriters) {
   EXPECT_TRUE(free(mine));
 }
 
+// A page beside which no lock file can be made (here its name leaves no room for the
+// lock's) still opens; its save fails with the save's own reason, never as a page
+// another window keeps.
+TEST_F(DocumentTest, APageWithoutRoomForALockOpensAndIsNeverCalledBusy) {
+  const fs::path longName = docs / (std::string(250, 'p') + ".htm");
+  fs::copy_file(docs / "mine.htm", longName);
+  Open(longName);
+  EXPECT_EQ(host.Location(), Url(longName));
+  EXPECT_TRUE(prompter.shown.empty());
+  MakeDirty();
+  EXPECT_FALSE(doc.DoSave(longName.string()));
+  ASSERT_EQ(prompter.shown.size(), 1u);
+  EXPECT_TRUE(prompter.shown[0].text.starts_with("Unable to save document to ")) << prompter.shown[0].text;
+}
+
 TEST_F(DocumentTest, NewDocumentShowsTheTemplateUntitled) {
   ASSERT_TRUE(doc.OnNewDocument());
   EXPECT_EQ(host.Location(), Url(templates / "default.htm"));

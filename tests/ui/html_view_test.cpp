@@ -202,8 +202,9 @@ private slots:
     doc.SetPageHost(f.view.get());
     int modify = 0;
     int add = 0;
-    ui::JPageElementHandlers handlers(doc, f.images, f.progress,
-                                      ui::ElementHandlerHooks{[&] { ++add; }, [&] { ++modify; }, {}, {}, {}, {}});
+    ui::JPageElementHandlers handlers(
+        doc, f.images, f.progress,
+        ui::ElementHandlerHooks{[&] { ++add; }, [&](const std::string&) { ++modify; }, {}, {}, {}, {}});
     // The first load has settled (its pictures included) before counting.
     QTest::qWait(500);
     QSignalSpy loads(f.view->page(), &QWebEnginePage::loadFinished);

@@ -9,17 +9,22 @@
 namespace brimfold {
 namespace fs = std::filesystem;
 
-std::optional<PageLock> PageLock::Acquire(const fs::path& page, std::chrono::milliseconds wait) {
+std::optional<PageLock> PageLock::Acquire(const fs::path& page, std::chrono::milliseconds wait, Refusal* refusal) {
   std::error_code error;
   fs::create_directories(page.parent_path(), error);
   const fs::path file = page.parent_path() / ("." + page.filename().string() + ".lock");
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0)
+  if (fd < 0) {
+    if (refusal)
+      *refusal = Refusal::CannotMake;
     return std::nullopt;
+  }
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (std::chrono::steady_clock::now() >= deadline) {
       ::close(fd);
+      if (refusal)
+        *refusal = Refusal::Busy;
       return std::nullopt;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -12,9 +12,11 @@ namespace brimfold {
 // kernel drops it when the process ends, so a crash never leaves the page locked.
 class PageLock {
 public:
-  // Waits up to `wait` for the lock; nothing when another holder kept it that long
-  // (or the lock file cannot be made).
-  static std::optional<PageLock> Acquire(const std::filesystem::path& page, std::chrono::milliseconds wait);
+  enum class Refusal { Busy, CannotMake };
+  // Waits up to `wait` for the lock; nothing when another holder kept it that long or
+  // the lock file cannot be made, and `refusal` (when given) says which.
+  static std::optional<PageLock> Acquire(const std::filesystem::path& page, std::chrono::milliseconds wait,
+                                         Refusal* refusal = nullptr);
   ~PageLock();
   PageLock(PageLock&& other) noexcept;
   PageLock& operator=(PageLock&& other) noexcept;

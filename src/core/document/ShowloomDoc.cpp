@@ -441,11 +441,13 @@ namespace {
 std::string LockKey(const std::string& path) { return fs::absolute(PlainPath(path)).lexically_normal().string(); }
 } // namespace
 
-std::optional<PageLock> CShowloomDoc::TakePageLock(const std::string& path) const {
-  std::optional<PageLock> lock = PageLock::Acquire(LockKey(path), kPageLockWait);
-  if (!lock)
-    m_prompter.Message(PageBusyMessage(LockKey(path)), MessageIcon::Error);
-  return lock;
+bool CShowloomDoc::TakePageLock(const std::string& path, std::optional<PageLock>& lock) const {
+  PageLock::Refusal refusal = PageLock::Refusal::CannotMake;
+  lock = PageLock::Acquire(LockKey(path), kPageLockWait, &refusal);
+  if (lock || refusal == PageLock::Refusal::CannotMake)
+    return true;
+  m_prompter.Message(PageBusyMessage(LockKey(path)), MessageIcon::Error);
+  return false;
 }
 
 bool CShowloomDoc::HoldsPageLock(const std::string& path) const {
@@ -460,8 +462,8 @@ void CShowloomDoc::KeepPageLock(std::optional<PageLock> lock, const std::string&
 bool CShowloomDoc::HoldPageLock(const std::string& path) {
   if (HoldsPageLock(path))
     return true;
-  std::optional<PageLock> lock = TakePageLock(path);
-  if (!lock)
+  std::optional<PageLock> lock;
+  if (!TakePageLock(path, lock))
     return false;
   KeepPageLock(std::move(lock), path);
   return true;
@@ -503,7 +505,7 @@ bool CShowloomDoc::OnOpenDocument(const std::string& path) {
   // A page file is locked before anything changes; a template is never written.
   const bool locks = m_locking == PageLocking::WhileOpen && !ContainsIgnoringCase(path, m_settings.GetTemplateDirectory());
   std::optional<PageLock> lock;
-  if (locks && !HoldsPageLock(path) && !(lock = TakePageLock(path)))
+  if (locks && !HoldsPageLock(path) && !TakePageLock(path, lock))
     return false;
   if (!PromptSaveChanges(m_pPageView->IsPreview()))
     return false;
@@ -556,8 +558,10 @@ bool CShowloomDoc::DoSave(const std::string& name, bool replace) {
     target = *chosen;
   }
   // The page saved to is locked first; it stays locked when it becomes the document's.
+  // A save refused there makes no lock file either.
   std::optional<PageLock> lock;
-  if (m_locking == PageLocking::WhileOpen && !HoldsPageLock(target) && !(lock = TakePageLock(target))) {
+  if (m_locking == PageLocking::WhileOpen && !SaveRefusal(target) && !HoldsPageLock(target) &&
+      !TakePageLock(target, lock)) {
     m_lastSave = {SaveReport::Result::Refused, PageBusyMessage(LockKey(target)), true};
     return false;
   }

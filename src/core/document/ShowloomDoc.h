@@ -169,8 +169,10 @@ public:
   void SetModifiedFlag(bool modified) { m_bModified = modified; }
 
 private:
-  // The lock of `path`'s page, or nothing after the busy message.
-  std::optional<PageLock> TakePageLock(const std::string& path) const;
+  // Takes the lock of `path`'s page into `lock`; false, after the busy message, when
+  // another holder keeps it. A page whose folder takes no lock file goes on without
+  // one: nothing can be written there either, and its save says so.
+  bool TakePageLock(const std::string& path, std::optional<PageLock>& lock) const;
   bool HoldsPageLock(const std::string& path) const;
   void KeepPageLock(std::optional<PageLock> lock, const std::string& path);
 
