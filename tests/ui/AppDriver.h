@@ -80,15 +80,7 @@ struct App {
     if (box.isEmpty())
       return false;
     const QPointF centre(box[QStringLiteral("x")].toInt(), box[QStringLiteral("y")].toInt());
-    QWidget* target = View().focusProxy();
-    ulong time = 1000000;
-    for (int click = 0; click < 2; ++click)
-      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, centre, target->mapToGlobal(centre), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        event.setTimestamp(time += 20);
-        QApplication::sendEvent(target, &event);
-      }
+    Clicks(View().focusProxy(), centre, 2);
     return true;
   }
   // Runs a script in the shown page and waits for its value.

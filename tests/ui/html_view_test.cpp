@@ -389,15 +389,7 @@ private slots:
     QSignalSpy doubleClicked(f.view.get(), &ui::JHtmlView::ElementDoubleClicked);
     // The engine counts clicks from the events' times: two quick clicks are a double click.
     const QPointF centre(box[QStringLiteral("x")].toInt(), box[QStringLiteral("y")].toInt());
-    QWidget* target = f.view->focusProxy();
-    ulong time = 1000000;
-    for (int click = 0; click < 2; ++click)
-      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, centre, target->mapToGlobal(centre), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        event.setTimestamp(time += 20);
-        QApplication::sendEvent(target, &event);
-      }
+    Clicks(f.view->focusProxy(), centre, 2);
     QVERIFY(doubleClicked.wait(5000));
     QCOMPARE(doubleClicked.first().at(0).value<ui::ElementPath>(), ui::PathOf(*img));
     QSignalSpy released(f.view.get(), &ui::JHtmlView::DeleteKeyReleased);
