@@ -13,18 +13,31 @@ namespace {
 
 using namespace brimfold;
 
-void BM_ShowAddImagesOn500Photos(benchmark::State& state) {
+// A folder of 500 camera-sized photos, the last one images were taken from, and an
+// icon cache whose worker is up.
+struct FiveHundredPhotos {
   test::ImageUiFixture f;
-  // Real camera-sized files: the list reads names, sizes and dates only.
-  std::string jpeg = test::JpegBytes(test::PatternImage(1600, 1200), 85);
-  for (int i = 0; i < 500; ++i)
-    test::WriteBytes(f.photos / ("IMG_" + std::to_string(1000 + i) + ".jpg"), jpeg);
-  f.settings.SetLastImageDirectory(f.photos.string());
   ui::JIconCache icons;
-  icons.Init({});
-  icons.WaitForWorker();
-  ui::ImageDialogServices services = f.Services();
-  services.icons = &icons;
+
+  FiveHundredPhotos() {
+    const std::string jpeg = test::JpegBytes(test::PatternImage(1600, 1200), 85);
+    for (int i = 0; i < 500; ++i)
+      test::WriteBytes(f.photos / ("IMG_" + std::to_string(1000 + i) + ".jpg"), jpeg);
+    f.settings.SetLastImageDirectory(f.photos.string());
+    icons.Init({});
+    icons.WaitForWorker();
+  }
+  ui::ImageDialogServices Services() {
+    ui::ImageDialogServices services = f.Services();
+    services.icons = &icons;
+    return services;
+  }
+};
+
+// The list reads names, sizes and dates only; the pictures come later.
+void BM_ShowAddImagesOn500Photos(benchmark::State& state) {
+  FiveHundredPhotos photos;
+  const ui::ImageDialogServices services = photos.Services();
   for (auto _ : state) {
     ui::JAddImagesDialog dialog(services);
     dialog.BeginSession();
@@ -41,16 +54,8 @@ BENCHMARK(BM_ShowAddImagesOn500Photos)->Unit(benchmark::kMillisecond)->Iteration
 // From showing the dialog until every one of the 500 photos shows its picture in the
 // folder list (the pictures stream in on the icon cache's worker after the list is up).
 void BM_PhotosOf500StreamIn(benchmark::State& state) {
-  test::ImageUiFixture f;
-  std::string jpeg = test::JpegBytes(test::PatternImage(1600, 1200), 85);
-  for (int i = 0; i < 500; ++i)
-    test::WriteBytes(f.photos / ("IMG_" + std::to_string(1000 + i) + ".jpg"), jpeg);
-  f.settings.SetLastImageDirectory(f.photos.string());
-  ui::JIconCache icons;
-  icons.Init({});
-  icons.WaitForWorker();
-  ui::ImageDialogServices services = f.Services();
-  services.icons = &icons;
+  FiveHundredPhotos photos;
+  const ui::ImageDialogServices services = photos.Services();
   for (auto _ : state) {
     ui::JAddImagesDialog dialog(services);
     int shown = 0;
