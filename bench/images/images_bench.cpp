@@ -231,16 +231,20 @@ std::string MagickCommand() {
          "' -define jpeg:size=468x1 -filter Catrom -resize 234x -quality 50";
 }
 
+// One run of `function` on every photo of `set`, named "<name>/<page|pair>/<set>".
+template <class Function>
+void Add(const std::string& name, const std::string& set, bool pair, Function function) {
+  const std::string kind = std::string(pair ? "pair/" : "page/") + set;
+  benchmark::RegisterBenchmark((name + "/" + kind).c_str(), function)
+      ->Iterations(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
 void Register() {
   for (const std::string set : kJpegSets)
     for (bool pair : {false, true}) {
-      const std::string kind = std::string(pair ? "pair/" : "page/") + set;
-      auto add = [&](const std::string& name, auto function) {
-        benchmark::RegisterBenchmark((name + "/" + kind).c_str(), function)
-            ->Iterations(1)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-      };
+      auto add = [&](const std::string& name, auto function) { Add(name, set, pair, function); };
       add("floor", [=](benchmark::State& s) { Floor(s, set, pair); });
       add("djpeg", [=](benchmark::State& s) { Djpeg(s, set, pair); });
       add("ours", [=](benchmark::State& s) { Ours(s, set, pair); });
@@ -255,13 +259,7 @@ void Register() {
   // same libheif and libwebp.
   for (const std::string set : kPhoneSets)
     for (bool pair : {false, true}) {
-      const std::string kind = std::string(pair ? "pair/" : "page/") + set;
-      auto add = [&](const std::string& name, auto function) {
-        benchmark::RegisterBenchmark((name + "/" + kind).c_str(), function)
-            ->Iterations(1)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-      };
+      auto add = [&](const std::string& name, auto function) { Add(name, set, pair, function); };
       add("floor", [=](benchmark::State& s) { Floor(s, set, pair); });
       add("ours", [=](benchmark::State& s) { Ours(s, set, pair); });
       add("ours2x", [=](benchmark::State& s) { OursTwice(s, set, pair); });

@@ -74,8 +74,8 @@ std::optional<CopySpec> HiDpiSpec(const CopySpec& copy, std::uint32_t sourceWidt
 // 1x copy resamples from its own 2x copy rather than from the larger decode.
 struct RenderPlan {
   std::vector<CopySpec> specs;
-  std::vector<std::size_t> single;               // per copy, its spec
-  std::vector<std::optional<std::size_t>> twice; // per copy, its 2x copy's spec
+  std::vector<std::size_t> single;               // per copy, the index of its CopySpec
+  std::vector<std::optional<std::size_t>> twice; // per copy, the index of its 2x CopySpec
 };
 
 RenderPlan PlanRender(const std::vector<CopySpec>& copies, const std::vector<bool>& withTwice,

@@ -69,6 +69,23 @@ server.serve_forever(handle_exit=False)
 
 } // namespace
 
+pid_t SpawnLogged(std::vector<std::string> args, const fs::path& log, const std::string& failure) {
+  std::vector<char*> argv;
+  for (auto& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0)
+    throw std::runtime_error(failure);
+  return pid;
+}
+
 FtpTestServer::FtpTestServer(Options options) : m_options(std::move(options)) {
   fs::path work = m_options.root.parent_path() / ("server-" + m_options.root.filename().string());
   fs::create_directories(work);
@@ -87,19 +104,8 @@ FtpTestServer::FtpTestServer(Options options) : m_options(std::move(options)) {
                                 m_options.certificate.string(),
                                 m_options.listOnly ? "1" : "0",
                                 m_options.readOnly.empty() ? std::string() : m_options.readOnly.string()};
-  std::vector<char*> argv;
-  for (auto& arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  std::string log = (work / "server.log").string();
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  int rc = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0)
-    throw std::runtime_error("cannot start the FTP test server");
+  const fs::path log = work / "server.log";
+  m_pid = SpawnLogged(std::move(args), log, "cannot start the FTP test server");
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     if (fs::exists(portFile)) {

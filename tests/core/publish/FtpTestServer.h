@@ -3,8 +3,13 @@
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace brimfold::test {
+
+// Starts `args[0]` with `args`, its output and errors going to `log`; throws
+// `failure` when it cannot be started.
+pid_t SpawnLogged(std::vector<std::string> args, const std::filesystem::path& log, const std::string& failure);
 
 // A real FTP server (pyftpdlib) on 127.0.0.1 with a free port, serving `root`
 // to one user. Stopped (killed) when the object goes.

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,8 +17,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace brimfold::test {
 namespace fs = std::filesystem;
@@ -84,19 +81,8 @@ SshTestServer::SshTestServer(fs::path work) : m_work(std::move(work)) {
                                  "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
                                  "PubkeyAuthentication yes\nUsePAM no\nPermitRootLogin prohibit-password\n"
                                  "Subsystem sftp internal-sftp\nLogLevel ERROR\n");
-  std::vector<std::string> args{kSshd, "-D", "-e", "-f", (m_work / "sshd_config").string()};
-  std::vector<char*> argv;
-  for (auto& arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  std::string log = (m_work / "sshd.log").string();
-  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int rc = posix_spawn(&m_pid, kSshd, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0)
-    throw std::runtime_error("cannot start sshd");
+  const fs::path log = m_work / "sshd.log";
+  m_pid = SpawnLogged({kSshd, "-D", "-e", "-f", (m_work / "sshd_config").string()}, log, "cannot start sshd");
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     if (Accepts(m_port))
