@@ -457,10 +457,11 @@ TEST_F(QuickPostTest, RepublishSendsOnlyWhatChangedPicturesFirst) {
 }
 
 TEST_F(QuickPostTest, ProgressCountsTheBytesOfThePost) {
-  // Larger than the loopback socket buffers can hold, so the throttle makes the
-  // upload take seconds however fast the machine is.
+  // Larger than the loopback socket buffers can hold, and four times the throttle's
+  // allowance: the server lets its first allowance through at once and pauses only
+  // after later ones, so the upload takes seconds however fast the machine is.
   constexpr std::int64_t kPhotoBytes = 16 << 20;
-  StartServer(8 << 20);
+  StartServer(4 << 20);
   MakeManager();
   TestEnvironment::WriteFile(pageFolder / "lamp" / "photo0.jpg", RandomBytes(static_cast<std::size_t>(kPhotoBytes), 5));
   Post("");
