@@ -14,7 +14,9 @@ namespace fs = std::filesystem;
 
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in)
+  // A folder opens as a stream too, and reads as nothing.
+  std::error_code folder;
+  if (!in || fs::is_directory(path, folder))
     return std::nullopt;
   // One read into a buffer of the file's size (photos run to megabytes); the
   // stream then picks up anything the size did not tell (a growing or special file).

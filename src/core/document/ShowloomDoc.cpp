@@ -8,6 +8,7 @@
 #include "base/TempFolder.h"
 #include "images/ImageRecord.h"
 #include "page/ImageSidecar.h"
+#include "page/PageFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -496,6 +497,10 @@ bool CShowloomDoc::OnNewDocument() {
 }
 
 bool CShowloomDoc::OnOpenDocument(const std::string& path) {
+  // A file that cannot be opened as a page changes nothing: the page shown, its name
+  // and its working copy stay (the user has been told why).
+  if (!page::ReadPageText(PlainPath(path), m_prompter))
+    return false;
   if (!ConfirmFileOperation())
     return false;
   if (UploadTaskActive())
