@@ -70,6 +70,12 @@ HelpWindow::HelpWindow(QString contents, QWidget* parent)
   bar->addAction(forward);
   m_contents = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Contents"));
   connect(m_contents, &QAction::triggered, this, [this] { ShowPage(m_contentsPage); });
+  // Escape and Ctrl+W close the window, as they close a browser's help window or tab.
+  m_close = new QAction(QStringLiteral("Close"), this);
+  m_close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+  m_close->setShortcutContext(Qt::WindowShortcut);
+  connect(m_close, &QAction::triggered, this, &QWidget::close);
+  addAction(m_close);
   connect(m_view, &QWebEngineView::titleChanged, this, [this](const QString& title) {
     setWindowTitle(title.isEmpty() ? QStringLiteral("Brimfold Help") : title);
   });
