@@ -289,7 +289,7 @@ private slots:
     QTest::keyClick(a.View().focusProxy(), Qt::Key_F1);
     QTRY_VERIFY(help.isVisible());
     QTRY_COMPARE(view.url().fileName(), QStringLiteral("Brimfold_help_contents.htm"));
-    QTRY_COMPARE(help.windowTitle(), QStringLiteral("Brimfold Help - Brimfold Help"));
+    QTRY_COMPARE(help.windowTitle(), QStringLiteral("Contents - Brimfold Help"));
     QTRY_VERIFY(RunScript(view, QStringLiteral("document.readyState")).toString() == QLatin1String("complete"));
 
     QVERIFY(ClickElement(view, QStringLiteral(".toc a[href=\"brimfold_help_adding_digital_images.htm\"]")));
@@ -529,6 +529,32 @@ private slots:
     QTRY_VERIFY(!a.View().IsLoading() && a.View().Location().ends_with("/content/templates/default.htm"));
     QVERIFY(a.app->Doc()->PathName().empty());
     QVERIFY(a.prompter.shown.empty());
+  }
+
+  // A page that cannot be opened is not shown as open: the page and title stay, and a
+  // start with such a page begins with a new one.
+  void aFailedOpenKeepsThePageAndItsTitle() {
+    App a;
+    QVERIFY(a.Start());
+    const std::filesystem::path missing = a.env.Root() / "docs" / "no such page.htm";
+    QTRY_COMPARE(a.Frame().windowTitle(), QStringLiteral("Untitled - Brimfold"));
+    const std::string location = a.View().Location();
+    a.dialog.answer = missing.string();
+    a.app->OnCommand(ui::cmd::FileOpen);
+    QTRY_COMPARE(a.prompter.shown.size(), std::size_t{1});
+    QCOMPARE(a.prompter.shown[0].text, "Error: Unable to open : " + missing.string());
+    QVERIFY(!a.View().IsLoading());
+    QCOMPARE(a.View().Location(), location);
+    QCOMPARE(a.Frame().windowTitle(), QStringLiteral("Untitled - Brimfold"));
+    QVERIFY(a.app->RecentFiles().isEmpty());
+
+    a.app.reset();
+    a.prompter.shown.clear();
+    a.app = std::make_unique<ui::CShowloomApp>(ui::AppOptions{missing.string(), &a.prompter, &a.dialog, false});
+    QVERIFY(a.app->InitInstance());
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().Location().ends_with("/content/templates/default.htm"));
+    QTRY_COMPARE(a.Frame().windowTitle(), QStringLiteral("Untitled - Brimfold"));
+    QCOMPARE(a.prompter.shown.size(), std::size_t{1});
   }
 
   // The window holds the lock of the page it shows: the command-line tool is refused
