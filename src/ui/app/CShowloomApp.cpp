@@ -9,16 +9,21 @@
 #include "app/HelpWindow.h"
 #include "app/ImageCommands.h"
 #include "IconCache.h"
+#include "ImageBar.h"
 #include "app/JFileDialog.h"
 #include "app/JMessagePrompter.h"
 #include "app/JPropertyView.h"
 #include "base/Paths.h"
 #include "app/PublishingShell.h"
+#include "app/TaskCommands.h"
 #include "base/UserFolders.h"
 #include "document/SaveOperations.h"
 #include "page/JHtmlView.h"
 #include "publish/FtpComponent.h"
 #include "publish/JFtpPrompt.h"
+#include "publish/JShareBar.h"
+#include "publish/JUploadBar.h"
+#include "tools/JEditBar.h"
 #include "tools/JProgressDlg.h"
 #include "tools/JViewModeDlg.h"
 #include "tools/ProfileIni.h"
@@ -30,7 +35,9 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -194,6 +201,8 @@ bool CShowloomApp::InitInstance() {
   if (pageOpened)
     m_doc->SetPathName(*m_options.page);
   m_frame->RestorePlacement(*m_profileIni);
+  // Typing goes into the page from the start.
+  m_view->setFocus();
   m_frame->show();
 
   m_bookmarks.LoadUserBookmarks(*m_settings, *m_prompter);
@@ -225,6 +234,7 @@ bool CShowloomApp::InitInstance() {
       *m_settings, *m_prompter, m_bookmarks, *m_ftp, ftpPrompter, *m_frame, *m_pane, *m_doc,
       [this](const std::string& page) { OpenHelpPage(page); }});
   Create("FTP manager");
+  AddTaskCommands();
 
   m_progress = std::make_unique<JProgressDlg>();
   m_progress->SetAnchor(m_pane);
@@ -268,7 +278,33 @@ void CShowloomApp::ShowSaveOutcome(const Outcome& outcome) {
     m_prompter->Message("Error: " + outcome.message, MessageIcon::Error);
 }
 
+void CShowloomApp::AddTaskCommands() {
+  m_taskCommands = std::make_unique<TaskCommands>(*m_pane, [this](std::function<void()> run) {
+    JHtmlView* view = m_frame->PageView();
+    if (!view || !view->IsLoading()) {
+      run();
+      return;
+    }
+    // Queued: after the document's own handling of the load, which enables the bars again.
+    connect(view, &JHtmlView::DocumentComplete, this, std::move(run),
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+  });
+  TaskCommands& tasks = *m_taskCommands;
+  ImageCommands& images = *m_imageCommands;
+  tasks.AddBarButton(cmd::AddImages, TaskButton::AddImages, [&images] { return &images.Bar().AddButton(); });
+  tasks.AddBarButton(cmd::ModifyImages, TaskButton::AddImages, [&images] { return &images.Bar().ModifyButton(); });
+  tasks.AddBarButton(cmd::UseThumbnails, TaskButton::AddImages, [&images] { return &images.Bar().ThumbnailSwitch(); });
+  tasks.AddBarButton(cmd::SpellCheck, TaskButton::ChangeText, [this] { return m_bars->EditBar()->Button(cmd::SpellCheck); });
+  tasks.AddBarButton(cmd::QuickPost, TaskButton::UploadToWeb,
+                     [this] { return m_publishing->UploadBar()->QuickPostButton(); });
+  tasks.AddBarButton(cmd::GetPageAddress, TaskButton::UsePage,
+                     [this] { return m_publishing->ShareBar()->PageAddressButton(); });
+  tasks.AddBarButton(cmd::AuctionHtml, TaskButton::UsePage, [this] { return m_publishing->ShareBar()->AuctionButton(); });
+}
+
 void CShowloomApp::OnCommand(int id) {
+  if (m_taskCommands && m_taskCommands->OnCommand(id))
+    return;
   if (m_imageCommands->OnCommand(id))
     return;
   JHtmlView* view = m_frame->PageView();
@@ -329,10 +365,10 @@ void CShowloomApp::OnCommand(int id) {
     OpenHelpPage(m_settings->GetHelp_TOC());
     return;
   case cmd::HelpWeb:
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(JSettings::GetHelpUrl())));
+    OpenWebPage(JSettings::GetHelpUrl());
     return;
   case cmd::ReportProblem:
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(JSettings::GetBugReportUrl())));
+    OpenWebPage(JSettings::GetBugReportUrl());
     return;
   case cmd::AppAbout:
     ShowAbout();
@@ -343,6 +379,16 @@ void CShowloomApp::OnCommand(int id) {
   case cmd::AppExit:
     m_frame->close();
     return;
+  case cmd::ViewEdit:
+    OnViewModeEdit();
+    return;
+  case cmd::ViewPreview:
+    OnViewModePreview();
+    return;
+  case cmd::NextPane:
+  case cmd::PreviousPane:
+    m_frame->FocusNextPane(id == cmd::NextPane);
+    return;
   default:
     if (id >= cmd::EditRangeFirst && id <= cmd::EditRangeLast)
       ExecEditCommand(id, view);
@@ -351,6 +397,8 @@ void CShowloomApp::OnCommand(int id) {
 }
 
 void CShowloomApp::UpdateCommand(int id, QAction* action) {
+  if (m_taskCommands && m_taskCommands->UpdateCommand(id, action))
+    return;
   JHtmlView* view = m_frame->PageView();
   switch (id) {
   case cmd::FileSave:
@@ -361,6 +409,11 @@ void CShowloomApp::UpdateCommand(int id, QAction* action) {
   case cmd::GuardedCopy:
     if (auto state = UpdateEditCommand(id == cmd::GuardedCut ? cmd::EditCut : cmd::EditCopy, view))
       action->setEnabled(state->enabled);
+    return;
+  case cmd::ViewEdit:
+  case cmd::ViewPreview:
+    action->setEnabled(view != nullptr);
+    action->setChecked(m_frame->IsPreviewPressed() == (id == cmd::ViewPreview));
     return;
   case cmd::EditUndo:
   case cmd::EditRedo: {
@@ -424,6 +477,13 @@ void CShowloomApp::OpenHelpPage(const std::string& page) {
   else if (m_help->parentWidget() != owner)
     m_help->setParent(owner, m_help->windowFlags());
   m_help->ShowPage(QString::fromStdString(page));
+}
+
+void CShowloomApp::OpenWebPage(const std::string& address) {
+  if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(address))))
+    m_prompter->Message("Error: Brimfold was unable to launch a web browser.\nPlease open " + address +
+                            " in your browser.",
+                        MessageIcon::Error);
 }
 
 void CShowloomApp::ShowAbout() {

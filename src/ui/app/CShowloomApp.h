@@ -40,6 +40,7 @@ class JPropertyView;
 class JProgressDlg;
 class ProfileIni;
 class PublishingShell;
+class TaskCommands;
 
 // What start-up is given: the page to open, and (for tests) the prompter and
 // file dialog to use instead of the windows.
@@ -91,6 +92,8 @@ public:
 
 private:
   void Create(const std::string& what);
+  // The menu items of the tasks and of their bars' buttons.
+  void AddTaskCommands();
   void AddRecentFile(const std::string& path);
   // Undo or redo: the engine's own history of typing first, then the document's operations.
   void UndoOrRedo(bool redo);
@@ -101,6 +104,8 @@ private:
   void ShowSaveOutcome(const Outcome& outcome);
   void ShowAbout();
   void OpenHelpPage(const std::string& page);
+  // A page of the product web site, in the desktop's browser.
+  void OpenWebPage(const std::string& address);
   bool OnClose();
 
   AppOptions m_options;
@@ -134,6 +139,7 @@ private:
   std::unique_ptr<JProgressDlg> m_progress;
   std::unique_ptr<EditingBars> m_bars;
   std::unique_ptr<ImageCommands> m_imageCommands;
+  std::unique_ptr<TaskCommands> m_taskCommands;
 };
 
 } // namespace brimfold::ui

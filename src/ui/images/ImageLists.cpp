@@ -685,6 +685,16 @@ void JBrowseListControl::mouseDoubleClickEvent(QMouseEvent* event) {
   emit AddRequested();
 }
 
+void JBrowseListControl::keyPressEvent(QKeyEvent* event) {
+  // Enter adds the chosen photos, as a double click does; it does not close the dialog.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    emit AddRequested();
+    return;
+  }
+  JBaseList::keyPressEvent(event);
+}
+
 // ---------------------------------------------------------------- JImageListControl
 
 JImageListControl::JImageListControl(JIconCache* icons, QWidget* parent) : JBaseList(icons, parent) {

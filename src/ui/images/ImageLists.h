@@ -189,10 +189,11 @@ public:
   void FillFromFolder(const std::filesystem::path& folder);
 
 signals:
-  void AddRequested(); // 1032: a double click anywhere
+  void AddRequested(); // 1032: a double click anywhere, or Enter
 
 protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The pictures of the page, in page order.

@@ -8,6 +8,7 @@
 #include "page/PageScheme.h"
 #include "base/Paths.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QRegularExpression>
@@ -109,7 +110,6 @@ JHtmlView::JHtmlView(PageServices services, QWidget* parent)
   // The page's own scripts never run: the editor works in its own script world.
   m_engine->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
   m_engine->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-  m_engine->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
 
   m_channel->registerObject(QStringLiteral("bridge"), m_bridge);
   m_engine->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
@@ -121,6 +121,7 @@ JHtmlView::JHtmlView(PageServices services, QWidget* parent)
                                                QWebEngineScript::DocumentReady));
 
   connect(m_engine, &QWebEnginePage::loadFinished, this, &JHtmlView::OnLoadFinished);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FollowKeyboard(now); });
   connect(m_bridge, &JEngineBridge::Ready, this, &JHtmlView::OnReady);
   connect(m_bridge, &JEngineBridge::Replied, this, &JHtmlView::OnReplied);
   connect(m_bridge, &JEngineBridge::Guarded, this, &JHtmlView::OnGuard);
@@ -139,6 +140,21 @@ JHtmlView::~JHtmlView() { m_scheme.Forget(m_schemeHost); }
 void JHtmlView::Navigate(const QUrl& url) {
   RequeueWaiting();
   m_engine->load(url);
+}
+
+bool JHtmlView::HoldsKeyboard(const QWidget* widget) const {
+  return widget && (widget == this || isAncestorOf(widget));
+}
+
+void JHtmlView::FollowKeyboard(QWidget* now) {
+  // Another window (a dialog) taking the keyboard leaves the page its window's keyboard.
+  if (HoldsKeyboard(now))
+    m_keyboardInPage = true;
+  else if (now && now->window() == window())
+    m_keyboardInPage = false;
+  // A new load takes the keyboard only from the page itself or from nobody: never from a
+  // dialog in front (nor brings the main window over it) or from a bar.
+  m_engine->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, !now || HoldsKeyboard(now));
 }
 
 void JHtmlView::RequeueWaiting() {
@@ -213,6 +229,10 @@ void JHtmlView::OnLoadFinished(bool ok) {
 }
 
 void JHtmlView::Completed() {
+  // A load may bring the page a new widget of the engine's; the keyboard of the window
+  // stays in the page (given back when a dialog in front closes).
+  if (m_keyboardInPage && !HoldsKeyboard(window()->focusWidget()))
+    setFocus(Qt::OtherFocusReason);
   emit DocumentComplete();
   if (m_onLoaded)
     m_onLoaded();

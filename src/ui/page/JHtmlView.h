@@ -195,6 +195,9 @@ private:
   void ApplyDesignMode();
   void RemoveImagesAt(const ElementPath& image);
   void Completed();
+  bool HoldsKeyboard(const QWidget* widget) const;
+  // Follows where the keyboard goes (QApplication::focusChanged).
+  void FollowKeyboard(QWidget* now);
   // Requests whose page went away before it answered go to the next page.
   void RequeueWaiting();
   // Answers every queued request with nothing (no page will answer it).
@@ -216,6 +219,8 @@ private:
   State m_state = State::Blank;
   bool m_firstLoad = true;
   bool m_preview = false;
+  // Whether the page has its window's keyboard (a dialog in front keeps it so).
+  bool m_keyboardInPage = false;
   std::string m_pendingPath;
   int m_engineRevision = 0;
   int m_syncedRevision = 0;
