@@ -326,6 +326,76 @@ private slots:
     QVERIFY(help.isVisible());
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QVERIFY(a.prompter.shown.empty());
+
+    // Escape and Ctrl+W close it, as a browser's window or tab.
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+      help.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&help));
+      QTest::keyClick(view.focusProxy(), key.key(), key.keyboardModifiers());
+      QTRY_VERIFY(!help.isVisible());
+      a.app->OnCommand(ui::cmd::HelpContents);
+      QTRY_VERIFY(help.isVisible());
+    }
+  }
+
+  // "Report a problem..." opens the web page in the desktop's browser, and says so when
+  // none could be started (the offscreen platform starts none).
+  void aWebPageNoBrowserOpensIsReported() {
+    App a;
+    QVERIFY(a.Start());
+    const std::string address = JSettings::GetBugReportUrl();
+    a.Frame().Action(ui::cmd::ReportProblem)->trigger();
+    QCOMPARE(a.prompter.shown.size(), std::size_t{1});
+    QCOMPARE(a.prompter.shown[0].text,
+             "Error: Brimfold was unable to launch a web browser.\nPlease open " + address + " in your browser.");
+    DesktopBrowser browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    a.Frame().Action(ui::cmd::ReportProblem)->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl(QString::fromStdString(address))});
+    QCOMPARE(a.prompter.shown.size(), std::size_t{1});
+  }
+
+  // Every task, the commands of their bars and the view switch have a menu item with
+  // a key, and no key is given twice in the window (such a key would run neither).
+  void everyTaskHasAMenuItemAndAKeyOfItsOwn() {
+    App a;
+    QVERIFY(a.Start());
+    using namespace ui::cmd;
+    for (const int id : {int(TaskButton::ChooseTheme), int(TaskButton::AddImages), int(TaskButton::ChangeText),
+                         int(TaskButton::UploadToWeb), int(TaskButton::UsePage), AddImages, ModifyImages, UseThumbnails,
+                         SpellCheck, QuickPost, GetPageAddress, AuctionHtml, ViewEdit, ViewPreview, NextPane, PreviousPane,
+                         AppExit}) {
+      QAction* action = a.Frame().Action(id);
+      QVERIFY2(action && !action->shortcuts().isEmpty(), qPrintable(QString::number(id)));
+      QVERIFY2(!action->associatedObjects().isEmpty(), qPrintable(action->text()));
+    }
+    QVERIFY(a.Frame().Action(AppExit)->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    std::map<QString, QString> owners;
+    for (const QAction* action : a.Frame().findChildren<QAction*>())
+      for (const QKeySequence& key : action->shortcuts()) {
+        const auto [owner, fresh] = owners.emplace(key.toString(), action->text());
+        QVERIFY2(fresh, qPrintable(key.toString() + QStringLiteral(": ") + owner->second + QStringLiteral(", ") +
+                                   action->text()));
+      }
+
+    // A key runs its task as the button does, and a bar command first makes its task the current one.
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_3, Qt::ControlModifier);
+    QVERIFY(a.app->TaskPane()->IsChecked(TaskButton::ChangeText));
+    a.Frame().UpdateCommandUi();
+    QVERIFY(a.Frame().Action(int(TaskButton::ChangeText))->isChecked());
+    QVERIFY(!a.Frame().Action(int(TaskButton::ChooseTheme))->isChecked());
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(a.View().IsPreview());
+    a.Frame().UpdateCommandUi();
+    QVERIFY(a.Frame().Action(ViewPreview)->isChecked());
+    // The tasks wait while the page is previewed.
+    QVERIFY(!a.Frame().Action(int(TaskButton::AddImages))->isEnabled());
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && !a.View().IsPreview());
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(a.app->TaskPane()->IsChecked(TaskButton::AddImages));
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().IsThumbnailMode());
   }
 
   // Upload asks to save only a page changed since it was opened or saved.
