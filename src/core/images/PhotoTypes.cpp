@@ -1,0 +1,26 @@
+#include "images/PhotoTypes.h"
+
+#include "base/AsciiCase.h"
+
+namespace brimfold {
+
+const std::vector<std::string>& ImageExtensions() {
+  // Phone formats come after the classic ten, so the indices of those stay put.
+  static const std::vector<std::string> extensions{".bmp", ".jpg",  ".jpeg", ".jpe",  ".jfif", ".jff", ".jif",
+                                                   ".jtf", ".rle",  ".png",  ".heic", ".heif", ".avif", ".webp"};
+  return extensions;
+}
+
+int ImageExtensionIndex(const std::string& fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos)
+    return -1;
+  const std::string extension = fileName.substr(dot);
+  const auto& all = ImageExtensions();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (EqualsIgnoringCase(all[i], extension))
+      return static_cast<int>(i);
+  return -1;
+}
+
+} // namespace brimfold
