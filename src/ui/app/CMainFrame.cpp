@@ -60,6 +60,9 @@ CMainFrame::CMainFrame(JPropertyView* taskPane, JHtmlView* pageView, QWidget* pa
   setObjectName(QStringLiteral("CMainFrame"));
   setWindowTitle(QStringLiteral("Brimfold"));
   setWindowIcon(QIcon(QStringLiteral(":/brimfold/icons/app.svg")));
+  // The flat buttons of the task pane, its bars and the view switch show clearly where
+  // the keyboard is.
+  setStyleSheet(QStringLiteral("QToolButton:focus{border:2px solid palette(highlight);border-radius:3px}"));
 
   // The server view arrives with the publishing windows; until then its pane is plain.
   m_ftpView->setObjectName(QStringLiteral("JFtpView"));

@@ -33,7 +33,8 @@ constexpr TaskInfo kTasks[] = {
 };
 
 const QString kCurrentTaskStyle = QStringLiteral(
-    "QToolButton{background:#cdeccd;border:1px solid #4c9a4c;border-radius:3px;font-weight:bold;padding:2px 6px}");
+    "QToolButton{background:#cdeccd;border:1px solid #4c9a4c;border-radius:3px;font-weight:bold;padding:2px 6px}"
+    "QToolButton:focus{border:2px solid palette(highlight)}");
 
 QPixmap StepPixmap(StepIcon icon) {
   return QIcon(icon == StepIcon::Current ? QStringLiteral(":/brimfold/icons/step-current.svg")
