@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 namespace brimfold {
 namespace fs = std::filesystem;
@@ -66,7 +65,8 @@ std::string TrimRight(std::string text, std::string_view chars) {
 JFtpManager::JFtpManager(JSettings settings, Prompter& prompter, Progress& progress, BookmarkLookup bookmarks,
                          PasswordDecipherer decipher, std::unique_ptr<FtpComponent> component)
     : m_settings(std::move(settings)), m_prompter(prompter), m_progress(progress),
-      m_bookmarks(std::move(bookmarks)), m_decipher(std::move(decipher)), m_ftp(std::move(component)) {
+      m_bookmarks(std::move(bookmarks)), m_decipher(std::move(decipher)), m_ftp(std::move(component)),
+      m_uploadList(m_settings.GetUploadList()) {
   if (!m_ftp)
     m_prompter.Message("Fatal Error: Unable to initialize FTP control. Please re-install Brimfold, using the "
                        "repair option.\nIf problem persists, contact Brimfold customer support.",
@@ -1007,33 +1007,10 @@ PublishedFiles JFtpManager::Published() const {
   return PublishedFiles(PublishedFiles::BesideUploadList(m_settings.GetUploadList()));
 }
 
-void JFtpManager::LoadUploadList() {
-  if (!m_uploadList.empty())
-    return;
-  auto content = ReadWholeFile(m_settings.GetUploadList());
-  if (!content)
-    return;
-  std::istringstream lines(*content);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.size() > 4095)
-      line.resize(4095);
-    std::size_t q1 = line.find('"');
-    std::size_t q2 = q1 == std::string::npos ? q1 : line.find('"', q1 + 1);
-    std::size_t q3 = q2 == std::string::npos ? q2 : line.find('"', q2 + 1);
-    std::size_t q4 = q3 == std::string::npos ? q3 : line.find('"', q3 + 1);
-    if (q4 == std::string::npos)
-      continue;
-    m_uploadList.emplace(line.substr(q1 + 1, q2 - q1 - 1), line.substr(q3 + 1, q4 - q3 - 1));
-  }
-}
+void JFtpManager::LoadUploadList() { m_uploadList.Load(); }
 
 std::optional<std::string> JFtpManager::GetUploadAddress(const std::string& pagePath) {
-  LoadUploadList();
-  auto found = m_uploadList.find(pagePath);
-  if (found == m_uploadList.end())
-    return std::nullopt;
-  return found->second;
+  return m_uploadList.AddressOf(pagePath);
 }
 
 void JFtpManager::RecordUpload(const std::string& pagePath, const std::string& serverPath) {
@@ -1045,29 +1022,11 @@ void JFtpManager::RecordUploadFor(const std::string& bookmarkName, const std::st
   auto bookmark = m_bookmarks(bookmarkName);
   if (bookmarkName.empty() || !bookmark)
     return;
-  LoadUploadList();
   std::string rest = Forward(serverPath);
   rest.erase(0, std::min(rest.size(), bookmark->serverFolder.size()));
   if (!rest.empty() && rest[0] != '/')
     rest.insert(0, "/");
-  std::string address = bookmark->webFolder + rest;
-  auto found = m_uploadList.find(pagePath);
-  if (found != m_uploadList.end() && found->second == address)
-    return;
-  m_uploadList[pagePath] = address;
-  fs::path file = m_settings.GetUploadList();
-  std::string content = "\"" + pagePath + "\" \"" + address + "\"\n";
-  if (auto old = ReadWholeFile(file)) {
-    std::istringstream lines(*old);
-    std::string line;
-    for (int kept = 0; kept < 1000 && std::getline(lines, line); ++kept)
-      content += line + "\n";
-  }
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  // Ignored on purpose: the upload itself went through, only its address is not
-  // remembered, and publishing reads any "Error" message as a failed upload.
-  (void)WriteFileAtomically(file, content);
+  m_uploadList.Record(pagePath, bookmark->webFolder + rest);
 }
 
 } // namespace brimfold

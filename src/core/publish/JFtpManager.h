@@ -9,6 +9,7 @@
 #include "publish/FtpOperation.h"
 #include "publish/PublishedFiles.h"
 #include "publish/ServerBookmark.h"
+#include "publish/UploadList.h"
 #include "base/Progress.h"
 
 #include <chrono>
@@ -190,7 +191,7 @@ private:
   std::unique_ptr<FtpComponent> m_ftp;
   std::vector<std::unique_ptr<FtpOperation>> m_queue;
   std::string m_currentBookmark;
-  std::map<std::string, std::string> m_uploadList;
+  UploadList m_uploadList;
   std::uint32_t m_cookie = 0;
   FtpBrowserView* m_pView = nullptr;
   std::optional<Post> m_post;
