@@ -1,5 +1,7 @@
 #include "publish/JFtpManager.h"
 
+#include "publish/PostPlan.h"
+
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "base/Paths.h"
@@ -728,7 +730,7 @@ bool JFtpManager::PostFailedSoFar() const {
   if (!m_post)
     return false;
   return m_post->stopped ||
-         std::any_of(m_post->files.begin(), m_post->files.end(), [](const PostFile& file) {
+         std::any_of(m_post->files.begin(), m_post->files.end(), [](const SentFile& file) {
            return file.result && *file.result != kFtpOk;
          });
 }
@@ -741,14 +743,14 @@ bool JFtpManager::FinishPost() {
   PostOutcome outcome;
   outcome.pagePath = post.pagePath;
   outcome.unchanged = post.unchanged;
-  for (const PostFile& file : post.files) {
-    if (!file.queued)
+  for (const SentFile& file : post.files) {
+    if (!file.file.queued)
       continue;
     if (file.result && *file.result == kFtpOk) {
       ++outcome.sent;
       continue;
     }
-    const bool othersFailed = std::any_of(post.files.begin(), post.files.end(), [](const PostFile& f) {
+    const bool othersFailed = std::any_of(post.files.begin(), post.files.end(), [](const SentFile& f) {
       return f.result && *f.result != kFtpOk;
     });
     std::string reason = file.result ? file.reply
@@ -756,7 +758,7 @@ bool JFtpManager::FinishPost() {
                          : othersFailed ? std::string("not sent, as the files above did not arrive")
                          : post.lastError.empty() ? std::string("not sent")
                                                   : "not sent: " + post.lastError;
-    outcome.notSent.emplace_back(file.key, reason);
+    outcome.notSent.emplace_back(file.file.key, reason);
   }
   if (post.stopped)
     outcome.status = PostStatus::Stopped;
@@ -769,8 +771,8 @@ bool JFtpManager::FinishPost() {
     outcome.deleted = post.deleting;
     RecordUploadFor(post.bookmark, post.pagePath, post.remote);
     PublishedFiles::Files files;
-    for (const PostFile& file : post.files)
-      files[file.key] = file.stamp;
+    for (const SentFile& file : post.files)
+      files[file.file.key] = file.file.stamp;
     if (!Published().Set(post.pagePath, post.destination, files))
       m_prompter.Message("Warning: Unable to write the list of published files : " +
                              PublishedFiles::BesideUploadList(m_settings.GetUploadList()).string(),
@@ -810,12 +812,12 @@ void JFtpManager::OnLogLine(const std::string& text, LogDirection direction) {
 void JFtpManager::OnFileSent(const FtpFileResult& file) {
   if (!m_post)
     return;
-  for (PostFile& entry : m_post->files) {
-    if (entry.local != file.localFile)
+  for (SentFile& entry : m_post->files) {
+    if (entry.file.local != file.localFile)
       continue;
     entry.result = file.result;
     entry.reply = file.reply;
-    m_post->bytesDone += entry.stamp.size;
+    m_post->bytesDone += entry.file.stamp.size;
     return;
   }
 }
@@ -925,43 +927,18 @@ JFtpManager::QuickPostResult JFtpManager::QuickPost(const std::string& pagePath,
   post.remote = remote;
   post.destination = bookmark->server + ":" + std::to_string(bookmark->port) + Forward(remote);
   post.started = std::chrono::steady_clock::now();
-  const PublishedFiles::Files before = Published().Get(pagePath, post.destination);
-  auto add = [&post](const std::string& local, const std::string& key) {
-    PostFile file;
-    file.local = local;
-    file.key = key;
-    // A file that cannot be read is still queued: its failure is then told.
-    file.stamp = StampFile(local).value_or(FileStamp{-1, {}});
-    post.files.push_back(std::move(file));
-  };
-  for (const auto& entry : *pageFiles)
-    add(entry.second, imageFolderName + "/" + FileNameOf(entry.second));
-  add(pagePath, FileNameOf(pagePath));
+  PostPlan plan = PlanPost(pagePath, *pageFiles, Published().Get(pagePath, post.destination), options.everything);
   std::vector<std::string> pictures;
-  for (PostFile& file : post.files) {
-    auto found = before.find(file.key);
-    file.queued = options.everything || found == before.end() || found->second != file.stamp || file.stamp.size < 0;
-    if (!file.queued)
-      ++post.unchanged;
-    else if (file.local != pagePath)
+  for (const PostFile& file : plan.files) {
+    if (file.queued && file.local != pagePath)
       pictures.push_back(file.local);
     if (file.queued)
       post.bytesTotal += std::max<std::int64_t>(file.stamp.size, 0);
+    post.files.push_back({file, std::nullopt, {}});
   }
-  const bool pageChanged = post.files.back().queued;
-
-  // Server copies the last complete post put into the page's own picture folder
-  // that the page no longer uses.
-  std::vector<std::string> unused;
-  for (const auto& [key, stamp] : before) {
-    const std::string prefix = imageFolderName + "/";
-    if (!key.starts_with(prefix))
-      continue;
-    const std::string name = key.substr(prefix.size());
-    bool used = std::any_of(post.files.begin(), post.files.end(), [&key](const PostFile& f) { return f.key == key; });
-    if (!used && !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..")
-      unused.push_back(name);
-  }
+  post.unchanged = plan.unchanged;
+  const bool pageChanged = plan.files.back().queued;
+  const std::vector<std::string>& unused = plan.unused;
   if (!unused.empty()) {
     std::string list;
     for (const std::string& name : unused)

@@ -7,6 +7,7 @@
 #include "publish/FtpBrowserView.h"
 #include "publish/FtpComponent.h"
 #include "publish/FtpOperation.h"
+#include "publish/PostPlan.h"
 #include "publish/PublishedFiles.h"
 #include "publish/ServerBookmark.h"
 #include "publish/UploadList.h"
@@ -137,11 +138,9 @@ public:
   void OnTransferBytes(const FtpTransferBytes& bytes) override;
 
 private:
-  struct PostFile {
-    std::string local;
-    std::string key; // path relative to the target folder: "lamp.htm", "lamp/a.jpg"
-    FileStamp stamp;
-    bool queued = false;
+  // A file of the running post and what became of it.
+  struct SentFile {
+    PostFile file;
     std::optional<FtpResult> result;
     std::string reply;
   };
@@ -150,7 +149,7 @@ private:
     std::string bookmark;
     std::string remote;      // the target folder, "\" between levels
     std::string destination; // the key of the published-files record
-    std::vector<PostFile> files;
+    std::vector<SentFile> files;
     std::size_t unchanged = 0;
     std::vector<std::string> deleting;
     bool stopped = false;
