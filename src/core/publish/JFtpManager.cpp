@@ -593,9 +593,10 @@ void JFtpManager::OnCommandCompleted(std::int32_t command, FtpResult result) {
     bool suppressed = (head->kind == kFtpCreateFolder && head->extra == kSuppressError) || stopped ||
                       (m_post && sending);
     if (m_post) {
-      m_post->stopped = m_post->stopped || stopped;
-      if (!stopped && !(head->kind == kFtpCreateFolder && head->extra == kSuppressError))
-        m_post->lastError = description;
+      if (stopped)
+        m_post->Stop();
+      else if (!(head->kind == kFtpCreateFolder && head->extra == kSuppressError))
+        m_post->NoteError(description);
     }
     if (stopped && m_pView)
       m_pView->AppendLogLine("Stopped");
@@ -726,68 +727,22 @@ void JFtpManager::OnListingItem(const FtpListingItem& item) {
   }
 }
 
-bool JFtpManager::PostFailedSoFar() const {
-  if (!m_post)
-    return false;
-  return m_post->stopped ||
-         std::any_of(m_post->files.begin(), m_post->files.end(), [](const SentFile& file) {
-           return file.result && *file.result != kFtpOk;
-         });
-}
+bool JFtpManager::PostFailedSoFar() const { return m_post && m_post->FailedSoFar(); }
 
 bool JFtpManager::FinishPost() {
   if (!m_post)
     return false;
-  Post post = std::move(*m_post);
+  RunningPost post = std::move(*m_post);
   m_post.reset();
-  PostOutcome outcome;
-  outcome.pagePath = post.pagePath;
-  outcome.unchanged = post.unchanged;
-  for (const SentFile& file : post.files) {
-    if (!file.file.queued)
-      continue;
-    if (file.result && *file.result == kFtpOk) {
-      ++outcome.sent;
-      continue;
-    }
-    const bool othersFailed = std::any_of(post.files.begin(), post.files.end(), [](const SentFile& f) {
-      return f.result && *f.result != kFtpOk;
-    });
-    std::string reason = file.result ? file.reply
-                         : post.stopped ? std::string("Stopped")
-                         : othersFailed ? std::string("not sent, as the files above did not arrive")
-                         : post.lastError.empty() ? std::string("not sent")
-                                                  : "not sent: " + post.lastError;
-    outcome.notSent.emplace_back(file.file.key, reason);
-  }
-  if (post.stopped)
-    outcome.status = PostStatus::Stopped;
-  else if (outcome.notSent.empty() && (outcome.sent > 0 || post.lastError.empty()))
-    outcome.status = PostStatus::Complete;
-  else
-    outcome.status = PostStatus::Incomplete;
-
+  PostOutcome outcome = post.Outcome();
   if (outcome.status == PostStatus::Complete) {
-    outcome.deleted = post.deleting;
-    RecordUploadFor(post.bookmark, post.pagePath, post.remote);
-    PublishedFiles::Files files;
-    for (const SentFile& file : post.files)
-      files[file.file.key] = file.file.stamp;
-    if (!Published().Set(post.pagePath, post.destination, files))
+    RecordUploadFor(post.Where().bookmark, post.Where().pagePath, post.Where().remote);
+    if (!Published().Set(post.Where().pagePath, post.Where().destination, post.Record()))
       m_prompter.Message("Warning: Unable to write the list of published files : " +
                              PublishedFiles::BesideUploadList(m_settings.GetUploadList()).string(),
                          MessageIcon::Warning);
   } else if (outcome.status == PostStatus::Incomplete) {
-    std::string message = "Error: The web page was not posted completely.";
-    if (!outcome.notSent.empty()) {
-      message += " These files were not sent:";
-      for (const auto& [name, reason] : outcome.notSent)
-        message += "\n  " + name + ": " + reason;
-    } else {
-      message += "\n" + post.lastError;
-    }
-    message += "\nThe page is not recorded as published.";
-    ReportError(message);
+    ReportError(NotPostedMessage(outcome, post.LastError()));
   }
   m_lastPost = std::move(outcome);
   return m_lastPost->status == PostStatus::Complete;
@@ -810,37 +765,25 @@ void JFtpManager::OnLogLine(const std::string& text, LogDirection direction) {
 }
 
 void JFtpManager::OnFileSent(const FtpFileResult& file) {
-  if (!m_post)
-    return;
-  for (SentFile& entry : m_post->files) {
-    if (entry.file.local != file.localFile)
-      continue;
-    entry.result = file.result;
-    entry.reply = file.reply;
-    m_post->bytesDone += entry.file.stamp.size;
-    return;
-  }
+  if (m_post)
+    m_post->OnFileSent(file);
 }
 
 void JFtpManager::OnTransferBytes(const FtpTransferBytes& bytes) {
   auto now = std::chrono::steady_clock::now();
   if (bytes.fileName != m_transferFile || bytes.done == 0) {
     m_transferFile = bytes.fileName;
-    if (!m_post)
-      m_transferStarted = now;
+    m_transferStarted = now;
+  }
+  if (m_post) {
+    m_progress.Transfer(m_post->Status(bytes, now));
+    return;
   }
   TransferStatus status;
   status.fileName = bytes.fileName;
-  status.fileDone = bytes.done;
-  status.fileTotal = bytes.total;
-  status.allDone = bytes.done;
-  status.allTotal = bytes.total;
-  auto since = m_post ? m_post->started : m_transferStarted;
-  if (m_post) {
-    status.allDone = m_post->bytesDone + bytes.done;
-    status.allTotal = m_post->bytesTotal;
-  }
-  double seconds = std::chrono::duration<double>(now - since).count();
+  status.fileDone = status.allDone = bytes.done;
+  status.fileTotal = status.allTotal = bytes.total;
+  double seconds = std::chrono::duration<double>(now - m_transferStarted).count();
   if (seconds > 0.2 && status.allDone > 0) {
     status.bytesPerSecond = static_cast<double>(status.allDone) / seconds;
     if (status.allTotal >= status.allDone)
@@ -921,33 +864,24 @@ JFtpManager::QuickPostResult JFtpManager::QuickPost(const std::string& pagePath,
   const std::string imageFolderName = fs::path(pagePath).stem().string();
   const std::string imageFolder = remote.ends_with('\\') ? remote + imageFolderName : remote + "\\" + imageFolderName;
 
-  Post post;
-  post.pagePath = pagePath;
-  post.bookmark = bookmark->name;
-  post.remote = remote;
-  post.destination = bookmark->server + ":" + std::to_string(bookmark->port) + Forward(remote);
-  post.started = std::chrono::steady_clock::now();
-  PostPlan plan = PlanPost(pagePath, *pageFiles, Published().Get(pagePath, post.destination), options.everything);
+  RunningPost::Target target{pagePath, bookmark->name, remote,
+                             bookmark->server + ":" + std::to_string(bookmark->port) + Forward(remote)};
+  PostPlan plan = PlanPost(pagePath, *pageFiles, Published().Get(pagePath, target.destination), options.everything);
   std::vector<std::string> pictures;
-  for (const PostFile& file : plan.files) {
+  for (const PostFile& file : plan.files)
     if (file.queued && file.local != pagePath)
       pictures.push_back(file.local);
-    if (file.queued)
-      post.bytesTotal += std::max<std::int64_t>(file.stamp.size, 0);
-    post.files.push_back({file, std::nullopt, {}});
-  }
-  post.unchanged = plan.unchanged;
   const bool pageChanged = plan.files.back().queued;
-  const std::vector<std::string>& unused = plan.unused;
-  if (!unused.empty()) {
+  RunningPost post(std::move(target), plan);
+  if (!plan.unused.empty()) {
     std::string list;
-    for (const std::string& name : unused)
+    for (const std::string& name : plan.unused)
       list += "\n  " + name;
     if (m_prompter.Ask("The page no longer uses these pictures, which are still in its picture folder on the "
                        "server:" + list + "\nDelete them from the server once the page is posted?",
                        AskButtons::YesNo) == Answer::Yes)
-      for (const std::string& name : unused)
-        post.deleting.push_back(imageFolder + "\\" + name);
+      for (const std::string& name : plan.unused)
+        post.Deleting().push_back(imageFolder + "\\" + name);
   }
   m_post = std::move(post);
 
@@ -966,8 +900,8 @@ JFtpManager::QuickPostResult JFtpManager::QuickPost(const std::string& pagePath,
     Append(kFtpListFolder, remote);
     StartIfIdle();
   }
-  if (m_post && !m_post->deleting.empty()) {
-    for (const std::string& file : m_post->deleting) {
+  if (m_post && !m_post->Deleting().empty()) {
+    for (const std::string& file : m_post->Deleting()) {
       Append(kFtpDeleteFile, file);
       m_queue.back()->onlyAfterCleanPost = true;
     }

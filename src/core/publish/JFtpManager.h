@@ -8,6 +8,7 @@
 #include "publish/FtpComponent.h"
 #include "publish/FtpOperation.h"
 #include "publish/PostPlan.h"
+#include "publish/RunningPost.h"
 #include "publish/PublishedFiles.h"
 #include "publish/ServerBookmark.h"
 #include "publish/UploadList.h"
@@ -22,19 +23,6 @@
 #include <vector>
 
 namespace brimfold {
-
-// How a quick post ended. It is complete only when every file it had to send
-// arrived; then, and only then, the upload list records the page.
-enum class PostStatus { Complete, Incomplete, Stopped };
-struct PostOutcome {
-  PostStatus status = PostStatus::Incomplete;
-  std::string pagePath;
-  // Files that did not arrive, by name, with the server's own reply (or why not tried).
-  std::vector<std::pair<std::string, std::string>> notSent;
-  std::size_t sent = 0;
-  std::size_t unchanged = 0; // left out because the server has them as they are
-  std::vector<std::string> deleted; // server copies of pictures the page no longer uses
-};
 
 struct PostOptions {
   bool everything = false; // send every file, changed or not
@@ -138,27 +126,6 @@ public:
   void OnTransferBytes(const FtpTransferBytes& bytes) override;
 
 private:
-  // A file of the running post and what became of it.
-  struct SentFile {
-    PostFile file;
-    std::optional<FtpResult> result;
-    std::string reply;
-  };
-  struct Post {
-    std::string pagePath;
-    std::string bookmark;
-    std::string remote;      // the target folder, "\" between levels
-    std::string destination; // the key of the published-files record
-    std::vector<SentFile> files;
-    std::size_t unchanged = 0;
-    std::vector<std::string> deleting;
-    bool stopped = false;
-    std::string lastError;
-    std::int64_t bytesTotal = 0;
-    std::int64_t bytesDone = 0; // of the files finished
-    std::chrono::steady_clock::time_point started;
-  };
-
   FtpState State() const;
   void ReportError(const std::string& message);
   bool PostFailedSoFar() const;
@@ -193,7 +160,7 @@ private:
   UploadList m_uploadList;
   std::uint32_t m_cookie = 0;
   FtpBrowserView* m_pView = nullptr;
-  std::optional<Post> m_post;
+  std::optional<RunningPost> m_post;
   std::optional<PostOutcome> m_lastPost;
   std::size_t m_failures = 0;
   bool m_askToTrustHosts = false;
