@@ -86,7 +86,7 @@ int ListServerFolder(CliContext& context, const ParsedArgs& args) {
   bool listed = DrainFtpQueue(manager);
   if (listed && manager.FailureCount() == 0 && folder != root) {
     view.rows.clear();
-    manager.QueueChangeFolder(folder, "");
+    manager.QueueChangeFolder(folder, ftp::FolderSource::Other);
     listed = DrainFtpQueue(manager);
   }
   if (manager.Component()->State() != FtpState::NotConnected) {

@@ -60,8 +60,8 @@ int PublishCommand(CliContext& context, const ParsedArgs& args) {
   QuickPostRequest request;
   request.pagePath = session.PagePath();
   request.imageList = session.Host().ImageList();
-  JNameToImage<std::string> files = PageFileMap(session.Page(), fs::path(session.PagePath()).parent_path());
-  if (!files.IsEmpty())
+  PageFiles files = PageFileMap(session.Page(), session.PagePath());
+  if (!files.files.IsEmpty() || !files.refused.empty())
     request.pageFiles = std::move(files);
   request.bookmarkName = *bookmark;
   request.typedSubFolder = args.Value("--folder");

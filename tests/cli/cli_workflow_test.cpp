@@ -395,10 +395,8 @@ TEST_F(CliWorkflowTest, RepublishSendsTheChangedPictureAndThePageOnly) {
   CliRun first = Cli({"publish", Page()});
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_NE(first.err.find("Sent 7 files, 0 unchanged."), std::string::npos) << first.err;
-  // Every server copy gets an old time; what is sent again gets a new one.
-  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
-  for (const auto& [name, time] : ServerTimes(Served() / "www"))
-    fs::last_write_time(Served() / "www" / name, old);
+  // What is sent again gets a time after this.
+  const auto before = fs::file_time_type::clock::now();
 
   ASSERT_EQ(Cli({"modify", Page(), "photo2.jpg", "--rotate", "right"}).status, 0);
   CliRun again = Cli({"publish", Page()});
@@ -406,7 +404,7 @@ TEST_F(CliWorkflowTest, RepublishSendsTheChangedPictureAndThePageOnly) {
   EXPECT_NE(again.err.find("Sent 2 files, 5 unchanged."), std::string::npos) << again.err;
   std::vector<std::string> sent;
   for (const auto& [name, time] : ServerTimes(Served() / "www"))
-    if (time != old)
+    if (time > before)
       sent.push_back(name);
   EXPECT_EQ(sent, (std::vector<std::string>{"shop.htm", "shop/photo2.jpg"}));
   EXPECT_TRUE(TestEnvironment::ReadFile(Served() / "www/shop/photo2.jpg") ==
@@ -612,15 +610,13 @@ TEST_F(CliWorkflowTest, TwiceCopiesArePublishedAndOfferedInTheAuction) {
   EXPECT_EQ(TestEnvironment::ReadFile(PagePath()).find("https://"), std::string::npos);
 
   // Republishing sends the pictures that changed: the thumbnail, the large copy and their 2x copies.
-  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
-  for (const auto& [name, time] : ServerTimes(Served() / "www"))
-    fs::last_write_time(Served() / "www" / name, old);
+  const auto before = fs::file_time_type::clock::now();
   ASSERT_EQ(Cli({"modify", Page(), "bfth_photo2.jpg", "--brightness", "30"}).status, 0);
   CliRun again = Cli({"publish", Page()});
   ASSERT_EQ(again.status, 0) << again.err;
   std::vector<std::string> sent;
   for (const auto& [name, time] : ServerTimes(Served() / "www"))
-    if (time != old && !name.ends_with(".htm"))
+    if (time > before && !name.ends_with(".htm"))
       sent.push_back(name);
   EXPECT_EQ(sent, (std::vector<std::string>{"shop/bfth_photo2.jpg", "shop/bfth_photo2@2x.jpg", "shop/photo2.jpg",
                                             "shop/photo2@2x.jpg"}));

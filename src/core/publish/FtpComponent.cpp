@@ -162,7 +162,7 @@ bool IsUnreachable(CURLcode code, bool connecting) {
 }
 
 struct Outcome {
-  FtpResult result = kFtpOk;
+  FtpResult result = FtpResult::Ok;
   std::string description;
   std::string reply; // the server's own refusal, when it gave one
   static Outcome Ok() { return {}; }
@@ -225,21 +225,21 @@ public:
     Outcome outcome;
     bool wasOpen = m_open;
     if (m_owner.m_abortJob.load() == job.id) {
-      outcome = Outcome::Fail(kFtpAborted, "Stopped");
-    } else if (job.command == kFtpConnect) {
+      outcome = Outcome::Fail(FtpResult::Aborted, "Stopped");
+    } else if (job.command == FtpCommand::Connect) {
       outcome = DoConnect(*settings);
-    } else if (job.command == kFtpDisconnect) {
+    } else if (job.command == FtpCommand::Disconnect) {
       CloseHandle();
       m_open = false;
     } else if (!m_open) {
-      outcome = Outcome::Fail(kFtpNotConnected, "Not connected to a server.");
+      outcome = Outcome::Fail(FtpResult::NotConnected, "Not connected to a server.");
     } else {
       outcome = RunCommand(job);
     }
     if (wasOpen && !m_open)
       m_owner.Post(Disconnected{});
     Completion done{job.command, outcome.result, outcome.description, m_open, std::nullopt};
-    if (outcome.result == kFtpUnknownHostKey)
+    if (outcome.result == FtpResult::UnknownHostKey)
       done.offeredKey = m_offeredKey;
     m_owner.Post(std::move(done));
   }
@@ -459,17 +459,17 @@ private:
     if (!m_lastErrorReply.empty())
       text += " (server: " + m_lastErrorReply + ")";
     if (code == CURLE_ABORTED_BY_CALLBACK)
-      return Outcome::Fail(kFtpAborted, "Stopped");
+      return Outcome::Fail(FtpResult::Aborted, "Stopped");
     if (connecting && code == CURLE_PEER_FAILED_VERIFICATION && m_keyMatch == CURLKHMATCH_MISSING)
-      return Outcome::Fail(kFtpUnknownHostKey, "The server " + m_settings.server.host +
+      return Outcome::Fail(FtpResult::UnknownHostKey, "The server " + m_settings.server.host +
                                                    " is not in the known hosts file " + m_knownHosts + ".");
     if (connecting && code == CURLE_PEER_FAILED_VERIFICATION && m_keyMatch == CURLKHMATCH_MISMATCH)
-      return Outcome::Fail(kFtpHostKeyChanged,
+      return Outcome::Fail(FtpResult::HostKeyChanged,
                            "The host key of " + m_settings.server.host + " differs from the one in " + m_knownHosts +
                                ". Someone may be pretending to be the server; nothing was sent.");
     Outcome failure = IsUnreachable(code, connecting)
-                          ? Outcome::Fail(kFtpUnreachable, text)
-                          : Outcome::Fail(kFtpLibraryErrorBase + static_cast<FtpResult>(code), text);
+                          ? Outcome::Fail(FtpResult::Unreachable, text)
+                          : Outcome::Fail(LibraryResult(code), text);
     failure.reply = m_lastErrorReply;
     return failure;
   }
@@ -485,8 +485,8 @@ private:
     if (curl_easy_perform(m_curl) != CURLE_OK) {
       m_open = false;
       CloseHandle();
-      if (failure.result != kFtpAborted)
-        failure.result = kFtpConnectionLost;
+      if (failure.result != FtpResult::Aborted)
+        failure.result = FtpResult::ConnectionLost;
     }
     return failure;
   }
@@ -501,9 +501,9 @@ private:
     m_keyMatch = CURLKHMATCH_OK;
     m_settings.address = ResolveHost(m_settings.server.host);
     if (m_settings.address.empty())
-      return Outcome::Fail(kFtpHostNotFound, "The server name " + m_settings.server.host + " cannot be found.");
+      return Outcome::Fail(FtpResult::HostNotFound, "The server name " + m_settings.server.host + " cannot be found.");
     if (m_settings.server.protocol == FtpProtocol::Unknown)
-      return Outcome::Fail(kFtpUnsupported, "The server scheme \"" + m_settings.server.scheme +
+      return Outcome::Fail(FtpResult::Unsupported, "The server scheme \"" + m_settings.server.scheme +
                                                 "://\" is not supported; use ftp://, ftps:// or sftp://.");
     if (m_settings.server.protocol == FtpProtocol::Sftp) {
       const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
@@ -511,7 +511,7 @@ private:
       for (const char* const* p = info->protocols; p && *p; ++p)
         sftp = sftp || std::strcmp(*p, "sftp") == 0;
       if (!sftp)
-        return Outcome::Fail(kFtpUnsupported, "SFTP is not available in this build's transfer library.");
+        return Outcome::Fail(FtpResult::Unsupported, "SFTP is not available in this build's transfer library.");
     }
     m_resolve.reset();
     if (!m_settings.address.empty()) {
@@ -522,7 +522,7 @@ private:
     }
     m_curl = curl_easy_init();
     if (!m_curl)
-      return Outcome::Fail(kFtpLocalFileError, "The transfer library could not start.");
+      return Outcome::Fail(FtpResult::LocalFileError, "The transfer library could not start.");
     Prepare(BaseUrl() + "/");
     curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
     Slist quote;
@@ -554,8 +554,8 @@ private:
     Slist quote = MakeSlist(lenient);
     curl_easy_setopt(m_curl, CURLOPT_QUOTE, quote.get());
     Outcome outcome = Checked(curl_easy_perform(m_curl));
-    if (outcome.result == kFtpOk && !tolerant && !m_lastErrorReply.empty())
-      return Outcome::Fail(kFtpLibraryErrorBase + CURLE_QUOTE_ERROR,
+    if (outcome.result == FtpResult::Ok && !tolerant && !m_lastErrorReply.empty())
+      return Outcome::Fail(LibraryResult(CURLE_QUOTE_ERROR),
                            "The server refused the command (server: " + m_lastErrorReply + ")");
     return outcome;
   }
@@ -576,7 +576,7 @@ private:
     if (mlsd)
       curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, "MLSD");
     Outcome outcome = Checked(curl_easy_perform(m_curl));
-    if (outcome.result != kFtpOk)
+    if (outcome.result != FtpResult::Ok)
       return outcome;
     std::size_t start = 0;
     while (start < body.size()) {
@@ -598,7 +598,7 @@ private:
     fs::path partial = local.parent_path() / ("." + local.filename().string() + ".part");
     int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
-      return Outcome::Fail(kFtpLocalFileError,
+      return Outcome::Fail(FtpResult::LocalFileError,
                            "Cannot write the local file " + local.string() + ": " + std::strerror(errno));
     Prepare(UrlOf(wirePath, false));
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Worker::OnWriteFile);
@@ -608,15 +608,15 @@ private:
     m_transferName.clear();
     bool closed = ::close(fd) == 0;
     std::error_code ec;
-    if (outcome.result == kFtpOk && !closed)
-      outcome = Outcome::Fail(kFtpLocalFileError, "Cannot write the local file " + local.string() + ".");
-    if (outcome.result == kFtpOk) {
+    if (outcome.result == FtpResult::Ok && !closed)
+      outcome = Outcome::Fail(FtpResult::LocalFileError, "Cannot write the local file " + local.string() + ".");
+    if (outcome.result == FtpResult::Ok) {
       fs::rename(partial, local, ec);
       if (ec)
-        outcome = Outcome::Fail(kFtpLocalFileError,
+        outcome = Outcome::Fail(FtpResult::LocalFileError,
                                 "Cannot write the local file " + local.string() + ": " + ec.message());
     }
-    if (outcome.result != kFtpOk)
+    if (outcome.result != FtpResult::Ok)
       fs::remove(partial, ec);
     return outcome;
   }
@@ -636,7 +636,7 @@ private:
   // truncated copy stays behind.
   Outcome Send(const fs::path& local, const std::string& wirePath) {
     Outcome outcome = SendOnly(local, wirePath);
-    if (outcome.result != kFtpOk && outcome.result != kFtpLocalFileError && m_open && !m_owner.m_stopping &&
+    if (outcome.result != FtpResult::Ok && outcome.result != FtpResult::LocalFileError && m_open && !m_owner.m_stopping &&
         (m_transferStarted || m_sentBytes > 0)) {
       // The clean-up runs even when the send itself was stopped.
       m_cleaningUp = true;
@@ -656,7 +656,7 @@ private:
     m_sentBytes = 0;
     int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-      return Outcome::Fail(kFtpLocalFileError,
+      return Outcome::Fail(FtpResult::LocalFileError,
                            "Cannot read the local file " + local.string() + ": " + std::strerror(errno));
     std::error_code ec;
     auto size = fs::file_size(local, ec);
@@ -668,7 +668,7 @@ private:
       curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
     BeginTransfer(local.filename().string(), true, ec ? 0 : static_cast<std::int64_t>(size));
     Outcome outcome = Checked(curl_easy_perform(m_curl));
-    if (outcome.result == kFtpOk)
+    if (outcome.result == FtpResult::Ok)
       m_owner.Post(FtpTransferBytes{m_transferName, m_sentBytes > 0 ? m_sentBytes : static_cast<std::int64_t>(size),
                                     static_cast<std::int64_t>(size)});
     m_transferName.clear();
@@ -677,7 +677,7 @@ private:
   }
 
   static Outcome Unsafe(const std::string& name) {
-    return Outcome::Fail(kFtpUnsafeName, "The server sent the name \"" + Printable(name) +
+    return Outcome::Fail(FtpResult::UnsafeName, "The server sent the name \"" + Printable(name) +
                                              "\", which is not a safe local file name; it was not received.");
   }
 
@@ -687,7 +687,7 @@ private:
                         std::vector<std::string>& files, std::vector<std::string>& folders) {
     std::vector<FtpListingItem> items;
     Outcome outcome = List(wireFolder, items);
-    if (outcome.result != kFtpOk)
+    if (outcome.result != FtpResult::Ok)
       return outcome;
     for (const auto& item : items) {
       if (!IsSafeRemoteName(item.name))
@@ -698,7 +698,7 @@ private:
       } else if (item.type == FtpItemType::Folder && recurse) {
         folders.push_back(rel);
         outcome = CollectRemote(wireFolder + "/" + item.name, rel, recurse, files, folders);
-        if (outcome.result != kFtpOk)
+        if (outcome.result != FtpResult::Ok)
           return outcome;
       }
       // Links are not followed: they may loop or lead out of the folder.
@@ -709,34 +709,34 @@ private:
   Outcome RunCommand(const Job& job) {
     const std::string path = ToWirePath(job.first);
     switch (job.command) {
-    case kFtpChangeFolder:
+    case FtpCommand::ChangeFolder:
       if (m_settings.server.protocol == FtpProtocol::Sftp) {
         std::vector<FtpListingItem> ignored;
         return List(path, ignored);
       }
       return Quote({"CWD " + path});
-    case kFtpCreateFolder: return Quote({Command("MKD", "mkdir", path)});
-    case kFtpDeleteFile: return Quote({Command("DELE", "rm", path)});
-    case kFtpRemoveFolder: return Quote({Command("RMD", "rmdir", path)});
-    case kFtpRename: {
+    case FtpCommand::CreateFolder: return Quote({Command("MKD", "mkdir", path)});
+    case FtpCommand::DeleteFile: return Quote({Command("DELE", "rm", path)});
+    case FtpCommand::RemoveFolder: return Quote({Command("RMD", "rmdir", path)});
+    case FtpCommand::Rename: {
       const std::string to = ToWirePath(job.second);
       if (m_settings.server.protocol == FtpProtocol::Sftp)
         return Quote({"rename \"" + path + "\" \"" + to + "\""});
       // A refused RNFR makes the RNTO fail too; the first refusal says why.
       Outcome outcome = Quote({"RNFR " + path, "RNTO " + to}, true);
-      if (outcome.result == kFtpOk && !m_firstErrorReply.empty())
-        return Outcome::Fail(kFtpLibraryErrorBase + CURLE_QUOTE_ERROR,
+      if (outcome.result == FtpResult::Ok && !m_firstErrorReply.empty())
+        return Outcome::Fail(LibraryResult(CURLE_QUOTE_ERROR),
                              "The server refused the command (server: " + m_firstErrorReply + ")");
       return outcome;
     }
-    case kFtpListFolder: {
+    case FtpCommand::ListFolder: {
       std::vector<FtpListingItem> items;
       Outcome outcome = List(path, items);
       for (auto& item : items)
         m_owner.Post(std::move(item));
       return outcome;
     }
-    case kFtpReceiveFile: {
+    case FtpCommand::ReceiveFile: {
       std::string name = LastSegment(path);
       if (!IsSafeRemoteName(name))
         return Unsafe(name);
@@ -751,14 +751,14 @@ private:
       // instead of overwriting; either way one plain name.
       fs::path local(job.second);
       if (!IsSafeRemoteName(local.filename().string()))
-        return Outcome::Fail(kFtpLocalFileError, "The local file " + local.string() + " is not a plain file name.");
+        return Outcome::Fail(FtpResult::LocalFileError, "The local file " + local.string() + " is not a plain file name.");
       return Receive(path, local);
     }
-    case kFtpReceiveFiles: {
+    case FtpCommand::ReceiveFiles: {
       std::string folder = StripTrailingMask(path);
       std::vector<std::string> files, folders;
       Outcome outcome = CollectRemote(folder, "", job.flag, files, folders);
-      if (outcome.result != kFtpOk)
+      if (outcome.result != FtpResult::Ok)
         return outcome;
       fs::path destination(job.second);
       std::error_code ec;
@@ -766,19 +766,19 @@ private:
       for (const auto& sub : folders)
         fs::create_directories(destination / sub, ec);
       if (ec)
-        return Outcome::Fail(kFtpLocalFileError, "Cannot create the local folder " + destination.string() +
+        return Outcome::Fail(FtpResult::LocalFileError, "Cannot create the local folder " + destination.string() +
                                                       ": " + ec.message());
       int done = 0;
       for (const auto& rel : files) {
         outcome = Receive(folder + "/" + rel, destination / rel);
-        if (outcome.result != kFtpOk)
+        if (outcome.result != FtpResult::Ok)
           return outcome;
         m_owner.Post(Status{rel, static_cast<int>(files.size()), ++done});
       }
       return outcome;
     }
-    case kFtpSendFile: return Send(job.first, ToWirePath(job.second));
-    case kFtpSendFiles: {
+    case FtpCommand::SendFile: return Send(job.first, ToWirePath(job.second));
+    case FtpCommand::SendFiles: {
       std::string remote = StripTrailingMask(ToWirePath(job.second));
       fs::path local(StripTrailingMask(job.first));
       std::error_code ec;
@@ -793,11 +793,11 @@ private:
           files.emplace_back(it->path(), remote + "/" + rel);
       }
       if (ec)
-        return Outcome::Fail(kFtpLocalFileError, "Cannot read the local folder " + local.string() + ": " +
+        return Outcome::Fail(FtpResult::LocalFileError, "Cannot read the local folder " + local.string() + ": " +
                                                       ec.message());
       // Folders that exist already are fine: the files decide.
       Outcome outcome = Quote(commands, true);
-      if (outcome.result != kFtpOk)
+      if (outcome.result != FtpResult::Ok)
         return outcome;
       // Every file is tried, so each one's result is known; the first failure
       // is the command's.
@@ -807,15 +807,15 @@ private:
         if (!m_open || m_owner.m_abortJob.load() == m_job || m_owner.m_stopping)
           break;
         outcome = Send(file, wire);
-        if (outcome.result != kFtpOk && first.result == kFtpOk)
+        if (outcome.result != FtpResult::Ok && first.result == FtpResult::Ok)
           first = outcome;
         m_owner.Post(Status{file.filename().string(), static_cast<int>(files.size()), ++done});
       }
-      if (first.result == kFtpOk && (m_owner.m_abortJob.load() == m_job || m_owner.m_stopping))
-        return Outcome::Fail(kFtpAborted, "Stopped");
+      if (first.result == FtpResult::Ok && (m_owner.m_abortJob.load() == m_job || m_owner.m_stopping))
+        return Outcome::Fail(FtpResult::Aborted, "Stopped");
       return first;
     }
-    default: return Outcome::Fail(kFtpLocalFileError, "Unknown command " + std::to_string(job.command) + ".");
+    default: return Outcome::Fail(FtpResult::LocalFileError, "Unknown command " + std::to_string(static_cast<int>(job.command)) + ".");
     }
   }
 
@@ -910,11 +910,11 @@ void FtpComponent::Unadvise(std::uint32_t cookie) {
     m_sink = nullptr;
 }
 
-void FtpComponent::Submit(std::int32_t command, std::string first, std::string second, bool flag) {
+void FtpComponent::Submit(FtpCommand command, std::string first, std::string second, bool flag) {
   ++m_pending;
   {
     std::lock_guard lock(m_mutex);
-    if (command == kFtpConnect)
+    if (command == FtpCommand::Connect)
       m_connectSettings.push_back(m_settings);
     m_jobs.push_back(Job{m_nextJob++, command, std::move(first), std::move(second), flag});
   }
@@ -924,26 +924,26 @@ void FtpComponent::Submit(std::int32_t command, std::string first, std::string s
 void FtpComponent::Connect() {
   if (m_session == Session::Closed)
     m_session = Session::Opening;
-  Submit(kFtpConnect);
+  Submit(FtpCommand::Connect);
 }
-void FtpComponent::ChangeCurrentFolder(const std::string& folder) { Submit(kFtpChangeFolder, folder); }
-void FtpComponent::CreateFolder(const std::string& folder) { Submit(kFtpCreateFolder, folder); }
-void FtpComponent::DeleteFile(const std::string& file) { Submit(kFtpDeleteFile, file); }
-void FtpComponent::Disconnect() { Submit(kFtpDisconnect); }
-void FtpComponent::ListFolderContents(const std::string& folder) { Submit(kFtpListFolder, folder); }
+void FtpComponent::ChangeCurrentFolder(const std::string& folder) { Submit(FtpCommand::ChangeFolder, folder); }
+void FtpComponent::CreateFolder(const std::string& folder) { Submit(FtpCommand::CreateFolder, folder); }
+void FtpComponent::DeleteFile(const std::string& file) { Submit(FtpCommand::DeleteFile, file); }
+void FtpComponent::Disconnect() { Submit(FtpCommand::Disconnect); }
+void FtpComponent::ListFolderContents(const std::string& folder) { Submit(FtpCommand::ListFolder, folder); }
 void FtpComponent::ReceiveFile(const std::string& remoteFile, const std::string& localFile) {
-  Submit(kFtpReceiveFile, remoteFile, localFile);
+  Submit(FtpCommand::ReceiveFile, remoteFile, localFile);
 }
 void FtpComponent::ReceiveMultipleFiles(const std::string& mask, const std::string& localFolder, bool recurse) {
-  Submit(kFtpReceiveFiles, mask, localFolder, recurse);
+  Submit(FtpCommand::ReceiveFiles, mask, localFolder, recurse);
 }
-void FtpComponent::RemoveFolder(const std::string& folder) { Submit(kFtpRemoveFolder, folder); }
-void FtpComponent::Rename(const std::string& from, const std::string& to) { Submit(kFtpRename, from, to); }
+void FtpComponent::RemoveFolder(const std::string& folder) { Submit(FtpCommand::RemoveFolder, folder); }
+void FtpComponent::Rename(const std::string& from, const std::string& to) { Submit(FtpCommand::Rename, from, to); }
 void FtpComponent::SendFile(const std::string& localFile, const std::string& remoteFile) {
-  Submit(kFtpSendFile, localFile, remoteFile);
+  Submit(FtpCommand::SendFile, localFile, remoteFile);
 }
 void FtpComponent::SendMultipleFiles(const std::string& localFolder, const std::string& remoteFolder) {
-  Submit(kFtpSendFiles, localFolder, remoteFolder);
+  Submit(FtpCommand::SendFiles, localFolder, remoteFolder);
 }
 
 void FtpComponent::Abort() {
@@ -969,20 +969,21 @@ std::string FtpComponent::DescribeResult(FtpResult result) const {
   if (found != m_descriptions.end())
     return found->second;
   switch (result) {
-  case kFtpOk: return "";
-  case kFtpUnreachable: return "The server cannot be reached.";
-  case kFtpNotConnected: return "Not connected to a server.";
-  case kFtpUnsafeName: return "The server sent a name that is not a safe local file name.";
-  case kFtpLocalFileError: return "A local file or folder cannot be used.";
-  case kFtpUnsupported: return "The server scheme is not supported.";
-  case kFtpConnectionLost: return "The connection to the server was lost.";
-  case kFtpAborted: return "Stopped";
-  case kFtpHostNotFound: return "The server name cannot be found.";
-  case kFtpUnknownHostKey: return "The server's host key is not known.";
-  case kFtpHostKeyChanged: return "The server's host key has changed.";
+  case FtpResult::Ok: return "";
+  case FtpResult::Unreachable: return "The server cannot be reached.";
+  case FtpResult::NotConnected: return "Not connected to a server.";
+  case FtpResult::UnsafeName: return "The server sent a name that is not a safe local file name.";
+  case FtpResult::LocalFileError: return "A local file or folder cannot be used.";
+  case FtpResult::Unsupported: return "The server scheme is not supported.";
+  case FtpResult::ConnectionLost: return "The connection to the server was lost.";
+  case FtpResult::Aborted: return "Stopped";
+  case FtpResult::HostNotFound: return "The server name cannot be found.";
+  case FtpResult::UnknownHostKey: return "The server's host key is not known.";
+  case FtpResult::HostKeyChanged: return "The server's host key has changed.";
   default:
-    if (result > kFtpLibraryErrorBase && result < kFtpLibraryErrorBase + CURL_LAST)
-      return curl_easy_strerror(static_cast<CURLcode>(result - kFtpLibraryErrorBase));
+    if (result > FtpResult::LibraryBase && result < LibraryResult(CURL_LAST))
+      return curl_easy_strerror(static_cast<CURLcode>(static_cast<std::uint32_t>(result) -
+                                                      static_cast<std::uint32_t>(FtpResult::LibraryBase)));
     return "Unknown error.";
   }
 }
@@ -1008,7 +1009,7 @@ void FtpComponent::RunWorker() {
         return;
       job = std::move(m_jobs.front());
       m_jobs.pop_front();
-      if (job.command == kFtpConnect) {
+      if (job.command == FtpCommand::Connect) {
         settings = std::move(m_connectSettings.front());
         m_connectSettings.pop_front();
       }
@@ -1041,9 +1042,9 @@ int FtpComponent::ProcessEvents(std::chrono::milliseconds timeout) {
     if (auto* done = std::get_if<Completion>(&event)) {
       --m_pending;
       m_session = done->sessionOpen ? Session::Open : Session::Closed;
-      if (done->result != kFtpOk)
+      if (done->result != FtpResult::Ok)
         m_descriptions[done->result] = done->description;
-      if (done->result == kFtpUnknownHostKey)
+      if (done->result == FtpResult::UnknownHostKey)
         m_offeredKey = done->offeredKey;
       if (m_sink)
         m_sink->OnCommandCompleted(done->command, done->result);

@@ -18,35 +18,40 @@
 namespace brimfold {
 
 // Command codes: the completion event names the finished command by them.
-enum FtpCommand : std::int32_t {
-  kFtpConnect = 1,
-  kFtpChangeFolder = 3,
-  kFtpCreateFolder = 6,
-  kFtpDeleteFile = 7,
-  kFtpDisconnect = 8,
-  kFtpListFolder = 10,
-  kFtpReceiveFile = 11,
-  kFtpReceiveFiles = 13,
-  kFtpRemoveFolder = 14,
-  kFtpSendFile = 17,
-  kFtpSendFiles = 20,
-  kFtpRename = 21,
+enum class FtpCommand : std::int32_t {
+  Connect = 1,
+  ChangeFolder = 3,
+  CreateFolder = 6,
+  DeleteFile = 7,
+  Disconnect = 8,
+  ListFolder = 10,
+  ReceiveFile = 11,
+  ReceiveFiles = 13,
+  RemoveFolder = 14,
+  SendFile = 17,
+  SendFiles = 20,
+  Rename = 21,
 };
 
-// Command results: 0 is success, anything else a failure that DescribeResult explains.
-using FtpResult = std::uint32_t;
-constexpr FtpResult kFtpOk = 0;
-constexpr FtpResult kFtpUnreachable = 0x80042014;    // the server cannot be reached at all
-constexpr FtpResult kFtpNotConnected = 0x80042101;   // a command without an open session
-constexpr FtpResult kFtpUnsafeName = 0x80042102;     // a server name that is no safe local name
-constexpr FtpResult kFtpLocalFileError = 0x80042103; // a local file or folder cannot be used
-constexpr FtpResult kFtpUnsupported = 0x80042104;    // a scheme this build cannot speak
-constexpr FtpResult kFtpConnectionLost = 0x80042105; // the session ended during the command
-constexpr FtpResult kFtpAborted = 0x80042106;       // stopped on request: not an error
-constexpr FtpResult kFtpHostNotFound = 0x80042107;   // the server name gives no address
-constexpr FtpResult kFtpUnknownHostKey = 0x80042108; // an SSH server not in known_hosts
-constexpr FtpResult kFtpHostKeyChanged = 0x80042109; // an SSH server whose key differs from known_hosts
-constexpr FtpResult kFtpLibraryErrorBase = 0x80043000; // + the transfer library's own code
+// Command results: Ok is success, anything else a failure that DescribeResult
+// explains. Failures of the transfer library itself are LibraryResult(its code).
+enum class FtpResult : std::uint32_t {
+  Ok = 0,
+  Unreachable = 0x80042014,    // the server cannot be reached at all
+  NotConnected = 0x80042101,   // a command without an open session
+  UnsafeName = 0x80042102,     // a server name that is no safe local name
+  LocalFileError = 0x80042103, // a local file or folder cannot be used
+  Unsupported = 0x80042104,    // a scheme this build cannot speak
+  ConnectionLost = 0x80042105, // the session ended during the command
+  Aborted = 0x80042106,        // stopped on request: not an error
+  HostNotFound = 0x80042107,   // the server name gives no address
+  UnknownHostKey = 0x80042108, // an SSH server not in known_hosts
+  HostKeyChanged = 0x80042109, // an SSH server whose key differs from known_hosts
+  LibraryBase = 0x80043000,    // + the transfer library's own code
+};
+constexpr FtpResult LibraryResult(int code) {
+  return static_cast<FtpResult>(static_cast<std::uint32_t>(FtpResult::LibraryBase) + static_cast<std::uint32_t>(code));
+}
 
 enum class FtpProtocol { Ftp, Ftps, Sftp, Unknown };
 
@@ -61,7 +66,7 @@ enum class LogDirection { Reply, Command };
 struct FtpFileResult {
   std::string localFile;
   std::string remoteFile; // wire path, "/" between levels
-  FtpResult result = 0;
+  FtpResult result = FtpResult::Ok;
   std::string reply;
 };
 
@@ -103,7 +108,7 @@ public:
   virtual void OnTransferStatus(const std::string& fileName, int totalFiles, int filesDone) = 0;
   virtual void OnListingItem(const FtpListingItem& item) = 0;
   virtual void OnLogLine(const std::string& text, LogDirection direction) = 0;
-  virtual void OnCommandCompleted(std::int32_t command, FtpResult result) = 0;
+  virtual void OnCommandCompleted(FtpCommand command, FtpResult result) = 0;
   // Every file a send command tried, before that command's completion.
   virtual void OnFileSent(const FtpFileResult&) {}
   virtual void OnTransferBytes(const FtpTransferBytes&) {}
@@ -139,7 +144,7 @@ public:
   // SFTP: log in with this private key file, or with the ssh-agent when `agent`.
   void SetKey(const std::string& keyFile, bool agent);
 
-  // The host key of the last connect that failed with kFtpUnknownHostKey.
+  // The host key of the last connect that failed with FtpResult::UnknownHostKey.
   const std::optional<FtpHostKey>& OfferedHostKey() const { return m_offeredKey; }
   // Adds a host key to the known hosts file; false when it cannot be written.
   bool TrustHostKey(const FtpHostKey& key) const;
@@ -180,7 +185,7 @@ public:
 
   struct Job {
     std::uint64_t id = 0;
-    std::int32_t command = 0;
+    FtpCommand command = FtpCommand::Connect;
     std::string first;
     std::string second;
     bool flag = false;
@@ -195,8 +200,8 @@ public:
     bool agent = false;
   };
   struct Completion {
-    std::int32_t command = 0;
-    FtpResult result = kFtpOk;
+    FtpCommand command = FtpCommand::Connect;
+    FtpResult result = FtpResult::Ok;
     std::string description;
     bool sessionOpen = false;
     std::optional<FtpHostKey> offeredKey;
@@ -217,7 +222,7 @@ public:
   class Worker; // the worker thread's side, in the source file
 
 private:
-  void Submit(std::int32_t command, std::string first = {}, std::string second = {}, bool flag = false);
+  void Submit(FtpCommand command, std::string first = {}, std::string second = {}, bool flag = false);
   void Post(Event event);
   void RunWorker();
 

@@ -1,7 +1,5 @@
 #include "publish/JFtpManager.h"
 
-#include "publish/PostPlan.h"
-
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "base/Paths.h"
@@ -15,24 +13,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kAutoDisconnect = "AUTO_DISCONNECT";
-constexpr const char* kFromList = "FROM_LIST";
-constexpr const char* kPreviewTreeList = "PREVIEW_TREE_LIST";
-constexpr const char* kListForDelete = "LIST_FOR_DELETE";
-constexpr const char* kListForCheck = "LIST_FOR_CHECK";
-constexpr const char* kSuppressError = "SUPPRESS_ERROR";
-
 std::string Backslashes(std::string text) {
-  for (char& c : text)
-    if (c == '/')
-      c = '\\';
+  std::replace(text.begin(), text.end(), '/', '\\');
   return text;
 }
 
 std::string Forward(std::string text) {
-  for (char& c : text)
-    if (c == '\\')
-      c = '/';
+  std::replace(text.begin(), text.end(), '\\', '/');
   return text;
 }
 
@@ -62,13 +49,17 @@ std::string TrimRight(std::string text, std::string_view chars) {
   return text;
 }
 
+// The server path a send writes: the folder and the file's name there.
+std::string SendPath(const std::string& folder, const std::string& name) {
+  return folder == "\\" ? "\\" + name : folder + "\\" + name;
+}
+
 } // namespace
 
 JFtpManager::JFtpManager(JSettings settings, Prompter& prompter, Progress& progress, BookmarkLookup bookmarks,
                          PasswordDecipherer decipher, std::unique_ptr<FtpComponent> component)
     : m_settings(std::move(settings)), m_prompter(prompter), m_progress(progress),
-      m_bookmarks(std::move(bookmarks)), m_decipher(std::move(decipher)), m_ftp(std::move(component)),
-      m_uploadList(m_settings.GetUploadList()) {
+      m_bookmarks(std::move(bookmarks)), m_decipher(std::move(decipher)), m_ftp(std::move(component)) {
   if (!m_ftp)
     m_prompter.Message("Fatal Error: Unable to initialize FTP control. Please re-install Brimfold, using the "
                        "repair option.\nIf problem persists, contact Brimfold customer support.",
@@ -78,7 +69,9 @@ JFtpManager::JFtpManager(JSettings settings, Prompter& prompter, Progress& progr
 JFtpManager::~JFtpManager() { Unadvise(); }
 
 int JFtpManager::ProcessEvents(std::chrono::milliseconds timeout) {
-  return m_ftp ? m_ftp->ProcessEvents(timeout) : 0;
+  int delivered = m_ftp ? m_ftp->ProcessEvents(timeout) : 0;
+  NoteActivity();
+  return delivered;
 }
 
 FtpState JFtpManager::State() const { return m_ftp ? m_ftp->State() : FtpState::NotConnected; }
@@ -94,7 +87,19 @@ void JFtpManager::Unadvise() {
   m_cookie = 0;
 }
 
-void JFtpManager::ClearQueue() { m_queue.clear(); }
+void JFtpManager::ClearQueue() {
+  m_queue.clear();
+  NoteActivity();
+}
+
+void JFtpManager::NoteActivity() {
+  const bool busy = Busy();
+  if (busy == m_wasBusy)
+    return;
+  m_wasBusy = busy;
+  if (m_onBusy)
+    m_onBusy(busy);
+}
 
 Answer JFtpManager::ShowPrompt(const std::string& title, const std::string& firstButton,
                                const std::string& message) {
@@ -111,12 +116,11 @@ void JFtpManager::StepItem(const std::string& text, const std::string& item) {
   m_progress.StepItem(static_cast<int>(m_queue.size()), text, item);
 }
 
-void JFtpManager::Append(std::int32_t kind, std::string target, std::string extra) {
-  auto op = std::make_unique<FtpOperation>();
-  op->kind = kind;
-  op->target = std::move(target);
-  op->extra = std::move(extra);
-  m_queue.push_back(std::move(op));
+template <typename T>
+FtpOperation& JFtpManager::Append(T kind) {
+  m_queue.push_back(std::make_unique<FtpOperation>(std::move(kind)));
+  NoteActivity();
+  return *m_queue.back();
 }
 
 void JFtpManager::StartIfIdle() {
@@ -128,6 +132,7 @@ void JFtpManager::StartNextOrFinish() {
   if (m_queue.empty()) {
     m_progress.End();
     FinishPost();
+    NoteActivity();
   } else {
     StartOperation(*m_queue.front());
   }
@@ -135,81 +140,73 @@ void JFtpManager::StartNextOrFinish() {
 
 void JFtpManager::StartOperation(FtpOperation& op) {
   ++op.startCount;
-  if (op.onlyAfterCleanPost && PostFailedSoFar()) {
+  if (op.onlyAfterCleanPost && m_post && m_post->FailedSoFar()) {
     // The page is not put up over pictures that did not arrive, and the old
     // pictures stay for the page still on the server.
     m_queue.erase(m_queue.begin());
     StartNextOrFinish();
     return;
   }
-  if (op.kind != kFtpConnect && op.kind != kFtpListFolder && !EnsureConnected(true))
+  const bool needsSession = !op.As<ftp::Connect>() && !op.As<ftp::ListFolder>();
+  if (needsSession && !EnsureConnected(true))
     return;
-  switch (op.kind) {
-  case kFtpConnect:
-    StartConnect(op.target);
-    break;
-  case kFtpChangeFolder:
-    m_progress.Step();
-    m_ftp->ChangeCurrentFolder(op.target);
-    break;
-  case kFtpCreateFolder:
-    StepItem("Creating", FileNameOf(op.target));
-    m_ftp->CreateFolder(op.target);
-    break;
-  case kFtpDeleteFile:
-    StepItem("Deleting", FileNameOf(op.target));
-    m_ftp->DeleteFile(op.target);
-    break;
-  case kFtpDisconnect:
-    StepItem("Disconnecting", " ");
-    m_ftp->Disconnect();
-    break;
-  case kFtpListFolder:
-    if (op.target.empty()) {
-      // Nothing to list: done at once, so the queue goes on; what waited for
-      // the listing's names cannot be decided and goes too.
-      const bool check = op.extra == kListForCheck;
-      m_queue.erase(m_queue.begin());
-      if (check)
-        DropChecked();
-      StartNextOrFinish();
-      break;
-    }
-    m_progress.Step();
-    if (m_ftp)
-      m_ftp->ListFolderContents(op.target);
-    else
-      EnsureConnected(true);
-    break;
-  case kFtpReceiveFile:
-    StepItem("Receiving", FileNameOf(op.target));
-    m_ftp->ReceiveFile(op.target, op.extra);
-    break;
-  case kFtpReceiveFiles: m_ftp->ReceiveMultipleFiles(op.target, op.extra, true); break;
-  case kFtpRemoveFolder:
-    StepItem("Deleting", FileNameOf(op.target));
-    m_ftp->RemoveFolder(op.target);
-    break;
-  case kFtpRename:
-    StepItem("Renaming", FileNameOf(op.target));
-    m_ftp->Rename(op.target, op.extra);
-    break;
-  case kFtpSendFile:
-  case kFtpSendFiles: {
-    std::string name = op.remoteName.empty() ? FileNameOf(op.target) : op.remoteName;
-    if (name.empty())
-      break;
-    std::string serverPath = op.extra == "\\" ? "\\" + name : op.extra + "\\" + name;
-    if (op.kind == kFtpSendFile) {
-      StepItem("Sending", name);
-      m_ftp->SendFile(op.target, serverPath);
-    } else {
-      m_ftp->SendMultipleFiles(op.target, serverPath);
-    }
-    break;
-  }
-  default: break;
-  }
+  std::visit(
+      [&](auto& kind) {
+        using T = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<T, ftp::Connect>) {
+          StartConnect(kind.bookmark);
+        } else if constexpr (std::is_same_v<T, ftp::ChangeFolder>) {
+          m_progress.Step();
+          m_ftp->ChangeCurrentFolder(kind.folder);
+        } else if constexpr (std::is_same_v<T, ftp::CreateFolder>) {
+          StepItem("Creating", FileNameOf(kind.folder));
+          m_ftp->CreateFolder(kind.folder);
+        } else if constexpr (std::is_same_v<T, ftp::DeleteFile>) {
+          StepItem("Deleting", FileNameOf(kind.file));
+          m_ftp->DeleteFile(kind.file);
+        } else if constexpr (std::is_same_v<T, ftp::Disconnect>) {
+          StepItem("Disconnecting", " ");
+          m_ftp->Disconnect();
+        } else if constexpr (std::is_same_v<T, ftp::ListFolder>) {
+          if (kind.folder.empty()) {
+            // Nothing to list: done at once, so the queue goes on; what waited for
+            // the listing's names cannot be decided and goes too.
+            const bool check = kind.purpose == ftp::ListPurpose::ForCheck;
+            m_queue.erase(m_queue.begin());
+            if (check)
+              DropChecked();
+            StartNextOrFinish();
+            return;
+          }
+          m_progress.Step();
+          if (m_ftp)
+            m_ftp->ListFolderContents(kind.folder);
+          else
+            EnsureConnected(true);
+        } else if constexpr (std::is_same_v<T, ftp::ReceiveFile>) {
+          StepItem("Receiving", FileNameOf(kind.remote));
+          m_ftp->ReceiveFile(kind.remote, kind.local);
+        } else if constexpr (std::is_same_v<T, ftp::ReceiveFiles>) {
+          m_ftp->ReceiveMultipleFiles(kind.mask, kind.local, true);
+        } else if constexpr (std::is_same_v<T, ftp::RemoveFolder>) {
+          StepItem("Deleting", FileNameOf(kind.folder));
+          m_ftp->RemoveFolder(kind.folder);
+        } else if constexpr (std::is_same_v<T, ftp::Rename>) {
+          StepItem("Renaming", FileNameOf(kind.from));
+          m_ftp->Rename(kind.from, kind.to);
+        } else if constexpr (std::is_same_v<T, ftp::SendFile> || std::is_same_v<T, ftp::SendFiles>) {
+          std::string name = kind.remoteName.empty() ? FileNameOf(kind.local) : kind.remoteName;
+          if (name.empty())
+            return;
+          if constexpr (std::is_same_v<T, ftp::SendFile>) {
+            StepItem("Sending", name);
+            m_ftp->SendFile(kind.local, SendPath(kind.folder, name));
+          } else {
+            m_ftp->SendMultipleFiles(kind.local, SendPath(kind.folder, name));
+          }
+        }
+      },
+      op.op);
 }
 
 void JFtpManager::Connect(const std::string& bookmarkName, const std::string& subFolder) {
@@ -224,8 +221,7 @@ void JFtpManager::Connect(const std::string& bookmarkName, const std::string& su
   ClearQueue();
   if (!m_bookmarks(bookmarkName))
     return;
-  Append(kFtpConnect, bookmarkName);
-  m_queue.back()->startCount = 1;
+  Append(ftp::Connect{bookmarkName}).startCount = 1;
   QueueConnectFolders(bookmarkName, subFolder);
   StartConnect(bookmarkName);
 }
@@ -237,20 +233,20 @@ void JFtpManager::StartConnect(const std::string& bookmarkName) {
   m_cookie = 0;
   // A key (or the agent) logs in without a stored password.
   const bool keyLogin = !bookmark->keyFile.empty();
-  std::optional<std::string> password = keyLogin ? std::optional<std::string>(std::string()) : m_decipher(bookmark->password);
-  if (!m_ftp || !password) {
+  std::optional<std::string> password =
+      keyLogin ? std::optional<std::string>(std::string()) : m_decipher(bookmark->password);
+  auto fail = [this](const std::string& message) {
     m_progress.End();
-    m_queue.clear();
-    ReportError("An unexpected error occured while connecting.");
+    ClearQueue();
+    ReportError(message);
     FinishPost();
+  };
+  if (!m_ftp || !password) {
+    fail("An unexpected error occured while connecting.");
     return;
   }
   if (bookmark->port <= 0 || bookmark->port > 65535) {
-    m_progress.End();
-    m_queue.clear();
-    ReportError("Error during connect: The port " + std::to_string(bookmark->port) +
-                " is not a valid port number.\n");
-    FinishPost();
+    fail("Error during connect: The port " + std::to_string(bookmark->port) + " is not a valid port number.\n");
     return;
   }
   m_ftp->SetServer(bookmark->server, static_cast<std::uint16_t>(bookmark->port));
@@ -270,7 +266,7 @@ void JFtpManager::QueueConnectFolders(const std::string& bookmarkName, const std
     return;
   std::string root = Backslashes(bookmark->serverFolder);
   QueueCreateFolders(root, subFolder, true);
-  Append(kFtpListFolder, root);
+  Append(ftp::ListFolder{root});
   std::string s = Backslashes(subFolder);
   if (s.empty())
     return;
@@ -280,20 +276,19 @@ void JFtpManager::QueueConnectFolders(const std::string& bookmarkName, const std
       path += '\\';
     return path + rest;
   };
-  for (std::size_t p = s.find('\\'); p != std::string::npos; p = s.find('\\', p + 1)) {
-    std::string path = join(s.substr(0, p));
-    Append(kFtpChangeFolder, path, kFromList);
-    Append(kFtpListFolder, path);
-  }
-  std::string path = join(s);
-  Append(kFtpChangeFolder, path, kFromList);
-  Append(kFtpListFolder, path);
+  auto walk = [this](const std::string& path) {
+    Append(ftp::ChangeFolder{path, ftp::FolderSource::List});
+    Append(ftp::ListFolder{path});
+  };
+  for (std::size_t p = s.find('\\'); p != std::string::npos; p = s.find('\\', p + 1))
+    walk(join(s.substr(0, p)));
+  walk(join(s));
 }
 
 void JFtpManager::QueueCreateFolder(const std::string& path, bool suppress) {
   if (path.empty())
     return;
-  Append(kFtpCreateFolder, path, suppress ? kSuppressError : "");
+  Append(ftp::CreateFolder{path, suppress});
   StartIfIdle();
 }
 
@@ -306,9 +301,7 @@ int JFtpManager::QueueCreateFolders(const std::string& root, const std::string& 
   std::string s = TrimRight(Backslashes(subFolder), " \t\n\r\f\v");
   std::size_t lead = s.find_first_not_of(" \n\t\\");
   s.erase(0, lead == std::string::npos ? s.size() : lead);
-  for (char& c : s)
-    if (c == ' ')
-      c = '_';
+  std::replace(s.begin(), s.end(), ' ', '_');
   s = r + s;
   int count = 0;
   std::size_t first = s.find('\\');
@@ -325,15 +318,14 @@ int JFtpManager::QueueCreateFolders(const std::string& root, const std::string& 
   return count;
 }
 
-void JFtpManager::QueueChangeFolder(const std::string& folder, const std::string& tag) {
-  Append(kFtpChangeFolder, folder, tag);
-  Append(kFtpListFolder, folder);
+void JFtpManager::QueueChangeFolder(const std::string& folder, ftp::FolderSource source) {
+  Append(ftp::ChangeFolder{folder, source});
+  Append(ftp::ListFolder{folder});
   StartIfIdle();
 }
 
 void JFtpManager::QueuePreviewList(const std::string& folder) {
-  Append(kFtpListFolder, folder, kPreviewTreeList);
-  m_queue.back()->folderNames = std::make_unique<JNameSet>();
+  Append(ftp::ListFolder{folder, ftp::ListPurpose::PreviewTree});
   StartIfIdle();
 }
 
@@ -366,10 +358,10 @@ void JFtpManager::QueueDownload(const std::vector<std::string>& serverFolders,
   };
   for (const auto& folder : serverFolders)
     if (std::optional<std::string> local = place(folder, true))
-      Append(kFtpReceiveFiles, folder + "\\*", *local);
+      Append(ftp::ReceiveFiles{folder + "\\*", *local});
   for (const auto& file : serverFiles)
     if (std::optional<std::string> local = place(file, false))
-      Append(kFtpReceiveFile, file, *local);
+      Append(ftp::ReceiveFile{file, *local});
   StartIfIdle();
 }
 
@@ -377,18 +369,18 @@ void JFtpManager::QueueUpload(const std::vector<std::string>& localPaths, const 
                               const std::string& folderToList, Existing existing) {
   const bool ask = existing == Existing::Ask && !localPaths.empty();
   if (ask)
-    Append(kFtpListFolder, serverFolder, kListForCheck);
+    Append(ftp::ListFolder{serverFolder, ftp::ListPurpose::ForCheck});
   for (const auto& path : localPaths) {
     std::error_code ec;
     bool folder = fs::is_directory(path, ec);
     std::string local = path;
     while (folder && local.size() > 1 && local.back() == '/')
       local.pop_back();
-    Append(folder ? kFtpSendFiles : kFtpSendFile, local, serverFolder);
-    m_queue.back()->checkExisting = ask;
+    FtpOperation& op = folder ? Append(ftp::SendFiles{local, serverFolder, {}}) : Append(ftp::SendFile{local, serverFolder, {}});
+    op.checkExisting = ask;
   }
   if (!localPaths.empty())
-    Append(kFtpListFolder, folderToList);
+    Append(ftp::ListFolder{folderToList});
   StartIfIdle();
 }
 
@@ -397,10 +389,10 @@ bool JFtpManager::QueueNewFolder(const std::string& parent, const std::string& n
     ReportError(*problem);
     return false;
   }
-  Append(kFtpCreateFolder, ChildPath(parent, name));
+  Append(ftp::CreateFolder{ChildPath(parent, name)});
   // Changing into the folder again empties the list before it is listed, also
   // when the folder could not be made.
-  QueueChangeFolder(parent, kFromList);
+  QueueChangeFolder(parent, ftp::FolderSource::List);
   return true;
 }
 
@@ -413,10 +405,9 @@ bool JFtpManager::QueueRename(const std::string& folder, const std::string& oldN
     return false;
   // Servers replace an existing file on rename without asking, so the folder
   // is listed first and a taken name refused.
-  Append(kFtpListFolder, folder, kListForCheck);
-  Append(kFtpRename, ChildPath(folder, oldName), ChildPath(folder, newName));
-  m_queue.back()->checkExisting = true;
-  QueueChangeFolder(folder, kFromList);
+  Append(ftp::ListFolder{folder, ftp::ListPurpose::ForCheck});
+  Append(ftp::Rename{ChildPath(folder, oldName), ChildPath(folder, newName)}).checkExisting = true;
+  QueueChangeFolder(folder, ftp::FolderSource::List);
   return true;
 }
 
@@ -425,59 +416,67 @@ void JFtpManager::DropChecked() {
     m_queue.erase(m_queue.begin());
 }
 
-void JFtpManager::DecideExisting(const FtpOperation& listing) {
-  std::set<std::string> taken(listing.listedNames.begin(), listing.listedNames.end());
+void JFtpManager::DecideExisting(const ftp::ListFolder& listing) {
+  std::set<std::string> taken;
+  for (const FtpListingItem& item : listing.items)
+    taken.insert(item.name);
   auto isTaken = [&taken](const std::string& name) { return taken.count(name) > 0; };
   OverwriteRule rule(m_askOverwrite ? m_askOverwrite : AskThroughPrompter(m_prompter));
   for (auto it = m_queue.begin(); it != m_queue.end() && (*it)->checkExisting;) {
     FtpOperation& op = **it;
     op.checkExisting = false;
-    if (op.kind == kFtpRename) {
-      const std::string name = FileNameOf(op.extra);
+    if (const auto* rename = op.As<ftp::Rename>()) {
+      const std::string name = FileNameOf(rename->to);
       if (isTaken(name)) {
-        ReportError("Error: \"" + name + "\" already exists in " + listing.target + "; nothing was renamed.");
+        ReportError("Error: \"" + name + "\" already exists in " + listing.folder + "; nothing was renamed.");
         it = m_queue.erase(it);
         continue;
       }
-    } else {
-      const std::string name = FileNameOf(op.target);
-      if (isTaken(name)) {
-        const bool folder = op.kind == kFtpSendFiles;
-        std::string renamed = FreeName(name, folder, isTaken);
-        const OverwriteAnswer answer = rule.Decide(name, folder, listing.target, true, renamed);
-        if (answer == OverwriteAnswer::Skip) {
-          it = m_queue.erase(it);
-          continue;
-        }
-        if (answer == OverwriteAnswer::Rename)
-          op.remoteName = std::move(renamed);
-      }
-      taken.insert(op.remoteName.empty() ? name : op.remoteName);
+      ++it;
+      continue;
     }
-    ++it;
+    auto decide = [&](auto& send, bool folder) {
+      const std::string name = FileNameOf(send.local);
+      if (isTaken(name)) {
+        std::string renamed = FreeName(name, folder, isTaken);
+        const OverwriteAnswer answer = rule.Decide(name, folder, listing.folder, true, renamed);
+        if (answer == OverwriteAnswer::Skip)
+          return false;
+        if (answer == OverwriteAnswer::Rename)
+          send.remoteName = std::move(renamed);
+      }
+      taken.insert(send.remoteName.empty() ? name : send.remoteName);
+      return true;
+    };
+    bool keep = true;
+    if (auto* file = op.As<ftp::SendFile>())
+      keep = decide(*file, false);
+    else if (auto* files = op.As<ftp::SendFiles>())
+      keep = decide(*files, true);
+    it = keep ? it + 1 : m_queue.erase(it);
   }
 }
 
 void JFtpManager::QueueDeleteFiles(const std::vector<std::string>& serverFiles) {
   for (const auto& file : serverFiles)
-    Append(kFtpDeleteFile, file);
+    Append(ftp::DeleteFile{file});
   if (!serverFiles.empty())
-    Append(kFtpListFolder, ParentFolder(serverFiles.front()));
+    Append(ftp::ListFolder{ParentFolder(serverFiles.front())});
   StartIfIdle();
 }
 
 void JFtpManager::QueueDeleteFolders(const std::vector<std::string>& serverFolders) {
   for (const auto& folder : serverFolders)
-    Append(kFtpListFolder, folder, kListForDelete);
+    Append(ftp::ListFolder{folder, ftp::ListPurpose::ForDelete});
   for (const auto& folder : serverFolders)
-    Append(kFtpRemoveFolder, folder);
+    Append(ftp::RemoveFolder{folder});
   if (!serverFolders.empty())
-    Append(kFtpListFolder, ParentFolder(serverFolders.front()));
+    Append(ftp::ListFolder{ParentFolder(serverFolders.front())});
   StartIfIdle();
 }
 
 void JFtpManager::AutoDisconnect() {
-  Append(kFtpDisconnect, kAutoDisconnect);
+  Append(ftp::Disconnect{true});
   if (m_queue.size() == 1)
     StartOperation(*m_queue.front());
 }
@@ -487,6 +486,7 @@ void JFtpManager::Abort(bool everything) {
     m_queue.clear();
   else if (m_queue.size() > 1)
     m_queue.erase(m_queue.begin() + 1, m_queue.end());
+  NoteActivity();
   FtpState state = State();
   if (state == FtpState::Idle || !m_ftp)
     return;
@@ -507,10 +507,10 @@ void JFtpManager::Disconnect() {
                      AskButtons::OkCancel) != Answer::Ok)
     return;
   Abort(false);
-  auto op = std::make_unique<FtpOperation>();
-  op->kind = kFtpDisconnect;
+  auto op = std::make_unique<FtpOperation>(ftp::Disconnect{});
   FtpOperation& inserted = *op;
   m_queue.insert(m_queue.empty() ? m_queue.begin() : m_queue.begin() + 1, std::move(op));
+  NoteActivity();
   if (State() == FtpState::Idle) {
     inserted.startCount = 1;
     StepItem("Disconnecting", " ");
@@ -539,27 +539,26 @@ bool JFtpManager::RequireConnection() {
 }
 
 void JFtpManager::DropDependents(const FtpOperation& head) {
-  switch (head.kind) {
-  case kFtpConnect:
+  const FtpCommand command = head.Command();
+  if (command == FtpCommand::Connect) {
     m_queue.erase(m_queue.begin() + 1, m_queue.end());
     Unadvise();
-    break;
-  case kFtpChangeFolder:
-  case kFtpDeleteFile:
-  case kFtpRemoveFolder:
-  case kFtpSendFile:
-  case kFtpSendFiles:
-    if (m_queue.size() > 1 && m_queue[1]->kind == kFtpListFolder)
-      m_queue.erase(m_queue.begin() + 1);
-    break;
-  case kFtpListFolder:
+    return;
+  }
+  if (const auto* listing = head.As<ftp::ListFolder>()) {
     // Nothing waiting for this listing's names goes ahead unchecked.
-    if (head.extra == kListForCheck)
+    if (listing->purpose == ftp::ListPurpose::ForCheck)
       while (m_queue.size() > 1 && m_queue[1]->checkExisting)
         m_queue.erase(m_queue.begin() + 1);
-    break;
-  default: break;
+    return;
   }
+  // The refresh listing after a failed change, deletion or send.
+  const bool refreshed = command == FtpCommand::ChangeFolder || command == FtpCommand::DeleteFile ||
+                         command == FtpCommand::RemoveFolder || command == FtpCommand::SendFile ||
+                         command == FtpCommand::SendFiles;
+  if (refreshed && m_queue.size() > 1)
+    if (const auto* next = m_queue[1]->As<ftp::ListFolder>(); next && next->purpose == ftp::ListPurpose::Show)
+      m_queue.erase(m_queue.begin() + 1);
 }
 
 bool JFtpManager::IsPostedPage(const std::string& path, bool folder) const {
@@ -569,165 +568,173 @@ bool JFtpManager::IsPostedPage(const std::string& path, bool folder) const {
   return EqualsIgnoringCase(path, folder ? m_pView->PageFolder() : m_pView->PagePath());
 }
 
-void JFtpManager::OnCommandCompleted(std::int32_t command, FtpResult result) {
+void JFtpManager::OnCommandCompleted(FtpCommand command, FtpResult result) {
   if (m_queue.empty()) {
     m_progress.End();
     FinishPost();
     return;
   }
-  if (command != m_queue.front()->kind)
+  if (command != m_queue.front()->Command())
     return;
-  if (result != kFtpOk) {
-    if (m_queue.front()->startCount < 1) {
-      StartOperation(*m_queue.front());
-      return;
-    }
-    if (m_queue.front()->kind == kFtpConnect && HandleHostKey(result))
-      return;
+  if (result == FtpResult::Ok) {
     std::unique_ptr<FtpOperation> head = std::move(m_queue.front());
-    const std::string description = m_ftp ? m_ftp->DescribeResult(result) : std::string();
-    const bool sending = head->kind == kFtpSendFile || head->kind == kFtpSendFiles;
-    // Stop is no error; a failed send of a quick post is told once, with the
-    // others, when the post ends; a folder that exists already is fine.
-    const bool stopped = result == kFtpAborted;
-    bool suppressed = (head->kind == kFtpCreateFolder && head->extra == kSuppressError) || stopped ||
-                      (m_post && sending);
-    if (m_post) {
-      if (stopped)
-        m_post->Stop();
-      else if (!(head->kind == kFtpCreateFolder && head->extra == kSuppressError))
-        m_post->NoteError(description);
-    }
-    if (stopped && m_pView)
-      m_pView->AppendLogLine("Stopped");
-    DropDependents(*head);
     m_queue.erase(m_queue.begin());
-    if (head->kind != kFtpConnect && !stopped)
-      EnsureConnected(false);
-    if (!suppressed) {
-      ++m_failures;
-      std::string message = "Error: " + description + "\n";
-      if (result == kFtpHostNotFound)
-        message = "Error: Unable to locate FTP server. Possible causes:\nComputer not connected to Internet or "
-                  "typo in FTP server name";
-      if (m_queue.empty()) {
-        if (result == kFtpUnreachable)
-          message += "Possible causes: No Internet connection or Bookmark mistake.";
-        ShowPrompt("Error", "OK", message);
-      } else {
-        message += "         Would you like to abort pending operations?";
-        if (ShowPrompt("Error", "Abort", message) == Answer::Ok)
-          Abort(true);
-      }
-    }
+    OnSucceeded(*head);
     StartNextOrFinish();
     return;
   }
 
+  if (m_queue.front()->startCount < 1) {
+    StartOperation(*m_queue.front());
+    return;
+  }
+  if (command == FtpCommand::Connect && HandleHostKey(result))
+    return;
   std::unique_ptr<FtpOperation> head = std::move(m_queue.front());
+  const std::string description = m_ftp ? m_ftp->DescribeResult(result) : std::string();
+  const bool sending = command == FtpCommand::SendFile || command == FtpCommand::SendFiles;
+  const auto* create = head->As<ftp::CreateFolder>();
+  const bool existingFolder = create && create->suppressError;
+  const auto* listing = head->As<ftp::ListFolder>();
+  const bool postListing = listing && listing->purpose == ftp::ListPurpose::ForPost;
+  // Stop is no error; a failed send of a quick post is told once, with the
+  // others, when the post ends; a folder that exists already is fine; a post's
+  // listing that fails only means its files are all sent.
+  const bool stopped = result == FtpResult::Aborted;
+  const bool suppressed = existingFolder || stopped || (m_post && sending) || postListing;
+  if (m_post) {
+    if (stopped)
+      m_post->Stop();
+    else if (!existingFolder && !postListing)
+      m_post->NoteError(description);
+  }
+  if (stopped && m_pView)
+    m_pView->AppendLogLine("Stopped");
+  DropDependents(*head);
   m_queue.erase(m_queue.begin());
-  switch (head->kind) {
-  case kFtpConnect:
-    m_currentBookmark = head->target;
-    if (m_pView) {
-      auto bookmark = m_bookmarks(head->target);
-      m_pView->OnConnected(head->target, bookmark ? Backslashes(bookmark->serverFolder) : std::string());
+  if (command != FtpCommand::Connect && !stopped)
+    EnsureConnected(false);
+  if (postListing && m_post && m_post->OnListed(listing->folder, nullptr))
+    DecidePost();
+  if (!suppressed) {
+    ++m_failures;
+    std::string message = "Error: " + description + "\n";
+    if (result == FtpResult::HostNotFound)
+      message = "Error: Unable to locate FTP server. Possible causes:\nComputer not connected to Internet or "
+                "typo in FTP server name";
+    if (m_queue.empty()) {
+      if (result == FtpResult::Unreachable)
+        message += "Possible causes: No Internet connection or Bookmark mistake.";
+      ShowPrompt("Error", "OK", message);
+    } else {
+      message += "         Would you like to abort pending operations?";
+      if (ShowPrompt("Error", "Abort", message) == Answer::Ok)
+        Abort(true);
     }
-    break;
-  case kFtpChangeFolder:
-    if (m_pView) {
-      m_pView->ClearRemoteFiles();
-      if (head->extra == kFromList)
-        m_pView->SelectRemoteFolder(head->target);
-    }
-    break;
-  case kFtpCreateFolder:
-  case kFtpDeleteFile:
-  case kFtpRemoveFolder:
-  case kFtpRename:
-    if (m_pView)
-      m_pView->ClearRemoteFiles();
-    break;
-  case kFtpDisconnect:
-    if (head->target == kAutoDisconnect) {
-      m_progress.End();
-      if (FinishPost())
-        ShowPrompt("Transfer complete", "OK", "Your web page has been posted to the Internet!");
-    }
-    Unadvise();
-    break;
-  case kFtpListFolder:
-    if (head->extra == kListForCheck) {
-      DecideExisting(*head);
-    } else if (head->extra == kPreviewTreeList) {
-      if (m_pView && head->folderNames) {
-        std::vector<std::string> names;
-        for (const auto& entry : *head->folderNames)
-          names.push_back(entry.first);
-        m_pView->MergeSubFolders(head->target, names);
-      }
-    } else if (head->extra != kListForDelete && m_pView) {
-      m_pView->OnFolderListed(head->target);
-    }
-    break;
-  case kFtpReceiveFile:
-  case kFtpReceiveFiles:
-    if (m_pView)
-      m_pView->OnFilesReceived(head->kind == kFtpReceiveFiles);
-    break;
-  case kFtpSendFile:
-    if (IsPostedPage(head->target, false))
-      RecordUpload(m_pView->PagePath(), head->extra);
-    if (m_pView)
-      m_pView->ClearRemoteFiles();
-    break;
-  case kFtpSendFiles:
-    if (IsPostedPage(head->target, true))
-      RecordUpload(m_pView->PagePath(), head->extra + "\\" + FileNameOf(head->target));
-    if (m_pView)
-      m_pView->ClearRemoteFiles();
-    break;
-  default: break;
   }
   StartNextOrFinish();
+}
+
+void JFtpManager::OnSucceeded(FtpOperation& head) {
+  std::visit(
+      [&](auto& kind) {
+        using T = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<T, ftp::Connect>) {
+          m_currentBookmark = kind.bookmark;
+          if (m_pView) {
+            auto bookmark = m_bookmarks(kind.bookmark);
+            m_pView->OnConnected(kind.bookmark, bookmark ? Backslashes(bookmark->serverFolder) : std::string());
+          }
+        } else if constexpr (std::is_same_v<T, ftp::ChangeFolder>) {
+          if (m_pView) {
+            m_pView->ClearRemoteFiles();
+            if (kind.source == ftp::FolderSource::List)
+              m_pView->SelectRemoteFolder(kind.folder);
+          }
+        } else if constexpr (std::is_same_v<T, ftp::CreateFolder> || std::is_same_v<T, ftp::DeleteFile> ||
+                             std::is_same_v<T, ftp::RemoveFolder> || std::is_same_v<T, ftp::Rename>) {
+          if (m_pView)
+            m_pView->ClearRemoteFiles();
+        } else if constexpr (std::is_same_v<T, ftp::Disconnect>) {
+          if (kind.automatic) {
+            m_progress.End();
+            if (FinishPost())
+              ShowPrompt("Transfer complete", "OK", "Your web page has been posted to the Internet!");
+          }
+          Unadvise();
+        } else if constexpr (std::is_same_v<T, ftp::ListFolder>) {
+          switch (kind.purpose) {
+          case ftp::ListPurpose::ForCheck: DecideExisting(kind); break;
+          case ftp::ListPurpose::ForPost:
+            if (m_post && m_post->OnListed(kind.folder, &kind.items))
+              DecidePost();
+            break;
+          case ftp::ListPurpose::PreviewTree:
+            if (m_pView) {
+              std::vector<std::string> names;
+              for (const auto& entry : kind.folderNames)
+                names.push_back(entry.first);
+              m_pView->MergeSubFolders(kind.folder, names);
+            }
+            break;
+          case ftp::ListPurpose::ForDelete: break;
+          case ftp::ListPurpose::Show:
+            if (m_pView)
+              m_pView->OnFolderListed(kind.folder);
+            break;
+          }
+        } else if constexpr (std::is_same_v<T, ftp::ReceiveFile> || std::is_same_v<T, ftp::ReceiveFiles>) {
+          if (m_pView)
+            m_pView->OnFilesReceived(std::is_same_v<T, ftp::ReceiveFiles>);
+        } else if constexpr (std::is_same_v<T, ftp::SendFile>) {
+          if (IsPostedPage(kind.local, false))
+            RecordUpload(m_pView->PagePath(), kind.folder);
+          if (m_pView)
+            m_pView->ClearRemoteFiles();
+        } else if constexpr (std::is_same_v<T, ftp::SendFiles>) {
+          if (IsPostedPage(kind.local, true))
+            RecordUpload(m_pView->PagePath(), kind.folder + "\\" + FileNameOf(kind.local));
+          if (m_pView)
+            m_pView->ClearRemoteFiles();
+        }
+      },
+      head.op);
 }
 
 void JFtpManager::OnListingItem(const FtpListingItem& item) {
   if (item.name == "." || item.name == ".." || m_queue.empty())
     return;
-  FtpOperation& head = *m_queue.front();
-  if (head.extra == kListForDelete) {
-    std::string path = head.target + (head.target.ends_with('\\') ? "" : "\\") + item.name;
+  auto* listing = m_queue.front()->As<ftp::ListFolder>();
+  if (!listing)
+    return;
+  switch (listing->purpose) {
+  case ftp::ListPurpose::ForDelete: {
+    const std::string path = ChildPath(listing->folder, item.name);
     if (item.type == FtpItemType::Folder) {
-      auto list = std::make_unique<FtpOperation>();
-      list->kind = kFtpListFolder;
-      list->target = path;
-      list->extra = kListForDelete;
-      auto remove = std::make_unique<FtpOperation>();
-      remove->kind = kFtpRemoveFolder;
-      remove->target = path;
-      m_queue.insert(m_queue.begin() + 1, std::move(list));
+      m_queue.insert(m_queue.begin() + 1,
+                     std::make_unique<FtpOperation>(ftp::ListFolder{path, ftp::ListPurpose::ForDelete}));
       auto at = m_queue.begin() + 2;
-      while (at != m_queue.end() && (*at)->kind != kFtpRemoveFolder)
+      while (at != m_queue.end() && !(*at)->As<ftp::RemoveFolder>())
         ++at;
-      m_queue.insert(at, std::move(remove));
+      m_queue.insert(at, std::make_unique<FtpOperation>(ftp::RemoveFolder{path}));
     } else if (item.type == FtpItemType::File) {
-      auto remove = std::make_unique<FtpOperation>();
-      remove->kind = kFtpDeleteFile;
-      remove->target = path;
-      m_queue.insert(m_queue.begin() + 1, std::move(remove));
+      m_queue.insert(m_queue.begin() + 1, std::make_unique<FtpOperation>(ftp::DeleteFile{path}));
     }
-  } else if (head.extra == kListForCheck) {
-    head.listedNames.push_back(item.name);
-  } else if (head.extra == kPreviewTreeList) {
-    if (item.type != FtpItemType::File && head.folderNames)
-      (*head.folderNames)[item.name] = {};
-  } else if (m_pView) {
-    m_pView->AddRemoteFile(item.name, item.type == FtpItemType::File ? 0 : 1, item.date, item.size, head.target);
+    break;
+  }
+  case ftp::ListPurpose::ForCheck:
+  case ftp::ListPurpose::ForPost: listing->items.push_back(item); break;
+  case ftp::ListPurpose::PreviewTree:
+    if (item.type != FtpItemType::File)
+      listing->folderNames[item.name] = {};
+    break;
+  case ftp::ListPurpose::Show:
+    if (m_pView)
+      m_pView->AddRemoteFile(item.name, item.type == FtpItemType::File ? 0 : 1, item.date, item.size,
+                             listing->folder);
+    break;
   }
 }
-
-bool JFtpManager::PostFailedSoFar() const { return m_post && m_post->FailedSoFar(); }
 
 bool JFtpManager::FinishPost() {
   if (!m_post)
@@ -752,11 +759,12 @@ void JFtpManager::OnTransferStatus(const std::string& fileName, int totalFiles, 
   if (m_queue.empty())
     return;
   FtpOperation& head = *m_queue.front();
-  if ((head.kind != kFtpReceiveFiles && head.kind != kFtpSendFiles) || filesDone <= head.filesDone)
+  const bool sending = head.As<ftp::SendFiles>() != nullptr;
+  if ((!sending && !head.As<ftp::ReceiveFiles>()) || filesDone <= head.filesDone)
     return;
   head.filesDone = filesDone;
-  m_progress.StepItem(static_cast<int>(m_queue.size()) - filesDone + totalFiles,
-                      head.kind == kFtpSendFiles ? "Sending" : "Receiving", FileNameOf(fileName));
+  m_progress.StepItem(static_cast<int>(m_queue.size()) - filesDone + totalFiles, sending ? "Sending" : "Receiving",
+                      FileNameOf(fileName));
 }
 
 void JFtpManager::OnLogLine(const std::string& text, LogDirection direction) {
@@ -793,10 +801,11 @@ void JFtpManager::OnTransferBytes(const FtpTransferBytes& bytes) {
 }
 
 bool JFtpManager::HandleHostKey(FtpResult result) {
-  if (result != kFtpUnknownHostKey || !m_ftp || !m_ftp->OfferedHostKey())
+  if (result != FtpResult::UnknownHostKey || !m_ftp || !m_ftp->OfferedHostKey())
     return false;
   const FtpHostKey& key = *m_ftp->OfferedHostKey();
-  auto bookmark = m_bookmarks(m_queue.front()->target);
+  const std::string bookmarkName = m_queue.front()->As<ftp::Connect>()->bookmark;
+  auto bookmark = m_bookmarks(bookmarkName);
   const std::string host = bookmark ? ParseServerName(bookmark->server).host : key.host;
   if (m_askToTrustHosts) {
     if (m_prompter.Ask("The SFTP server " + host + " is not known yet. Its host key is\n" + key.type + " " +
@@ -810,7 +819,7 @@ bool JFtpManager::HandleHostKey(FtpResult result) {
       return false;
     }
     m_queue.front()->startCount = 1;
-    StartConnect(m_queue.front()->target);
+    StartConnect(bookmarkName);
     return true;
   }
   // Never trusted without the user: the message says how.
@@ -818,7 +827,7 @@ bool JFtpManager::HandleHostKey(FtpResult result) {
   std::string shortType = key.type.starts_with("ssh-") ? key.type.substr(4) : key.type;
   if (shortType.starts_with("ecdsa"))
     shortType = "ecdsa";
-  m_queue.erase(m_queue.begin(), m_queue.end());
+  ClearQueue();
   Unadvise();
   m_progress.End();
   ReportError("Error: The SFTP server " + host + " is not known yet (host key " + key.type + " " + key.fingerprint +
@@ -835,8 +844,7 @@ void JFtpManager::OnDisconnected() {
     m_pView->OnDisconnected();
 }
 
-JFtpManager::QuickPostResult JFtpManager::QuickPost(const std::string& pagePath,
-                                                    const JNameToImage<std::string>* pageFiles,
+JFtpManager::QuickPostResult JFtpManager::QuickPost(const std::string& pagePath, const PageFiles* pageFiles,
                                                     const std::string& bookmarkName, const std::string& subFolder,
                                                     PostOptions options) {
   if (!pageFiles) {
@@ -861,18 +869,15 @@ JFtpManager::QuickPostResult JFtpManager::QuickPost(const std::string& pagePath,
       remote += '\\';
     remote += subFolder;
   }
-  const std::string imageFolderName = fs::path(pagePath).stem().string();
-  const std::string imageFolder = remote.ends_with('\\') ? remote + imageFolderName : remote + "\\" + imageFolderName;
-
-  RunningPost::Target target{pagePath, bookmark->name, remote,
-                             bookmark->server + ":" + std::to_string(bookmark->port) + Forward(remote)};
-  PostPlan plan = PlanPost(pagePath, *pageFiles, Published().Get(pagePath, target.destination), options.everything);
-  std::vector<std::string> pictures;
-  for (const PostFile& file : plan.files)
-    if (file.queued && file.local != pagePath)
-      pictures.push_back(file.local);
-  const bool pageChanged = plan.files.back().queued;
-  RunningPost post(std::move(target), plan);
+  // The page's own references name the picture folder after the page file, blanks
+  // and all; only the folder the user types has its blanks made "_".
+  const std::string pictureFolder = ChildPath(remote, PictureFolderName(pagePath));
+  RunningPost::Target target{pagePath, bookmark->name, remote, pictureFolder,
+                             bookmark->login + "@" + bookmark->server + ":" + std::to_string(bookmark->port) +
+                                 Forward(remote)};
+  PublishedFiles::Files before = Published().Get(pagePath, target.destination);
+  PostPlan plan = PlanPost(pagePath, *pageFiles, before);
+  std::vector<std::string> deleting;
   if (!plan.unused.empty()) {
     std::string list;
     for (const std::string& name : plan.unused)
@@ -881,9 +886,10 @@ JFtpManager::QuickPostResult JFtpManager::QuickPost(const std::string& pagePath,
                        "server:" + list + "\nDelete them from the server once the page is posted?",
                        AskButtons::YesNo) == Answer::Yes)
       for (const std::string& name : plan.unused)
-        post.Deleting().push_back(imageFolder + "\\" + name);
+        deleting.push_back(ChildPath(pictureFolder, name));
   }
-  m_post = std::move(post);
+  m_post.emplace(std::move(target), std::move(plan), std::move(before), options.everything);
+  m_post->Deleting() = std::move(deleting);
 
   if (!connected)
     Connect(bookmark->name, subFolder);
@@ -891,37 +897,46 @@ JFtpManager::QuickPostResult JFtpManager::QuickPost(const std::string& pagePath,
     QueueConnectFolders(bookmark->name, subFolder);
   if (!m_post)
     return QuickPostResult::Queued; // the connection could not even be tried; that was told
-  QueueCreateFolders(remote, imageFolderName, true);
-  if (!pictures.empty())
-    QueueUpload(pictures, imageFolder, remote);
-  if (pageChanged && m_post) {
-    Append(kFtpSendFile, pagePath, remote);
-    m_queue.back()->onlyAfterCleanPost = true;
-    Append(kFtpListFolder, remote);
-    StartIfIdle();
-  }
-  if (m_post && !m_post->Deleting().empty()) {
-    for (const std::string& file : m_post->Deleting()) {
-      Append(kFtpDeleteFile, file);
-      m_queue.back()->onlyAfterCleanPost = true;
-    }
-    StartIfIdle();
-  }
+  QueueCreateFolder(pictureFolder, true);
+  // What the server has decides what is sent (DecidePost).
+  Append(ftp::ListFolder{remote, ftp::ListPurpose::ForPost});
+  Append(ftp::ListFolder{pictureFolder, ftp::ListPurpose::ForPost});
+  StartIfIdle();
   if (!connected)
     AutoDisconnect();
-  else if (m_queue.empty())
-    FinishPost();
   return QuickPostResult::Queued;
+}
+
+void JFtpManager::DecidePost() {
+  m_post->Decide();
+  const RunningPost::Target& where = m_post->Where();
+  std::vector<std::unique_ptr<FtpOperation>> ops;
+  auto add = [&ops](auto kind) -> FtpOperation& {
+    ops.push_back(std::make_unique<FtpOperation>(std::move(kind)));
+    return *ops.back();
+  };
+  const std::vector<PostFile>& files = m_post->Plan().files;
+  for (const PostFile& file : files)
+    if (file.queued && file.local != where.pagePath)
+      add(ftp::SendFile{file.local, where.pictureFolder, {}});
+  if (files.back().queued)
+    add(ftp::SendFile{where.pagePath, where.remote, {}}).onlyAfterCleanPost = true;
+  // What the server now has, for the record the next post compares with.
+  add(ftp::ListFolder{where.pictureFolder, ftp::ListPurpose::ForPost});
+  add(ftp::ListFolder{where.remote, ftp::ListPurpose::ForPost});
+  for (const std::string& file : m_post->Deleting())
+    add(ftp::DeleteFile{file}).onlyAfterCleanPost = true;
+  add(ftp::ListFolder{where.remote});
+  // The listing that decided has left the queue: these come next.
+  m_queue.insert(m_queue.begin(), std::make_move_iterator(ops.begin()), std::make_move_iterator(ops.end()));
 }
 
 PublishedFiles JFtpManager::Published() const {
   return PublishedFiles(PublishedFiles::BesideUploadList(m_settings.GetUploadList()));
 }
 
-void JFtpManager::LoadUploadList() { m_uploadList.Load(); }
-
-std::optional<std::string> JFtpManager::GetUploadAddress(const std::string& pagePath) {
-  return m_uploadList.AddressOf(pagePath);
+std::optional<std::string> JFtpManager::GetUploadAddress(const std::string& pagePath) const {
+  return UploadList(m_settings.GetUploadList()).AddressOf(pagePath);
 }
 
 void JFtpManager::RecordUpload(const std::string& pagePath, const std::string& serverPath) {
@@ -937,7 +952,9 @@ void JFtpManager::RecordUploadFor(const std::string& bookmarkName, const std::st
   rest.erase(0, std::min(rest.size(), bookmark->serverFolder.size()));
   if (!rest.empty() && rest[0] != '/')
     rest.insert(0, "/");
-  m_uploadList.Record(pagePath, bookmark->webFolder + rest);
+  // Not told on purpose: the upload itself went through, only its address is not
+  // remembered, and publishing reads any "Error" message as a failed upload.
+  (void)UploadList(m_settings.GetUploadList()).Record(pagePath, bookmark->webFolder + rest);
 }
 
 } // namespace brimfold

@@ -24,19 +24,12 @@ bool IsPlaceholderName(std::string_view name) {
 
 } // namespace
 
-JNameToImage<std::string> PageFileMap(const page::JHtmlPage& page, const std::filesystem::path& pageFolder) {
+PageFiles PageFileMap(const page::JHtmlPage& page, const std::filesystem::path& pagePath) {
   std::vector<std::string> files;
   page.CollectImageFiles(page.IsThumbnailMode() ? page::ImageSelection::EveryWithEnlarged
                                                 : page::ImageSelection::Every,
                          files);
-  JNameToImage<std::string> map;
-  for (const std::string& file : files) {
-    std::filesystem::path path = std::filesystem::path(file).is_absolute() ? std::filesystem::path(file)
-                                                                           : pageFolder / file;
-    if (std::filesystem::is_regular_file(path))
-      map.SetAt(FileNameOf(file), path.lexically_normal().string());
-  }
-  return map;
+  return SelectOwnFiles(files, pagePath);
 }
 
 bool ConfirmPlaceholders(const std::vector<std::string>& imageList, Prompter& prompter) {

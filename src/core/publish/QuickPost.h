@@ -19,10 +19,11 @@ namespace page {
 class JHtmlPage;
 }
 
-// Every file the page uses (its enlarged pages too in thumbnail mode), by file
-// name, as absolute paths; relative ones are taken from `pageFolder`. Files that
+// Every file the page uses (its enlarged pages too in thumbnail mode) that it may
+// publish from `pagePath` (the own-files rule of SelectOwnFiles), and those it
+// may not. Relative references are taken from the page file's folder; files that
 // are not on disk are left out.
-JNameToImage<std::string> PageFileMap(const page::JHtmlPage& page, const std::filesystem::path& pageFolder);
+PageFiles PageFileMap(const page::JHtmlPage& page, const std::filesystem::path& pagePath);
 
 // The placeholder warning of Quick post: when the last picture of the page's
 // image list (user pictures and placeholders in page order) is still a
@@ -44,8 +45,8 @@ bool DrainFtpQueue(JFtpManager& manager);
 struct QuickPostRequest {
   std::string pagePath;
   std::vector<std::string> imageList;
-  // Every file the page uses, by name; nothing when the page has none.
-  std::optional<JNameToImage<std::string>> pageFiles;
+  // Every file the page uses; nothing when the page has none.
+  std::optional<PageFiles> pageFiles;
   std::string bookmarkName;
   std::optional<std::string> typedSubFolder;
   // Send every file, not only those changed since the last complete post there.

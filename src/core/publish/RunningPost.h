@@ -26,21 +26,31 @@ struct PostOutcome {
   std::vector<std::string> deleted; // server copies of pictures the page no longer uses
 };
 
-// One quick post while its operations run: the plan, what became of each file
-// sent, and the bytes for the progress display.
+// One quick post while its operations run: the plan, the server's listings of
+// the target folder and the picture folder (before the sends, to decide them;
+// after, for the record), what became of each file sent, and the bytes for the
+// progress display.
 class RunningPost {
 public:
   struct Target {
     std::string pagePath;
     std::string bookmark;
-    std::string remote;      // the target folder, "\" between levels
-    std::string destination; // the key of the published-files record
+    std::string remote;        // the target folder, "\" between levels
+    std::string pictureFolder; // the page's picture folder below it
+    std::string destination;   // the key of the published-files record
   };
-  RunningPost(Target target, const PostPlan& plan);
+  RunningPost(Target target, PostPlan plan, PublishedFiles::Files before, bool everything);
 
   const Target& Where() const { return m_target; }
-  const std::vector<PostFile>& Files() const { return m_files; }
+  const PostPlan& Plan() const { return m_plan; }
   std::vector<std::string>& Deleting() { return m_deleting; }
+
+  // A listing of one of the post's two folders has arrived; `items` is null when
+  // it failed. Others are ignored. True when it completed the pair the sends wait for.
+  bool OnListed(const std::string& folder, const std::vector<FtpListingItem>* items);
+  // Decides the sends against the listings (see DecideSends).
+  void Decide();
+  bool Decided() const { return m_decided; }
 
   // True once a file of this post failed to arrive, or it was stopped.
   bool FailedSoFar() const;
@@ -63,11 +73,19 @@ private:
     std::optional<FtpResult> result;
     std::string reply;
   };
+  // The listing's key prefix for a folder of the post ("" or "lamp/"); nothing for another folder.
+  std::optional<std::string> PrefixOf(const std::string& folder) const;
+
   Target m_target;
-  std::vector<PostFile> m_files;
+  PostPlan m_plan;
+  PublishedFiles::Files m_before;
+  bool m_everything = false;
   std::vector<Result> m_results;
-  std::size_t m_unchanged = 0;
   std::vector<std::string> m_deleting;
+  int m_listingsBefore = 0;
+  std::optional<ServerListing> m_listed{ServerListing{}}; // before the sends; nothing when a listing failed
+  ServerListing m_listedAfter;
+  bool m_decided = false;
   bool m_stopped = false;
   std::string m_lastError;
   std::int64_t m_bytesTotal = 0;

@@ -1,59 +1,78 @@
 #include "publish/UploadList.h"
 
+#include "base/AsciiCase.h"
 #include "base/FileIo.h"
+#include "base/FileLock.h"
+#include "base/Paths.h"
 
 #include <sstream>
 
 namespace brimfold {
 namespace fs = std::filesystem;
 
-void UploadList::Load() {
-  if (!m_addresses.empty())
-    return;
-  auto content = ReadWholeFile(m_file);
-  if (!content)
-    return;
-  std::istringstream lines(*content);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.size() > 4095)
-      line.resize(4095);
-    std::size_t q1 = line.find('"');
-    std::size_t q2 = q1 == std::string::npos ? q1 : line.find('"', q1 + 1);
-    std::size_t q3 = q2 == std::string::npos ? q2 : line.find('"', q2 + 1);
-    std::size_t q4 = q3 == std::string::npos ? q3 : line.find('"', q3 + 1);
-    if (q4 == std::string::npos)
-      continue;
-    m_addresses.emplace(line.substr(q1 + 1, q2 - q1 - 1), line.substr(q3 + 1, q4 - q3 - 1));
+namespace {
+
+constexpr int kOlderLinesKept = 1000;
+
+} // namespace
+
+std::string FormatUploadLine(const std::string& pagePath, const std::string& address) {
+  std::string key = pagePath;
+  if (key.find_first_of("\"\r\n") != std::string::npos || StartsWithIgnoringCase(key, "file:"))
+    key = PathToPageAddress(key);
+  std::string web;
+  for (char c : address) {
+    if (c == '"' || c == '\r' || c == '\n')
+      web += c == '"' ? "%22" : c == '\r' ? "%0D" : "%0A";
+    else
+      web += c;
   }
+  return "\"" + key + "\" \"" + web + "\"";
 }
 
-std::optional<std::string> UploadList::AddressOf(const std::string& pagePath) {
-  Load();
-  auto found = m_addresses.find(pagePath);
-  if (found == m_addresses.end())
+std::optional<std::pair<std::string, std::string>> ParseUploadLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r')
+    line.remove_suffix(1);
+  // The address is the last quoted text; the path is all before it, quotes and all.
+  const std::size_t close = line.rfind('"');
+  if (close == std::string_view::npos || close == 0)
     return std::nullopt;
-  return found->second;
+  const std::size_t open = line.rfind('"', close - 1);
+  if (open == std::string_view::npos || open < 3 || line.substr(open - 2, 2) != "\" " || line.front() != '"')
+    return std::nullopt;
+  std::string key(line.substr(1, open - 3));
+  if (StartsWithIgnoringCase(key, "file:"))
+    key = PageAddressToPath(key);
+  return std::pair{std::move(key), std::string(line.substr(open + 1, close - open - 1))};
 }
 
-void UploadList::Record(const std::string& pagePath, const std::string& address) {
-  Load();
-  auto found = m_addresses.find(pagePath);
-  if (found != m_addresses.end() && found->second == address)
-    return;
-  m_addresses[pagePath] = address;
-  std::string content = "\"" + pagePath + "\" \"" + address + "\"\n";
-  if (auto old = ReadWholeFile(m_file)) {
-    std::istringstream lines(*old);
-    std::string line;
-    for (int kept = 0; kept < 1000 && std::getline(lines, line); ++kept)
-      content += line + "\n";
-  }
+std::optional<std::string> UploadList::AddressOf(const std::string& pagePath) const {
+  std::optional<std::string> content = ReadWholeFile(m_file);
+  if (!content)
+    return std::nullopt;
+  std::istringstream lines(*content);
+  for (std::string line; std::getline(lines, line);)
+    if (auto entry = ParseUploadLine(line); entry && entry->first == pagePath)
+      return entry->second;
+  return std::nullopt;
+}
+
+bool UploadList::Record(const std::string& pagePath, const std::string& address) const {
   std::error_code ec;
   fs::create_directories(m_file.parent_path(), ec);
-  // Ignored on purpose: the upload itself went through, only its address is not
-  // remembered, and publishing reads any "Error" message as a failed upload.
-  (void)WriteFileAtomically(m_file, content);
+  std::optional<FileLock> lock = FileLock::Take(m_file);
+  if (!lock)
+    return false;
+  if (AddressOf(pagePath) == address)
+    return true;
+  std::string content = FormatUploadLine(pagePath, address) + "\n";
+  if (std::optional<std::string> old = ReadWholeFile(m_file)) {
+    std::istringstream lines(*old);
+    std::string line;
+    for (int kept = 0; kept < kOlderLinesKept && std::getline(lines, line); ++kept)
+      content += line + "\n";
+  }
+  return WriteFileAtomically(m_file, content);
 }
 
 } // namespace brimfold

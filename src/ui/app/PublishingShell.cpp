@@ -67,10 +67,10 @@ JFtpPrompt::ShowLogFn PublishingShell::LogSource() const {
 }
 
 void PublishingShell::HandPage(JHtmlView& pageView, const std::string& uploadFolder, const std::string& uploadPage) {
-  std::optional<JNameToImage<std::string>> files;
+  std::optional<PageFiles> files;
   if (page::JHtmlPage* page = pageView.Page())
-    if (JNameToImage<std::string> map = PageFileMap(*page, uploadFolder); !map.IsEmpty())
-      files = std::move(map);
+    if (PageFiles own = PageFileMap(*page, uploadPage); !own.files.IsEmpty() || !own.refused.empty())
+      files = std::move(own);
   m_view->SetPage(uploadFolder, uploadPage, std::move(files), pageView.ImageList());
 }
 
@@ -127,7 +127,7 @@ void PublishingShell::QuickPost() {
   if (!ConfirmPlaceholders(m_view->PageImages(), m_parts.prompter))
     return;
   m_uploadBar->EnableStop();
-  const JNameToImage<std::string>* files = m_view->PageFiles();
+  const PageFiles* files = m_view->PageFileList();
   if (!files) {
     // The manager refuses a post without files and tells the user so.
     m_parts.ftp.QuickPost(m_view->PagePath(), nullptr, "", "");

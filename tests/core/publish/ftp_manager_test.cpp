@@ -35,6 +35,24 @@ std::string Backslashes(std::string path) {
   return path;
 }
 
+// An operation as "<command code> <its first path>" ("6 \\www").
+std::string Describe(const FtpOperation& op) {
+  std::string what = std::visit(
+      [](const auto& kind) -> std::string {
+        using T = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<T, ftp::Connect>) return kind.bookmark;
+        else if constexpr (std::is_same_v<T, ftp::DeleteFile>) return kind.file;
+        else if constexpr (std::is_same_v<T, ftp::Disconnect>) return kind.automatic ? "auto" : "";
+        else if constexpr (std::is_same_v<T, ftp::ReceiveFile>) return kind.remote;
+        else if constexpr (std::is_same_v<T, ftp::ReceiveFiles>) return kind.mask;
+        else if constexpr (std::is_same_v<T, ftp::Rename>) return kind.from;
+        else if constexpr (std::is_same_v<T, ftp::SendFile> || std::is_same_v<T, ftp::SendFiles>) return kind.local;
+        else return kind.folder;
+      },
+      op.op);
+  return std::to_string(static_cast<int>(op.Command())) + " " + what;
+}
+
 std::string RandomBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::string bytes(size, '\0');
@@ -299,9 +317,9 @@ TEST_F(FtpManagerTest, QueueCreateFoldersQueuesEveryLevel) {
     int count = manager->QueueCreateFolders(c.root, c.sub, true);
     std::vector<std::string> targets;
     for (const auto& op : manager->Queue()) {
-      EXPECT_EQ(op->kind, kFtpCreateFolder);
-      EXPECT_EQ(op->extra, "SUPPRESS_ERROR");
-      targets.push_back(op->target);
+      ASSERT_TRUE(op->As<ftp::CreateFolder>());
+      EXPECT_TRUE(op->As<ftp::CreateFolder>()->suppressError);
+      targets.push_back(op->As<ftp::CreateFolder>()->folder);
     }
     EXPECT_EQ(targets, c.queued) << c.root << " + " << c.sub;
     EXPECT_EQ(count, static_cast<int>(c.queued.size()));
@@ -317,7 +335,7 @@ protected:
     for (int i = 0; i < 3; ++i) {
       fs::path image = pageFolder / "lamp" / ("photo" + std::to_string(i) + ".jpg");
       TestEnvironment::WriteFile(image, RandomBytes(20000, static_cast<unsigned>(i)));
-      files.SetAt(image.filename().string(), image.string());
+      files.files.SetAt(image.filename().string(), image.string());
     }
   }
 
@@ -330,7 +348,7 @@ protected:
   std::string UploadList() { return TestEnvironment::ReadFile(JSettings().GetUploadList()); }
 
   fs::path pageFolder, page;
-  JNameToImage<std::string> files;
+  PageFiles files;
 };
 
 TEST_F(QuickPostTest, PostsThePageAndItsFilesAndRecordsTheAddress) {
@@ -341,11 +359,12 @@ TEST_F(QuickPostTest, PostsThePageAndItsFilesAndRecordsTheAddress) {
             JFtpManager::QuickPostResult::Queued);
   std::vector<std::string> head;
   for (std::size_t i = 0; i < 10; ++i)
-    head.push_back(std::to_string(manager->Queue()[i]->kind) + " " + manager->Queue()[i]->target);
+    head.push_back(Describe(*manager->Queue()[i]));
   EXPECT_EQ(head, (std::vector<std::string>{"1 shop", "6 \\www", "6 \\www\\my_shop", "6 \\www\\my_shop\\2004",
                                             "10 \\www", "3 \\www\\my_shop", "10 \\www\\my_shop",
-                                            "3 \\www\\my_shop\\2004", "10 \\www\\my_shop\\2004", "6 \\www"}));
-  EXPECT_EQ(manager->Queue().back()->target, "AUTO_DISCONNECT");
+                                            "3 \\www\\my_shop\\2004", "10 \\www\\my_shop\\2004",
+                                            "6 \\www\\my_shop\\2004\\lamp"}));
+  EXPECT_EQ(Describe(*manager->Queue().back()), "8 auto");
   ASSERT_TRUE(RunUntilIdle());
 
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Your web page has been posted to the Internet!"}));
@@ -353,7 +372,7 @@ TEST_F(QuickPostTest, PostsThePageAndItsFilesAndRecordsTheAddress) {
   EXPECT_EQ(manager->CurrentBookmark(), "");
   fs::path target = Root() / "www" / "my_shop" / "2004";
   EXPECT_EQ(TestEnvironment::ReadFile(target / "lamp.htm"), TestEnvironment::ReadFile(page));
-  for (const auto& [key, path] : files)
+  for (const auto& [key, path] : files.files)
     EXPECT_TRUE(TestEnvironment::ReadFile(target / "lamp" / fs::path(path).filename()) ==
                 TestEnvironment::ReadFile(path))
         << path;
@@ -423,11 +442,11 @@ TEST_F(QuickPostTest, RepublishSendsOnlyWhatChangedPicturesFirst) {
                                                     "STOR /www/sale/lamp/photo2.jpg", "STOR /www/sale/lamp.htm"}));
 
   // One picture changed, one is no longer used, one is new.
-  TestEnvironment::WriteFile(*files.Lookup("photo1.jpg"), RandomBytes(20000, 99));
-  files.RemoveKey("photo2.jpg");
+  TestEnvironment::WriteFile(*files.files.Lookup("photo1.jpg"), RandomBytes(20000, 99));
+  files.files.RemoveKey("photo2.jpg");
   fs::path added = pageFolder / "lamp" / "photo3.jpg";
   TestEnvironment::WriteFile(added, RandomBytes(1000, 3));
-  files.SetAt("photo3.jpg", added.string());
+  files.files.SetAt("photo3.jpg", added.string());
   TestEnvironment::WriteFile(page, "<html><body><img src=\"lamp/photo3.jpg\"></body></html>");
   view.log.clear();
   prompter.shown.clear();
@@ -605,7 +624,7 @@ TEST_F(FtpManagerTest, QueueEdgeCases) {
   std::size_t queued = manager->Queue().size();
   manager->Connect("root", ""); // still connecting: nothing happens
   EXPECT_EQ(manager->Queue().size(), queued);
-  manager->OnCommandCompleted(kFtpListFolder, kFtpOk); // not the head's code: ignored
+  manager->OnCommandCompleted(FtpCommand::ListFolder, FtpResult::Ok); // not the head's code: ignored
   EXPECT_EQ(manager->Queue().size(), queued);
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_TRUE(Shown().empty());
@@ -613,10 +632,10 @@ TEST_F(FtpManagerTest, QueueEdgeCases) {
   // On an open connection with the root "/" only the listing of "\" is queued; it waits.
   manager->QueueConnectFolders("root", "");
   ASSERT_EQ(manager->Queue().size(), 1u);
-  EXPECT_EQ(manager->Queue()[0]->target, "\\");
+  EXPECT_EQ(Describe(*manager->Queue()[0]), "10 \\");
   EXPECT_EQ(manager->Queue()[0]->startCount, 0);
   // A failure reported for the unstarted head belongs to an earlier command: the head starts.
-  manager->OnCommandCompleted(kFtpListFolder, kFtpConnectionLost);
+  manager->OnCommandCompleted(FtpCommand::ListFolder, FtpResult::ConnectionLost);
   EXPECT_EQ(manager->Queue()[0]->startCount, 1);
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_TRUE(Shown().empty());
@@ -658,7 +677,7 @@ TEST_F(SlowTransferTest, StopIsNoErrorAndRemovesThePartialFile) {
   EXPECT_FALSE(fs::exists(Root() / "www" / "big.bin"));
   EXPECT_EQ(State(), FtpState::Idle);
   view.calls.clear();
-  manager->QueueChangeFolder("\\www", "");
+  manager->QueueChangeFolder("\\www", ftp::FolderSource::Other);
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_EQ(view.calls, (std::vector<std::string>{"listed \\www"}));
 }
@@ -668,7 +687,7 @@ TEST_F(SlowTransferTest, DisconnectWhileBusyAbortsThenDisconnects) {
   prompter.script = {Answer::Ok};
   manager->Disconnect();
   ASSERT_EQ(manager->Queue().size(), 2u);
-  EXPECT_EQ(manager->Queue()[1]->kind, kFtpDisconnect);
+  EXPECT_TRUE(manager->Queue()[1]->As<ftp::Disconnect>());
   ASSERT_TRUE(RunUntilIdle());
   // The stopped transfer is no error: the disconnect follows without a question.
   EXPECT_EQ(Shown(), (std::vector<std::string>{

@@ -497,7 +497,7 @@ void PublishWidgetsTest::dropOnEmptyListAreaGoesIntoTheListFolder() {
   fs::create_directories(session.Local() / "in");
   QVERIFY(session.Connect());
   JRemoteFtpList& remote = *session.view->RemoteList();
-  session.manager->QueueChangeFolder("\\empty", "FROM_LIST");
+  session.manager->QueueChangeFolder("\\empty", ftp::FolderSource::List);
   QTRY_VERIFY_WITH_TIMEOUT(remote.CurrentFolder() == "\\empty" && session.Idle(), 20000);
   QCOMPARE(remote.topLevelItemCount(), 0);
 
