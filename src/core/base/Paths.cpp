@@ -59,8 +59,31 @@ std::string DecodeAddress(std::string_view address) {
   return path;
 }
 
+namespace {
+constexpr char kHex[] = "0123456789ABCDEF";
+} // namespace
+
+std::string EncodeWebAddress(std::string_view address) {
+  // RFC 3986: unreserved, reserved and "%" of an escape stand as they are.
+  static constexpr std::string_view kKept = "-._~:/?#[]@!$&'()*+,;=";
+  std::string out;
+  for (std::size_t i = 0; i < address.size(); ++i) {
+    const char c = address[i];
+    const auto byte = static_cast<unsigned char>(c);
+    const bool escape = c == '%' && i + 2 < address.size() && HexValue(address[i + 1]) >= 0 &&
+                        HexValue(address[i + 2]) >= 0;
+    if (escape || (byte < 0x80 && std::isalnum(byte)) || kKept.find(c) != std::string_view::npos) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
+
 std::string EncodeAddress(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string address;
   for (char c : path) {
     auto byte = static_cast<unsigned char>(c);

@@ -23,5 +23,9 @@ std::string DecodeAddress(std::string_view address);
 // Percent-encodes every byte outside the unreserved set and "/", so a file or
 // folder name can stand in an address.
 std::string EncodeAddress(std::string_view path);
+// A web address as it may be pasted anywhere: blanks, quotes, non-ASCII bytes and
+// the other bytes an address may not hold as they are become escapes; its
+// structure (":", "/", "?", "#", ...) and the escapes it has already stay.
+std::string EncodeWebAddress(std::string_view address);
 
 } // namespace brimfold

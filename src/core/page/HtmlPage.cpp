@@ -12,6 +12,7 @@
 #include "page/PageStyle.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <utility>
 #include <cstdlib>
@@ -65,10 +66,23 @@ bool IsImageSlot(const Node& node) {
   return node.IsTag("img") && (HasBFIDContaining(node, "PH") || HasBFIDContaining(node, "UI"));
 }
 
-// Absolute addresses of pictures that do not lie in the page's folder are left alone.
+// Addresses that name no file of this computer are left alone: web addresses,
+// also scheme-relative ones ("//cdn.example.com/z.png"), and any scheme but
+// file: ("data:", "ftp:"). A one-letter scheme is a drive ("C:\\"), not a scheme.
 bool IsWebAddress(std::string_view address) {
-  return FindIgnoringCase(address, "http://") != std::string_view::npos ||
-         FindIgnoringCase(address, "https://") != std::string_view::npos;
+  if (FindIgnoringCase(address, "http://") != std::string_view::npos ||
+      FindIgnoringCase(address, "https://") != std::string_view::npos)
+    return true;
+  address.remove_prefix(std::min(address.find_first_not_of(" \t\n\r\f"), address.size()));
+  if (address.starts_with("//"))
+    return true;
+  std::size_t colon = address.find(':');
+  if (colon == std::string_view::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(address[0])))
+    return false;
+  for (char c : address.substr(0, colon))
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+      return false;
+  return !EqualsIgnoringCase(address.substr(0, colon), "file");
 }
 
 // An integer or numeric text ("224", " 224 "); anything else is missing.
