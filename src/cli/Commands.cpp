@@ -71,9 +71,11 @@ std::vector<Command> BuildCommands() {
                       {{"--dictionary", true}}, 1, 1, SpellCommand});
   commands.push_back({"publish", "PAGE [--bookmark NAME] [--folder SUB] [--all]",
                       "Quick post: sends the page and its files to the server of the bookmark (the default one "
-                      "unless named) into SUB below its server folder (without --folder the sub-folder of the last "
-                      "publish), and prints the page's web address. Only files changed since the last complete "
-                      "post to that folder are sent (--all sends everything), pictures before the page; server "
+                      "unless named) into SUB below its server folder (without --folder the folder the page was last "
+                      "published to, else the sub-folder of the last publish), and prints the page's web address. "
+                      "Only files the server does not have as they were last sent are sent (--all sends "
+                      "everything), pictures before the page; files the page names outside its folder, or that "
+                      "are no pictures or pages, are never sent and make the post incomplete; server "
                       "copies of pictures the page no longer uses are deleted with --yes. When any file does not "
                       "arrive, the files and the server's replies are listed and the exit status is 1.",
                       {{"--bookmark", true}, {"--folder", true}, {"--all", false}}, 1, 1, PublishCommand});

@@ -8,6 +8,7 @@
 #include "publish/JFtpManager.h"
 #include "publish/QuickPost.h"
 #include "publish/Sharing.h"
+#include "publish/UploadList.h"
 
 #include "TerminalText.h"
 
@@ -19,12 +20,7 @@ namespace fs = std::filesystem;
 
 // The web folder the page was last published to, from the upload list.
 std::optional<std::string> UploadAddress(CliContext& context, const std::string& pagePath) {
-  JFtpManager manager(
-      context.settings, context.prompter, context.progress,
-      [](const std::string&) -> std::optional<ServerBookmark> { return std::nullopt; },
-      [](const std::string&) -> std::optional<std::string> { return std::nullopt; },
-      std::make_unique<FtpComponent>());
-  return manager.GetUploadAddress(pagePath);
+  return UploadList(context.settings.GetUploadList()).AddressOf(pagePath);
 }
 
 void WarnPlainHttp(CliContext& context, const std::optional<std::string>& uploadAddress) {
@@ -65,6 +61,10 @@ int PublishCommand(CliContext& context, const ParsedArgs& args) {
     request.pageFiles = std::move(files);
   request.bookmarkName = *bookmark;
   request.typedSubFolder = args.Value("--folder");
+  // Without --folder a page goes back where it was published last.
+  if (!request.typedSubFolder)
+    request.typedSubFolder =
+        LastPublishedSubFolder(*table.FindBookmark(*bookmark), UploadAddress(context, request.pagePath));
   request.everything = args.Has("--all");
   QuickPostOutcome outcome = RunQuickPost(context.settings, table, context.prompter, context.progress, request);
   switch (outcome.status) {

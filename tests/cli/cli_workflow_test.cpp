@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 #include "TestPictures.h"
 #include "base/PageLock.h"
+#include "base/Paths.h"
 #include "base/Settings.h"
 #include "base/TempFolder.h"
 #include "images/ImageRecord.h"
@@ -421,6 +422,174 @@ TEST_F(CliWorkflowTest, RepublishSendsTheChangedPictureAndThePageOnly) {
   CliRun all = Cli({"publish", Page(), "--all"});
   ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_NE(all.err.find(" 0 unchanged."), std::string::npos) << all.err;
+}
+
+TEST_F(CliWorkflowTest, PublishSendsOnlyThePagesOwnFiles) {
+  MakePage();
+  TestEnvironment::WriteFile(env.Root() / "private/id_secret.jpg", "not for the web");
+  TestEnvironment::WriteFile(Work() / "notes.txt", "mine");
+  fs::create_symlink(env.Root() / "private/id_secret.jpg", Work() / "shop/linked.jpg");
+  std::string html = TestEnvironment::ReadFile(PagePath());
+  const std::string hidden = "<img src=\"/etc/passwd\" width=\"1\"><img src=\"file:///etc/hostname\">"
+                             "<img src=\"../private/id_secret.jpg\"><img src=\"" + (env.Root() / "private/id_secret.jpg").string() +
+                             "\"><img src=\"notes.txt\"><img src=\"./shop/linked.jpg\">";
+  html.insert(html.find("</body>"), hidden);
+  TestEnvironment::WriteFile(PagePath(), html);
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+
+  CliRun published = Cli({"publish", Page()});
+  EXPECT_EQ(published.status, 1) << published.err;
+  EXPECT_EQ(published.out, "");
+  for (const std::string& named : std::vector<std::string>{"/etc/passwd", "/etc/hostname", "../private/id_secret.jpg",
+                                   (env.Root() / "private/id_secret.jpg").string(), "./shop/linked.jpg"})
+    EXPECT_NE(published.err.find("  " + named + ": not sent, as it is not inside the page's folder"), std::string::npos)
+        << named << "\n" << published.err;
+  EXPECT_NE(published.err.find("  notes.txt: not sent, as it is not a picture or a page"), std::string::npos)
+      << published.err;
+  EXPECT_EQ(published.err.find("posted to the Internet"), std::string::npos) << published.err;
+  std::set<std::string> served;
+  for (const auto& [name, time] : ServerTimes(Served()))
+    served.insert(name);
+  EXPECT_EQ(served, (std::set<std::string>{"www/shop.htm", "www/shop/divider.png", "www/shop/photo1.jpg",
+                                           "www/shop/photo2.jpg", "www/shop/photo3.jpg", "www/shop/photo4.jpg",
+                                           "www/shop/photo5.jpg"}));
+  EXPECT_EQ(Cli({"address", Page()}).status, 1);
+}
+
+TEST_F(CliWorkflowTest, PictureOfAnotherHostKeepsItsAddressThroughChangesAndSaves) {
+  MakePage();
+  std::string html = TestEnvironment::ReadFile(PagePath());
+  html.insert(html.find("</body>"), "<img src=\"//cdn.example.com/z.png\"><p style=\"background:url(x)\"></p>");
+  TestEnvironment::WriteFile(PagePath(), html);
+  CliRun added = Cli({"add", Page(), Photo("photo6.jpg", 800, 600)});
+  ASSERT_EQ(added.status, 0) << added.err;
+  ASSERT_EQ(Cli({"modify", Page(), "photo1.jpg", "--quality", "70"}).status, 0);
+  CliRun copied = Cli({"save-as", Page(), (Work() / "copy.htm").string()});
+  ASSERT_EQ(copied.status, 0) << copied.err;
+  for (const fs::path& page : {PagePath(), Work() / "copy.htm"})
+    EXPECT_NE(TestEnvironment::ReadFile(page).find("src=\"//cdn.example.com/z.png\""), std::string::npos) << page;
+  EXPECT_EQ(ImageTable().count("photo6.jpg"), 1u);
+}
+
+TEST_F(CliWorkflowTest, ChangesCopyOnlyPicturesFromOutsideThePage) {
+  MakePage();
+  const fs::path elsewhere = env.Root() / "elsewhere";
+  fs::create_directories(elsewhere);
+  test::WriteBytes(elsewhere / "logo.jpg", test::JpegBytes(test::PatternImage(40, 30)));
+  TestEnvironment::WriteFile(elsewhere / "fake.jpg", "a key, not a picture");
+  std::string html = TestEnvironment::ReadFile(PagePath());
+  html.insert(html.find("</body>"), "<img src=\"/etc/passwd\"><img src=\"" + (elsewhere / "logo.jpg").string() +
+                                        "\"><img src=\"file://" + (elsewhere / "fake.jpg").string() + "\">");
+  TestEnvironment::WriteFile(PagePath(), html);
+  ASSERT_EQ(Cli({"add", Page(), Photo("photo6.jpg", 800, 600)}).status, 0);
+  ASSERT_EQ(Cli({"save-as", Page(), (Work() / "copy.htm").string()}).status, 0);
+  for (const fs::path& folder : {Work() / "shop", Work() / "copy"}) {
+    EXPECT_TRUE(TestEnvironment::ReadFile(folder / "logo.jpg") == TestEnvironment::ReadFile(elsewhere / "logo.jpg"))
+        << folder;
+    EXPECT_FALSE(fs::exists(folder / "passwd")) << folder;
+    EXPECT_FALSE(fs::exists(folder / "fake.jpg")) << folder;
+  }
+}
+
+TEST_F(CliWorkflowTest, PublishesAtOnceKeepEveryRecord) {
+  constexpr int kPages = 6;
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  std::vector<fs::path> pages;
+  for (int i = 0; i < kPages; ++i) {
+    pages.push_back(Work() / ("page" + std::to_string(i) + ".htm"));
+    ASSERT_EQ(Cli({"new", "-o", pages.back().string(), photos[static_cast<std::size_t>(i % 5)]}).status, 0);
+  }
+  // Started together, so their records are written at about the same moment.
+  std::vector<FILE*> runs;
+  const std::string cli = Quote((test::BuiltInstall() / "bin/brimfold-cli").string());
+  for (const fs::path& page : pages)
+    runs.push_back(popen((cli + " publish " + Quote(page.string()) + " --folder together 2>&1").c_str(), "r"));
+  for (FILE* run : runs) {
+    std::string out;
+    char buffer[4096];
+    while (std::size_t n = fread(buffer, 1, sizeof buffer, run))
+      out.append(buffer, n);
+    EXPECT_EQ(pclose(run), 0) << out;
+  }
+  for (const fs::path& page : pages) {
+    CliRun address = Cli({"address", page.string()});
+    EXPECT_EQ(address.out, "https://example.com/~seller/together/" + page.filename().string() + "\n") << address.err;
+  }
+  // Every page's files are on record: publishing again sends nothing.
+  for (const fs::path& page : pages) {
+    CliRun again = Cli({"publish", page.string()});
+    EXPECT_NE(again.err.find("Sent 0 files, 2 unchanged."), std::string::npos) << page << again.err;
+  }
+}
+
+TEST_F(CliWorkflowTest, PagesNamedWithBlanksAndQuotesPublishEveryPicture) {
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  const fs::path quoted = Work() / "we\"ird" / "pa\"ge.htm";
+  const fs::path blank = Work() / "Red Lamp.htm";
+  for (const fs::path& page : {quoted, blank}) {
+    SCOPED_TRACE(page.string());
+    fs::create_directories(page.parent_path());
+    ASSERT_EQ(Cli({"new", "--template", "showcase/alternating.htm", "--thumbnails", "-o", page.string(), photos[0],
+                   photos[1], photos[2]})
+                  .status,
+              0);
+    CliRun published = Cli({"publish", page.string(), "--folder", "sale"});
+    ASSERT_EQ(published.status, 0) << published.err;
+    // The server's copy finds every picture and enlarged page it names.
+    const fs::path served = Served() / "www/sale" / page.filename();
+    const std::string html = TestEnvironment::ReadFile(served);
+    std::regex reference(R"re((?:src|href)="(\./[^"]+)")re", std::regex::icase);
+    int found = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), reference); it != std::sregex_iterator(); ++it, ++found) {
+      // As a browser reads it: the attribute's character references, then the address's escapes.
+      const std::string address = std::regex_replace(std::string((*it)[1]), std::regex("&quot;"), "\"");
+      EXPECT_TRUE(fs::is_regular_file(served.parent_path() / DecodeAddress(address))) << address;
+    }
+    EXPECT_GE(found, 6); // three thumbnails and their enlarged pages
+    CliRun address = Cli({"address", page.string()});
+    EXPECT_EQ(address.status, 0) << address.err;
+    EXPECT_EQ(address.out, "https://example.com/~seller/sale/" + EncodeAddress(page.filename().string()) + "\n");
+  }
+}
+
+TEST_F(CliWorkflowTest, ServerCopiesChangedBehindOurBackAreSentAgain) {
+  MakePage();
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  ASSERT_EQ(Cli({"publish", Page()}).status, 0);
+  // Deleted by the host, and replaced by someone else's upload.
+  fs::remove(Served() / "www/shop/photo2.jpg");
+  TestEnvironment::WriteFile(Served() / "www/shop/photo3.jpg", "another account's picture");
+  CliRun again = Cli({"publish", Page()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("Sent 2 files, 5 unchanged."), std::string::npos) << again.err;
+  for (const char* name : {"photo2.jpg", "photo3.jpg"})
+    EXPECT_TRUE(TestEnvironment::ReadFile(Served() / "www/shop" / name) == TestEnvironment::ReadFile(Work() / "shop" / name))
+        << name;
+  // The whole folder gone: everything again.
+  fs::remove_all(Served() / "www");
+  fs::create_directories(Served() / "www");
+  CliRun gone = Cli({"publish", Page()});
+  ASSERT_EQ(gone.status, 0) << gone.err;
+  EXPECT_NE(gone.err.find("Sent 7 files, 0 unchanged."), std::string::npos) << gone.err;
+}
+
+TEST_F(CliWorkflowTest, RepublishGoesWhereThePageWentLast) {
+  MakePage();
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  ASSERT_EQ(Cli({"publish", Page(), "--folder", "spring"}).status, 0);
+  const fs::path other = Work() / "other.htm";
+  ASSERT_EQ(Cli({"new", "-o", other.string(), photos[0]}).status, 0);
+  ASSERT_EQ(Cli({"publish", other.string(), "--folder", "autumn"}).status, 0);
+  CliRun again = Cli({"publish", Page()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "https://example.com/~seller/spring/shop.htm\n");
+  EXPECT_NE(again.err.find("Sent 0 files, 7 unchanged."), std::string::npos) << again.err;
+  EXPECT_FALSE(fs::exists(Served() / "www/autumn/shop.htm"));
 }
 
 // One user picture as the page shows it: its copy and the srcset offering its 2x copy.

@@ -98,4 +98,14 @@ std::string EncodeAddress(std::string_view path) {
   return address;
 }
 
+bool IsWithinFolder(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  if (folder.empty())
+    return false;
+  auto [end, rest] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  // A final "/" of the folder leaves an empty last element.
+  if (end != folder.end() && end->empty() && std::next(end) == folder.end())
+    end = folder.end();
+  return end == folder.end() && rest != path.end();
+}
+
 } // namespace brimfold

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,9 @@ std::string EncodeAddress(std::string_view path);
 // the other bytes an address may not hold as they are become escapes; its
 // structure (":", "/", "?", "#", ...) and the escapes it has already stay.
 std::string EncodeWebAddress(std::string_view address);
+
+// Whether `path` lies in `folder` or below it (not `folder` itself), both taken
+// as they are: resolve links and ".." first where that matters.
+bool IsWithinFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 } // namespace brimfold

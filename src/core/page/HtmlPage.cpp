@@ -7,6 +7,7 @@
 #include "images/ImageRecord.h"
 #include "page/BlockGrowth.h"
 #include "page/MarkupText.h"
+#include "page/PageFileRule.h"
 #include "page/PageFormat.h"
 #include "page/PageMarkup.h"
 #include "page/PageStyle.h"
@@ -175,6 +176,15 @@ std::filesystem::path JHtmlPage::ImageFolderPath() const {
 bool JHtmlPage::ActsOnAddress(std::string_view address) const {
   if (!m_serverBase.empty() && address.find(m_serverBase) != std::string_view::npos) return true;
   return !IsWebAddress(address);
+}
+
+bool JHtmlPage::TakesIntoPage(std::string_view address) const {
+  const std::string path = AddressToPath(address.substr(0, address.find_first_of("?#")));
+  std::filesystem::path file(path);
+  // Only an address that may lead out of the page's folder needs a look at the file.
+  if (!file.is_absolute() && path.find("..") == std::string::npos) return true;
+  const std::filesystem::path folder = m_pagePath.parent_path();
+  return MayTakeIntoPage(file.is_absolute() ? file : folder / file, folder);
 }
 
 std::optional<std::string> JHtmlPage::HiDpiSrcset(std::string_view name, std::string_view folderBase) const {
@@ -358,7 +368,7 @@ void JHtmlPage::Relink(const std::optional<std::string>& base) {
   std::string folder = base ? *base : ImageFolderReference();
   auto relink = [&](Node& element, std::string_view attribute) {
     std::optional<std::string> address = element.GetAttribute(attribute);
-    if (!address || !ActsOnAddress(*address)) return;
+    if (!address || !ActsOnAddress(*address) || !TakesIntoPage(*address)) return;
     std::string name = AddressFileName(*address);
     if (name.empty()) return;
     element.SetAttribute(attribute, JoinAddress(folder, EncodeAddress(name)));

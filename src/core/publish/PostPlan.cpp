@@ -21,12 +21,6 @@ bool IsWebFileName(const fs::path& path) {
   return std::find(kKinds.begin(), kKinds.end(), extension) != kKinds.end();
 }
 
-// `path` lies in `folder` or below it; both are canonical.
-bool IsWithin(const fs::path& path, const fs::path& folder) {
-  auto [end, rest] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-  return end == folder.end() && rest != path.end();
-}
-
 } // namespace
 
 PageFiles SelectOwnFiles(const std::vector<std::string>& references, const fs::path& pagePath) {
@@ -41,7 +35,7 @@ PageFiles SelectOwnFiles(const std::vector<std::string>& references, const fs::p
     if (!fs::is_regular_file(path, missing))
       continue;
     const fs::path real = fs::weakly_canonical(path, missing);
-    if (missing || !(IsWithin(real, pageFolder) || IsWithin(real, pictureFolder))) {
+    if (missing || !(IsWithinFolder(real, pageFolder) || IsWithinFolder(real, pictureFolder))) {
       own.refused.push_back({reference, "not sent, as it is not inside the page's folder or its picture folder"});
       continue;
     }

@@ -9,6 +9,7 @@
 #include "publish/StringCipher.h"
 #include "publish/WebFolder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -48,6 +49,19 @@ std::string QuickPostSubFolder(const JSettings& settings, const std::optional<st
     return CleanTypedSubFolder(*typed);
   // The dialog puts the proposal into its edit field, which cleans it as typed text.
   return CleanTypedSubFolder(CleanProposedSubFolder(settings.GetDefaultUploadFolder().value_or(std::string())));
+}
+
+std::optional<std::string> LastPublishedSubFolder(const ServerBookmark& bookmark,
+                                                  const std::optional<std::string>& uploadAddress) {
+  if (!uploadAddress || bookmark.webFolder.empty() || !uploadAddress->starts_with(bookmark.webFolder))
+    return std::nullopt;
+  std::string rest = uploadAddress->substr(bookmark.webFolder.size());
+  if (!rest.empty() && rest.front() != '/')
+    return std::nullopt; // another folder that merely begins like the web folder
+  while (!rest.empty() && rest.front() == '/')
+    rest.erase(0, 1);
+  std::replace(rest.begin(), rest.end(), '/', '\\');
+  return rest;
 }
 
 bool DrainFtpQueue(JFtpManager& manager) {

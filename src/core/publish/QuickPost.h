@@ -34,6 +34,12 @@ bool ConfirmPlaceholders(const std::vector<std::string>& imageList, Prompter& pr
 // setting proposed again, cleaned as the "Specify web folder" dialog cleans them.
 std::string QuickPostSubFolder(const JSettings& settings, const std::optional<std::string>& typed);
 
+// The sub-folder a page was last published to with `bookmark`, read back from
+// its upload address (the bookmark's web folder followed by the sub-folder);
+// nothing when it was not published there.
+std::optional<std::string> LastPublishedSubFolder(const ServerBookmark& bookmark,
+                                                  const std::optional<std::string>& uploadAddress);
+
 // Delivers the manager's events until its queue has run out and the connection
 // is idle or closed. False when the queue stalls with nothing running (an
 // operation no command completes); the rest of the queue is then dropped.

@@ -1,12 +1,18 @@
 #include "page/PageScheme.h"
 
+#include "base/Paths.h"
+#include "base/Settings.h"
+
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUrlQuery>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+
+#include <filesystem>
 
 namespace brimfold::ui {
 
@@ -21,6 +27,38 @@ void RegisterScheme() {
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 Q_CONSTRUCTOR_FUNCTION(RegisterScheme)
+
+} // namespace
+
+namespace {
+
+// What a shown page may load besides itself: the files of its own folder (its
+// picture folder lies there, working copies' too, under the temp folder) and the
+// install's content (templates, clip art, backgrounds, placeholders). A page
+// comes from anywhere, so naming a file is no reason to show it.
+bool MayServe(const QString& path, const QString& pagePath) {
+  const QString file = QFileInfo(path).canonicalFilePath();
+  if (file.isEmpty())
+    return false;
+  const JSettings settings;
+  const std::filesystem::path folders[] = {
+      QFileInfo(pagePath).absolutePath().toStdString(),
+      settings.GetTempDir(),
+      settings.GetContentDir(),
+      settings.GetTemplateDirectory(),
+      settings.GetClipArt(),
+      settings.GetBackgroundsDirectory(),
+      settings.GetPlaceHolderDirectory(),
+      std::filesystem::path(settings.GetImagePlaceHolder()).parent_path(),
+      std::filesystem::path(settings.GetAdditionalImages()).parent_path(),
+  };
+  for (const std::filesystem::path& folder : folders) {
+    const QString real = QFileInfo(QString::fromStdString(folder.string())).canonicalFilePath();
+    if (!real.isEmpty() && IsWithinFolder(file.toStdString(), real.toStdString()))
+      return true;
+  }
+  return false;
+}
 
 } // namespace
 
@@ -61,6 +99,10 @@ void PageScheme::requestStarted(QWebEngineUrlRequestJob* job) {
     auto* buffer = new QBuffer(job);
     buffer->setData(QByteArray("\xEF\xBB\xBF") + shown->html);
     job->reply(QByteArrayLiteral("text/html"), buffer);
+    return;
+  }
+  if (!MayServe(path, shown->path)) {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
   auto* file = new QFile(path, job);
