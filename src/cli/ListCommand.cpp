@@ -79,7 +79,7 @@ int ListServerFolder(CliContext& context, const ParsedArgs& args) {
         return found ? std::optional<ServerBookmark>(*found) : std::nullopt;
       },
       [&cipher](const std::string& hex) { return cipher.DecipherPassword(hex).text; },
-      std::make_unique<FtpComponent>());
+      std::make_unique<FtpComponent>(ComponentOptions(args)));
   manager.SetView(&view);
 
   manager.Connect(bookmark->name, "");

@@ -66,6 +66,7 @@ int PublishCommand(CliContext& context, const ParsedArgs& args) {
     request.typedSubFolder =
         LastPublishedSubFolder(*table.FindBookmark(*bookmark), UploadAddress(context, request.pagePath));
   request.everything = args.Has("--all");
+  request.ftp = ComponentOptions(args);
   QuickPostOutcome outcome = RunQuickPost(context.settings, table, context.prompter, context.progress, request);
   switch (outcome.status) {
   case QuickPostStatus::Declined: return kFailed;

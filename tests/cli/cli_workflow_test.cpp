@@ -577,6 +577,50 @@ TEST_F(CliWorkflowTest, ServerCopiesChangedBehindOurBackAreSentAgain) {
   EXPECT_NE(gone.err.find("Sent 7 files, 0 unchanged."), std::string::npos) << gone.err;
 }
 
+TEST_F(CliWorkflowTest, SelfSignedFtpsCertificateIsTrustedOnlyByItsFingerprint) {
+  MakePage();
+  const fs::path certificate = env.Root() / "server.pem";
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=shop.example -keyout '" +
+                         certificate.string() + "' -out '" + certificate.string() + ".crt' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  TestEnvironment::WriteFile(certificate, TestEnvironment::ReadFile(certificate) +
+                                              TestEnvironment::ReadFile(certificate.string() + ".crt"));
+  test::FtpTestServer::Options options;
+  options.root = Served();
+  options.certificate = certificate;
+  server = std::make_unique<test::FtpTestServer>(options);
+  ASSERT_EQ(Cli({"bookmarks", "add", "shop", "--server", "ftps://127.0.0.1", "--port", std::to_string(server->Port()),
+                 "--user", "seller", "--password-stdin", "--server-folder", "/www", "--web-folder",
+                 "https://example.com/~seller"},
+                "s3cret-Pass\n")
+                .status,
+            0);
+  for (const char* answers : {"--no", "--yes"}) {
+    CliRun refused = Cli({answers, "publish", Page()});
+    EXPECT_EQ(refused.status, 1) << answers;
+    EXPECT_NE(refused.err.find("Subject: CN=shop.example"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(Served() / "www/shop.htm")) << answers;
+  }
+  CliRun refused = Cli({"publish", Page()});
+  std::smatch found;
+  const std::regex option("--trust-certificate (SHA256:[0-9A-F:]{95})");
+  ASSERT_TRUE(std::regex_search(refused.err, found, option)) << refused.err;
+  const std::string fingerprint = found[1];
+  EXPECT_NE(refused.err.find("SHA-256 fingerprint: " + fingerprint), std::string::npos) << refused.err;
+
+  CliRun wrong = Cli({"publish", Page(), "--trust-certificate", "SHA256:" + std::string(64, '0')});
+  EXPECT_EQ(wrong.status, 1) << wrong.err;
+  CliRun trusted = Cli({"publish", Page(), "--trust-certificate", fingerprint});
+  ASSERT_EQ(trusted.status, 0) << trusted.err;
+  EXPECT_EQ(TestEnvironment::ReadFile(Served() / "www/shop.htm"), TestEnvironment::ReadFile(PagePath()));
+  // Remembered for that server.
+  TestEnvironment::WriteFile(Served() / "www/shop.htm", "changed on the server");
+  CliRun again = Cli({"publish", Page()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("Sent 1 file, 6 unchanged."), std::string::npos) << again.err;
+}
+
 TEST_F(CliWorkflowTest, RepublishGoesWhereThePageWentLast) {
   MakePage();
   StartServer();

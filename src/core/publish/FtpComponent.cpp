@@ -3,12 +3,16 @@
 #include "base/AsciiCase.h"
 
 #include <curl/curl.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <nettle/base64.h>
 #include <nettle/sha2.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +165,49 @@ bool IsUnreachable(CURLcode code, bool connecting) {
          (connecting && code == CURLE_OPERATION_TIMEDOUT);
 }
 
+// --- FTPS certificates (the transfer library speaks TLS through OpenSSL) -------
+
+std::string NameText(const X509_NAME* name) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  X509_NAME_print_ex(bio, name, 0, XN_FLAG_RFC2253);
+  char* data = nullptr;
+  long size = BIO_get_mem_data(bio, &data);
+  std::string text(data, static_cast<std::size_t>(size));
+  BIO_free(bio);
+  return text;
+}
+
+std::string DateText(const ASN1_TIME* time) {
+  std::tm tm{};
+  if (!time || ASN1_TIME_to_tm(time, &tm) != 1)
+    return "?";
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+  return text;
+}
+
+std::string CertificateFingerprint(X509* certificate) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (X509_digest(certificate, EVP_sha256(), digest, &size) != 1)
+    return {};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text = "SHA256:";
+  for (unsigned int i = 0; i < size; ++i) {
+    if (i > 0)
+      text += ':';
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
+  return text;
+}
+
+// Where the worker keeps its state for the verify callback, which gets none of its own.
+int CertificateSlot() {
+  static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return slot;
+}
+
 struct Outcome {
   FtpResult result = FtpResult::Ok;
   std::string description;
@@ -241,6 +288,8 @@ public:
     Completion done{job.command, outcome.result, outcome.description, m_open, std::nullopt};
     if (outcome.result == FtpResult::UnknownHostKey)
       done.offeredKey = m_offeredKey;
+    if (outcome.result == FtpResult::UntrustedCertificate || outcome.result == FtpResult::CertificateChanged)
+      done.offeredCertificate = m_offeredCertificate;
     m_owner.Post(std::move(done));
   }
 
@@ -340,6 +389,49 @@ private:
     return CURLKHSTAT_REJECT;
   }
 
+  // The certificate is checked during the handshake, before the login is sent:
+  // a known authority vouches for it (and for the host name, checked by the
+  // library), or the user trusted exactly this certificate for this server.
+  static CURLcode OnSslContext(CURL*, void* context, void* self) {
+    auto* ssl = static_cast<SSL_CTX*>(context);
+    SSL_CTX_set_ex_data(ssl, CertificateSlot(), self);
+    SSL_CTX_set_verify(ssl, SSL_VERIFY_PEER, &Worker::OnVerify);
+    return CURLE_OK;
+  }
+
+  static int OnVerify(int ok, X509_STORE_CTX* store) {
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* worker = ssl ? static_cast<Worker*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CertificateSlot())) : nullptr;
+    X509* leaf = X509_STORE_CTX_get0_cert(store);
+    if (!worker || !leaf)
+      return ok;
+    const std::string fingerprint = CertificateFingerprint(leaf);
+    const std::string& pinned = worker->m_pinnedCertificate;
+    const std::string& vouched = worker->m_owner.m_options.trustFingerprint;
+    const bool trusted = (!pinned.empty() && SameFingerprint(fingerprint, pinned)) ||
+                         (!vouched.empty() && SameFingerprint(fingerprint, vouched));
+    if (trusted) {
+      worker->m_trustedCertificate = fingerprint;
+      X509_STORE_CTX_set_error(store, X509_V_OK);
+      return 1;
+    }
+    // With a fingerprint to go by, the library checks no host name: only that certificate passes.
+    if (ok && pinned.empty() && vouched.empty())
+      return 1;
+    FtpCertificate offered;
+    offered.server = worker->CertificateServer();
+    offered.subject = NameText(X509_get_subject_name(leaf));
+    offered.issuer = NameText(X509_get_issuer_name(leaf));
+    offered.validFrom = DateText(X509_get0_notBefore(leaf));
+    offered.validUntil = DateText(X509_get0_notAfter(leaf));
+    offered.fingerprint = fingerprint;
+    offered.changed = !pinned.empty();
+    worker->m_offeredCertificate = std::move(offered);
+    return 0;
+  }
+
+  std::string CertificateServer() const { return m_settings.server.host + ":" + std::to_string(m_settings.port); }
+
   static size_t OnWriteString(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
@@ -431,7 +523,11 @@ private:
       curl_easy_setopt(m_curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
       curl_easy_setopt(m_curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
       curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
-      curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+      // A certificate the user trusted is trusted as it is, whatever host name it gives.
+      const bool byFingerprint = !m_pinnedCertificate.empty() || !m_owner.m_options.trustFingerprint.empty();
+      curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, byFingerprint ? 0L : 2L);
+      curl_easy_setopt(m_curl, CURLOPT_SSL_CTX_FUNCTION, &Worker::OnSslContext);
+      curl_easy_setopt(m_curl, CURLOPT_SSL_CTX_DATA, this);
       if (!m_owner.m_options.caFile.empty())
         curl_easy_setopt(m_curl, CURLOPT_CAINFO, m_owner.m_options.caFile.c_str());
     }
@@ -460,6 +556,12 @@ private:
       text += " (server: " + m_lastErrorReply + ")";
     if (code == CURLE_ABORTED_BY_CALLBACK)
       return Outcome::Fail(FtpResult::Aborted, "Stopped");
+    if (connecting && m_offeredCertificate)
+      return Outcome::Fail(m_offeredCertificate->changed ? FtpResult::CertificateChanged
+                                                         : FtpResult::UntrustedCertificate,
+                           "The certificate of " + m_settings.server.host +
+                               (m_offeredCertificate->changed ? " is not the one you trusted before."
+                                                              : " is not trusted."));
     if (connecting && code == CURLE_PEER_FAILED_VERIFICATION && m_keyMatch == CURLKHMATCH_MISSING)
       return Outcome::Fail(FtpResult::UnknownHostKey, "The server " + m_settings.server.host +
                                                    " is not in the known hosts file " + m_knownHosts + ".");
@@ -498,7 +600,14 @@ private:
     m_open = false;
     m_settings = std::move(settings);
     m_offeredKey.reset();
+    m_offeredCertificate.reset();
+    m_trustedCertificate.clear();
     m_keyMatch = CURLKHMATCH_OK;
+    m_pinnedCertificate = m_settings.server.protocol == FtpProtocol::Ftps
+                              ? TrustedCertificates(m_owner.TrustedCertificatesFile())
+                                    .FingerprintFor(CertificateServer())
+                                    .value_or(std::string())
+                              : std::string();
     m_settings.address = ResolveHost(m_settings.server.host);
     if (m_settings.address.empty())
       return Outcome::Fail(FtpResult::HostNotFound, "The server name " + m_settings.server.host + " cannot be found.");
@@ -539,6 +648,14 @@ private:
     }
     m_mlsd = ToLowerAscii(m_replies).find(" mlst") != std::string::npos;
     m_open = true;
+    // Vouched for by its fingerprint: trusted from now on.
+    if (!m_trustedCertificate.empty() && !SameFingerprint(m_trustedCertificate, m_pinnedCertificate)) {
+      FtpCertificate trusted;
+      trusted.server = CertificateServer();
+      trusted.fingerprint = m_trustedCertificate;
+      m_owner.TrustCertificate(trusted);
+      m_pinnedCertificate = m_trustedCertificate;
+    }
     return Outcome::Ok();
   }
 
@@ -840,6 +957,9 @@ private:
   std::chrono::steady_clock::time_point m_lastBytes;
   curl_khmatch m_keyMatch = CURLKHMATCH_OK;
   std::optional<FtpHostKey> m_offeredKey;
+  std::string m_pinnedCertificate;  // the fingerprint the user trusted for this server
+  std::string m_trustedCertificate; // the fingerprint of the certificate taken on trust this connect
+  std::optional<FtpCertificate> m_offeredCertificate;
   char m_errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -882,6 +1002,15 @@ std::string FtpComponent::KnownHostsFile() const {
     return m_options.knownHostsFile;
   const char* home = std::getenv("HOME");
   return std::string(home ? home : "") + "/.ssh/known_hosts";
+}
+
+std::string FtpComponent::TrustedCertificatesFile() const {
+  return m_options.trustedCertificatesFile.empty() ? TrustedCertificates::DefaultFile().string()
+                                                   : m_options.trustedCertificatesFile;
+}
+
+bool FtpComponent::TrustCertificate(const FtpCertificate& certificate) const {
+  return TrustedCertificates(TrustedCertificatesFile()).Trust(certificate);
 }
 
 bool FtpComponent::TrustHostKey(const FtpHostKey& key) const {
@@ -980,6 +1109,8 @@ std::string FtpComponent::DescribeResult(FtpResult result) const {
   case FtpResult::HostNotFound: return "The server name cannot be found.";
   case FtpResult::UnknownHostKey: return "The server's host key is not known.";
   case FtpResult::HostKeyChanged: return "The server's host key has changed.";
+  case FtpResult::UntrustedCertificate: return "The server's certificate is not trusted.";
+  case FtpResult::CertificateChanged: return "The server's certificate has changed.";
   default:
     if (result > FtpResult::LibraryBase && result < LibraryResult(CURL_LAST))
       return curl_easy_strerror(static_cast<CURLcode>(static_cast<std::uint32_t>(result) -
@@ -1046,6 +1177,7 @@ int FtpComponent::ProcessEvents(std::chrono::milliseconds timeout) {
         m_descriptions[done->result] = done->description;
       if (done->result == FtpResult::UnknownHostKey)
         m_offeredKey = done->offeredKey;
+      m_offeredCertificate = done->offeredCertificate;
       if (m_sink)
         m_sink->OnCommandCompleted(done->command, done->result);
     } else if (std::holds_alternative<Disconnected>(event)) {

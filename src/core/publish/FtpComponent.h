@@ -1,5 +1,6 @@
 #pragma once
 
+#include "publish/FtpCertificate.h"
 #include "publish/FtpListing.h"
 
 #include <atomic>
@@ -47,6 +48,8 @@ enum class FtpResult : std::uint32_t {
   HostNotFound = 0x80042107,   // the server name gives no address
   UnknownHostKey = 0x80042108, // an SSH server not in known_hosts
   HostKeyChanged = 0x80042109, // an SSH server whose key differs from known_hosts
+  UntrustedCertificate = 0x8004210A, // an FTPS certificate neither a known authority nor the user vouches for
+  CertificateChanged = 0x8004210B,   // an FTPS certificate other than the one the user trusted there
   LibraryBase = 0x80043000,    // + the transfer library's own code
 };
 constexpr FtpResult LibraryResult(int code) {
@@ -128,6 +131,11 @@ public:
     std::chrono::seconds connectTimeout{15};
     std::chrono::seconds responseTimeout{30}; // a server that stops answering
     std::string knownHostsFile;               // SSH host keys; empty: ~/.ssh/known_hosts
+    // FTPS certificates the user trusted; empty: TrustedCertificates::DefaultFile().
+    std::string trustedCertificatesFile;
+    // A certificate the user vouches for by its fingerprint (before any question):
+    // a server offering it is trusted, and remembered.
+    std::string trustFingerprint;
   };
 
   explicit FtpComponent(Options options);
@@ -146,6 +154,11 @@ public:
 
   // The host key of the last connect that failed with FtpResult::UnknownHostKey.
   const std::optional<FtpHostKey>& OfferedHostKey() const { return m_offeredKey; }
+  // The certificate of the last connect that failed with UntrustedCertificate or CertificateChanged.
+  const std::optional<FtpCertificate>& OfferedCertificate() const { return m_offeredCertificate; }
+  // Trusts a certificate for its server from now on; false when that cannot be stored.
+  bool TrustCertificate(const FtpCertificate& certificate) const;
+  std::string TrustedCertificatesFile() const;
   // Adds a host key to the known hosts file; false when it cannot be written.
   bool TrustHostKey(const FtpHostKey& key) const;
   std::string KnownHostsFile() const;
@@ -205,6 +218,7 @@ public:
     std::string description;
     bool sessionOpen = false;
     std::optional<FtpHostKey> offeredKey;
+    std::optional<FtpCertificate> offeredCertificate;
   };
   struct Disconnected {};
   struct Status {
@@ -236,6 +250,7 @@ private:
   std::uint32_t m_cookie = 0;
   std::map<FtpResult, std::string> m_descriptions;
   std::optional<FtpHostKey> m_offeredKey;
+  std::optional<FtpCertificate> m_offeredCertificate;
 
   // Shared with the worker.
   mutable std::mutex m_mutex;

@@ -588,7 +588,7 @@ void JFtpManager::OnCommandCompleted(FtpCommand command, FtpResult result) {
     StartOperation(*m_queue.front());
     return;
   }
-  if (command == FtpCommand::Connect && HandleHostKey(result))
+  if (command == FtpCommand::Connect && (HandleHostKey(result) || HandleCertificate(result)))
     return;
   std::unique_ptr<FtpOperation> head = std::move(m_queue.front());
   const std::string description = m_ftp ? m_ftp->DescribeResult(result) : std::string();
@@ -834,6 +834,48 @@ bool JFtpManager::HandleHostKey(FtpResult result) {
               "); nothing was sent.\nTo trust it, confirm the fingerprint with the server's owner, then add it to " +
               m_ftp->KnownHostsFile() + ":\n  ssh-keyscan -p " + port + " -t " + shortType + " " + host + " >> " +
               m_ftp->KnownHostsFile() + "\nor connect once with: ssh -p " + port + " " + host);
+  FinishPost();
+  return true;
+}
+
+bool JFtpManager::HandleCertificate(FtpResult result) {
+  if ((result != FtpResult::UntrustedCertificate && result != FtpResult::CertificateChanged) || !m_ftp ||
+      !m_ftp->OfferedCertificate())
+    return false;
+  const FtpCertificate certificate = *m_ftp->OfferedCertificate();
+  const std::string bookmarkName = m_queue.front()->As<ftp::Connect>()->bookmark;
+  auto bookmark = m_bookmarks(bookmarkName);
+  const std::string host = bookmark ? ParseServerName(bookmark->server).host : certificate.server;
+  const std::string offered =
+      certificate.changed
+          ? "The certificate of the FTPS server " + host +
+                " is not the one you trusted before. The server may have a new certificate, or someone may be "
+                "pretending to be the server. It offers:\n"
+          : "The FTPS server " + host + " offers a certificate that no known authority vouches for:\n";
+  if (m_askToTrustHosts) {
+    if (m_prompter.Ask(offered + DescribeCertificate(certificate) +
+                           "\nTrust it only when the server's owner confirms this fingerprint.\nTrust this "
+                           "certificate and connect?",
+                       AskButtons::YesNo) != Answer::Yes)
+      return false;
+    if (!m_ftp->TrustCertificate(certificate)) {
+      m_prompter.Message("Warning: Unable to write to the trusted certificates file : " +
+                             m_ftp->TrustedCertificatesFile(),
+                         MessageIcon::Warning);
+      return false;
+    }
+    m_queue.front()->startCount = 1;
+    StartConnect(bookmarkName);
+    return true;
+  }
+  // Never trusted without the user, whatever the answers given for questions: the message says how.
+  ClearQueue();
+  Unadvise();
+  m_progress.End();
+  ReportError("Error: " + offered + DescribeCertificate(certificate) +
+              "\nNothing was sent. To trust it, confirm the fingerprint with the server's owner, then run the "
+              "command again with:\n  --trust-certificate " +
+              certificate.fingerprint);
   FinishPost();
   return true;
 }

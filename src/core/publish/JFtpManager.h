@@ -46,9 +46,9 @@ public:
   JFtpManager(const JFtpManager&) = delete;
   JFtpManager& operator=(const JFtpManager&) = delete;
 
-  // Whether an SSH server that is not yet known may be trusted after asking the
-  // user (the desktop application); otherwise it is refused with a message that
-  // says how to trust it.
+  // Whether an SSH server or an FTPS certificate that is not yet known may be
+  // trusted after asking the user (the desktop application); otherwise it is
+  // refused with a message that says how to trust it.
   void SetAskToTrustHosts(bool ask) { m_askToTrustHosts = ask; }
   void SetView(FtpBrowserView* view) { m_pView = view; }
   // How the browser view's transfers ask before they overwrite; without it the
@@ -136,7 +136,10 @@ private:
   // Both listings a post compares have arrived: queues what it sends and deletes.
   void DecidePost();
   void RecordUploadFor(const std::string& bookmarkName, const std::string& pagePath, const std::string& serverPath);
+  // An unknown SSH host key or FTPS certificate: asks whether to trust it (then
+  // connects again), or refuses saying how to trust it. False when not one of those.
   bool HandleHostKey(FtpResult result);
+  bool HandleCertificate(FtpResult result);
   template <typename T>
   FtpOperation& Append(T kind);
   void StartIfIdle();

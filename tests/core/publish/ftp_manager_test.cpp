@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <regex>
 
 #include <arpa/inet.h>
 #include <iostream>
@@ -741,13 +742,97 @@ TEST_F(FtpsTest, SendsOverTlsWithAVerifiedCertificate) {
   EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "over tls");
 }
 
-TEST_F(FtpsTest, RefusesAnUntrustedCertificate) {
+// The certificate's SHA-256 fingerprint as openssl prints it ("AB:CD:...").
+std::string OpensslFingerprint(const fs::path& certificate) {
+  std::string out;
+  FILE* pipe = popen(("openssl x509 -noout -fingerprint -sha256 -in '" + certificate.string() + "'").c_str(), "r");
+  char buffer[256];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
+    out.append(buffer, n);
+  pclose(pipe);
+  out = out.substr(out.find('=') + 1);
+  return out.substr(0, out.find('\n'));
+}
+
+TEST_F(FtpsTest, UnknownCertificateIsRefusedWithItsFingerprintAndHowToTrustIt) {
   MakeManager();
+  prompter.script = {Answer::Yes, Answer::Yes};
   manager->Connect("secure", "");
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_EQ(State(), FtpState::NotConnected);
   ASSERT_EQ(Shown().size(), 1u);
-  EXPECT_NE(Shown()[0].find("certificate"), std::string::npos) << Shown()[0];
+  const std::string text = Shown()[0];
+  EXPECT_FALSE(prompter.shown[0].question) << "never trusted without asking: " << text;
+  const std::string fingerprint = "SHA256:" + OpensslFingerprint(certificate.string() + ".crt");
+  EXPECT_NE(text.find("SHA-256 fingerprint: " + fingerprint), std::string::npos) << text << "\n" << fingerprint;
+  EXPECT_NE(text.find("Subject: CN=localhost"), std::string::npos) << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex("Valid from \\d{4}-\\d\\d-\\d\\d to \\d{4}-\\d\\d-\\d\\d")))
+      << text;
+  EXPECT_NE(text.find("--trust-certificate " + fingerprint), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(TrustedCertificates::DefaultFile()));
+}
+
+TEST_F(FtpsTest, CertificateTrustedWhenAskedIsRememberedAndAChangeIsTold) {
+  const std::string fingerprint = "SHA256:" + OpensslFingerprint(certificate.string() + ".crt");
+  for (Answer answer : {Answer::No, Answer::Yes}) {
+    MakeManager();
+    manager->SetAskToTrustHosts(true);
+    prompter.shown.clear();
+    prompter.script = {answer};
+    manager->Connect("secure", "");
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_GE(Shown().size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].question);
+    EXPECT_NE(Shown()[0].find(fingerprint), std::string::npos) << Shown()[0];
+    EXPECT_EQ(State(), answer == Answer::Yes ? FtpState::Idle : FtpState::NotConnected);
+  }
+  // Remembered: no question the next time, and files go over the trusted session.
+  MakeManager();
+  manager->SetAskToTrustHosts(true);
+  prompter.shown.clear();
+  ASSERT_TRUE(ConnectAndWait("secure"));
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  TestEnvironment::WriteFile(env.Root() / "note.txt", "over trusted tls");
+  manager->QueueUpload({(env.Root() / "note.txt").string()}, "\\www", "\\www");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "over trusted tls");
+
+  // Another certificate there now: told, and refused until it is trusted in turn.
+  FtpCertificate other;
+  other.server = "localhost:" + std::to_string(server->Port());
+  other.fingerprint = "SHA256:" + std::string(95, 'A');
+  ASSERT_TRUE(TrustedCertificates(TrustedCertificates::DefaultFile()).Trust(other));
+  for (bool ask : {false, true}) {
+    MakeManager();
+    manager->SetAskToTrustHosts(ask);
+    prompter.shown.clear();
+    prompter.script = {Answer::No};
+    manager->Connect("secure", "");
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(State(), FtpState::NotConnected);
+    ASSERT_GE(Shown().size(), 1u);
+    EXPECT_EQ(prompter.shown[0].question, ask);
+    EXPECT_NE(Shown()[0].find("is not the one you trusted before"), std::string::npos) << Shown()[0];
+    EXPECT_NE(Shown()[0].find(fingerprint), std::string::npos) << Shown()[0];
+  }
+}
+
+TEST_F(FtpsTest, FingerprintVouchedForBeforehandIsTrustedAndRemembered) {
+  FtpComponent::Options options;
+  options.trustFingerprint = OpensslFingerprint(certificate.string() + ".crt"); // as openssl prints it
+  MakeManager(options);
+  ASSERT_TRUE(ConnectAndWait("secure"));
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  MakeManager();
+  ASSERT_TRUE(ConnectAndWait("secure"));
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  // A fingerprint of another certificate vouches for nothing.
+  fs::remove(TrustedCertificates::DefaultFile());
+  options.trustFingerprint = "SHA256:" + std::string(95, 'B');
+  MakeManager(options);
+  manager->Connect("secure", "");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(State(), FtpState::NotConnected);
 }
 
 class SftpTest : public FtpManagerTest {
