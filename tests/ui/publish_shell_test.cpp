@@ -14,6 +14,7 @@
 #include "publish/JBMWizard.h"
 #include "publish/JAuctionWindow.h"
 #include "publish/JFtpTree.h"
+#include "publish/JFtpPrompt.h"
 #include "publish/JFtpView.h"
 #include "publish/JLocationDlg.h"
 #include "publish/HttpsWarning.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -37,6 +39,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace brimfold {
 
@@ -78,6 +81,28 @@ bool Shown(const test::RecordingPrompter& prompter, const std::string& text) {
                      [&](const test::RecordingPrompter::Shown& shown) { return shown.text == text; });
 }
 
+// A self-signed certificate for "shop.example", made with openssl; its fingerprint as openssl prints it.
+struct SelfSigned {
+  fs::path pem;
+  std::string fingerprint;
+
+  explicit SelfSigned(const fs::path& folder) : pem(folder / "server.pem") {
+    fs::create_directories(folder);
+    const std::string crt = pem.string() + ".crt";
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=shop.example -keyout '" +
+                             pem.string() + "' -out '" + crt + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+      return;
+    test::TestEnvironment::WriteFile(pem, test::TestEnvironment::ReadFile(pem) + test::TestEnvironment::ReadFile(crt));
+    FILE* pipe = popen(("openssl x509 -noout -fingerprint -sha256 -in '" + crt + "'").c_str(), "r");
+    char buffer[256] = {};
+    const std::size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
+    pclose(pipe);
+    const std::string out(buffer, n);
+    fingerprint = out.substr(out.find('=') + 1, out.find('\n') - out.find('=') - 1);
+  }
+};
+
 // The application on the page above, with a bookmark "shop" for a pyftpdlib
 // server's root whose web folder is http://www.example.org.
 struct Shell {
@@ -88,16 +113,21 @@ struct Shell {
   std::unique_ptr<test::FtpTestServer> server;
   std::unique_ptr<ui::CShowloomApp> app;
 
-  Shell() {
+  std::optional<SelfSigned> certificate;
+
+  // With `ftps` the server speaks explicit FTPS with a self-signed certificate.
+  explicit Shell(bool ftps = false) {
     env.UseBuiltInstall();
     fs::create_directories(Served() / "pics");
     test::FtpTestServer::Options options;
     options.root = Served();
+    if (ftps)
+      options.certificate = certificate.emplace(env.Root() / "certificate").pem;
     server = std::make_unique<test::FtpTestServer>(options);
     JSettings settings;
     ServerBookmark shop;
     shop.name = "shop";
-    shop.server = "127.0.0.1";
+    shop.server = ftps ? "ftps://127.0.0.1" : "127.0.0.1";
     shop.port = server->Port();
     shop.login = server->Settings().user;
     shop.password = *JStringCipher::FromSettings(settings).EncipherPassword(server->Settings().password).text;
@@ -108,8 +138,11 @@ struct Shell {
     table.SaveUserBookmarks(settings, prompter);
   }
 
-  bool Start() {
-    app = std::make_unique<ui::CShowloomApp>(ui::AppOptions{pagePath.string(), &prompter, nullptr, false});
+  // Without `scripted` the application shows its own message boxes and prompts.
+  bool Start(bool scripted = true) {
+    app.reset();
+    app = std::make_unique<ui::CShowloomApp>(
+        ui::AppOptions{pagePath.string(), scripted ? &prompter : nullptr, nullptr, false});
     return app->InitInstance() && QTest::qWaitFor([&] { return !app->PageView()->IsLoading(); }, 30000);
   }
   fs::path Served() const { return env.Root() / "served"; }
@@ -149,6 +182,38 @@ private slots:
     QVERIFY(!pane.IsChecked(TaskButton::ChangeText));
     QCOMPARE(shell.app->Frame()->FtpView(), static_cast<QWidget*>(view));
     QVERIFY(shell.Publishing().UploadBar()->DisconnectButton()->isEnabled());
+  }
+
+  // The certificate question of a self-signed FTPS server, in the application's own
+  // prompt; the answer is remembered, so the next run connects without asking.
+  void anUnknownCertificateIsAskedAboutOnceAndRemembered() {
+    Shell shell(true);
+    const std::string fingerprint = shell.certificate->fingerprint;
+    QVERIFY(!fingerprint.empty());
+    QString asked;
+    for (int run = 0; run < 2; ++run) {
+      QVERIFY(shell.Start(false));
+      shell.Click(TaskButton::UploadToWeb);
+      ui::JFtpView* view = shell.Publishing().FtpView();
+      if (run == 0)
+        WhenShown<ui::JFtpPrompt>([&asked](ui::JFtpPrompt& prompt) {
+          asked = prompt.findChild<QLabel*>(QStringLiteral("message"))->text();
+          Shoot(prompt, "certificate-question");
+          QCOMPARE(prompt.FirstButton()->text(), QStringLiteral("Yes"));
+          prompt.FirstButton()->click();
+        });
+      shell.Publishing().UploadBar()->ConnectButton()->click();
+      ui::JFtpTree& tree = *view->RemoteTree();
+      QTRY_VERIFY_WITH_TIMEOUT(tree.RootItem() && tree.RootItem()->childCount() == 1, 20000);
+      QCOMPARE(tree.RootItem()->child(0)->text(0), QStringLiteral("pics"));
+      if (run == 0) {
+        QVERIFY2(asked.contains(QStringLiteral("SHA-256 fingerprint: SHA256:") + QString::fromStdString(fingerprint)),
+                 qPrintable(asked));
+        QVERIFY2(asked.contains(QStringLiteral("Subject: CN=shop.example")), qPrintable(asked));
+        asked.clear();
+      }
+      QVERIFY2(asked.isEmpty(), qPrintable(asked));
+    }
   }
 
   void enteringUploadWithoutBookmarksStartsTheWizard() {
