@@ -282,6 +282,12 @@ public:
       outcome = Outcome::Fail(FtpResult::NotConnected, "Not connected to a server.");
     } else {
       outcome = RunCommand(job);
+      // A server that ended an idle session ("421 Timeout.") or dropped it: the
+      // check after the failure has opened it again, so the command runs once more.
+      if (m_open && SessionEnded(outcome) && m_owner.m_abortJob.load() != job.id && !m_owner.m_stopping) {
+        m_owner.Post(LogLine{"The server had closed the session; it was opened again.", LogDirection::Reply});
+        outcome = RunCommand(job);
+      }
     }
     if (wasOpen && !m_open)
       m_owner.Post(Disconnected{});
@@ -576,6 +582,18 @@ private:
     return failure;
   }
 
+  // Whether a failure came from a session the server had ended, not from the command.
+  bool SessionEnded(const Outcome& outcome) const {
+    if (outcome.result == FtpResult::Ok || outcome.result == FtpResult::Aborted)
+      return false;
+    if (outcome.reply.starts_with("421"))
+      return true;
+    for (CURLcode code : {CURLE_SEND_ERROR, CURLE_RECV_ERROR, CURLE_GOT_NOTHING, CURLE_FTP_WEIRD_SERVER_REPLY})
+      if (outcome.result == LibraryResult(code))
+        return true;
+    return false;
+  }
+
   // After a failure that was no plain refusal: is the server still there?
   Outcome Checked(CURLcode code) {
     Outcome failure = Failure(code);
@@ -832,6 +850,10 @@ private:
         return List(path, ignored);
       }
       return Quote({"CWD " + path});
+    case FtpCommand::KeepAlive:
+      if (m_settings.server.protocol == FtpProtocol::Sftp)
+        return Quote({"pwd"}, true);
+      return Quote({"NOOP"}, true);
     case FtpCommand::CreateFolder: return Quote({Command("MKD", "mkdir", path)});
     case FtpCommand::DeleteFile: return Quote({Command("DELE", "rm", path)});
     case FtpCommand::RemoveFolder: return Quote({Command("RMD", "rmdir", path)});
@@ -1055,6 +1077,7 @@ void FtpComponent::Connect() {
     m_session = Session::Opening;
   Submit(FtpCommand::Connect);
 }
+void FtpComponent::KeepAlive() { Submit(FtpCommand::KeepAlive); }
 void FtpComponent::ChangeCurrentFolder(const std::string& folder) { Submit(FtpCommand::ChangeFolder, folder); }
 void FtpComponent::CreateFolder(const std::string& folder) { Submit(FtpCommand::CreateFolder, folder); }
 void FtpComponent::DeleteFile(const std::string& file) { Submit(FtpCommand::DeleteFile, file); }

@@ -32,6 +32,7 @@ enum class FtpCommand : std::int32_t {
   SendFile = 17,
   SendFiles = 20,
   Rename = 21,
+  KeepAlive = 22, // the component's own: no queued operation runs it
 };
 
 // Command results: Ok is success, anything else a failure that DescribeResult
@@ -183,6 +184,10 @@ public:
   void SendFile(const std::string& localFile, const std::string& remoteFile);
   // Sends a local folder's files (sub-folders included) under `remoteFolder`.
   void SendMultipleFiles(const std::string& localFolder, const std::string& remoteFolder);
+
+  // Tells an idle server the session is still wanted (FTP "NOOP"), so that it is
+  // not ended for idleness.
+  void KeepAlive();
 
   // Aborts the running command, which then completes with a failure.
   void Abort();

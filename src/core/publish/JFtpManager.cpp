@@ -568,7 +568,14 @@ bool JFtpManager::IsPostedPage(const std::string& path, bool folder) const {
   return EqualsIgnoringCase(path, folder ? m_pView->PageFolder() : m_pView->PagePath());
 }
 
+void JFtpManager::KeepAlive() {
+  if (m_ftp && State() == FtpState::Idle && m_queue.empty())
+    m_ftp->KeepAlive();
+}
+
 void JFtpManager::OnCommandCompleted(FtpCommand command, FtpResult result) {
+  if (command == FtpCommand::KeepAlive)
+    return; // its failure ends the session, which the disconnection tells
   if (m_queue.empty()) {
     m_progress.End();
     FinishPost();

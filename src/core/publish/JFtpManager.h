@@ -62,6 +62,10 @@ public:
   // True while operations wait or run.
   bool Busy() const { return !m_queue.empty(); }
 
+  // While the browser view is open: keeps an idle connection from being ended by
+  // the server's idle timeout. Nothing when the connection is closed or busy.
+  void KeepAlive();
+
   void Connect(const std::string& bookmarkName, const std::string& subFolder);
   void QueueConnectFolders(const std::string& bookmarkName, const std::string& subFolder);
   void Disconnect();

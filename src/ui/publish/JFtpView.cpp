@@ -19,6 +19,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 namespace brimfold::ui {
 
 namespace {
@@ -164,6 +166,10 @@ JFtpView::JFtpView(JFtpManager& manager, Prompter& prompter, QWidget* parent)
           [this](const std::string& path) { m_manager.QueuePreviewList(path); });
   connect(m_remoteTree, &JFtpTree::Pressed, m_remoteList, &QTreeWidget::clearSelection);
 
+  m_keepAlive = new QTimer(this);
+  m_keepAlive->setInterval(std::chrono::seconds(60));
+  connect(m_keepAlive, &QTimer::timeout, this, [this] { m_manager.KeepAlive(); });
+
   EnableRemoteControls(false);
   m_manager.SetView(this);
 }
@@ -198,8 +204,14 @@ void JFtpView::SelectLocalFolder(const std::string& folder) {
     m_revealIn << m_localModel->filePath(up);
 }
 
+void JFtpView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  m_keepAlive->stop();
+}
+
 void JFtpView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  m_keepAlive->start();
   // A hidden tree cannot be scrolled: the page folder is shown once laid out.
   QTimer::singleShot(0, this, [this] {
     m_localTree->scrollTo(m_localTree->currentIndex(), QAbstractItemView::PositionAtCenter);

@@ -14,6 +14,7 @@ class QFileSystemModel;
 class QLabel;
 class QPushButton;
 class QSplitter;
+class QTimer;
 class QTreeView;
 
 namespace brimfold {
@@ -99,6 +100,7 @@ signals:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
 private:
   std::string LocalTreeFolder() const;
@@ -130,6 +132,8 @@ private:
   QPushButton* m_rename;
   QPushButton* m_refresh;
   QSplitter* m_panes;
+  // While the view is shown, an idle session is kept from the server's idle timeout.
+  QTimer* m_keepAlive;
 };
 
 } // namespace brimfold::ui

@@ -651,6 +651,40 @@ TEST_F(FtpManagerTest, QueueEdgeCases) {
   EXPECT_EQ(Shown().back(), "Error: Not currently connected to server.");
 }
 
+TEST_F(FtpManagerTest, SessionEndedByTheServerIsOpenedAgainOnce) {
+  const fs::path drop = env.Root() / "drop-sessions";
+  server = std::make_unique<FtpTestServer>(FtpTestServer::Options{Root(), "seller", "s3cret-Pass", 0, {}, false, {}, drop});
+  AddBookmark("shop", "127.0.0.1", server->Port(), "/www");
+  MakeManager();
+  ASSERT_TRUE(ConnectAndWait());
+  auto endSessions = [&] {
+    TestEnvironment::WriteFile(drop, "");
+    return PumpUntil([&] { return !fs::exists(drop); });
+  };
+  // A refresh after the server's idle timeout, and an upload after another.
+  ASSERT_TRUE(endSessions());
+  view.calls.clear();
+  manager->QueueChangeFolder("\\www", ftp::FolderSource::List);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"select \\www", "listed \\www"}));
+  EXPECT_TRUE(view.Logged("< 421 Control connection timed out."));
+  ASSERT_TRUE(endSessions());
+  TestEnvironment::WriteFile(env.Root() / "note.txt", "after the timeout");
+  manager->QueueUpload({(env.Root() / "note.txt").string()}, "\\www", "\\www");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "after the timeout");
+  EXPECT_EQ(State(), FtpState::Idle);
+  EXPECT_EQ(manager->CurrentBookmark(), "shop");
+
+  // A keep-alive is said to an idle session, and is no operation of the queue.
+  manager->KeepAlive();
+  EXPECT_TRUE(manager->Queue().empty());
+  ASSERT_TRUE(PumpUntil([&] { return view.Logged("> NOOP") && State() == FtpState::Idle; }));
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+}
+
 class SlowTransferTest : public FtpManagerTest {
 protected:
   void StartUpload() {
