@@ -81,6 +81,7 @@ int ListServerFolder(CliContext& context, const ParsedArgs& args) {
       [&cipher](const std::string& hex) { return cipher.DecipherPassword(hex).text; },
       std::make_unique<FtpComponent>(ComponentOptions(args)));
   manager.SetView(&view);
+  manager.SetSecretQuestion([&context](const std::string& prompt) { return context.prompter.AskSecret(prompt); });
 
   manager.Connect(bookmark->name, "");
   bool listed = DrainFtpQueue(manager);

@@ -67,6 +67,7 @@ int PublishCommand(CliContext& context, const ParsedArgs& args) {
         LastPublishedSubFolder(*table.FindBookmark(*bookmark), UploadAddress(context, request.pagePath));
   request.everything = args.Has("--all");
   request.ftp = ComponentOptions(args);
+  request.askSecret = [&context](const std::string& prompt) { return context.prompter.AskSecret(prompt); };
   QuickPostOutcome outcome = RunQuickPost(context.settings, table, context.prompter, context.progress, request);
   switch (outcome.status) {
   case QuickPostStatus::Declined: return kFailed;

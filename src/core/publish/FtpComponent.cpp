@@ -1,12 +1,13 @@
 #include "publish/FtpComponent.h"
 
 #include "base/AsciiCase.h"
+#include "publish/Base64.h"
+#include "publish/SshKey.h"
 
 #include <curl/curl.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-#include <nettle/base64.h>
 #include <nettle/sha2.h>
 
 #include <cerrno>
@@ -75,29 +76,6 @@ std::string PercentEncodeSegment(const std::string& segment) {
       out += hex[byte & 15];
     }
   }
-  return out;
-}
-
-std::string Base64(const std::string& bytes) {
-  std::string out(BASE64_ENCODE_LENGTH(bytes.size()) + BASE64_ENCODE_FINAL_LENGTH, '\0');
-  base64_encode_ctx ctx;
-  base64_encode_init(&ctx);
-  std::size_t n = base64_encode_update(&ctx, reinterpret_cast<char*>(out.data()), bytes.size(),
-                                       reinterpret_cast<const std::uint8_t*>(bytes.data()));
-  n += base64_encode_final(&ctx, reinterpret_cast<char*>(out.data()) + n);
-  out.resize(n);
-  return out;
-}
-
-std::optional<std::string> FromBase64(const std::string& text) {
-  std::string out(BASE64_DECODE_LENGTH(text.size()), '\0');
-  base64_decode_ctx ctx;
-  base64_decode_init(&ctx);
-  std::size_t n = out.size();
-  if (!base64_decode_update(&ctx, &n, reinterpret_cast<std::uint8_t*>(out.data()), text.size(), text.data()) ||
-      !base64_decode_final(&ctx))
-    return std::nullopt;
-  out.resize(n);
   return out;
 }
 
@@ -313,8 +291,7 @@ private:
       curl_easy_cleanup(m_curl); // says QUIT on the kept connection
       m_curl = nullptr;
     }
-    if (!m_settings.password.empty())
-      std::fill(m_settings.password.begin(), m_settings.password.end(), '\0');
+    m_settings.ForgetSecrets();
     m_settings = {};
   }
 
@@ -543,6 +520,8 @@ private:
       } else if (!m_settings.keyFile.empty()) {
         curl_easy_setopt(m_curl, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PUBLICKEY));
         curl_easy_setopt(m_curl, CURLOPT_SSH_PRIVATE_KEYFILE, m_settings.keyFile.c_str());
+        if (!m_settings.passphrase.empty())
+          curl_easy_setopt(m_curl, CURLOPT_KEYPASSWD, m_settings.passphrase.c_str());
         std::error_code ec;
         if (fs::exists(m_settings.keyFile + ".pub", ec))
           curl_easy_setopt(m_curl, CURLOPT_SSH_PUBLIC_KEYFILE, (m_settings.keyFile + ".pub").c_str());
@@ -639,6 +618,10 @@ private:
         sftp = sftp || std::strcmp(*p, "sftp") == 0;
       if (!sftp)
         return Outcome::Fail(FtpResult::Unsupported, "SFTP is not available in this build's transfer library.");
+      if (!m_settings.agent && !m_settings.keyFile.empty() && m_settings.passphrase.empty() &&
+          KeyNeedsPassphrase(m_settings.keyFile))
+        return Outcome::Fail(FtpResult::KeyNeedsPassphrase,
+                             "The key file " + m_settings.keyFile + " is protected by a passphrase.");
     }
     m_resolve.reset();
     if (!m_settings.address.empty()) {
@@ -1005,7 +988,7 @@ FtpComponent::~FtpComponent() {
   m_jobReady.notify_all();
   m_thread.join();
   m_worker.reset();
-  std::fill(m_settings.password.begin(), m_settings.password.end(), '\0');
+  m_settings.ForgetSecrets();
   if (m_eventFd >= 0)
     ::close(m_eventFd);
 }
@@ -1014,9 +997,16 @@ void FtpComponent::SetServer(const std::string& server, std::uint16_t port) {
   m_settings.server = ParseServerName(server);
   m_settings.port = port;
 }
-void FtpComponent::SetKey(const std::string& keyFile, bool agent) {
+void FtpComponent::SetKey(const std::string& keyFile, bool agent, const std::string& passphrase) {
   m_settings.keyFile = keyFile;
   m_settings.agent = agent;
+  std::fill(m_settings.passphrase.begin(), m_settings.passphrase.end(), '\0');
+  m_settings.passphrase = passphrase;
+}
+
+void FtpComponent::Settings::ForgetSecrets() {
+  std::fill(password.begin(), password.end(), '\0');
+  std::fill(passphrase.begin(), passphrase.end(), '\0');
 }
 
 std::string FtpComponent::KnownHostsFile() const {
@@ -1133,6 +1123,7 @@ std::string FtpComponent::DescribeResult(FtpResult result) const {
   case FtpResult::UnknownHostKey: return "The server's host key is not known.";
   case FtpResult::HostKeyChanged: return "The server's host key has changed.";
   case FtpResult::UntrustedCertificate: return "The server's certificate is not trusted.";
+  case FtpResult::KeyNeedsPassphrase: return "The key file is protected by a passphrase.";
   case FtpResult::CertificateChanged: return "The server's certificate has changed.";
   default:
     if (result > FtpResult::LibraryBase && result < LibraryResult(CURL_LAST))
@@ -1170,7 +1161,7 @@ void FtpComponent::RunWorker() {
       m_runningJob = job.id;
     }
     m_worker->Run(job, &settings);
-    std::fill(settings.password.begin(), settings.password.end(), '\0');
+    settings.ForgetSecrets();
     m_runningJob = 0;
   }
 }

@@ -48,6 +48,7 @@ enum class FtpResult : std::uint32_t {
   Aborted = 0x80042106,        // stopped on request: not an error
   HostNotFound = 0x80042107,   // the server name gives no address
   UnknownHostKey = 0x80042108, // an SSH server not in known_hosts
+  KeyNeedsPassphrase = 0x8004210C, // a private key file protected by a passphrase, none given
   HostKeyChanged = 0x80042109, // an SSH server whose key differs from known_hosts
   UntrustedCertificate = 0x8004210A, // an FTPS certificate neither a known authority nor the user vouches for
   CertificateChanged = 0x8004210B,   // an FTPS certificate other than the one the user trusted there
@@ -150,8 +151,9 @@ public:
   void SetServer(const std::string& server, std::uint16_t port);
   void SetUserName(const std::string& user);
   void SetPassword(const std::string& password);
-  // SFTP: log in with this private key file, or with the ssh-agent when `agent`.
-  void SetKey(const std::string& keyFile, bool agent);
+  // SFTP: log in with this private key file (unlocked with `passphrase` when it
+  // is protected by one), or with the ssh-agent when `agent`.
+  void SetKey(const std::string& keyFile, bool agent, const std::string& passphrase = {});
 
   // The host key of the last connect that failed with FtpResult::UnknownHostKey.
   const std::optional<FtpHostKey>& OfferedHostKey() const { return m_offeredKey; }
@@ -216,6 +218,9 @@ public:
     std::string password;
     std::string keyFile;
     bool agent = false;
+    std::string passphrase;
+    // Overwrites the password and the passphrase before they go.
+    void ForgetSecrets();
   };
   struct Completion {
     FtpCommand command = FtpCommand::Connect;

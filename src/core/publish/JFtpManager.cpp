@@ -226,7 +226,7 @@ void JFtpManager::Connect(const std::string& bookmarkName, const std::string& su
   StartConnect(bookmarkName);
 }
 
-void JFtpManager::StartConnect(const std::string& bookmarkName) {
+void JFtpManager::StartConnect(const std::string& bookmarkName, const std::string& passphrase) {
   auto bookmark = m_bookmarks(bookmarkName);
   if (!bookmark)
     return;
@@ -251,7 +251,8 @@ void JFtpManager::StartConnect(const std::string& bookmarkName) {
   }
   m_ftp->SetServer(bookmark->server, static_cast<std::uint16_t>(bookmark->port));
   m_ftp->SetUserName(bookmark->login);
-  m_ftp->SetKey(bookmark->keyFile == kAgentKey ? std::string() : bookmark->keyFile, bookmark->keyFile == kAgentKey);
+  m_ftp->SetKey(bookmark->keyFile == kAgentKey ? std::string() : bookmark->keyFile, bookmark->keyFile == kAgentKey,
+                passphrase);
   std::string clear = TrimRight(std::move(*password), " \t\r\n\f\v");
   m_ftp->SetPassword(clear);
   std::fill(clear.begin(), clear.end(), '\0');
@@ -595,7 +596,7 @@ void JFtpManager::OnCommandCompleted(FtpCommand command, FtpResult result) {
     StartOperation(*m_queue.front());
     return;
   }
-  if (command == FtpCommand::Connect && (HandleHostKey(result) || HandleCertificate(result)))
+  if (command == FtpCommand::Connect && (HandleHostKey(result) || HandleCertificate(result) || HandlePassphrase(result)))
     return;
   std::unique_ptr<FtpOperation> head = std::move(m_queue.front());
   const std::string description = m_ftp ? m_ftp->DescribeResult(result) : std::string();
@@ -883,6 +884,31 @@ bool JFtpManager::HandleCertificate(FtpResult result) {
               "\nNothing was sent. To trust it, confirm the fingerprint with the server's owner, then run the "
               "command again with:\n  --trust-certificate " +
               certificate.fingerprint);
+  FinishPost();
+  return true;
+}
+
+bool JFtpManager::HandlePassphrase(FtpResult result) {
+  if (result != FtpResult::KeyNeedsPassphrase)
+    return false;
+  const std::string bookmarkName = m_queue.front()->As<ftp::Connect>()->bookmark;
+  auto bookmark = m_bookmarks(bookmarkName);
+  const std::string keyFile = bookmark ? bookmark->keyFile : std::string();
+  std::optional<std::string> passphrase =
+      m_askSecret ? m_askSecret("The key file " + keyFile + " is protected by a passphrase.\nPassphrase: ")
+                  : std::nullopt;
+  if (passphrase && !passphrase->empty()) {
+    m_queue.front()->startCount = 1;
+    StartConnect(bookmarkName, *passphrase);
+    std::fill(passphrase->begin(), passphrase->end(), '\0');
+    return true;
+  }
+  ClearQueue();
+  Unadvise();
+  m_progress.End();
+  ReportError("Error: The key file " + keyFile +
+              " is protected by a passphrase, and none was given; nothing was sent.\nType it when asked (on a "
+              "terminal), or add the key to the SSH agent (ssh-add) and log in with the agent.");
   FinishPost();
   return true;
 }

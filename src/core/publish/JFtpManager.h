@@ -54,6 +54,10 @@ public:
   // How the browser view's transfers ask before they overwrite; without it the
   // prompter is asked Yes (overwrite) or No (skip).
   void SetOverwriteQuestion(OverwriteQuestion ask) { m_askOverwrite = std::move(ask); }
+  // Asks for a secret that is not stored (a key file's passphrase); nothing when
+  // the user gives none. Without it such a key cannot log in.
+  using SecretQuestion = std::function<std::optional<std::string>(const std::string& prompt)>;
+  void SetSecretQuestion(SecretQuestion ask) { m_askSecret = std::move(ask); }
   // Told whenever the queue starts or stops having work (the Stop button).
   void SetBusyHandler(std::function<void(bool busy)> handler) { m_onBusy = std::move(handler); }
   FtpComponent* Component() { return m_ftp.get(); }
@@ -144,6 +148,8 @@ private:
   // connects again), or refuses saying how to trust it. False when not one of those.
   bool HandleHostKey(FtpResult result);
   bool HandleCertificate(FtpResult result);
+  // A key file protected by a passphrase: asks for it and connects again.
+  bool HandlePassphrase(FtpResult result);
   template <typename T>
   FtpOperation& Append(T kind);
   void StartIfIdle();
@@ -153,7 +159,7 @@ private:
   void DropChecked();
   void StartOperation(FtpOperation& op);
   void StartNextOrFinish();
-  void StartConnect(const std::string& bookmarkName);
+  void StartConnect(const std::string& bookmarkName, const std::string& passphrase = {});
   void DropDependents(const FtpOperation& head);
   void OnSucceeded(FtpOperation& head);
   void Unadvise();
@@ -178,6 +184,7 @@ private:
   std::size_t m_failures = 0;
   bool m_askToTrustHosts = false;
   OverwriteQuestion m_askOverwrite;
+  SecretQuestion m_askSecret;
   std::function<void(bool)> m_onBusy;
   bool m_wasBusy = false;
   std::chrono::steady_clock::time_point m_transferStarted;

@@ -98,6 +98,7 @@ QuickPostOutcome RunQuickPost(const JSettings& settings, const BookmarkTable& bo
       [&cipher](const std::string& hex) { return cipher.DecipherPassword(hex).text; },
       std::make_unique<FtpComponent>(request.ftp));
 
+  manager.SetSecretQuestion(request.askSecret);
   using Result = JFtpManager::QuickPostResult;
   Result queued = manager.QuickPost(request.pagePath, request.pageFiles ? &*request.pageFiles : nullptr,
                                     request.bookmarkName, QuickPostSubFolder(settings, request.typedSubFolder),

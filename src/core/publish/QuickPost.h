@@ -58,6 +58,8 @@ struct QuickPostRequest {
   // Send every file, not only those changed since the last complete post there.
   bool everything = false;
   FtpComponent::Options ftp;
+  // Asks for a key file's passphrase; without it such a key cannot log in.
+  JFtpManager::SecretQuestion askSecret;
 };
 enum class QuickPostStatus { Posted, Declined, Failed, NeedsManualEdit };
 struct QuickPostOutcome {

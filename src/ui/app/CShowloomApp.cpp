@@ -213,12 +213,15 @@ bool CShowloomApp::InitInstance() {
         return m_cipher ? m_cipher->DecipherPassword(hex).text : std::nullopt;
       },
       std::make_unique<FtpComponent>());
-  // The user is asked, with the fingerprint, before an unknown SSH server is trusted.
+  // The user is asked, with the fingerprint, before an unknown SSH server or FTPS certificate is trusted.
   m_ftp->SetAskToTrustHosts(true);
-  if (m_ftpPrompter)
+
+  if (m_ftpPrompter) {
     m_ftp->SetOverwriteQuestion([this](const std::string& text, const std::string& renamed) {
       return m_ftpPrompter->AskOverwrite(text, renamed);
     });
+    m_ftp->SetSecretQuestion([this](const std::string& prompt) { return m_ftpPrompter->AskSecret(prompt); });
+  }
   m_ftpState = std::make_unique<FtpManagerConnection>(*m_ftp);
   m_doc->SetFtpState(m_ftpState.get());
   m_publishing = std::make_unique<PublishingShell>(PublishingShell::Parts{

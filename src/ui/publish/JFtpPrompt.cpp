@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -115,6 +116,13 @@ Answer FtpPrompter::Ask(const std::string& text, AskButtons buttons) {
   if (yesNo)
     return first ? Answer::Yes : Answer::No;
   return first ? Answer::Ok : Answer::Cancel;
+}
+
+std::optional<std::string> FtpPrompter::AskSecret(const std::string& prompt) {
+  bool ok = false;
+  const QString typed = QInputDialog::getText(m_parent, QStringLiteral("Key passphrase"), ToQ(prompt),
+                                              QLineEdit::Password, QString(), &ok);
+  return ok ? std::optional<std::string>(FromQ(typed)) : std::nullopt;
 }
 
 OverwriteChoice FtpPrompter::AskOverwrite(const std::string& text, const std::string& renamed) {

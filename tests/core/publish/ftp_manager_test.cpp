@@ -909,6 +909,62 @@ TEST_F(SftpTest, KeyLoginSendsToAKnownHost) {
   EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "over ssh");
 }
 
+TEST_F(SftpTest, KeyWithAPassphraseLogsInWithThePassphraseAsked) {
+  TestEnvironment::WriteFile(knownHosts, ssh->KnownHostsLine());
+  bookmarks["secure"].keyFile = ssh->LockedUserKey("open sesame").string();
+  const std::string www = Backslashes(bookmarks["secure"].serverFolder);
+  TestEnvironment::WriteFile(env.Root() / "note.txt", "with a locked key");
+  struct Case {
+    const char* name;
+    std::optional<std::string> typed; // nothing: no way to ask
+    bool connects;
+  } cases[] = {{"nobody to ask", std::nullopt, false}, {"wrong passphrase", "open sesame!", false},
+               {"right passphrase", "open sesame", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeSftpManager();
+    prompter.shown.clear();
+    std::vector<std::string> asked;
+    if (c.typed)
+      manager->SetSecretQuestion([&](const std::string& prompt) {
+        asked.push_back(prompt);
+        return c.typed;
+      });
+    manager->Connect("secure", "");
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(State(), c.connects ? FtpState::Idle : FtpState::NotConnected);
+    if (c.typed) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_NE(asked[0].find(bookmarks["secure"].keyFile + " is protected by a passphrase"), std::string::npos)
+          << asked[0];
+    } else {
+      ASSERT_EQ(Shown().size(), 1u);
+      EXPECT_NE(Shown()[0].find("is protected by a passphrase, and none was given"), std::string::npos) << Shown()[0];
+    }
+    if (!c.connects)
+      continue;
+    manager->QueueUpload({(env.Root() / "note.txt").string()}, www, www);
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "with a locked key");
+  }
+}
+
+TEST_F(SftpTest, AgentLogsIn) {
+  test::SshAgent agent(env.Root() / "agent");
+  ASSERT_TRUE(agent.Add(ssh->UserKey()));
+  env.Env().Set("SSH_AUTH_SOCK", agent.Socket().string());
+  TestEnvironment::WriteFile(knownHosts, ssh->KnownHostsLine());
+  bookmarks["secure"].keyFile = kAgentKey;
+  MakeSftpManager();
+  ASSERT_TRUE(ConnectAndWait("secure"));
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  const std::string www = Backslashes(bookmarks["secure"].serverFolder);
+  TestEnvironment::WriteFile(env.Root() / "note.txt", "through the agent");
+  manager->QueueUpload({(env.Root() / "note.txt").string()}, www, www);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "through the agent");
+}
+
 TEST_F(SftpTest, NewFolderRenameAndOverwriteQuestionOverSsh) {
   TestEnvironment::WriteFile(knownHosts, ssh->KnownHostsLine());
   MakeSftpManager();
