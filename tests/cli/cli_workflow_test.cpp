@@ -21,7 +21,9 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace brimfold {
 namespace {
@@ -88,6 +90,44 @@ protected:
     int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.err = TestEnvironment::ReadFile(err);
+    return run;
+  }
+
+  // Runs the tool on a terminal of its own (a pseudo-terminal), typing each reply
+  // once the output shows its prompt; everything the terminal showed is `out`.
+  CliRun OnTerminal(const std::vector<std::string>& args, std::vector<std::pair<std::string, std::string>> replies) {
+    std::vector<std::string> argv{(test::BuiltInstall() / "bin/brimfold-cli").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv)
+      pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      execv(pointers[0], pointers.data());
+      _exit(127);
+    }
+    CliRun run;
+    std::size_t answered = 0;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0)
+        break; // the tool has ended and closed the terminal
+      run.out.append(buffer, static_cast<std::size_t>(n));
+      if (answered < replies.size() && run.out.find(replies[answered].first) != std::string::npos) {
+        const std::string line = replies[answered].second + "\n";
+        run.out.erase(0, run.out.find(replies[answered].first) + replies[answered].first.size());
+        EXPECT_EQ(write(master, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        ++answered;
+      }
+    }
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_EQ(answered, replies.size()) << "not asked: " << run.out;
     return run;
   }
 
@@ -943,6 +983,36 @@ TEST_F(CliWorkflowTest, SftpBookmarkWithAKeyPublishesAPage) {
   EXPECT_EQ(TestEnvironment::ReadFile(Served() / "www/shop.htm"), TestEnvironment::ReadFile(PagePath()));
   EXPECT_TRUE(TestEnvironment::ReadFile(Served() / "www/shop/photo3.jpg") ==
               TestEnvironment::ReadFile(Work() / "shop/photo3.jpg"));
+}
+
+// Secrets typed on a terminal are asked for and never echoed.
+TEST_F(CliWorkflowTest, SecretsOnATerminalAreAskedWithoutEcho) {
+  MakePage();
+  StartServer();
+  CliRun added = OnTerminal({"bookmarks", "add", "shop", "--server", "127.0.0.1", "--port",
+                             std::to_string(server->Port()), "--user", "seller", "--password-stdin", "--server-folder",
+                             "/www", "--web-folder", "https://example.com/~seller"},
+                            {{"Password: ", "s3cret-Pass"}});
+  ASSERT_EQ(added.status, 0) << added.out;
+  EXPECT_EQ(added.out.find("s3cret"), std::string::npos) << added.out;
+  ASSERT_EQ(Cli({"publish", Page()}).status, 0);
+
+  ASSERT_TRUE(test::SshTestServer::Available()) << "openssh-server is not installed (scripts/setup.sh)";
+  test::SshTestServer ssh(env.Root() / "sshd");
+  TestEnvironment::WriteFile(env.Home() / ".ssh/known_hosts", ssh.KnownHostsLine());
+  ASSERT_EQ(Cli({"bookmarks", "add", "ssh", "--protocol", "sftp", "--server", "127.0.0.1", "--port",
+                 std::to_string(ssh.Port()), "--user", ssh.User(), "--key", ssh.LockedUserKey("open sesame").string(),
+                 "--server-folder", (Served() / "ssh").string(), "--web-folder", "https://example.com/ssh"})
+                .status,
+            0);
+  // Without a terminal there is nobody to ask: refused with the way out.
+  CliRun refused = Cli({"publish", Page(), "--bookmark", "ssh"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("is protected by a passphrase, and none was given"), std::string::npos) << refused.err;
+  CliRun published = OnTerminal({"publish", Page(), "--bookmark", "ssh"}, {{"Passphrase: ", "open sesame"}});
+  ASSERT_EQ(published.status, 0) << published.out;
+  EXPECT_EQ(published.out.find("sesame"), std::string::npos) << published.out;
+  EXPECT_EQ(TestEnvironment::ReadFile(Served() / "ssh/shop.htm"), TestEnvironment::ReadFile(PagePath()));
 }
 
 // Pictures no decoder reads are left out with one message each; the others are
