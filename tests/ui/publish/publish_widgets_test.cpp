@@ -186,6 +186,7 @@ private slots:
   void wizardPortAndProtocolMakeAWorkingBookmark();
   void wizardRefusesDifferingPasswords();
   void editorKeepsTheProtocol();
+  void editorAndWizardOfferKeyLoginsForSftp();
   void locationDialogShowsTheTarget_data();
   void locationDialogShowsTheTarget();
   void connectFillsServerTreeAndList();
@@ -413,6 +414,75 @@ void PublishWidgetsTest::editorKeepsTheProtocol() {
   QCOMPARE(editor.result(), int(QDialog::Accepted));
   QCOMPARE(editor.Result().server, std::string("ftp.example.org"));
   QCOMPARE(editor.Result().provider, std::string("USER_DEFINED_BOOKMARK"));
+}
+
+// The editor and the wizard's manual path offer a key file or the SSH agent in
+// place of a password, only for SFTP.
+void PublishWidgetsTest::editorAndWizardOfferKeyLoginsForSftp() {
+  test::TestEnvironment env;
+  env.UseBuiltInstall();
+  JSettings settings;
+  test::RecordingPrompter prompter;
+  const JStringCipher cipher = JStringCipher::FromSettings(settings);
+  const fs::path key = env.Root() / "id_ed25519";
+  test::TestEnvironment::WriteFile(key, "a key");
+
+  JEditBookMarkDlg editor(BookmarkEditor::ForNewBookmark(cipher), [](const std::string&) { return false; }, prompter);
+  editor.NameEdit()->setText(QStringLiteral("ssh"));
+  editor.ServerEdit()->setText(QStringLiteral("ssh.example.org"));
+  editor.LoginEdit()->setText(QStringLiteral("seller"));
+  editor.ServerFolderEdit()->setText(QStringLiteral("/www"));
+  editor.WebFolderEdit()->setText(QStringLiteral("https://www.example.org"));
+  LoginChoice& login = editor.Login();
+  QVERIFY(!login.Button(LoginMethod::KeyFile)->isEnabled()); // FTP: the password only
+  editor.ProtocolBox()->setCurrentIndex(2);
+  QVERIFY(login.Button(LoginMethod::KeyFile)->isEnabled());
+  QTest::mouseClick(login.Button(LoginMethod::KeyFile), Qt::LeftButton);
+  QVERIFY(!editor.PasswordEdit()->isEnabled());
+  QVERIFY(login.KeyFileEdit()->isEnabled());
+  QTest::keyClicks(login.KeyFileEdit(), QString::fromStdString(key.string()));
+  Shoot(editor, "edit-bookmark-key");
+  editor.accept();
+  QVERIFY2(editor.result() == QDialog::Accepted, prompter.shown.empty() ? "" : prompter.shown.back().text.c_str());
+  QCOMPARE(editor.Result().keyFile, key.string());
+  QCOMPARE(editor.Result().password, std::string(kNoPassword));
+  QCOMPARE(editor.Result().port, 22);
+  // Back to FTP: the key logins go and the password is asked for again.
+  JEditBookMarkDlg again(BookmarkEditor(editor.Result(), BookmarkEditor::Mode::Existing, cipher),
+                         [](const std::string&) { return false; }, prompter);
+  QVERIFY(again.Login().Button(LoginMethod::KeyFile)->isChecked());
+  again.ProtocolBox()->setCurrentIndex(0);
+  QVERIFY(again.Login().Button(LoginMethod::Password)->isChecked());
+  QVERIFY(again.PasswordEdit()->isEnabled());
+
+  JBMWizard wizard(PublishServices{settings, prompter}, [](const std::string&) { return false; });
+  wizard.PresetList()->setCurrentRow(0);
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  wizard.CurrentEntry()->setText(QStringLiteral("agent"));
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  wizard.CurrentProtocolBox()->setCurrentIndex(2);
+  wizard.CurrentEntry()->setText(QStringLiteral("ssh.example.org"));
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  wizard.CurrentEntry()->setText(QStringLiteral("seller"));
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  QVERIFY(wizard.CurrentLoginChoice());
+  QTest::mouseClick(wizard.CurrentLoginChoice()->Button(LoginMethod::Agent), Qt::LeftButton);
+  QVERIFY(!wizard.CurrentEntry()->isEnabled());
+  QVERIFY(!wizard.CurrentConfirmation()->isEnabled());
+  Shoot(wizard, "wizard-agent");
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton); // no password to confirm
+  QCOMPARE(wizard.Logic().Step(), 6);
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  wizard.CurrentEntry()->setText(QStringLiteral("/www"));
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  wizard.CurrentEntry()->setText(QStringLiteral("https://www.example.org"));
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  QTest::mouseClick(wizard.OkButton(), Qt::LeftButton);
+  QVERIFY2(wizard.result() == QDialog::Accepted, prompter.shown.empty() ? "" : prompter.shown.back().text.c_str());
+  QCOMPARE(wizard.Result().keyFile, std::string(kAgentKey));
+  QCOMPARE(wizard.Result().server, std::string("sftp://ssh.example.org"));
+  QCOMPARE(wizard.Result().password, std::string(kNoPassword));
 }
 
 void PublishWidgetsTest::locationDialogShowsTheTarget_data() {
