@@ -115,12 +115,14 @@ struct Shell {
 
   std::optional<SelfSigned> certificate;
 
-  // With `ftps` the server speaks explicit FTPS with a self-signed certificate.
-  explicit Shell(bool ftps = false) {
+  // With `ftps` the server speaks explicit FTPS with a self-signed certificate;
+  // with `throttle` it takes that many bytes a second.
+  explicit Shell(bool ftps = false, long throttle = 0) {
     env.UseBuiltInstall();
     fs::create_directories(Served() / "pics");
     test::FtpTestServer::Options options;
     options.root = Served();
+    options.throttleBytesPerSecond = throttle;
     if (ftps)
       options.certificate = certificate.emplace(env.Root() / "certificate").pem;
     server = std::make_unique<test::FtpTestServer>(options);
@@ -214,6 +216,37 @@ private slots:
       }
       QVERIFY2(asked.isEmpty(), qPrintable(asked));
     }
+  }
+
+  // Quitting while a file goes up asks first; "No" goes on, "Yes" stops the
+  // transfer (its partial file leaves the server) and then quits. Stop is
+  // enabled only while something runs.
+  void quittingDuringATransferAsksAndStopsItFirst() {
+    Shell shell(false, 256 * 1024);
+    QVERIFY(shell.Start());
+    shell.Click(TaskButton::UploadToWeb);
+    ui::JUploadBar& bar = *shell.Publishing().UploadBar();
+    bar.ConnectButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(bar.DisconnectButton()->isEnabled() && !shell.app->Ftp()->Busy(), 20000);
+    QVERIFY(!bar.StopButton()->isEnabled());
+    const fs::path big = shell.env.Root() / "big.bin";
+    test::TestEnvironment::WriteFile(big, std::string(8 << 20, 'x'));
+    shell.app->Ftp()->QueueUpload({big.string()}, "\\pics", "\\pics");
+    QVERIFY(bar.StopButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(shell.Served() / "pics" / "big.bin"), 20000);
+
+    shell.prompter.script = {Answer::No};
+    QVERIFY(!shell.app->Frame()->close());
+    QVERIFY(shell.app->Frame()->isVisible());
+    QVERIFY(shell.prompter.shown.back().question);
+    QVERIFY(shell.prompter.shown.back().text.starts_with("Warning: Brimfold is still working on the server."));
+    QVERIFY(shell.app->Ftp()->Busy());
+
+    shell.prompter.script = {Answer::Yes};
+    shell.app->Frame()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.app->Frame()->isVisible(), 20000);
+    QVERIFY(!shell.app->Ftp()->Busy());
+    QVERIFY(!fs::exists(shell.Served() / "pics" / "big.bin"));
   }
 
   void enteringUploadWithoutBookmarksStartsTheWizard() {

@@ -92,6 +92,11 @@ void JFtpManager::ClearQueue() {
   NoteActivity();
 }
 
+bool JFtpManager::Busy() const {
+  const FtpState state = State();
+  return !m_queue.empty() || state == FtpState::Busy || state == FtpState::Connecting;
+}
+
 void JFtpManager::NoteActivity() {
   const bool busy = Busy();
   if (busy == m_wasBusy)

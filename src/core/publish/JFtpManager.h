@@ -63,8 +63,8 @@ public:
   FtpComponent* Component() { return m_ftp.get(); }
   // Delivers the component's events (the owner's event loop calls this).
   int ProcessEvents(std::chrono::milliseconds timeout);
-  // True while operations wait or run.
-  bool Busy() const { return !m_queue.empty(); }
+  // True while operations wait or run (also a stopped one until it has ended).
+  bool Busy() const;
 
   // While the browser view is open: keeps an idle connection from being ended by
   // the server's idle timeout. Nothing when the connection is closed or busy.

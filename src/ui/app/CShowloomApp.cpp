@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -227,6 +228,10 @@ bool CShowloomApp::InitInstance() {
   m_publishing = std::make_unique<PublishingShell>(PublishingShell::Parts{
       *m_settings, *m_prompter, m_bookmarks, *m_ftp, ftpPrompter, *m_frame, *m_pane, *m_doc,
       [this](const std::string& page) { OpenHelpPage(page); }});
+  connect(m_publishing.get(), &PublishingShell::BusyChanged, this, [this](bool busy) {
+    if (!busy && m_closeAfterStop)
+      QTimer::singleShot(0, m_frame.get(), [this] { m_frame->close(); });
+  });
   Create("FTP manager");
 
   m_progress = std::make_unique<JProgressDlg>();
@@ -451,6 +456,19 @@ void CShowloomApp::ShowAbout() {
 }
 
 bool CShowloomApp::OnClose() {
+  if (m_ftp && m_ftp->Busy()) {
+    // Stopping: the window closes once the server work has ended.
+    if (m_closeAfterStop)
+      return false;
+    if (m_prompter->Ask("Warning: Brimfold is still working on the server.\nQuit anyway? What has not arrived "
+                        "there yet will be missing on the server.",
+                        AskButtons::YesNo) != Answer::Yes)
+      return false;
+    m_closeAfterStop = true;
+    m_ftp->Abort(true);
+    return false;
+  }
+  m_closeAfterStop = false;
   JHtmlView* view = m_frame->PageView();
   if (!m_doc->PromptSaveChanges(view && view->IsPreview()))
     return false;

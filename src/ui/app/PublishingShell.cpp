@@ -55,10 +55,14 @@ PublishingShell::PublishingShell(Parts parts, QObject* parent)
   connect(m_uploadBar, &JUploadBar::DisconnectRequested, this, &PublishingShell::Disconnect);
   connect(m_uploadBar, &JUploadBar::BookmarkMenuRequested, this, &PublishingShell::ShowBookmarkMenu);
   connect(m_view, &JFtpView::RemoteControlsEnabled, m_uploadBar, &JUploadBar::EnableRemoteControls);
+  m_parts.ftp.SetBusyHandler([this](bool busy) {
+    m_uploadBar->SetBusy(busy);
+    emit BusyChanged(busy);
+  });
 }
 
 // The view goes with the main window; it withdraws from the manager then.
-PublishingShell::~PublishingShell() = default;
+PublishingShell::~PublishingShell() { m_parts.ftp.SetBusyHandler({}); }
 
 JFtpPrompt::ShowLogFn PublishingShell::LogSource() const {
   if (!m_parts.frame.FtpView())
@@ -109,7 +113,6 @@ void PublishingShell::Connect() {
   std::optional<ServerBookmark> bookmark = DefaultBookmark();
   if (!bookmark)
     return;
-  m_uploadBar->EnableStop();
   if (bookmark->needsManualEdit == 1) {
     ShowBookmarkCreated(*bookmark);
     return;
@@ -126,7 +129,6 @@ void PublishingShell::QuickPost() {
     return;
   if (!ConfirmPlaceholders(m_view->PageImages(), m_parts.prompter))
     return;
-  m_uploadBar->EnableStop();
   const PageFiles* files = m_view->PageFileList();
   if (!files) {
     // The manager refuses a post without files and tells the user so.

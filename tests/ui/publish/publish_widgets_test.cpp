@@ -1011,8 +1011,17 @@ void PublishWidgetsTest::uploadBarButtons() {
   QCOMPARE(menus.size(), 2);
   QCOMPARE(menus[0][0].toInt(), 2036);
   QCOMPARE(menus[1][0].toInt(), 2178);
+  // Disconnect follows the connection, Stop the work under way.
   bar.EnableRemoteControls(true);
+  QVERIFY(!bar.StopButton()->isEnabled() && bar.DisconnectButton()->isEnabled());
+  bar.SetBusy(true);
+  QVERIFY(bar.StopButton()->isEnabled());
+  bar.EnableAll(false);
+  QVERIFY(!bar.StopButton()->isEnabled() && !bar.DisconnectButton()->isEnabled());
+  bar.EnableAll(true);
   QVERIFY(bar.StopButton()->isEnabled() && bar.DisconnectButton()->isEnabled());
+  bar.SetBusy(false);
+  QVERIFY(!bar.StopButton()->isEnabled());
 }
 
 QTEST_MAIN(PublishWidgetsTest)
