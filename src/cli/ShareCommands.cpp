@@ -1,5 +1,6 @@
 #include "ShareCommands.h"
 
+#include "Interrupt.h"
 #include "PageSession.h"
 
 #include "base/AsciiCase.h"
@@ -68,7 +69,15 @@ int PublishCommand(CliContext& context, const ParsedArgs& args) {
   request.everything = args.Has("--all");
   request.ftp = ComponentOptions(args);
   request.askSecret = [&context](const std::string& prompt) { return context.prompter.AskSecret(prompt); };
+  InterruptWatch interrupt;
+  request.stopRequested = [&interrupt] { return interrupt.Requested(); };
   QuickPostOutcome outcome = RunQuickPost(context.settings, table, context.prompter, context.progress, request);
+  if (outcome.post && outcome.post->status == PostStatus::Stopped) {
+    context.progress.Clear();
+    context.err << "Stopped; what had not arrived was not sent (a file half sent was removed from the server), "
+                   "and the page is not recorded as published.\n";
+    return interrupt.Requested() ? kInterrupted : kFailed;
+  }
   switch (outcome.status) {
   case QuickPostStatus::Declined: return kFailed;
   case QuickPostStatus::NeedsManualEdit:

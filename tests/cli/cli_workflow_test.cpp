@@ -22,7 +22,9 @@
 #include <set>
 #include <sstream>
 #include <pty.h>
+#include <csignal>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace brimfold {
@@ -131,10 +133,11 @@ protected:
     return run;
   }
 
-  void StartServer(fs::path readOnly = {}) {
+  void StartServer(fs::path readOnly = {}, long throttle = 0) {
     test::FtpTestServer::Options options;
     options.root = Served();
     options.readOnly = std::move(readOnly);
+    options.throttleBytesPerSecond = throttle;
     server = std::make_unique<test::FtpTestServer>(options);
   }
 
@@ -659,6 +662,46 @@ TEST_F(CliWorkflowTest, SelfSignedFtpsCertificateIsTrustedOnlyByItsFingerprint) 
   CliRun again = Cli({"publish", Page()});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.err.find("Sent 1 file, 6 unchanged."), std::string::npos) << again.err;
+}
+
+TEST_F(CliWorkflowTest, CtrlCStopsThePublishAndRemovesTheFileHalfSent) {
+  MakePage();
+  // A background far larger than the throttle's first allowance: it takes seconds.
+  std::string noise(2 << 20, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i)
+    noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+  TestEnvironment::WriteFile(Work() / "shop/backdrop.png", noise);
+  std::string html = TestEnvironment::ReadFile(PagePath());
+  html.replace(html.find("<body"), 5, "<body background=\"./shop/backdrop.png\"");
+  TestEnvironment::WriteFile(PagePath(), html);
+  StartServer({}, 256 * 1024);
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+
+  const fs::path err = env.Root() / "publish.err";
+  const pid_t pid = test::SpawnLogged({(test::BuiltInstall() / "bin/brimfold-cli").string(), "publish", Page()}, err,
+                                      "cannot start brimfold-cli");
+  // Interrupted while a picture is on its way: it is on the server, not yet whole.
+  auto halfSent = [&] {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(Served() / "www/shop", ec))
+      if (fs::file_size(entry.path(), ec) < fs::file_size(Work() / "shop" / entry.path().filename(), ec))
+        return true;
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!halfSent() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(halfSent());
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << TestEnvironment::ReadFile(err);
+  EXPECT_EQ(WEXITSTATUS(status), 130) << TestEnvironment::ReadFile(err);
+  EXPECT_NE(TestEnvironment::ReadFile(err).find("Stopped;"), std::string::npos) << TestEnvironment::ReadFile(err);
+  for (const auto& [name, time] : ServerTimes(Served() / "www"))
+    EXPECT_TRUE(TestEnvironment::ReadFile(Served() / "www" / name) == TestEnvironment::ReadFile(Work() / name)) << name;
+  EXPECT_FALSE(fs::exists(Served() / "www/shop.htm"));
+  EXPECT_EQ(Cli({"address", Page()}).status, 1);
 }
 
 TEST_F(CliWorkflowTest, RepublishGoesWhereThePageWentLast) {

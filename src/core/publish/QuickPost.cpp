@@ -64,10 +64,15 @@ std::optional<std::string> LastPublishedSubFolder(const ServerBookmark& bookmark
   return rest;
 }
 
-bool DrainFtpQueue(JFtpManager& manager) {
+bool DrainFtpQueue(JFtpManager& manager, const std::function<bool()>& stopRequested) {
   auto state = [&manager] { return manager.Component() ? manager.Component()->State() : FtpState::NotConnected; };
   auto settled = [](FtpState s) { return s == FtpState::NotConnected || s == FtpState::Idle; };
+  bool stopped = false;
   while (!(manager.Queue().empty() && settled(state()))) {
+    if (!stopped && stopRequested && stopRequested()) {
+      stopped = true;
+      manager.Abort(false); // the running command stops and cleans up; nothing after it starts
+    }
     if (manager.ProcessEvents(100ms) > 0)
       continue;
     // The component's state changes only with a command or a drained event, so
@@ -107,7 +112,7 @@ QuickPostOutcome RunQuickPost(const JSettings& settings, const BookmarkTable& bo
     return {QuickPostStatus::NeedsManualEdit, std::nullopt, std::nullopt};
   if (queued != Result::Queued)
     return {QuickPostStatus::Failed, std::nullopt, std::nullopt};
-  DrainFtpQueue(manager);
+  DrainFtpQueue(manager, request.stopRequested);
   progress.End();
   const std::optional<PostOutcome>& post = manager.LastPost();
   std::optional<std::string> address = manager.GetUploadAddress(request.pagePath);

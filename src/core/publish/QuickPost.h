@@ -8,6 +8,7 @@
 #include "base/Progress.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +43,10 @@ std::optional<std::string> LastPublishedSubFolder(const ServerBookmark& bookmark
 
 // Delivers the manager's events until its queue has run out and the connection
 // is idle or closed. False when the queue stalls with nothing running (an
-// operation no command completes); the rest of the queue is then dropped.
-bool DrainFtpQueue(JFtpManager& manager);
+// operation no command completes); the rest of the queue is then dropped. When
+// `stopRequested` says so (the user pressed Ctrl+C), everything is stopped as
+// the Stop button stops it, and the stop is awaited.
+bool DrainFtpQueue(JFtpManager& manager, const std::function<bool()>& stopRequested = {});
 
 // One quick post without a window: the placeholder warning, the location, then
 // connect, the folders, the page, its files, the upload list and the disconnect,
@@ -60,6 +63,8 @@ struct QuickPostRequest {
   FtpComponent::Options ftp;
   // Asks for a key file's passphrase; without it such a key cannot log in.
   JFtpManager::SecretQuestion askSecret;
+  // Polled while the post runs: true stops it (see DrainFtpQueue).
+  std::function<bool()> stopRequested;
 };
 enum class QuickPostStatus { Posted, Declined, Failed, NeedsManualEdit };
 struct QuickPostOutcome {
