@@ -215,11 +215,11 @@ TEST_F(BookmarkManagerTest, AppliesOnlyItsOwnChangesToTheFileAsItIsNow) {
   manager.Select(2);
   ASSERT_TRUE(manager.RemoveSelected(prompter));
   ASSERT_TRUE(manager.Append(Stored("d")));
-  ASSERT_TRUE(manager.Append(Stored("wizard"), true)); // stored already when it was announced
+  ASSERT_TRUE(manager.Append(Stored("wizard")));
   EXPECT_EQ(manager.Renames(), (std::vector<std::pair<std::string, std::string>>{{"b", "bee"}}));
 
   // Meanwhile another writer added "x" and changed "a".
-  BookmarkTable now = BookmarkTable::FromList({Stored("a"), Stored("b"), Stored("c"), Stored("x"), Stored("wizard")});
+  BookmarkTable now = BookmarkTable::FromList({Stored("a"), Stored("b"), Stored("c"), Stored("x")});
   ServerBookmark changed = Stored("a");
   changed.server = "elsewhere.example.com";
   ASSERT_TRUE(now.Replace("a", changed));
@@ -227,7 +227,7 @@ TEST_F(BookmarkManagerTest, AppliesOnlyItsOwnChangesToTheFileAsItIsNow) {
   std::vector<std::string> names;
   for (const ServerBookmark& b : now.InOrder())
     names.push_back(b.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"bee", "a", "x", "wizard", "d"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"bee", "a", "x", "d", "wizard"}));
   EXPECT_EQ(now.FindBookmark("a")->server, "elsewhere.example.com");
 }
 

@@ -158,8 +158,7 @@ void PublishingShell::QuickPost() {
 void PublishingShell::ManageBookmarks() {
   // The table is read again first: the command-line tool may have changed the file.
   m_parts.bookmarks.LoadUserBookmarks(m_parts.settings, m_parts.prompter);
-  JManageConnectDlg manage(m_parts.bookmarks, PublishServices{m_parts.settings, m_parts.prompter},
-                           [this](const ServerBookmark& record) { StoreBookmark(record); }, &m_parts.frame);
+  JManageConnectDlg manage(m_parts.bookmarks, PublishServices{m_parts.settings, m_parts.prompter}, &m_parts.frame);
   if (manage.exec() != QDialog::Accepted) {
     m_parts.bookmarks.LoadUserBookmarks(m_parts.settings, m_parts.prompter);
     return;

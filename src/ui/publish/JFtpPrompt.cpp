@@ -6,7 +6,11 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace brimfold::ui {
@@ -21,11 +25,22 @@ JFtpPrompt::JFtpPrompt(const QString& title, const QString& firstButton, const Q
     : QDialog(parent) {
   setWindowTitle(title);
   setObjectName(QStringLiteral("JFtpPrompt"));
-  auto* text = new QLabel(message, this);
+  auto* text = new QLabel(message);
   text->setObjectName(QStringLiteral("message"));
   text->setWordWrap(true);
   text->setTextFormat(Qt::PlainText);
-  text->setMinimumWidth(420);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // A long list of files that did not arrive scrolls inside a window that fits the screen.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("messageScroll"));
+  scroll->setWidget(text);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setMinimumWidth(420 + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    setMaximumHeight(screen->availableGeometry().height() * 9 / 10);
 
   m_first = new QPushButton(firstButton, this);
   m_first->setDefault(true);
@@ -45,7 +60,7 @@ JFtpPrompt::JFtpPrompt(const QString& title, const QString& firstButton, const Q
   buttons->addStretch();
   buttons->addWidget(m_log);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(text);
+  layout->addWidget(scroll, 1);
   layout->addLayout(buttons);
 }
 

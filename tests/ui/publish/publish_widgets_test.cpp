@@ -36,6 +36,9 @@
 #include <QSignalSpy>
 #include <QFileSystemModel>
 #include <QSplitter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -878,6 +881,21 @@ void PublishWidgetsTest::promptShowsSessionLog() {
   QVERIFY(prompt.isVisible());
   QTest::mouseClick(prompt.FirstButton(), Qt::LeftButton);
   QCOMPARE(prompt.result(), int(QDialog::Accepted));
+
+  // A failure of 152 files: the list scrolls, the window fits the screen.
+  QString many = QStringLiteral("Error: The web page was not posted completely. These files were not sent:");
+  for (int i = 0; i < 152; ++i)
+    many += QStringLiteral("\n  shop/photo%1.jpg: 553 Could not create file.").arg(i);
+  JFtpPrompt list(QStringLiteral("Error"), QStringLiteral("OK"), many, {});
+  list.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&list));
+  Shoot(list, "ftp-prompt-long");
+  const QRect screen = list.screen()->availableGeometry();
+  QVERIFY2(list.height() <= screen.height() && list.width() <= screen.width(),
+           qPrintable(QStringLiteral("%1 x %2").arg(list.width()).arg(list.height())));
+  auto* scroll = list.findChild<QScrollArea*>(QStringLiteral("messageScroll"));
+  QVERIFY(scroll && scroll->verticalScrollBar()->maximum() > 0);
+  QVERIFY(list.FirstButton()->isVisible());
 }
 
 namespace {
