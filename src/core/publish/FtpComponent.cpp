@@ -249,6 +249,12 @@ public:
     m_job = job.id;
     Outcome outcome;
     bool wasOpen = m_open;
+    // SFTP has no protocol lines of its own to show: the session log gets the commands and their results.
+    const bool sftp = job.command == FtpCommand::Connect
+                          ? settings->server.protocol == FtpProtocol::Sftp
+                          : m_settings.server.protocol == FtpProtocol::Sftp;
+    if (sftp)
+      m_owner.Post(LogLine{SftpCommandText(job, settings), LogDirection::Command});
     if (m_owner.m_abortJob.load() == job.id) {
       outcome = Outcome::Fail(FtpResult::Aborted, "Stopped");
     } else if (job.command == FtpCommand::Connect) {
@@ -267,6 +273,8 @@ public:
         outcome = RunCommand(job);
       }
     }
+    if (sftp)
+      m_owner.Post(LogLine{outcome.result == FtpResult::Ok ? "OK" : outcome.description, LogDirection::Reply});
     if (wasOpen && !m_open)
       m_owner.Post(Disconnected{});
     Completion done{job.command, outcome.result, outcome.description, m_open, std::nullopt};
@@ -559,6 +567,29 @@ private:
                           : Outcome::Fail(LibraryResult(code), text);
     failure.reply = m_lastErrorReply;
     return failure;
+  }
+
+  // The session log's line for an SFTP command, in the words of the sftp tool.
+  std::string SftpCommandText(const Job& job, const Settings* connecting) const {
+    const std::string first = ToWirePath(job.first);
+    const std::string second = ToWirePath(job.second);
+    switch (job.command) {
+    case FtpCommand::Connect:
+      return "connect " + connecting->user + "@" + connecting->server.host + ":" + std::to_string(connecting->port);
+    case FtpCommand::Disconnect: return "bye";
+    case FtpCommand::KeepAlive: return "pwd";
+    case FtpCommand::ChangeFolder: return "cd " + first;
+    case FtpCommand::CreateFolder: return "mkdir " + first;
+    case FtpCommand::DeleteFile: return "rm " + first;
+    case FtpCommand::RemoveFolder: return "rmdir " + first;
+    case FtpCommand::Rename: return "rename " + first + " " + second;
+    case FtpCommand::ListFolder: return "ls " + first;
+    case FtpCommand::ReceiveFile: return "get " + first + " " + job.second;
+    case FtpCommand::ReceiveFiles: return "get -r " + StripTrailingMask(first) + " " + job.second;
+    case FtpCommand::SendFile: return "put " + job.first + " " + second;
+    case FtpCommand::SendFiles: return "put -r " + StripTrailingMask(job.first) + " " + second;
+    }
+    return {};
   }
 
   // Whether a failure came from a session the server had ended, not from the command.

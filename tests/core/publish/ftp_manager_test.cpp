@@ -907,6 +907,10 @@ TEST_F(SftpTest, KeyLoginSendsToAKnownHost) {
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_TRUE(Shown().empty()) << Shown()[0];
   EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "over ssh");
+  // The session log shows the SFTP session too, with the results.
+  EXPECT_TRUE(view.Logged("> connect " + ssh->User() + "@127.0.0.1:" + std::to_string(ssh->Port())));
+  EXPECT_TRUE(view.Logged("> put " + (env.Root() / "note.txt").string() + " " + Root().string() + "/www/note.txt"));
+  EXPECT_TRUE(view.Logged("< OK"));
 }
 
 TEST_F(SftpTest, KeyWithAPassphraseLogsInWithThePassphraseAsked) {
