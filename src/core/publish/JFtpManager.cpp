@@ -434,7 +434,8 @@ void JFtpManager::DecideExisting(const ftp::ListFolder& listing) {
     if (const auto* rename = op.As<ftp::Rename>()) {
       const std::string name = FileNameOf(rename->to);
       if (isTaken(name)) {
-        ReportError("Error: \"" + name + "\" already exists in " + listing.folder + "; nothing was renamed.");
+        ReportError("Error: \"" + name + "\" already exists in " + DisplayServerPath(listing.folder) +
+                    "; nothing was renamed.");
         it = m_queue.erase(it);
         continue;
       }

@@ -67,6 +67,7 @@ JUploadBar::JUploadBar(QWidget* parent) : QWidget(parent) {
   layout->addStretch();
 
   EnableRemoteControls(false);
+  SetBusy(false);
 
   connect(m_connect, &QToolButton::clicked, this, &JUploadBar::ConnectRequested);
   connect(m_stop, &QToolButton::clicked, this, &JUploadBar::StopRequested);

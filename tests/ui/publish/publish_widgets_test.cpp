@@ -510,7 +510,8 @@ void PublishWidgetsTest::locationDialogShowsTheTarget() {
   Shoot(dialog, "location");
   QCOMPARE(QString::fromStdString(dialog.Target()), target);
   QCOMPARE(QString::fromStdString(dialog.SubFolder()), sub);
-  QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("target"))->text(), target);
+  // Shown with "/" between the levels, as on the web.
+  QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("target"))->text(), QString(target).replace('\\', '/'));
 }
 
 void PublishWidgetsTest::connectFillsServerTreeAndList() {
@@ -520,7 +521,7 @@ void PublishWidgetsTest::connectFillsServerTreeAndList() {
 
   JFtpTree& tree = *session.view->RemoteTree();
   QVERIFY(tree.RootItem());
-  QCOMPARE(tree.RootItem()->text(0), QStringLiteral("shop  \\"));
+  QCOMPARE(tree.RootItem()->text(0), QStringLiteral("shop  /"));
   QCOMPARE(tree.RootItem()->childCount(), 1);
   QCOMPARE(tree.RootItem()->child(0)->text(0), QStringLiteral("pics"));
   QCOMPARE(tree.GetItemPath(tree.RootItem()->child(0)), std::string("\\pics"));
@@ -614,7 +615,7 @@ void PublishWidgetsTest::transferButtonsAskBeforeOverwriting() {
   QVERIFY(upload({"photo.jpg"}));
   QCOMPARE(asked.size(), std::size_t(1));
   QCOMPARE(asked[0],
-           std::string("The file \"photo.jpg\" already exists in \\ on the server. [photo (2).jpg]"));
+           std::string("The file \"photo.jpg\" already exists in / on the server. [photo (2).jpg]"));
   QCOMPARE(fs::file_size(session.Served() / "photo (2).jpg"), std::uintmax_t(3000));
   QTRY_VERIFY_WITH_TIMEOUT(Row(remote, QStringLiteral("photo (2).jpg")), 20000);
 
@@ -663,7 +664,7 @@ void PublishWidgetsTest::transferButtonsAskBeforeOverwriting() {
 }
 
 void PublishWidgetsTest::overwritePromptAnswers() {
-  JOverwritePrompt prompt(QStringLiteral("The file \"a.jpg\" already exists in \\pics on the server."),
+  JOverwritePrompt prompt(QStringLiteral("The file \"a.jpg\" already exists in /pics on the server."),
                           QStringLiteral("a (2).jpg"));
   prompt.show();
   Shoot(prompt, "overwrite-prompt");
@@ -715,7 +716,7 @@ void PublishWidgetsTest::newFolderRenameAndRefresh() {
   Row(remote, QStringLiteral("home.html"))->setSelected(true);
   session.view->RenameSelected(std::string("pics"));
   QTRY_VERIFY_WITH_TIMEOUT(session.Idle(), 20000);
-  QCOMPARE(prompter.shown.back().text, std::string("Error: \"pics\" already exists in \\; nothing was renamed."));
+  QCOMPARE(prompter.shown.back().text, std::string("Error: \"pics\" already exists in /; nothing was renamed."));
   QVERIFY(fs::exists(session.Served() / "home.html") && fs::is_directory(session.Served() / "pics"));
 
   remote.clearSelection();
@@ -843,7 +844,7 @@ void PublishWidgetsTest::deletingTreeFolderChangesToParentFirst() {
   QTRY_VERIFY_WITH_TIMEOUT(!fs::exists(session.Served() / "pics") && session.Idle(), 20000);
   QCOMPARE(session.prompter.shown.size(), std::size_t(1));
   QCOMPARE(session.prompter.shown[0].text,
-           std::string("These will be removed from the server:\n  \\pics  (folder, with everything in it)\n"
+           std::string("These will be removed from the server:\n  /pics  (folder, with everything in it)\n"
                        "Continue?"));
 
   const QString log = session.LogText().mid(before);
