@@ -152,7 +152,8 @@ void PublishingShell::QuickPost() {
                         &m_parts.frame);
   if (location.exec() != QDialog::Accepted)
     return;
-  m_parts.ftp.QuickPost(m_view->PagePath(), files, bookmark->name, location.SubFolder());
+  m_parts.ftp.QuickPost(m_view->PagePath(), files, bookmark->name, location.SubFolder(),
+                        PostOptions{location.SendEverything()});
 }
 
 void PublishingShell::ManageBookmarks() {

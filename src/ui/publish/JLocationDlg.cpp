@@ -5,6 +5,7 @@
 #include "QtText.h"
 #include "publish/WebFolder.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -37,6 +38,10 @@ JLocationDlg::JLocationDlg(const std::string& root, const std::string& proposed,
   bold.setBold(true);
   m_targetLabel->setFont(bold);
 
+  m_everything = new QCheckBox(QStringLiteral("Send every file again, also those the server has as they were sent"),
+                               this);
+  m_everything->setObjectName(QStringLiteral("everything"));
+
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -45,6 +50,7 @@ JLocationDlg::JLocationDlg(const std::string& root, const std::string& proposed,
   layout->addWidget(placed);
   layout->addWidget(m_targetLabel);
   layout->addWidget(frame);
+  layout->addWidget(m_everything);
   layout->addWidget(buttons);
   setMinimumWidth(440);
 
@@ -54,6 +60,8 @@ JLocationDlg::JLocationDlg(const std::string& root, const std::string& proposed,
     m_edit->setText(ToQ(first));
   m_edit->setFocus();
 }
+
+bool JLocationDlg::SendEverything() const { return m_everything->isChecked(); }
 
 void JLocationDlg::Update(const QString& typed) {
   m_sub = CleanTypedSubFolder(FromQ(typed));

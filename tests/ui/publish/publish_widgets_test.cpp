@@ -36,6 +36,7 @@
 #include <QSignalSpy>
 #include <QFileSystemModel>
 #include <QSplitter>
+#include <QCheckBox>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -512,6 +513,10 @@ void PublishWidgetsTest::locationDialogShowsTheTarget() {
   QCOMPARE(QString::fromStdString(dialog.SubFolder()), sub);
   // Shown with "/" between the levels, as on the web.
   QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("target"))->text(), QString(target).replace('\\', '/'));
+  // Only what the server lacks is sent, unless the user asks for everything.
+  QVERIFY(!dialog.SendEverything());
+  QTest::mouseClick(dialog.EverythingBox(), Qt::LeftButton);
+  QVERIFY(dialog.SendEverything());
 }
 
 void PublishWidgetsTest::connectFillsServerTreeAndList() {
