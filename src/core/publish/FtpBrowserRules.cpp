@@ -1,6 +1,7 @@
 #include "publish/FtpBrowserRules.h"
 
-#include <algorithm>
+#include "publish/ServerPath.h"
+
 
 namespace brimfold {
 
@@ -31,21 +32,16 @@ std::string FreeName(const std::string& name, bool folder, const std::function<b
   }
 }
 
-std::string DisplayServerPath(std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
-
 std::string DeleteQuestion(const std::vector<std::string>& folders, const std::vector<std::string>& files) {
   constexpr std::size_t kShown = 10;
   std::string text = "These will be removed from the server:";
   std::size_t shown = 0;
   for (const std::string& folder : folders)
     if (shown++ < kShown)
-      text += "\n  " + DisplayServerPath(folder) + "  (folder, with everything in it)";
+      text += "\n  " + WithSlashes(folder) + "  (folder, with everything in it)";
   for (const std::string& file : files)
     if (shown++ < kShown)
-      text += "\n  " + DisplayServerPath(file);
+      text += "\n  " + WithSlashes(file);
   if (shown > kShown)
     text += "\n  and " + std::to_string(shown - kShown) + " more";
   return text + "\nContinue?";
@@ -62,7 +58,7 @@ OverwriteAnswer OverwriteRule::Decide(const std::string& name, bool folder, cons
                                       const std::string& renamed) {
   if (m_forAll)
     return *m_forAll;
-  const std::string place = onServer ? DisplayServerPath(where) : where;
+  const std::string place = onServer ? WithSlashes(where) : where;
   std::string text = folder ? "The folder \"" + name + "\" already exists in " + place +
                                   (onServer ? " on the server" : "") +
                                   ".\nOverwriting replaces the files in it that have the same names."

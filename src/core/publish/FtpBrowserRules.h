@@ -26,10 +26,6 @@ OverwriteQuestion AskThroughPrompter(Prompter& prompter);
 // which names a new or renamed item may have, what the delete question lists,
 // and the question before anything that exists is overwritten.
 
-// A server path as the user is shown it: "/" between levels, as on the web
-// ("\\public_html\\sale" is shown "/public_html/sale").
-std::string DisplayServerPath(std::string path);
-
 // Why `name` cannot name a new or renamed file or folder (empty, ".", "..", a
 // "/" or "\", a control character); nothing when it can.
 std::optional<std::string> ItemNameProblem(const std::string& name);

@@ -2,6 +2,7 @@
 
 #include "base/AsciiCase.h"
 #include "publish/Base64.h"
+#include "publish/ServerPath.h"
 #include "publish/SshKey.h"
 
 #include <curl/curl.h>
@@ -30,15 +31,6 @@ namespace brimfold {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Server paths arrive with "\" between levels; the wire wants "/".
-std::string ToWirePath(const std::string& path) {
-  std::string out = path;
-  for (char& c : out)
-    if (c == '\\')
-      c = '/';
-  return out;
-}
 
 std::string StripTrailingMask(std::string path) {
   if (!path.empty() && path.back() == '*')
@@ -571,8 +563,8 @@ private:
 
   // The session log's line for an SFTP command, in the words of the sftp tool.
   std::string SftpCommandText(const Job& job, const Settings* connecting) const {
-    const std::string first = ToWirePath(job.first);
-    const std::string second = ToWirePath(job.second);
+    const std::string first = WithSlashes(job.first);
+    const std::string second = WithSlashes(job.second);
     switch (job.command) {
     case FtpCommand::Connect:
       return "connect " + connecting->user + "@" + connecting->server.host + ":" + std::to_string(connecting->port);
@@ -856,7 +848,7 @@ private:
   }
 
   Outcome RunCommand(const Job& job) {
-    const std::string path = ToWirePath(job.first);
+    const std::string path = WithSlashes(job.first);
     switch (job.command) {
     case FtpCommand::ChangeFolder:
       if (m_settings.server.protocol == FtpProtocol::Sftp) {
@@ -872,7 +864,7 @@ private:
     case FtpCommand::DeleteFile: return Quote({Command("DELE", "rm", path)});
     case FtpCommand::RemoveFolder: return Quote({Command("RMD", "rmdir", path)});
     case FtpCommand::Rename: {
-      const std::string to = ToWirePath(job.second);
+      const std::string to = WithSlashes(job.second);
       if (m_settings.server.protocol == FtpProtocol::Sftp)
         return Quote({"rename \"" + path + "\" \"" + to + "\""});
       // A refused RNFR makes the RNTO fail too; the first refusal says why.
@@ -930,9 +922,9 @@ private:
       }
       return outcome;
     }
-    case FtpCommand::SendFile: return Send(job.first, ToWirePath(job.second));
+    case FtpCommand::SendFile: return Send(job.first, WithSlashes(job.second));
     case FtpCommand::SendFiles: {
-      std::string remote = StripTrailingMask(ToWirePath(job.second));
+      std::string remote = StripTrailingMask(WithSlashes(job.second));
       fs::path local(StripTrailingMask(job.first));
       std::error_code ec;
       std::vector<std::string> commands{Command("MKD", "mkdir", remote)};

@@ -92,9 +92,7 @@ struct FtpOperation {
                             ftp::ListFolder, ftp::ReceiveFile, ftp::ReceiveFiles, ftp::RemoveFolder, ftp::Rename,
                             ftp::SendFile, ftp::SendFiles>;
 
-  template <typename T>
-    requires(!std::is_same_v<std::decay_t<T>, FtpOperation>)
-  explicit FtpOperation(T kind) : op(std::move(kind)) {}
+  explicit FtpOperation(Kind kind) : op(std::move(kind)) {}
 
   Kind op;
   std::int32_t startCount = 0; // 0 while waiting; +1 at every start

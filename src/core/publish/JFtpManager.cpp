@@ -3,6 +3,7 @@
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "base/Paths.h"
+#include "publish/ServerPath.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -12,36 +13,6 @@ namespace brimfold {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Backslashes(std::string text) {
-  std::replace(text.begin(), text.end(), '/', '\\');
-  return text;
-}
-
-std::string Forward(std::string text) {
-  std::replace(text.begin(), text.end(), '\\', '/');
-  return text;
-}
-
-// The parent folder of a server path: before its last "\" (or "/"); "\" when empty.
-std::string ParentFolder(const std::string& path) {
-  std::size_t cut = path.find_last_of('\\');
-  if (cut == std::string::npos)
-    cut = path.find_last_of('/');
-  std::string parent = cut == std::string::npos ? std::string() : path.substr(0, cut);
-  if (parent.empty())
-    return "\\";
-  if (parent.back() == ':')
-    parent += '\\';
-  return parent;
-}
-
-// A server path below a folder, without a doubled "\" (at the root "\" too).
-std::string ChildPath(const std::string& folder, const std::string& name) {
-  if (folder.empty())
-    return "\\" + name;
-  return folder.back() == '\\' ? folder + name : folder + "\\" + name;
-}
 
 std::string TrimRight(std::string text, std::string_view chars) {
   std::size_t end = text.find_last_not_of(chars);
@@ -121,8 +92,7 @@ void JFtpManager::StepItem(const std::string& text, const std::string& item) {
   m_progress.StepItem(static_cast<int>(m_queue.size()), text, item);
 }
 
-template <typename T>
-FtpOperation& JFtpManager::Append(T kind) {
+FtpOperation& JFtpManager::Append(FtpOperation::Kind kind) {
   m_queue.push_back(std::make_unique<FtpOperation>(std::move(kind)));
   NoteActivity();
   return *m_queue.back();
@@ -270,10 +240,10 @@ void JFtpManager::QueueConnectFolders(const std::string& bookmarkName, const std
   auto bookmark = m_bookmarks(bookmarkName);
   if (!bookmark)
     return;
-  std::string root = Backslashes(bookmark->serverFolder);
+  std::string root = WithBackslashes(bookmark->serverFolder);
   QueueCreateFolders(root, subFolder, true);
   Append(ftp::ListFolder{root});
-  std::string s = Backslashes(subFolder);
+  std::string s = WithBackslashes(subFolder);
   if (s.empty())
     return;
   auto join = [&root](const std::string& rest) {
@@ -299,12 +269,12 @@ void JFtpManager::QueueCreateFolder(const std::string& path, bool suppress) {
 }
 
 int JFtpManager::QueueCreateFolders(const std::string& root, const std::string& subFolder, bool suppress) {
-  std::string r = TrimRight(Backslashes(root), " \n\t\\");
+  std::string r = TrimRight(WithBackslashes(root), " \n\t\\");
   if (subFolder.empty() && r.empty())
     return 0;
   if (!subFolder.empty())
     r += '\\';
-  std::string s = TrimRight(Backslashes(subFolder), " \t\n\r\f\v");
+  std::string s = TrimRight(WithBackslashes(subFolder), " \t\n\r\f\v");
   std::size_t lead = s.find_first_not_of(" \n\t\\");
   s.erase(0, lead == std::string::npos ? s.size() : lead);
   std::replace(s.begin(), s.end(), ' ', '_');
@@ -434,7 +404,7 @@ void JFtpManager::DecideExisting(const ftp::ListFolder& listing) {
     if (const auto* rename = op.As<ftp::Rename>()) {
       const std::string name = FileNameOf(rename->to);
       if (isTaken(name)) {
-        ReportError("Error: \"" + name + "\" already exists in " + DisplayServerPath(listing.folder) +
+        ReportError("Error: \"" + name + "\" already exists in " + WithSlashes(listing.folder) +
                     "; nothing was renamed.");
         it = m_queue.erase(it);
         continue;
@@ -657,7 +627,7 @@ void JFtpManager::OnSucceeded(FtpOperation& head) {
           m_currentBookmark = kind.bookmark;
           if (m_pView) {
             auto bookmark = m_bookmarks(kind.bookmark);
-            m_pView->OnConnected(kind.bookmark, bookmark ? Backslashes(bookmark->serverFolder) : std::string());
+            m_pView->OnConnected(kind.bookmark, bookmark ? WithBackslashes(bookmark->serverFolder) : std::string());
           }
         } else if constexpr (std::is_same_v<T, ftp::ChangeFolder>) {
           if (m_pView) {
@@ -750,25 +720,6 @@ void JFtpManager::OnListingItem(const FtpListingItem& item) {
   }
 }
 
-bool JFtpManager::FinishPost() {
-  if (!m_post)
-    return false;
-  RunningPost post = std::move(*m_post);
-  m_post.reset();
-  PostOutcome outcome = post.Outcome();
-  if (outcome.status == PostStatus::Complete) {
-    RecordUploadFor(post.Where().bookmark, post.Where().pagePath, post.Where().remote);
-    if (!Published().Set(post.Where().pagePath, post.Where().destination, post.Record()))
-      m_prompter.Message("Warning: Unable to write the list of published files : " +
-                             PublishedFiles::BesideUploadList(m_settings.GetUploadList()).string(),
-                         MessageIcon::Warning);
-  } else if (outcome.status == PostStatus::Incomplete) {
-    ReportError(NotPostedMessage(outcome, post.LastError()));
-  }
-  m_lastPost = std::move(outcome);
-  return m_lastPost->status == PostStatus::Complete;
-}
-
 void JFtpManager::OnTransferStatus(const std::string& fileName, int totalFiles, int filesDone) {
   if (m_queue.empty())
     return;
@@ -814,228 +765,10 @@ void JFtpManager::OnTransferBytes(const FtpTransferBytes& bytes) {
   m_progress.Transfer(status);
 }
 
-bool JFtpManager::HandleHostKey(FtpResult result) {
-  if (result != FtpResult::UnknownHostKey || !m_ftp || !m_ftp->OfferedHostKey())
-    return false;
-  const FtpHostKey& key = *m_ftp->OfferedHostKey();
-  const std::string bookmarkName = m_queue.front()->As<ftp::Connect>()->bookmark;
-  auto bookmark = m_bookmarks(bookmarkName);
-  const std::string host = bookmark ? ParseServerName(bookmark->server).host : key.host;
-  if (m_askToTrustHosts) {
-    if (m_prompter.Ask("The SFTP server " + host + " is not known yet. Its host key is\n" + key.type + " " +
-                           key.fingerprint +
-                           "\nTrust this server only when its owner confirms this fingerprint.\nTrust it and connect?",
-                       AskButtons::YesNo) != Answer::Yes)
-      return false;
-    if (!m_ftp->TrustHostKey(key)) {
-      m_prompter.Message("Warning: Unable to write to the known hosts file : " + m_ftp->KnownHostsFile(),
-                         MessageIcon::Warning);
-      return false;
-    }
-    m_queue.front()->startCount = 1;
-    StartConnect(bookmarkName);
-    return true;
-  }
-  // Never trusted without the user: the message says how.
-  std::string port = bookmark ? std::to_string(bookmark->port) : std::string("22");
-  std::string shortType = key.type.starts_with("ssh-") ? key.type.substr(4) : key.type;
-  if (shortType.starts_with("ecdsa"))
-    shortType = "ecdsa";
-  ClearQueue();
-  Unadvise();
-  m_progress.End();
-  ReportError("Error: The SFTP server " + host + " is not known yet (host key " + key.type + " " + key.fingerprint +
-              "); nothing was sent.\nTo trust it, confirm the fingerprint with the server's owner, then add it to " +
-              m_ftp->KnownHostsFile() + ":\n  ssh-keyscan -p " + port + " -t " + shortType + " " + host + " >> " +
-              m_ftp->KnownHostsFile() + "\nor connect once with: ssh -p " + port + " " + host);
-  FinishPost();
-  return true;
-}
-
-bool JFtpManager::HandleCertificate(FtpResult result) {
-  if ((result != FtpResult::UntrustedCertificate && result != FtpResult::CertificateChanged) || !m_ftp ||
-      !m_ftp->OfferedCertificate())
-    return false;
-  const FtpCertificate certificate = *m_ftp->OfferedCertificate();
-  const std::string bookmarkName = m_queue.front()->As<ftp::Connect>()->bookmark;
-  auto bookmark = m_bookmarks(bookmarkName);
-  const std::string host = bookmark ? ParseServerName(bookmark->server).host : certificate.server;
-  const std::string offered =
-      certificate.changed
-          ? "The certificate of the FTPS server " + host +
-                " is not the one you trusted before. The server may have a new certificate, or someone may be "
-                "pretending to be the server. It offers:\n"
-          : "The FTPS server " + host + " offers a certificate that no known authority vouches for:\n";
-  if (m_askToTrustHosts) {
-    if (m_prompter.Ask(offered + DescribeCertificate(certificate) +
-                           "\nTrust it only when the server's owner confirms this fingerprint.\nTrust this "
-                           "certificate and connect?",
-                       AskButtons::YesNo) != Answer::Yes)
-      return false;
-    if (!m_ftp->TrustCertificate(certificate)) {
-      m_prompter.Message("Warning: Unable to write to the trusted certificates file : " +
-                             m_ftp->TrustedCertificatesFile(),
-                         MessageIcon::Warning);
-      return false;
-    }
-    m_queue.front()->startCount = 1;
-    StartConnect(bookmarkName);
-    return true;
-  }
-  // Never trusted without the user, whatever the answers given for questions: the message says how.
-  ClearQueue();
-  Unadvise();
-  m_progress.End();
-  ReportError("Error: " + offered + DescribeCertificate(certificate) +
-              "\nNothing was sent. To trust it, confirm the fingerprint with the server's owner, then run the "
-              "command again with:\n  --trust-certificate " +
-              certificate.fingerprint);
-  FinishPost();
-  return true;
-}
-
-bool JFtpManager::HandlePassphrase(FtpResult result) {
-  if (result != FtpResult::KeyNeedsPassphrase)
-    return false;
-  const std::string bookmarkName = m_queue.front()->As<ftp::Connect>()->bookmark;
-  auto bookmark = m_bookmarks(bookmarkName);
-  const std::string keyFile = bookmark ? bookmark->keyFile : std::string();
-  std::optional<std::string> passphrase =
-      m_askSecret ? m_askSecret("The key file " + keyFile + " is protected by a passphrase.\nPassphrase: ")
-                  : std::nullopt;
-  if (passphrase && !passphrase->empty()) {
-    m_queue.front()->startCount = 1;
-    StartConnect(bookmarkName, *passphrase);
-    std::fill(passphrase->begin(), passphrase->end(), '\0');
-    return true;
-  }
-  ClearQueue();
-  Unadvise();
-  m_progress.End();
-  ReportError("Error: The key file " + keyFile +
-              " is protected by a passphrase, and none was given; nothing was sent.\nType it when asked (on a "
-              "terminal), or add the key to the SSH agent (ssh-add) and log in with the agent.");
-  FinishPost();
-  return true;
-}
-
 void JFtpManager::OnDisconnected() {
   m_currentBookmark.clear();
   if (m_pView)
     m_pView->OnDisconnected();
-}
-
-JFtpManager::QuickPostResult JFtpManager::QuickPost(const std::string& pagePath, const PageFiles* pageFiles,
-                                                    const std::string& bookmarkName, const std::string& subFolder,
-                                                    PostOptions options) {
-  if (!pageFiles) {
-    ReportError("Error: There are no current project files unable to send.");
-    return QuickPostResult::NoPageFiles;
-  }
-  auto bookmark = m_bookmarks(bookmarkName);
-  if (!bookmark)
-    return QuickPostResult::NoBookmark;
-  if (bookmark->needsManualEdit == 1)
-    return QuickPostResult::NeedsManualEdit;
-  std::string root = Backslashes(bookmark->serverFolder);
-  bool connected = m_ftp && State() != FtpState::NotConnected;
-  if (connected && m_currentBookmark != bookmark->name) {
-    ReportError("Error: you are currently connected to a different FTP server.\nPlease disconnect and try again.");
-    return QuickPostResult::OtherServer;
-  }
-  m_settings.SetDefaultUploadFolder(subFolder);
-  std::string remote = root;
-  if (!subFolder.empty()) {
-    if (!remote.ends_with('\\'))
-      remote += '\\';
-    remote += subFolder;
-  }
-  // The page's own references name the picture folder after the page file, blanks
-  // and all; only the folder the user types has its blanks made "_".
-  const std::string pictureFolder = ChildPath(remote, PictureFolderName(pagePath));
-  RunningPost::Target target{pagePath, bookmark->name, remote, pictureFolder,
-                             bookmark->login + "@" + bookmark->server + ":" + std::to_string(bookmark->port) +
-                                 Forward(remote)};
-  PublishedFiles::Files before = Published().Get(pagePath, target.destination);
-  PostPlan plan = PlanPost(pagePath, *pageFiles, before);
-  std::vector<std::string> deleting;
-  if (!plan.unused.empty()) {
-    std::string list;
-    for (const std::string& name : plan.unused)
-      list += "\n  " + name;
-    if (m_prompter.Ask("The page no longer uses these pictures, which are still in its picture folder on the "
-                       "server:" + list + "\nDelete them from the server once the page is posted?",
-                       AskButtons::YesNo) == Answer::Yes)
-      for (const std::string& name : plan.unused)
-        deleting.push_back(ChildPath(pictureFolder, name));
-  }
-  m_post.emplace(std::move(target), std::move(plan), std::move(before), options.everything);
-  m_post->Deleting() = std::move(deleting);
-
-  if (!connected)
-    Connect(bookmark->name, subFolder);
-  else
-    QueueConnectFolders(bookmark->name, subFolder);
-  if (!m_post)
-    return QuickPostResult::Queued; // the connection could not even be tried; that was told
-  QueueCreateFolder(pictureFolder, true);
-  // What the server has decides what is sent (DecidePost).
-  Append(ftp::ListFolder{remote, ftp::ListPurpose::ForPost});
-  Append(ftp::ListFolder{pictureFolder, ftp::ListPurpose::ForPost});
-  StartIfIdle();
-  if (!connected)
-    AutoDisconnect();
-  return QuickPostResult::Queued;
-}
-
-void JFtpManager::DecidePost() {
-  m_post->Decide();
-  const RunningPost::Target& where = m_post->Where();
-  std::vector<std::unique_ptr<FtpOperation>> ops;
-  auto add = [&ops](auto kind) -> FtpOperation& {
-    ops.push_back(std::make_unique<FtpOperation>(std::move(kind)));
-    return *ops.back();
-  };
-  const std::vector<PostFile>& files = m_post->Plan().files;
-  for (const PostFile& file : files)
-    if (file.queued && file.local != where.pagePath)
-      add(ftp::SendFile{file.local, where.pictureFolder, {}});
-  if (files.back().queued)
-    add(ftp::SendFile{where.pagePath, where.remote, {}}).onlyAfterCleanPost = true;
-  // What the server now has, for the record the next post compares with.
-  add(ftp::ListFolder{where.pictureFolder, ftp::ListPurpose::ForPost});
-  add(ftp::ListFolder{where.remote, ftp::ListPurpose::ForPost});
-  for (const std::string& file : m_post->Deleting())
-    add(ftp::DeleteFile{file}).onlyAfterCleanPost = true;
-  add(ftp::ListFolder{where.remote});
-  // The listing that decided has left the queue: these come next.
-  m_queue.insert(m_queue.begin(), std::make_move_iterator(ops.begin()), std::make_move_iterator(ops.end()));
-}
-
-PublishedFiles JFtpManager::Published() const {
-  return PublishedFiles(PublishedFiles::BesideUploadList(m_settings.GetUploadList()));
-}
-
-std::optional<std::string> JFtpManager::GetUploadAddress(const std::string& pagePath) const {
-  return UploadList(m_settings.GetUploadList()).AddressOf(pagePath);
-}
-
-void JFtpManager::RecordUpload(const std::string& pagePath, const std::string& serverPath) {
-  RecordUploadFor(m_currentBookmark, pagePath, serverPath);
-}
-
-void JFtpManager::RecordUploadFor(const std::string& bookmarkName, const std::string& pagePath,
-                                  const std::string& serverPath) {
-  auto bookmark = m_bookmarks(bookmarkName);
-  if (bookmarkName.empty() || !bookmark)
-    return;
-  std::string rest = Forward(serverPath);
-  rest.erase(0, std::min(rest.size(), bookmark->serverFolder.size()));
-  if (!rest.empty() && rest[0] != '/')
-    rest.insert(0, "/");
-  // Not told on purpose: the upload itself went through, only its address is not
-  // remembered, and publishing reads any "Error" message as a failed upload.
-  (void)UploadList(m_settings.GetUploadList()).Record(pagePath, bookmark->webFolder + rest);
 }
 
 } // namespace brimfold

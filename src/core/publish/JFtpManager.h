@@ -150,8 +150,7 @@ private:
   bool HandleCertificate(FtpResult result);
   // A key file protected by a passphrase: asks for it and connects again.
   bool HandlePassphrase(FtpResult result);
-  template <typename T>
-  FtpOperation& Append(T kind);
+  FtpOperation& Append(FtpOperation::Kind kind);
   void StartIfIdle();
   // A ForCheck listing has arrived (or failed): decides the operations after it
   // that wait for it.

@@ -1,6 +1,6 @@
 #include "JLocationDlg.h"
 
-#include "publish/FtpBrowserRules.h"
+#include "publish/ServerPath.h"
 
 #include "QtText.h"
 #include "publish/WebFolder.h"
@@ -31,7 +31,7 @@ JLocationDlg::JLocationDlg(const std::string& root, const std::string& proposed,
   frameLayout->addWidget(m_edit);
 
   auto* placed = new QLabel(QStringLiteral("Your page will be placed in:"), this);
-  m_targetLabel = new QLabel(ToQ(DisplayServerPath(m_root)), this);
+  m_targetLabel = new QLabel(ToQ(WithSlashes(m_root)), this);
   m_targetLabel->setObjectName(QStringLiteral("target"));
   m_targetLabel->setTextFormat(Qt::PlainText);
   QFont bold = m_targetLabel->font();
@@ -66,7 +66,7 @@ bool JLocationDlg::SendEverything() const { return m_everything->isChecked(); }
 void JLocationDlg::Update(const QString& typed) {
   m_sub = CleanTypedSubFolder(FromQ(typed));
   m_target = LocationTarget(m_root, m_sub);
-  m_targetLabel->setText(ToQ(DisplayServerPath(m_target)));
+  m_targetLabel->setText(ToQ(WithSlashes(m_target)));
 }
 
 } // namespace brimfold::ui
