@@ -1,6 +1,7 @@
 #include "publish/FtpComponent.h"
 
 #include "base/AsciiCase.h"
+#include "base/Paths.h"
 #include "publish/Base64.h"
 #include "publish/ServerPath.h"
 #include "publish/SshKey.h"
@@ -51,23 +52,6 @@ std::string Printable(const std::string& name) {
   for (char& c : out)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
       c = '?';
-  return out;
-}
-
-std::string PercentEncodeSegment(const std::string& segment) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (char c : segment) {
-    auto byte = static_cast<unsigned char>(c);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += hex[byte >> 4];
-      out += hex[byte & 15];
-    }
-  }
   return out;
 }
 
@@ -454,16 +438,7 @@ private:
   // The URL of a server path; folders end in "/". For FTP "//www" names the
   // absolute /www and "/www" the folder www under the login folder.
   std::string UrlOf(const std::string& wirePath, bool folder) const {
-    std::string encoded;
-    std::size_t pos = 0;
-    for (;;) {
-      std::size_t slash = wirePath.find('/', pos);
-      encoded += PercentEncodeSegment(wirePath.substr(pos, slash - pos));
-      if (slash == std::string::npos)
-        break;
-      encoded += '/';
-      pos = slash + 1;
-    }
+    const std::string encoded = EncodeAddress(wirePath);
     bool absolute = !wirePath.empty() && wirePath[0] == '/';
     std::string url = BaseUrl();
     if (m_settings.server.protocol == FtpProtocol::Sftp)

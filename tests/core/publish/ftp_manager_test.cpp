@@ -154,6 +154,24 @@ protected:
     return PumpUntil([this] { return manager->Queue().empty() && (State() == FtpState::NotConnected || State() == FtpState::Idle); });
   }
 
+  // Connects to `bookmark` twice, asked about trusting the server: No, then Yes.
+  // Each time the question names `fingerprint`; "Yes" connects.
+  void TrustWhenAsked(const std::string& bookmark, const std::string& fingerprint,
+                      const std::function<void()>& makeManager) {
+    for (Answer answer : {Answer::No, Answer::Yes}) {
+      makeManager();
+      manager->SetAskToTrustHosts(true);
+      prompter.shown.clear();
+      prompter.script = {answer};
+      manager->Connect(bookmark, "");
+      ASSERT_TRUE(RunUntilIdle());
+      ASSERT_GE(Shown().size(), 1u);
+      EXPECT_TRUE(prompter.shown[0].question);
+      EXPECT_NE(Shown()[0].find(fingerprint), std::string::npos) << Shown()[0];
+      EXPECT_EQ(State(), answer == Answer::Yes ? FtpState::Idle : FtpState::NotConnected);
+    }
+  }
+
   bool ConnectAndWait(const std::string& bookmark = "shop") {
     manager->Connect(bookmark, "");
     return RunUntilIdle() && State() == FtpState::Idle;
@@ -808,18 +826,7 @@ TEST_F(FtpsTest, UnknownCertificateIsRefusedWithItsFingerprintAndHowToTrustIt) {
 
 TEST_F(FtpsTest, CertificateTrustedWhenAskedIsRememberedAndAChangeIsTold) {
   const std::string fingerprint = "SHA256:" + OpensslFingerprint(certificate.string() + ".crt");
-  for (Answer answer : {Answer::No, Answer::Yes}) {
-    MakeManager();
-    manager->SetAskToTrustHosts(true);
-    prompter.shown.clear();
-    prompter.script = {answer};
-    manager->Connect("secure", "");
-    ASSERT_TRUE(RunUntilIdle());
-    ASSERT_GE(Shown().size(), 1u);
-    EXPECT_TRUE(prompter.shown[0].question);
-    EXPECT_NE(Shown()[0].find(fingerprint), std::string::npos) << Shown()[0];
-    EXPECT_EQ(State(), answer == Answer::Yes ? FtpState::Idle : FtpState::NotConnected);
-  }
+  TrustWhenAsked("secure", fingerprint, [this] { MakeManager(); });
   // Remembered: no question the next time, and files go over the trusted session.
   MakeManager();
   manager->SetAskToTrustHosts(true);
@@ -1017,18 +1024,7 @@ TEST_F(SftpTest, UnknownHostIsRefusedWithItsFingerprintAndHowToTrustIt) {
 }
 
 TEST_F(SftpTest, UnknownHostIsTrustedWhenTheUserSaysSo) {
-  for (Answer answer : {Answer::No, Answer::Yes}) {
-    MakeSftpManager();
-    manager->SetAskToTrustHosts(true);
-    prompter.shown.clear();
-    prompter.script = {answer};
-    manager->Connect("secure", "");
-    ASSERT_TRUE(RunUntilIdle());
-    ASSERT_GE(Shown().size(), 1u);
-    EXPECT_TRUE(prompter.shown[0].question);
-    EXPECT_NE(Shown()[0].find(ssh->Fingerprint()), std::string::npos) << Shown()[0];
-    EXPECT_EQ(State(), answer == Answer::Yes ? FtpState::Idle : FtpState::NotConnected);
-  }
+  TrustWhenAsked("secure", ssh->Fingerprint(), [this] { MakeSftpManager(); });
   EXPECT_EQ(TestEnvironment::ReadFile(knownHosts), ssh->KnownHostsLine());
   // Known now: no question the next time.
   MakeSftpManager();
