@@ -35,11 +35,9 @@ namespace {
 // What a shown page may load besides itself: the files of its own folder (its
 // picture folder lies there, working copies' too, under the temp folder) and the
 // install's content (templates, clip art, backgrounds, placeholders). A page
-// comes from anywhere, so naming a file is no reason to show it.
-bool MayServe(const QString& path, const QString& pagePath) {
-  const QString file = QFileInfo(path).canonicalFilePath();
-  if (file.isEmpty())
-    return false;
+// comes from anywhere, so naming a file is no reason to show it. Found once a
+// load, as the settings say then.
+QStringList ServedFolders(const QString& pagePath) {
   const JSettings settings;
   const std::filesystem::path folders[] = {
       QFileInfo(pagePath).absolutePath().toStdString(),
@@ -52,11 +50,21 @@ bool MayServe(const QString& path, const QString& pagePath) {
       std::filesystem::path(settings.GetImagePlaceHolder()).parent_path(),
       std::filesystem::path(settings.GetAdditionalImages()).parent_path(),
   };
-  for (const std::filesystem::path& folder : folders) {
-    const QString real = QFileInfo(QString::fromStdString(folder.string())).canonicalFilePath();
-    if (!real.isEmpty() && IsWithinFolder(file.toStdString(), real.toStdString()))
+  QStringList real;
+  for (const std::filesystem::path& folder : folders)
+    if (QString canonical = QFileInfo(QString::fromStdString(folder.string())).canonicalFilePath();
+        !canonical.isEmpty())
+      real << canonical;
+  return real;
+}
+
+bool MayServe(const QString& path, const QStringList& folders) {
+  const QString file = QFileInfo(path).canonicalFilePath();
+  if (file.isEmpty())
+    return false;
+  for (const QString& folder : folders)
+    if (IsWithinFolder(file.toStdString(), folder.toStdString()))
       return true;
-  }
   return false;
 }
 
@@ -74,7 +82,7 @@ PageScheme& PageScheme::For(QWebEngineProfile& profile) {
 }
 
 QUrl PageScheme::Publish(const QString& host, const QString& pagePath, QByteArray html) {
-  m_pages.insert(host, Shown{pagePath, std::move(html)});
+  m_pages.insert(host, Shown{pagePath, std::move(html), ServedFolders(pagePath)});
   QUrl url;
   url.setScheme(QString::fromLatin1(kScheme));
   url.setHost(host);
@@ -101,7 +109,7 @@ void PageScheme::requestStarted(QWebEngineUrlRequestJob* job) {
     job->reply(QByteArrayLiteral("text/html"), buffer);
     return;
   }
-  if (!MayServe(path, shown->path)) {
+  if (!MayServe(path, shown->folders)) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
