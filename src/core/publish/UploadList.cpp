@@ -18,7 +18,7 @@ constexpr int kOlderLinesKept = 1000;
 
 std::string FormatUploadLine(const std::string& pagePath, const std::string& address) {
   std::string key = pagePath;
-  if (key.find_first_of("\"\r\n") != std::string::npos || StartsWithIgnoringCase(key, "file:"))
+  if (key.find_first_of("\"\r\n") != std::string::npos)
     key = PathToPageAddress(key);
   std::string web;
   for (char c : address) {

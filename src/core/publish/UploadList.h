@@ -26,9 +26,9 @@ private:
   std::filesystem::path m_file;
 };
 
-// One line without its line feed. A page path that holds a double quote or a line
-// break (or could be taken for an address) is written as a file: address, so that
-// any path reads back; an address never holds a double quote.
+// One line without its line feed. The page path (absolute, as the upload list
+// keys pages) is written as a file: address when it holds a double quote or a
+// line break, so that any path reads back; an address never holds a double quote.
 std::string FormatUploadLine(const std::string& pagePath, const std::string& address);
 // The page path and address of a line, in this format or the one before it (the
 // path as it is between the quotes); nothing for a line of neither.
