@@ -311,7 +311,10 @@ private slots:
       window.CopyHtmlButton()->click();
       window.accept();
     });
+    QVERIFY(!shell.app->PageView()->IsDirty());
     share.AuctionButton()->click();
+    // Copying the auction HTML changes nothing in the page to save.
+    QVERIFY(!shell.app->PageView()->IsDirty());
     QCOMPARE(names, (QStringList{QStringLiteral("Beach_Day.jpg"), QStringLiteral("lamp.jpg")}));
     QVERIFY(warned);
     QCOMPARE(shell.prompter.shown.back().text, AuctionHtmlCopiedText());
