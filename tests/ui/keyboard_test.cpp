@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
@@ -155,6 +156,7 @@ private:
   // The step waited for, and the window in the way when there is one.
   QString Waiting() const {
     QString text = QStringLiteral("waiting for: ") + m_steps[m_next].what;
+    QDebug(&text) << "; keyboard in" << Focus() << "of" << QApplication::activeWindow();
     if (QWidget* modal = QApplication::activeModalWidget()) {
       text += QStringLiteral("; shown: ") + modal->windowTitle();
       for (const QLabel* label : modal->findChildren<QLabel*>())

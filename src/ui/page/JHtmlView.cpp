@@ -139,11 +139,27 @@ JHtmlView::~JHtmlView() { m_scheme.Forget(m_schemeHost); }
 
 void JHtmlView::Navigate(const QUrl& url) {
   RequeueWaiting();
+  WatchEngineWidget();
   m_engine->load(url);
 }
 
 bool JHtmlView::HoldsKeyboard(const QWidget* widget) const {
   return widget && (widget == this || isAncestorOf(widget));
+}
+
+void JHtmlView::WatchEngineWidget() {
+  QWidget* widget = focusProxy();
+  if (!widget || widget == m_engineWidget)
+    return;
+  m_engineWidget = widget;
+  // Some loads replace the engine's widget, and the window's keyboard goes with the old
+  // one: the page takes it back once the new one is in place.
+  connect(widget, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { KeepKeyboard(); }); });
+}
+
+void JHtmlView::KeepKeyboard() {
+  if (m_keyboardInPage && !HoldsKeyboard(window()->focusWidget()))
+    setFocus(Qt::OtherFocusReason);
 }
 
 void JHtmlView::FollowKeyboard(QWidget* now) {
@@ -229,10 +245,10 @@ void JHtmlView::OnLoadFinished(bool ok) {
 }
 
 void JHtmlView::Completed() {
-  // A load may bring the page a new widget of the engine's; the keyboard of the window
-  // stays in the page (given back when a dialog in front closes).
-  if (m_keyboardInPage && !HoldsKeyboard(window()->focusWidget()))
-    setFocus(Qt::OtherFocusReason);
+  // The window's keyboard stays in the page through loads (given back when a dialog in
+  // front closes).
+  KeepKeyboard();
+  WatchEngineWidget();
   emit DocumentComplete();
   if (m_onLoaded)
     m_onLoaded();

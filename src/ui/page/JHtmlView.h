@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QVariantMap>
+#include <QPointer>
 #include <QWebEngineView>
 
 #include <deque>
@@ -198,6 +199,9 @@ private:
   bool HoldsKeyboard(const QWidget* widget) const;
   // Follows where the keyboard goes (QApplication::focusChanged).
   void FollowKeyboard(QWidget* now);
+  // Gives the page its window's keyboard again when the page had it.
+  void KeepKeyboard();
+  void WatchEngineWidget();
   // Requests whose page went away before it answered go to the next page.
   void RequeueWaiting();
   // Answers every queued request with nothing (no page will answer it).
@@ -221,6 +225,8 @@ private:
   bool m_preview = false;
   // Whether the page has its window's keyboard (a dialog in front keeps it so).
   bool m_keyboardInPage = false;
+  // The engine's widget (the focus proxy) watched for its replacement.
+  QPointer<QWidget> m_engineWidget;
   std::string m_pendingPath;
   int m_engineRevision = 0;
   int m_syncedRevision = 0;
