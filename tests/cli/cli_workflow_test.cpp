@@ -394,7 +394,8 @@ TEST_F(CliWorkflowTest, RepublishSendsTheChangedPictureAndThePageOnly) {
   ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
   CliRun first = Cli({"publish", Page()});
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_NE(first.err.find("Sent 7 files, 0 unchanged."), std::string::npos) << first.err;
+  // The page, its five photos with their 2x copies and the template's divider.
+  EXPECT_NE(first.err.find("Sent 12 files, 0 unchanged."), std::string::npos) << first.err;
   // Every server copy gets an old time; what is sent again gets a new one.
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
   for (const auto& [name, time] : ServerTimes(Served() / "www"))
@@ -403,12 +404,12 @@ TEST_F(CliWorkflowTest, RepublishSendsTheChangedPictureAndThePageOnly) {
   ASSERT_EQ(Cli({"modify", Page(), "photo2.jpg", "--rotate", "right"}).status, 0);
   CliRun again = Cli({"publish", Page()});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(again.err.find("Sent 2 files, 5 unchanged."), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("Sent 3 files, 9 unchanged."), std::string::npos) << again.err;
   std::vector<std::string> sent;
   for (const auto& [name, time] : ServerTimes(Served() / "www"))
     if (time != old)
       sent.push_back(name);
-  EXPECT_EQ(sent, (std::vector<std::string>{"shop.htm", "shop/photo2.jpg"}));
+  EXPECT_EQ(sent, (std::vector<std::string>{"shop.htm", "shop/photo2.jpg", "shop/photo2@2x.jpg"}));
   EXPECT_TRUE(TestEnvironment::ReadFile(Served() / "www/shop/photo2.jpg") ==
               TestEnvironment::ReadFile(Work() / "shop/photo2.jpg"));
 

@@ -190,6 +190,10 @@ bool CorePageHost::SavePage(const std::string& path) {
     return false;
   fs::path target = path.empty() ? m_page->PagePath() : fs::path(path);
   m_page->Relink("./" + target.stem().string());
+  // What buyers' browsers, phones and screen readers read of the page follows its text.
+  m_page->UpdateAltTexts(ImageFolderOf(target));
+  m_page->DeclareLanguage();
+  m_page->MarkLazyPictures();
   SetTitle(m_page->Doc(), TitleText(m_page->Doc()));
   // The page and its sidecar are one save: a sidecar that cannot be written fails it.
   if (!page::WritePageFile(m_page->Doc(), target, m_prompter) || !WriteSidecar(target))
