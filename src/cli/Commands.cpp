@@ -44,11 +44,14 @@ std::vector<Command> BuildCommands() {
   commands.push_back({"swap", "PAGE NAME NAME", "Swaps two pictures' blocks, captions included.", {}, 3, 3,
                       SwapPictures});
   commands.push_back({"modify", "PAGE NAME... [--size PERCENT] [--quality Q] [--rotate top|right|bottom|left] "
-                                "[--brightness B]",
+                                "[--brightness B] [--alt TEXT]",
                       "Changes the size (1 to 100), JPEG quality (1 to 100), rotation (where the picture's top edge "
-                      "goes) and brightness (-100 to 100) of pictures, rewriting their copies from the originals.",
-                      {{"--size", true}, {"--quality", true}, {"--rotate", true}, {"--brightness", true}}, 2, kMany,
-                      ModifyPictures});
+                      "goes) and brightness (-100 to 100) of pictures, rewriting their copies from the originals. "
+                      "--alt gives them the text that stands for them where they are not seen (screen readers, "
+                      "search); without one a picture has its photo's own description, else its caption, else a "
+                      "text made from its file name, and --alt \"\" gives it that back.",
+                      {{"--size", true}, {"--quality", true}, {"--rotate", true}, {"--brightness", true}, {"--alt", true}},
+                      2, kMany, ModifyPictures});
   commands.push_back({"thumbnails on", "PAGE",
                       "Shows the page's pictures as thumbnails, each linked to a page of its large picture.", {}, 1,
                       1, ThumbnailsOnCommand});

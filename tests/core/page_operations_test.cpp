@@ -416,8 +416,8 @@ TEST_F(PageOperationsTest, ThumbnailsOnThenOffWeighWhatThePageDidBefore) {
       const char* name;
       PictureChanges changes;
     };
-    for (const Change& c : {Change{"wide.jpg", {50, {}, {}, {}}}, Change{"tall.jpg", {{}, 85u, {}, {}}},
-                            Change{"small.jpg", {{}, {}, 90, {}}}, Change{"bright.jpg", {30, 70u, 270, 40}}}) {
+    for (const Change& c : {Change{"wide.jpg", {50, {}, {}, {}, {}}}, Change{"tall.jpg", {{}, 85u, {}, {}, {}}},
+                            Change{"small.jpg", {{}, {}, 90, {}, {}}}, Change{"bright.jpg", {30, 70u, 270, 40, {}}}}) {
       ASSERT_TRUE(ModifyPictures(edit, {c.name}, c.changes, fix.progress).ok()) << c.name;
     }
     edit.Commit();
