@@ -84,10 +84,16 @@ std::vector<Command> BuildCommands() {
                       AddressCommand});
   commands.push_back({"image-address", "PAGE NAME", "Prints the web address of one picture of the published page.",
                       {}, 2, 2, ImageAddressCommand});
-  commands.push_back({"auction", "PAGE",
+  commands.push_back({"auction", "PAGE [--snippet TEXT] [--check]",
                       "Prints the auction version of the published page: its body in the auction table, with every "
-                      "picture's web address in place of the local one.",
-                      {}, 1, 1, AuctionCommand});
+                      "picture's web address in place of the local one, its styles kept to itself, and the short "
+                      "description marketplaces show phone buyers (the page's title and first paragraph, or "
+                      "TEXT; --snippet \"\" leaves it out). With --check it prints instead, one a line, what "
+                      "marketplaces refuse in it (scripts, forms, frames, outside styles or fonts, addresses that "
+                      "are not https, local pictures, pictures without alt text, more characters than the "
+                      "\"ListingSizeLimit\" setting, a phone snippet of more than 800), and exits with 1 when "
+                      "there is anything.",
+                      {{"--snippet", true}, {"--check", false}}, 1, 1, AuctionCommand});
   commands.push_back({"bookmarks list", "",
                       "Prints the server bookmarks in list order, one a line: name, server, port, server folder and "
                       "web folder, separated by tabs. The default bookmark has a * before its name.",

@@ -183,7 +183,8 @@ TEST_F(CliWorkflowTest, BuildsPublishesAndSharesAPage) {
 
   CliRun auction = Cli({"auction", Page()});
   ASSERT_EQ(auction.status, 0) << auction.err;
-  EXPECT_TRUE(auction.out.starts_with("<div align=\"center\">\r\n  <center>\r\n  <table ID=\"BFD_AC_TABLE\""));
+  EXPECT_TRUE(auction.out.starts_with("<div align=\"center\" class=\"bf-listing\">\r\n  <center>\r\n  "
+                                      "<table ID=\"BFD_AC_TABLE\""));
   EXPECT_NE(auction.err.find("https"), std::string::npos);
   std::regex address(R"re((?:src|href|background)="([^"]*\.(?:jpg|gif|png|htm))")re", std::regex::icase);
   int addresses = 0;
@@ -386,6 +387,35 @@ TEST_F(CliWorkflowTest, PublishIntoAFolderTheServerWillNotWriteFails) {
     EXPECT_TRUE(fs::is_empty(Served() / "www/locked")) << answers;
     EXPECT_EQ(Cli({"address", Page()}).status, 1) << answers;
   }
+}
+
+// What marketplaces refuse: a page published to an https web folder passes; one with a
+// script, published to plain http, fails with each problem named.
+TEST_F(CliWorkflowTest, AuctionCheckNamesWhatMarketplacesRefuse) {
+  MakePage();
+  StartServer();
+  ASSERT_EQ(AddBookmark("secure", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  ASSERT_EQ(Cli({"publish", Page(), "--bookmark", "secure"}).status, 0);
+  CliRun passed = Cli({"auction", Page(), "--check"});
+  EXPECT_EQ(passed.status, 0) << passed.out;
+  EXPECT_EQ(passed.out, "");
+  EXPECT_NE(passed.err.find("The listing passes the marketplace check."), std::string::npos) << passed.err;
+  CliRun html = Cli({"auction", Page(), "--snippet", "Five photos\nof one lamp & more"});
+  EXPECT_NE(html.out.find("<span property=\"description\">Five photos<br>of one lamp &amp; more</span>"),
+            std::string::npos);
+
+  std::string text = TestEnvironment::ReadFile(PagePath());
+  text.replace(text.find("</body>"), 7, "<script>track()</script></body>");
+  TestEnvironment::WriteFile(PagePath(), text);
+  ASSERT_EQ(AddBookmark("plain", "s3cret-Pass", "http://example.com/~seller").status, 0);
+  ASSERT_EQ(Cli({"publish", Page(), "--bookmark", "plain", "--folder", "old"}).status, 0);
+  CliRun failed = Cli({"auction", Page(), "--check"});
+  EXPECT_EQ(failed.status, 1);
+  const std::vector<std::string> problems = Lines(failed.out);
+  ASSERT_EQ(problems.size(), 2u) << failed.out;
+  EXPECT_TRUE(problems[0].starts_with("Script: ")) << problems[0];
+  EXPECT_TRUE(problems[1].starts_with("Not https: ")) << problems[1];
+  EXPECT_NE(problems[1].find("e.g. http://example.com/~seller/old/shop/"), std::string::npos) << problems[1];
 }
 
 TEST_F(CliWorkflowTest, RepublishSendsTheChangedPictureAndThePageOnly) {

@@ -24,6 +24,12 @@ std::string CollapseBlanks(std::string_view text) {
   return out;
 }
 
+std::size_t CharacterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
 namespace {
 
 // Elements that sit inside a line of text; every other element starts and ends one.
@@ -58,6 +64,19 @@ std::string PlainText(const Node& node) {
     for (std::size_t i = n->ChildCount(); i > 0; --i) stack.emplace_back(n->Child(i - 1), false);
   }
   return CollapseBlanks(text);
+}
+
+std::string PageTitleText(const Document& doc) {
+  std::string title = " ";
+  const Node* top = doc.Body() ? doc.Body() : doc.DocumentElement();
+  if (!top) return title;
+  WalkTree(*top, [&](const Node& node) {
+    if (title != " ") return false;
+    if (node.IsTag("script") || node.IsTag("style")) return false;
+    if (node.IsText() && !CollapseBlanks(node.Data()).empty()) title = node.Data();
+    return true;
+  });
+  return title;
 }
 
 } // namespace brimfold::page
