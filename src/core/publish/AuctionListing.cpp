@@ -1,6 +1,7 @@
 #include "publish/AuctionListing.h"
 
 #include "page/DomWriter.h"
+#include "page/PageFormat.h"
 #include "page/PageMarkup.h"
 #include "page/PlainText.h"
 
@@ -74,6 +75,13 @@ std::string SnippetInner(std::string_view text) {
   return inner;
 }
 
+// The text as far as the snippet takes it.
+std::string Fitted(std::string_view text) {
+  return Shortened(std::string(text), [](const std::string& candidate) {
+    return page::CharacterCount(SnippetInner(candidate)) <= kSnippetLimit;
+  });
+}
+
 } // namespace
 
 const std::string& ListingStyleMarkup() {
@@ -92,12 +100,21 @@ const std::string& ListingStyleMarkup() {
 std::string SuggestedSnippetText(const page::Document& page) {
   const page::Node* body = page.Body();
   if (!body) return {};
-  std::string title;
+  // The title the page was saved with (the text it was taken from starts the search for
+  // the paragraph), else its first text; a thumbnail's line is neither.
+  const std::string saved = page::CollapseBlanks(page.Title());
+  bool found = false;
+  std::string title = saved;
   std::string paragraph;
   page::WalkTree(*body, [&](const page::Node& node) {
-    if (!paragraph.empty() || node.IsTag("script") || node.IsTag("style")) return false;
-    if (title.empty()) {
-      if (node.IsText()) title = page::CollapseBlanks(node.Data());
+    if (!paragraph.empty() || node.IsTag("script") || node.IsTag("style") || page::HasBFIDContaining(node, "TL"))
+      return false;
+    if (!found) {
+      const std::string text = node.IsText() ? page::CollapseBlanks(node.Data()) : std::string();
+      if (!text.empty() && (saved.empty() || text == saved)) {
+        found = true;
+        title = text;
+      }
       return true;
     }
     if (node.IsTag("p")) {
@@ -106,16 +123,16 @@ std::string SuggestedSnippetText(const page::Document& page) {
     }
     return true;
   });
-  std::string text = paragraph.empty() ? title : title + "\n" + paragraph;
-  return Shortened(text, [](const std::string& candidate) {
-    return page::CharacterCount(SnippetInner(candidate)) <= kSnippetLimit;
-  });
+  return Fitted(paragraph.empty() ? title : title + "\n" + paragraph);
+}
+
+SnippetSize MeasureSnippet(std::string_view text) {
+  const std::string fitted = Fitted(text);
+  return {page::CharacterCount(SnippetInner(fitted)), fitted != text && SnippetInner(fitted) != SnippetInner(text)};
 }
 
 std::string PhoneSnippetMarkup(std::string_view text) {
-  const std::string inner = SnippetInner(Shortened(std::string(text), [](const std::string& candidate) {
-    return page::CharacterCount(SnippetInner(candidate)) <= kSnippetLimit;
-  }));
+  const std::string inner = SnippetInner(Fitted(text));
   if (inner.empty()) return {};
   return "<div vocab=\"https://schema.org/\" typeof=\"Product\" class=\"bf-snippet\"><span property=\"description\">" +
          inner + "</span></div>";

@@ -30,6 +30,14 @@ std::string SuggestedSnippetText(const page::Document& page);
 // text too long for the limit is shortened at a word.
 std::string PhoneSnippetMarkup(std::string_view text);
 
+// The characters the snippet of `text` holds, as marketplaces count them (the
+// markup inside it), and whether the text was shortened to fit.
+struct SnippetSize {
+  std::size_t characters = 0;
+  bool shortened = false;
+};
+SnippetSize MeasureSnippet(std::string_view text);
+
 // The auction HTML around the page's body (already pointing into the web space):
 // the wrapper with its style sheet, the snippet when not empty, and the body in
 // the auction table, coloured and backed as the page's body.
