@@ -389,6 +389,36 @@ TEST_F(CliWorkflowTest, PublishIntoAFolderTheServerWillNotWriteFails) {
   }
 }
 
+// The alt texts buyers' screen readers read: the photo's own description, else words of
+// its file name; the seller's text stays through thumbnails on and off and Save As.
+TEST_F(CliWorkflowTest, AltTextsAreKeptInThePage) {
+  test::SetMetadata(photos[1], {"set Iptc.Application2.Caption Brass lamp, side view"});
+  MakePage();
+  auto alts = [](const std::string& html) {
+    std::vector<std::string> found;
+    std::regex alt(R"re(<img [^>]*BFID="UI"[^>]*alt="([^"]*)")re");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), alt); it != std::sregex_iterator(); ++it)
+      found.push_back((*it)[1]);
+    return found;
+  };
+  EXPECT_EQ(alts(TestEnvironment::ReadFile(PagePath())),
+            (std::vector<std::string>{"photo1", "Brass lamp, side view", "photo3", "photo4", "photo5"}));
+  ASSERT_EQ(Cli({"modify", Page(), "photo3.jpg", "--alt", "Lamp & shade, \"front\""}).status, 0);
+  ASSERT_EQ(Cli({"thumbnails", "on", Page()}).status, 0);
+  EXPECT_NE(TestEnvironment::ReadFile(Work() / "shop/photo3.htm").find("alt=\"Lamp &amp; shade, &quot;front&quot;\""),
+            std::string::npos);
+  ASSERT_EQ(Cli({"thumbnails", "off", Page()}).status, 0);
+  CliRun saved = Cli({"save-as", Page(), (Work() / "lamp.htm").string()});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const std::string html = TestEnvironment::ReadFile(Work() / "lamp.htm");
+  EXPECT_EQ(alts(html), (std::vector<std::string>{"photo1", "Brass lamp, side view", "Lamp &amp; shade, &quot;front&quot;",
+                                                  "photo4", "photo5"}));
+  EXPECT_NE(html.find("<html lang=\""), std::string::npos);
+  // An empty text gives the picture its made one again.
+  ASSERT_EQ(Cli({"modify", (Work() / "lamp.htm").string(), "photo3.jpg", "--alt", ""}).status, 0);
+  EXPECT_EQ(alts(TestEnvironment::ReadFile(Work() / "lamp.htm")).at(2), "photo3");
+}
+
 // What marketplaces refuse: a page published to an https web folder passes; one with a
 // script, published to plain http, fails with each problem named.
 TEST_F(CliWorkflowTest, AuctionCheckNamesWhatMarketplacesRefuse) {
