@@ -18,13 +18,12 @@ With --shots DIR it writes the marketplace-like page at 390 and 1280 pixels.
 
 import argparse
 import http.server
-import os
+import logging
 import shutil
 import ssl
 import subprocess
 import sys
 import tempfile
-import logging
 import threading
 from functools import partial
 from pathlib import Path
@@ -34,7 +33,7 @@ from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.log import config_logging
 from pyftpdlib.servers import ThreadedFTPServer
 
-from phone_pages_test import DESKTOP, PHONE, Browser, make_photos
+from phone_pages_test import DESKTOP, PHONE, Browser, make_photos, tool_arguments, tool_environment
 
 USER = "seller"
 PASSWORD = "s3cret-Pass"
@@ -110,19 +109,12 @@ def run(cli, env, *args, stdin=""):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--install", required=True, help="the install base the CLI runs from")
-    parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
+    tool_arguments(parser)
     parser.add_argument("--shots", help="folder for the marketplace-like page's screenshots")
     options = parser.parse_args()
 
     work = Path(tempfile.mkdtemp(prefix="brimfold-auction-"))
-    env = dict(os.environ)
-    home = work / "home"
-    env.update(HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"), XDG_DATA_HOME=str(home / ".local/share"),
-               XDG_CACHE_HOME=str(home / ".cache"), BRIMFOLD_INSTALL=str(Path(options.install).resolve()))
-    env.pop("XDG_DOCUMENTS_DIR", None)
-    env.pop("XDG_PICTURES_DIR", None)
+    env = tool_environment(work, options.install)
     served = work / "served"
     (served / "www").mkdir(parents=True)
     ftp = start_ftp(served)

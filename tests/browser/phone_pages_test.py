@@ -259,6 +259,24 @@ class Browser:
         self.process.wait()
 
 
+def tool_arguments(parser):
+    """The arguments every browser test of the built tool takes."""
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--install", required=True, help="the install base the CLI runs from")
+    parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
+
+
+def tool_environment(work, install):
+    """The environment the tool runs in: a home of its own under `work`, the install given."""
+    env = dict(os.environ)
+    home = work / "home"
+    env.update(HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"), XDG_DATA_HOME=str(home / ".local/share"),
+               XDG_CACHE_HOME=str(home / ".cache"), BRIMFOLD_INSTALL=str(Path(install).resolve()))
+    env.pop("XDG_DOCUMENTS_DIR", None)
+    env.pop("XDG_PICTURES_DIR", None)
+    return env
+
+
 def make_photos(folder):
     """Eight JPEG photos, landscape, portrait and larger than any slot."""
     sizes = ["640x480", "480x640", "1600x1200", "800x800", "1024x576", "600x900", "320x240", "1200x500"]
@@ -375,20 +393,13 @@ def check_desktop(browser, name, page, failures):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--install", required=True, help="the install base the CLI runs from")
-    parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
+    tool_arguments(parser)
     parser.add_argument("--shots", help="folder for phone and desktop screenshots")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     options = parser.parse_args()
 
     work = Path(tempfile.mkdtemp(prefix="brimfold-phone-"))
-    env = dict(os.environ)
-    home = work / "home"
-    env.update(HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"), XDG_DATA_HOME=str(home / ".local/share"),
-               XDG_CACHE_HOME=str(home / ".cache"), BRIMFOLD_INSTALL=str(Path(options.install).resolve()))
-    env.pop("XDG_DOCUMENTS_DIR", None)
-    env.pop("XDG_PICTURES_DIR", None)
+    env = tool_environment(work, options.install)
     browser = None
     pages = []
     failures = []
