@@ -257,7 +257,8 @@ JImageManager::WriteResult JImageManager::WriteCopies(
     const std::string twicePath = HiDpiPathOf(record.outputPath);
     const bool twiceWritten =
         result.written[i] && plan.twice[i] && WriteFile(twicePath, rendered->copies.jpegs[*plan.twice[i]], source);
-    if (!twiceWritten && !IsSourceFile(twicePath, source) && !IsSourceFile(record.outputPath, source)) {
+    if (!twiceWritten && !IsSourceFile(twicePath, source) &&
+        (result.written[i] || !IsSourceFile(record.outputPath, source))) {
       std::error_code error;
       fs::remove(twicePath, error);
     }
