@@ -256,7 +256,8 @@ bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std
       AddPicture(picturePath, thumbnails, imageFolder, {NormalizeImageName(FileNameOf(picturePath))});
   if (!added) return false;
   const std::string& name = *added;
-  if (thumbnails) WriteEnlargedPage(name, imageFolder);
+  // Its alt text is made once it has its slot, and the page written again then.
+  if (thumbnails) WriteEnlargedPage(name, imageFolder, "");
 
   bool placed = false;
   for (Node* node : m_doc.AllNodes()) {
@@ -332,7 +333,7 @@ bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePath
     std::optional<std::string> added = AddPicture(path, thumbnails, imageFolder, {NormalizeImageName(FileNameOf(path))});
     if (!added) continue;
     const std::string& name = *added;
-    if (thumbnails) WriteEnlargedPage(name, imageFolder);
+    if (thumbnails) WriteEnlargedPage(name, imageFolder, "");
     PictureToPlace picture = PictureFor(name, thumbnails, imageFolder);
     if (!grower.Grow(markerName, text, picture)) {
       // The rest would meet the same broken block; the blocks grown so far go in.
@@ -495,7 +496,7 @@ bool JHtmlPage::ReplaceSlotPicture(Node& img, std::string newPicturePath, bool t
       if (name.rfind(kThumbnailPrefix, 0) == 0) forget.push_back(name.substr(kThumbnailPrefix.size()));
   }
   if (!AddPicture(newPicturePath, thumbnails, imageFolder, forget)) return false;
-  if (thumbnails) WriteEnlargedPage(newName, imageFolder);
+  if (thumbnails) WriteEnlargedPage(newName, imageFolder, img.GetAttribute("alt").value_or(""));
   // Placeholder pictures are registered only while thumbnails are on; their copy stays in the folder.
   if (markAsPlaceholder && !thumbnails) m_images.RemoveImage(newName);
 

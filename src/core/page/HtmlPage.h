@@ -181,6 +181,9 @@ public:
   std::optional<std::string> HiDpiSrcset(std::string_view name, std::string_view folderBase) const;
   // Writes the enlarged-image page of a picture (path or file name) into `imageFolder`.
   bool WriteEnlargedPage(std::string_view picture, const std::filesystem::path& imageFolder) const;
+  // The same with the picture's alt text given (a new picture's is made after it is placed).
+  bool WriteEnlargedPage(std::string_view picture, const std::filesystem::path& imageFolder,
+                         std::string_view alt) const;
   // The thumbnail link of a picture, with absolute addresses that the next relinking makes relative.
   std::string BuildThumbnailLink(std::string_view picture, bool userImage) const;
   // Carries a colour or background change into every enlarged page of the page's slots.

@@ -101,7 +101,7 @@ bool JHtmlPage::SetAltText(std::string_view name, const std::string& text, const
 
 void JHtmlPage::UpdateAltTexts(const std::filesystem::path& imageFolder) {
   TemplateCaptions templateCaptions(m_settings);
-  std::vector<std::string> changed;
+  std::vector<std::pair<std::string, std::string>> changed; // name and new text
   for (Node* img : m_doc.ElementsByTag("img")) {
     if (!IsSlot(*img)) continue;
     const std::optional<std::string> mark = img->GetAttribute(kAltMarkAttribute);
@@ -132,10 +132,10 @@ void JHtmlPage::UpdateAltTexts(const std::filesystem::path& imageFolder) {
     if (alt == text && mark == from) continue;
     img->SetAttribute("alt", text);
     img->SetAttribute(kAltMarkAttribute, std::string(from));
-    changed.push_back(name);
+    changed.emplace_back(name, text);
   }
   if (!changed.empty() && IsThumbnailMode())
-    for (const std::string& name : changed) WriteEnlargedPage(name, imageFolder);
+    for (const auto& [name, text] : changed) WriteEnlargedPage(name, imageFolder, text);
   if (!changed.empty()) Touch();
 }
 

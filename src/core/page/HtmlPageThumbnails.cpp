@@ -47,13 +47,18 @@ std::size_t ClearBodyAttribute(std::string& text, std::string_view attribute) {
 } // namespace
 
 bool JHtmlPage::WriteEnlargedPage(std::string_view picture, const std::filesystem::path& imageFolder) const {
+  return WriteEnlargedPage(picture, imageFolder, AltText(FileNameOf(picture)).value_or(""));
+}
+
+bool JHtmlPage::WriteEnlargedPage(std::string_view picture, const std::filesystem::path& imageFolder,
+                                  std::string_view alt) const {
   std::string name = FileNameOf(picture);
   if (name.empty()) return false;
   EnlargedPicture shown;
   shown.fileName = name;
   shown.srcset = HiDpiSrcset(name, ".").value_or("");
   m_images.GetImageSize((ImageFolderPath() / name).string(), shown.width, shown.height);
-  shown.alt = AltText(name).value_or("");
+  shown.alt = alt;
   shown.lang = Language();
   return WriteFileAtomically(EnlargedImagePagePath(imageFolder, StemOf(name)), EnlargedImagePageText(m_doc, shown));
 }
@@ -93,7 +98,7 @@ void JHtmlPage::ThumbnailsOn(const std::filesystem::path& imageFolder) {
     m_progress.StepItem(steps, "Processing", name);
     m_images.MakeThumbnail(name, folder);
     links.emplace_back(img, BuildThumbnailLink(name, user));
-    WriteEnlargedPage(name, imageFolder);
+    WriteEnlargedPage(name, imageFolder, img->GetAttribute("alt").value_or(""));
   }
   m_progress.End();
   for (auto& [img, markup] : links)
