@@ -145,6 +145,10 @@ TEST_F(PageAltTextTest, TheSellersTextSurvivesEveryChange) {
   EXPECT_EQ(f.page->AltText("new_lamp.jpg"), "Lamp, \"front\"");
   ASSERT_TRUE(f.page->ReplaceImageByName("b.jpg", described, false, f.ImageFolder(), false));
   EXPECT_EQ(f.page->AltText("lamp.jpg"), "Brass lamp, lit");
+  // The seller's text given and taken back: the photo's description again.
+  ASSERT_TRUE(f.page->SetAltText("lamp.jpg", "Mine", f.ImageFolder()));
+  ASSERT_TRUE(f.page->SetAltText("lamp.jpg", "", f.ImageFolder()));
+  EXPECT_EQ(f.page->AltText("lamp.jpg"), "Brass lamp, lit");
 
   // An empty text gives the picture its made one again.
   ASSERT_TRUE(f.page->SetAltText("new_lamp.jpg", " ", f.ImageFolder()));

@@ -185,8 +185,9 @@ TEST(ListingCheckTest, NamesEachKindOfProblemOnce) {
        "<img src=\"./shop/a.jpg\"><img src=\"file:///home/me/b.jpg\"><table><tr><td background=\"c.gif\">"
        "</td></tr></table><div style=\"background:url('/d.png')\">",
        {K::LocalPicture}, "(4), e.g. ./shop/a.jpg"},
-      {"plain http", "<img src=\"http://ex.com/a.jpg\" srcset=\"http://ex.com/a@2x.jpg 2x\"><a href=\"mailto:me@ex.com\">",
-       {K::NotHttps}, "(3), e.g. http://ex.com/a.jpg"},
+      {"plain http", "<img src=\"http://ex.com/a.jpg\" srcset=\"http://ex.com/a@2x.jpg 2x\"><a href=\"mailto:me@ex.com\">"
+       "<img src=\"//cdn.ex.com/b.jpg\">",
+       {K::NotHttps}, "(4), e.g. http://ex.com/a.jpg"},
       {"no alt", "<img BFID=\"UI\" src=\"https://ex.com/shop/a.jpg\"><img BFID=\"UI\" src=\"https://ex.com/b.jpg\" "
        "alt=\" \"><img BFID=\"PH\" src=\"https://ex.com/placeholder.jpg\" alt=\"\">",
        {K::MissingAlt}, "(2), e.g. a.jpg"},

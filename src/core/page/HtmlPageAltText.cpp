@@ -2,6 +2,7 @@
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "images/ImageRecord.h"
+#include "images/PhotoDescription.h"
 #include "page/AltText.h"
 #include "page/HtmlPage.h"
 #include "page/LayoutBlocks.h"
@@ -89,6 +90,12 @@ bool JHtmlPage::SetAltText(std::string_view name, const std::string& text, const
   if (alt.empty()) {
     img->RemoveAttribute("alt");
     img->SetAttribute(kAltMarkAttribute, std::string(kAltMade));
+    // The made text starts from the photo's own description again.
+    const std::string picture = WithoutThumbnailPrefix(SlotFileName(*img));
+    if (const ImageRecord* record = m_images.Find(picture))
+      if (std::string description = DescriptionAltText(ReadPhotoDescription(record->sourcePath).value_or(""));
+          !description.empty())
+        m_descriptions[ToLowerAscii(picture)] = std::move(description);
   } else {
     img->SetAttribute("alt", alt);
     img->RemoveAttribute(kAltMarkAttribute);

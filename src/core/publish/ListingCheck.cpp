@@ -70,8 +70,10 @@ struct Checker {
   void Picture(std::string_view raw) {
     const std::string address = Trimmed(raw);
     if (address.empty() || IsScriptAddress(address) || StartsWithIgnoringCase(address, "https://")) return;
-    const bool schemeless = address.find(':') == std::string::npos || address.find(':') > address.find('/');
-    if (StartsWithIgnoringCase(address, "file:") || schemeless)
+    // "//host/..." is on the web, without saying how; anything else without a scheme is a file.
+    const std::size_t colon = address.find(':');
+    const bool schemeless = colon == std::string::npos || colon > address.find('/');
+    if (StartsWithIgnoringCase(address, "file:") || (schemeless && !address.starts_with("//")))
       Note(Kind::LocalPicture, address);
     else
       Note(Kind::NotHttps, address);
