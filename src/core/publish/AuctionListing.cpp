@@ -75,9 +75,15 @@ std::string SnippetInner(std::string_view text) {
   return inner;
 }
 
-// The text as far as the snippet takes it.
+// The text as far as the snippet takes it. Each character takes at least one of the
+// snippet's, so a longer text is cut to the limit before it is shortened at a word.
 std::string Fitted(std::string_view text) {
-  return Shortened(std::string(text), [](const std::string& candidate) {
+  auto continues = [&](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+  std::size_t characters = 0;
+  std::size_t cut = 0;
+  while (cut < text.size() && (characters <= kSnippetLimit || continues(cut)))
+    characters += !continues(cut++);
+  return Shortened(std::string(text.substr(0, cut)), [](const std::string& candidate) {
     return page::CharacterCount(SnippetInner(candidate)) <= kSnippetLimit;
   });
 }
