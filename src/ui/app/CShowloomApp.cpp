@@ -26,6 +26,7 @@
 #include "tools/JEditBar.h"
 #include "tools/JProgressDlg.h"
 #include "tools/JViewModeDlg.h"
+#include "app/PagePane.h"
 #include "tools/ProfileIni.h"
 
 #include <QAction>
@@ -184,6 +185,7 @@ bool CShowloomApp::InitInstance() {
           [this](bool redo) { OnCommand(redo ? cmd::EditRedo : cmd::EditUndo); });
   connect(m_frame->ViewMode(), &JViewModeDlg::EditPressed, this, &CShowloomApp::OnViewModeEdit);
   connect(m_frame->ViewMode(), &JViewModeDlg::PreviewPressed, this, &CShowloomApp::OnViewModePreview);
+  connect(m_frame->ViewMode(), &JViewModeDlg::PhonePressed, this, &CShowloomApp::OnViewModePhone);
   m_doc->SetPageHost(m_view);
   m_doc->SetTaskPane(m_pane);
   m_bars = std::make_unique<EditingBars>(*m_doc, *m_pane, *m_view, *m_settings, *m_profileIni, *m_prompter, *m_relay,
@@ -393,6 +395,9 @@ void CShowloomApp::OnCommand(int id) {
   case cmd::ViewPreview:
     OnViewModePreview();
     return;
+  case cmd::ViewPhone:
+    OnViewModePhone();
+    return;
   case cmd::NextPane:
   case cmd::PreviousPane:
     m_frame->FocusNextPane(id == cmd::NextPane);
@@ -420,9 +425,14 @@ void CShowloomApp::UpdateCommand(int id, QAction* action) {
     return;
   case cmd::ViewEdit:
   case cmd::ViewPreview:
+  case cmd::ViewPhone: {
+    const JViewModeDlg* mode = m_frame->ViewMode();
     action->setEnabled(view != nullptr);
-    action->setChecked(m_frame->IsPreviewPressed() == (id == cmd::ViewPreview));
+    action->setChecked(id == cmd::ViewEdit    ? !mode->IsPreview()
+                       : id == cmd::ViewPhone ? mode->IsPhone()
+                                              : mode->IsPreview() && !mode->IsPhone());
     return;
+  }
   case cmd::EditUndo:
   case cmd::EditRedo: {
     const bool editing = view && !view->IsPreview() && m_doc->GetPageHost() == view;
@@ -611,6 +621,7 @@ void CShowloomApp::OnViewModeEdit() {
   JViewModeDlg* mode = m_frame->ViewMode();
   if (mode->IsPreview()) {
     mode->SetPreview(false);
+    m_frame->PageSide()->HidePhone();
     if (JHtmlView* view = m_frame->PageView()) {
       view->EnterEdit();
       m_doc->LoadPage(mode->m_strPreviewPage, true);
@@ -620,8 +631,21 @@ void CShowloomApp::OnViewModeEdit() {
   m_frame->UpdateCommandUi();
 }
 
+void CShowloomApp::OnViewModePhone() {
+  OnViewModePreview();
+  JViewModeDlg* mode = m_frame->ViewMode();
+  if (!mode->IsPreview())
+    return;
+  mode->SetPreview(true, true);
+  m_frame->PageSide()->ShowPhone(mode->m_strPreviewPage);
+}
+
 void CShowloomApp::OnViewModePreview() {
   JViewModeDlg* mode = m_frame->ViewMode();
+  if (mode->IsPhone()) {
+    mode->SetPreview(true);
+    m_frame->PageSide()->HidePhone();
+  }
   JHtmlView* view = m_frame->PageView();
   if (!mode->IsPreview() && view) {
     mode->SetPreview(true);

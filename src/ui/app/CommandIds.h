@@ -39,9 +39,11 @@ inline constexpr int GetPageAddress = 1119;
 inline constexpr int AuctionHtml = 1121;
 inline constexpr int ViewEdit = 1186;
 inline constexpr int ViewPreview = 1187;
-// The program's own: keys that move between the panes of the main window.
+// The program's own: keys that move between the panes of the main window, and the
+// phone view of the Edit / Preview switch.
 inline constexpr int NextPane = 32990;
 inline constexpr int PreviousPane = 32991;
+inline constexpr int ViewPhone = 32992;
 inline constexpr int EditRangeFirst = 32800;
 inline constexpr int EditRangeLast = 32887;
 } // namespace cmd

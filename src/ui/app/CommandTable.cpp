@@ -51,6 +51,8 @@ std::vector<CommandRow> BuildCommands() {
       {M::View, cmd::ViewPreview, QStringLiteral("&Preview"),
        QStringLiteral("Allows you to preview the web page as it will appear in Internet Explorer"),
        {ctrlShift(Qt::Key_P)}, true},
+      {M::View, cmd::ViewPhone, QStringLiteral("P&hone"),
+       QStringLiteral("Previews the web page, and beside it the page as a phone shows it"), {ctrlShift(Qt::Key_O)}, true},
       {M::View},
       // As in web browsers: the keyboard goes round the page, the task buttons, the bars
       // and the Edit / Preview switch.
