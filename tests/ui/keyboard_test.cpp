@@ -90,6 +90,8 @@ public:
   // Message boxes that may or may not come on the way, answered by `keys` whenever
   // one whose text starts with `text` is in front.
   void Whenever(QString text, std::function<void()> keys) { m_boxes.push_back({std::move(text), {}, std::move(keys), {}}); }
+  // What the failure report tells of the application besides the windows.
+  void SetState(std::function<QString()> state) { m_state = std::move(state); }
   void Start() {
     m_progress.start();
     m_poll.start();
@@ -157,6 +159,8 @@ private:
   QString Waiting() const {
     QString text = QStringLiteral("waiting for: ") + m_steps[m_next].what;
     QDebug(&text) << "; keyboard in" << Focus() << "of" << QApplication::activeWindow();
+    if (m_state)
+      text += QStringLiteral("; ") + m_state();
     if (QWidget* modal = QApplication::activeModalWidget()) {
       text += QStringLiteral("; shown: ") + modal->windowTitle();
       for (const QLabel* label : modal->findChildren<QLabel*>())
@@ -176,6 +180,7 @@ private:
   static constexpr qint64 kPatience = 60000;
   QElapsedTimer m_progress;
   QString m_failure;
+  std::function<QString()> m_state;
 };
 
 } // namespace
@@ -234,6 +239,13 @@ private slots:
     int loadsBefore = 0;
 
     KeyScript user(*app.Frame());
+    user.SetState([&] {
+      return QStringLiteral("page %1, %2 loads, %3, %4")
+          .arg(QString::fromStdString(view.Location()))
+          .arg(loads)
+          .arg(view.IsLoading() ? QStringLiteral("loading") : QStringLiteral("shown"))
+          .arg(view.IsThumbnailMode() ? QStringLiteral("thumbnails") : QStringLiteral("no thumbnails"));
+    });
     // Questions that come only on some paths through the job.
     user.Whenever(QStringLiteral("Save changes to page prior to transferring?"), [] { Press(Qt::Key_Return); });
     user.Whenever(QStringLiteral("WARNING! The current HTML page contains placeholder images."), [] { Press(Qt::Key_Y); });
