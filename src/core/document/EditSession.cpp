@@ -53,6 +53,8 @@ PageHost& EditSession::Host() const {
 
 bool EditSession::Run(const PageStep& step) const {
   PageHost* host = m_doc.GetPageHost();
+  // A step writes many copies, each of which must not be a photo's source.
+  JImageManager::SourceBatch sources(m_doc.Images());
   return m_active && host && host->RunPageStep(m_imageFolder, step);
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
+#include "base/FileTransfer.h"
 #include "base/Paths.h"
 #include "base/SaveStage.h"
 #include "document/SaveAsName.h"
@@ -138,20 +139,32 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
   std::string sourcePath = PlainPath(source);
   std::string sourceFolder = sourcePath.substr(0, sourcePath.find_last_of('/') + 1);
   const int total = static_cast<int>(files.size());
-  bool failed = false;
+  JImageManager::SourceBatch sources(m_images);
+  // A saved page takes over only files of the working copy, never another page's
+  // files (the two would become one); no photo is given a second name here.
+  const fs::path workFolder = fs::path(m_strWorkFolder).lexically_normal();
+  auto mayLink = [&](const fs::path& file) {
+    const fs::path inside = file.lexically_normal().lexically_relative(workFolder);
+    const bool working = HasWorkingCopy() && !inside.empty() && *inside.begin() != "..";
+    return (!overwriteCheck || working) && !m_images.IsSource(file.string());
+  };
+  // The questions and checks first, in list order; then every file goes at once, on the workers.
+  std::vector<FileTransfer> transfers;
+  // The files to write, in list order, each with its transfer; one without may not be written.
+  std::vector<std::pair<fs::path, std::optional<std::size_t>>> attempted;
   for (const std::string& entry : files) {
     std::size_t slash = entry.find_last_of('/');
     if (entry.empty() || slash == std::string::npos)
       continue;
     fs::path destFile = destImages.string() + entry.substr(slash);
     fs::path sourceFile = entry.front() == '.' ? sourceFolder + entry : entry;
-    std::string destName = destFile.filename().string();
     std::error_code error;
     bool readOnly = false;
     if (fs::exists(destFile, error)) {
       readOnly = IsReadOnly(destFile);
       if (overwriteCheck && readOnly &&
-          m_prompter.Ask("Error: Unable to overwrite read only file : " + destName + ".\nContinue with Save?",
+          m_prompter.Ask("Error: Unable to overwrite read only file : " + destFile.filename().string() +
+                             ".\nContinue with Save?",
                          AskButtons::YesNo) != Answer::Yes) {
         m_progress.End();
         return false;
@@ -160,23 +173,36 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
       if (!error && sourceTime == fs::last_write_time(destFile, error) && !error)
         continue;
     }
+    // A read-only file is the user's to keep, and a picture's source is never written
+    // over, nor given a second name here that a copy would later be written to.
+    std::optional<std::size_t> transfer;
+    if (!readOnly && !m_images.IsSource(destFile.string())) {
+      transfer = transfers.size();
+      transfers.push_back({sourceFile, destFile, mayLink(sourceFile)});
+    }
+    attempted.emplace_back(destFile, transfer);
+  }
+  // A save makes each file durable before the staged folder is moved into place; a
+  // working copy is made again from the page whenever needed, and its copies from
+  // read-only template folders become writable.
+  const std::vector<int> errors = TransferFiles(
+      transfers, overwriteCheck ? Destination::Kept : Destination::Private, m_images.Workers());
+  bool failed = false;
+  for (const auto& [destFile, transfer] : attempted) {
+    const std::string destName = destFile.filename().string();
     if (!progressText.empty())
       m_progress.StepItem(total, progressText, destName);
-    // A read-only file is the user's to keep, and a picture's source is never written over.
-    bool copied = !readOnly && !m_images.IsSource(destFile.string()) &&
-                  CopyFileAtomically(sourceFile, destFile, overwriteCheck ? FileSync::Durable : FileSync::Skip);
-    if (!copied && IsDiskFull(errno))
+    const int error = transfer ? errors[*transfer] : EACCES;
+    if (error == 0)
+      continue;
+    if (IsDiskFull(error))
       m_diskFull = true;
-    if (copied && !overwriteCheck)
-      fs::permissions(destFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
-    if (!copied) {
-      if (!failed && m_prompter.Ask("Error: Unable to save file : " + destName + ".\nContinue with Save?",
-                                    AskButtons::YesNo) != Answer::Yes) {
-        m_progress.End();
-        return false;
-      }
-      failed = true;
+    if (!failed && m_prompter.Ask("Error: Unable to save file : " + destName + ".\nContinue with Save?",
+                                  AskButtons::YesNo) != Answer::Yes) {
+      m_progress.End();
+      return false;
     }
+    failed = true;
   }
   // A 2x copy that the page no longer offers (its picture was written again without
   // one) does not stay beside the picture.
@@ -650,6 +676,7 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
   }
   const fs::path sidecar = page::SidecarPath(path);
   RecoverSaves(path, sidecar);
+  JImageManager::SourceBatch sources(m_images);
   if (!GiveCopiesFreeNames(path)) {
     FailSave("the pictures could not be given free names", Telling::ToldAlready);
     return SaveOutcome::Failed;
@@ -688,6 +715,7 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
 // saved to (a photo chosen from that very folder): such a copy gets the first free
 // name "stem_N.jpg", in the working copy, before anything is written.
 bool CShowloomDoc::GiveCopiesFreeNames(const std::string& path) {
+  JImageManager::SourceBatch sources(m_images);
   const fs::path destImages = WithoutExtension(PlainPath(path));
   std::vector<std::string> clashing;
   for (const auto& [key, record] : m_images.Images()) {
@@ -750,14 +778,22 @@ bool CShowloomDoc::SaveWorkingCopyAs(const std::string& path) {
   m_progress.Step();
   fs::path images = WithoutExtension(path);
   m_progress.Step();
+  JImageManager::SourceBatch sources(m_images);
+  std::vector<FileTransfer> transfers;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(m_strWorkImages, error)) {
     if (!entry.is_regular_file())
       continue;
     fs::path target = stage->ImageFolder() / entry.path().filename();
-    if (m_images.IsSource(target.string()) || !CopyFileAtomically(entry.path(), target))
+    if (m_images.IsSource(target.string()))
       return fail("Error: Unable to save file to " + (images / entry.path().filename()).string());
+    transfers.push_back({entry.path(), target});
   }
+  const std::vector<int> errors =
+      TransferFiles(transfers, Destination::Kept, m_images.Workers());
+  for (std::size_t i = 0; i < transfers.size(); ++i)
+    if (errors[i] != 0)
+      return fail("Error: Unable to save file to " + (images / transfers[i].to.filename()).string());
   if (!stage->Commit())
     return fail("Error: Unable to save file to " + path);
   m_progress.End();

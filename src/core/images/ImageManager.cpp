@@ -177,23 +177,34 @@ JImageManager::Rendered JImageManager::RenderFile(const std::string& sourcePath,
   return result;
 }
 
+FileIdentitySet JImageManager::SourceIdentities() const {
+  FileIdentitySet ids;
+  for (const auto& [key, record] : m_images)
+    ids.Add(record.sourcePath);
+  if (m_saved)
+    for (const auto& [key, record] : *m_saved)
+      ids.Add(record.sourcePath);
+  return ids;
+}
+
+void JImageManager::NoteSource(const std::string& path) {
+  if (m_sourceIds)
+    m_sourceIds->Add(path);
+}
+
 bool JImageManager::IsSourceFile(const std::string& path, const std::string& alsoSource) const {
   // Only an existing file can be a user's photograph, so a new copy costs no look at
   // the sources; an existing one is compared by identity, which also sees links.
-  struct stat target {};
-  if (::stat(path.c_str(), &target) != 0)
+  const std::optional<FileIdentity> target = IdentityOf(path);
+  if (!target)
     return false;
-  auto isTargetPath = [&](const std::string& source) {
-    struct stat st {};
-    return ::stat(source.c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino;
-  };
-  if (!alsoSource.empty() && isTargetPath(alsoSource))
+  if (!alsoSource.empty() && IdentityOf(alsoSource) == target)
     return true;
-  auto isTarget = [&](const auto& entry) { return isTargetPath(entry.second.sourcePath); };
-  auto isSourceIn = [&](const JNameToImage<ImageRecord>& map) {
-    return std::any_of(map.begin(), map.end(), isTarget);
-  };
-  return isSourceIn(m_images) || (m_saved && isSourceIn(*m_saved));
+  if (m_batches == 0)
+    return SourceIdentities().Contains(*target);
+  if (!m_sourceIds)
+    m_sourceIds = SourceIdentities();
+  return m_sourceIds->Contains(*target);
 }
 
 bool JImageManager::WriteFile(const std::string& outputPath, const std::optional<std::string>& jpeg,
@@ -284,6 +295,7 @@ std::optional<PictureProblem> JImageManager::AddImage(std::string& path, std::op
   }
   m_images.RemoveKey(name);
   m_images.RemoveKey(ThumbnailKey(name));
+  NoteSource(planned.main.sourcePath);
   m_images.SetAt(name, std::move(planned.main));
   if (planned.thumbnail)
     m_images.SetAt(ThumbnailKey(name), std::move(*planned.thumbnail));
@@ -413,10 +425,12 @@ bool JImageManager::RenameImage(std::string_view name, std::string_view newName,
 
 void JImageManager::ClearImages() {
   m_images.RemoveAll();
+  m_sourceIds.reset();
   m_prepared.clear();
 }
 
 void JImageManager::SetRecord(std::string_view name, ImageRecord record) {
+  NoteSource(record.sourcePath);
   m_images.SetAt(name, std::move(record));
 }
 
@@ -456,17 +470,21 @@ void JImageManager::EndEdit(bool keep) {
   m_prepared.clear();
 }
 
+JWorkerPool& JImageManager::Workers() {
+  if (!m_pool)
+    m_pool = std::make_unique<JWorkerPool>();
+  return *m_pool;
+}
+
 void JImageManager::PrepareImages(const std::vector<std::string>& paths, std::string_view folder,
                                   bool thumbnails) {
-  if (!m_pool)
-    m_pool = std::make_unique<JRenderPool>();
   const std::string folderText(folder);
   const bool hiDpi = HiDpiCopies();
   for (const std::string& path : paths) {
     // A render already under way for this source serves (or, if its inputs changed, is redone in place).
     if (m_prepared.contains(path))
       continue;
-    m_prepared[path] = m_pool->Submit([path, folderText, thumbnails, hiDpi, budget = &m_budget] {
+    m_prepared[path] = Workers().Submit([path, folderText, thumbnails, hiDpi, budget = &m_budget] {
       const auto [width, height] = SourceSize(path);
       const std::string name = NormalizeImageName(FileNameOf(path));
       NewRecords planned = PlanNewRecords(path, name, folderText, thumbnails, width, height);
