@@ -89,8 +89,9 @@ const char* const kJpegSets[] = {"baseline", "progressive"};
 const char* const kPhoneSets[] = {"heic", "avif", "webp"};
 
 // The physical limit, as djpeg has it but without starting a process per photo:
-// read the file and decode it as small as the format's decoder allows (JPEG's DCT
-// scale, libwebp's scaler; HEVC and AV1 have no reduced decode), pixels thrown away.
+// read the file and decode it as small as the pipeline asks the format's decoder for
+// (JPEG's DCT scale to twice the copy, libwebp's scaler to the copy itself; HEVC and
+// AV1 have no reduced decode), pixels thrown away.
 void Floor(benchmark::State& state, const std::string& set, bool pair) {
   const auto& photos = Photos(set);
   if (Skip(state, photos))
@@ -101,7 +102,7 @@ void Floor(benchmark::State& state, const std::string& set, bool pair) {
       auto data = ReadWholeFile(photo.path);
       switch (photo.info.format) {
       case ImageFormat::Heif: benchmark::DoNotOptimize(DecodeHeif(*data)); break;
-      case ImageFormat::Webp: benchmark::DoNotOptimize(DecodeWebp(*data, 2 * w, 2 * h)); break;
+      case ImageFormat::Webp: benchmark::DoNotOptimize(DecodeWebp(*data, w, h)); break;
       default: benchmark::DoNotOptimize(DecodeJpeg(*data, 2 * w, 2 * h)); break;
       }
     }

@@ -28,14 +28,19 @@ std::optional<ImageFormat> Sniff(std::string_view data) {
   return std::nullopt;
 }
 
+// The upright target in the stored orientation.
+std::pair<std::uint32_t, std::uint32_t> StoredSize(const SourceInfo& info, std::uint32_t width, std::uint32_t height) {
+  if (info.orientation.SwapsSides())
+    return {height, width};
+  return {width, height};
+}
+
 // The stored size wanted from the decoder: twice the upright target, in the
 // stored orientation.
 std::pair<std::uint32_t, std::uint32_t> StoredMinimum(const SourceInfo& info, std::uint32_t width,
                                                       std::uint32_t height) {
   auto twice = [](std::uint32_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(2ull * v, 0xFFFFFFFFu)); };
-  if (info.orientation.SwapsSides())
-    return {twice(height), twice(width)};
-  return {twice(width), twice(height)};
+  return StoredSize(info, twice(width), twice(height));
 }
 
 // How many times the stored picture may shrink and keep at least the minimum.
@@ -177,7 +182,13 @@ std::optional<DecodedImage> DecodeImage(std::string_view data, std::uint32_t upr
       pixels = DecodeBmp(data);
     break;
   case ImageFormat::Heif: pixels = DecodeHeif(data); break;
-  case ImageFormat::Webp: pixels = DecodeWebp(data, minWidth, minHeight); break;
+  case ImageFormat::Webp: {
+    // libwebp scales while it decodes with an area filter, which needs no margin for
+    // a bicubic pass after it: the picture comes at the wanted size itself.
+    const auto [wantWidth, wantHeight] = StoredSize(*info, uprightWidth, uprightHeight);
+    pixels = DecodeWebp(data, wantWidth, wantHeight);
+    break;
+  }
   }
   if (!pixels)
     return std::nullopt;
