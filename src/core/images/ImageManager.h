@@ -10,6 +10,7 @@
 #include "base/WorkerPool.h"
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -129,6 +130,10 @@ public:
   // match (the file changed, the record differs) is ignored and redone in place.
   void PrepareImages(const std::vector<std::string>& paths, std::string_view folder,
                      bool thumbnails);
+  // The same for the copies that MakeThumbnail(path, folder) will write for each path,
+  // and that LeaveThumbnails(name, folder) will write for each name.
+  void PrepareThumbnails(const std::vector<std::string>& paths, std::string_view folder);
+  void PrepareLeavingThumbnails(const std::vector<std::string>& names, std::string_view folder);
 
   // The worker threads, started at the first use: as many as the processors the
   // process may use. Work on files (a save's copies) may run there too.
@@ -168,6 +173,10 @@ private:
   FileIdentitySet SourceIdentities() const;
   // A record with source `path` joined the map: the open batch's identities take it in.
   void NoteSource(const std::string& path);
+  // The records a write will have, made on a worker from the source's upright size.
+  using RecordPlanner = std::function<std::vector<ImageRecord>(std::uint32_t width, std::uint32_t height)>;
+  // Renders on the workers what WriteCopies will write for the planned records of `source`.
+  void PrepareRender(const std::string& source, RecordPlanner records);
   static RenderKey MakeKey(const std::string& sourcePath, std::vector<CopySpec> specs);
   static Rendered RenderFile(const std::string& sourcePath, const std::vector<CopySpec>& specs, DecodeBudget& budget);
 
