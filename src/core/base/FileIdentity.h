@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,6 +20,16 @@ struct FileIdentity {
 
 // The identity of the file at `path` (links followed); nothing when there is none.
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
+
+// A file as it is now: every writer of this program replaces a file rather than
+// writing into it, so an equal stamp means the same bytes.
+struct FileVersion {
+  FileIdentity id;
+  std::int64_t size = 0;
+  std::int64_t modified = 0; // nanoseconds
+  friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
+std::optional<FileVersion> VersionOf(const std::filesystem::path& path);
 
 struct FileIdentityHash {
   std::size_t operator()(const FileIdentity& id) const {

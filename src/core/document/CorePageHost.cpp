@@ -75,17 +75,24 @@ CorePageHost::CorePageHost(const JSettings& settings, JImageManager& images, Pro
 bool CorePageHost::IsDirty() const { return m_page && m_page->IsDirty(); }
 
 void CorePageHost::LoadPage(const std::string& path) {
+  // The page file this model was just written to (into a working copy, or saved and
+  // moved into place) holds the model as it is: it is not read and parsed again.
+  std::optional<page::Document> unchanged;
+  const std::string plain = path == "about:blank" ? std::string() : PageAddressToPath(path);
+  if (m_page && m_written && m_written->revision == m_page->Revision() && !plain.empty() &&
+      VersionOf(plain) == m_written->file)
+    unchanged = std::move(m_page->Doc());
   m_page.reset();
+  m_written.reset();
   m_scrollTop = 0;
   m_selectedImage.reset();
   if (path == "about:blank") {
     m_location = path;
   } else {
-    std::string plain = PageAddressToPath(path);
     // A save of this page that was cut off is finished or undone before it is read.
     RecoverSaves(fs::absolute(plain), page::SidecarPath(fs::absolute(plain)));
     m_location = PathToPageAddress(fs::absolute(plain).lexically_normal().string());
-    if (std::optional<page::Document> doc = page::ReadPageFile(plain, m_prompter)) {
+    if (std::optional<page::Document> doc = unchanged ? std::move(unchanged) : page::ReadPageFile(plain, m_prompter)) {
       m_page.emplace(std::move(*doc), fs::absolute(plain).lexically_normal(), m_images, m_settings, m_prompter,
                      m_progress);
       ReadSidecar(m_page->PagePath());
@@ -185,16 +192,36 @@ bool CorePageHost::WriteSidecar(const fs::path& pagePath) const {
   return false;
 }
 
+void CorePageHost::NoteWritten(const fs::path& target) {
+  std::optional<FileVersion> file = VersionOf(target);
+  std::optional<FileVersion> sidecar = VersionOf(page::SidecarPath(target));
+  if (file && sidecar)
+    m_written = Written{target, *file, *sidecar, m_page->Revision(), m_images.Images()};
+}
+
 bool CorePageHost::SavePage(const std::string& path) {
   if (!m_page)
     return false;
   fs::path target = path.empty() ? m_page->PagePath() : fs::path(path);
+  // Saved again as it was last written (the working page, then the save's staged
+  // page): the files written then are copied instead of made again.
+  if (m_written && m_written->revision == m_page->Revision() && m_written->records == m_images.Images() &&
+      m_written->path.stem() == target.stem() && VersionOf(m_written->path) == m_written->file &&
+      VersionOf(page::SidecarPath(m_written->path)) == m_written->sidecar &&
+      CopyFileAtomically(m_written->path, target) &&
+      CopyFileAtomically(page::SidecarPath(m_written->path), page::SidecarPath(target))) {
+    m_page->SetDirty(false);
+    NoteWritten(target);
+    return true;
+  }
   m_page->Relink("./" + target.stem().string());
   SetTitle(m_page->Doc(), TitleText(m_page->Doc()));
   // The page and its sidecar are one save: a sidecar that cannot be written fails it.
+  m_written.reset();
   if (!page::WritePageFile(m_page->Doc(), target, m_prompter) || !WriteSidecar(target))
     return false;
   m_page->SetDirty(false);
+  NoteWritten(target);
   return true;
 }
 

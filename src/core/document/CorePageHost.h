@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/FileIdentity.h"
 #include "document/PageHost.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
@@ -61,6 +62,18 @@ private:
   Progress& m_progress;
   std::function<void()> m_onLoaded;
   std::optional<page::JHtmlPage> m_page;
+  // The page file last written from the model, as it was right after, and the model's
+  // revision then: loading that very file again takes the model as it is.
+  struct Written {
+    std::filesystem::path path;
+    FileVersion file;
+    FileVersion sidecar;
+    std::uint64_t revision = 0;
+    JNameToImage<ImageRecord> records; // the sidecar's
+  };
+  // Records `target` (and its sidecar) as written from the model as it is now.
+  void NoteWritten(const std::filesystem::path& target);
+  std::optional<Written> m_written;
   std::string m_location;
   int m_scrollTop = 0;
   std::optional<std::string> m_selectedImage;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 
 namespace brimfold {
 namespace fs = std::filesystem;
@@ -142,11 +143,9 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
   JImageManager::SourceBatch sources(m_images);
   // A saved page takes over only files of the working copy, never another page's
   // files (the two would become one); no photo is given a second name here.
-  const fs::path workFolder = fs::path(m_strWorkFolder).lexically_normal();
-  auto mayLink = [&](const fs::path& file) {
-    const fs::path inside = file.lexically_normal().lexically_relative(workFolder);
-    const bool working = HasWorkingCopy() && !inside.empty() && *inside.begin() != "..";
-    return (!overwriteCheck || working) && !m_images.IsSource(file.string());
+  const std::string workPrefix = HasWorkingCopy() ? fs::path(m_strWorkFolder).lexically_normal().string() + "/" : "";
+  auto inWorkingCopy = [&](const std::string& file) {
+    return !workPrefix.empty() && file.starts_with(workPrefix) && file.find("/../") == std::string::npos;
   };
   // The questions and checks first, in list order; then every file goes at once, on the workers.
   std::vector<FileTransfer> transfers;
@@ -156,29 +155,32 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
     std::size_t slash = entry.find_last_of('/');
     if (entry.empty() || slash == std::string::npos)
       continue;
-    fs::path destFile = destImages.string() + entry.substr(slash);
-    fs::path sourceFile = entry.front() == '.' ? sourceFolder + entry : entry;
-    std::error_code error;
-    bool readOnly = false;
-    if (fs::exists(destFile, error)) {
-      readOnly = IsReadOnly(destFile);
+    const std::string destFile = destImages.string() + entry.substr(slash);
+    const std::string sourceFile = entry.front() == '.' ? sourceFolder + entry : entry;
+    struct stat dest {};
+    struct stat from {};
+    const bool destExists = ::stat(destFile.c_str(), &dest) == 0;
+    const bool fromExists = ::stat(sourceFile.c_str(), &from) == 0;
+    const bool readOnly = destExists && (dest.st_mode & S_IWUSR) == 0;
+    if (destExists) {
       if (overwriteCheck && readOnly &&
-          m_prompter.Ask("Error: Unable to overwrite read only file : " + destFile.filename().string() +
+          m_prompter.Ask("Error: Unable to overwrite read only file : " + FileNameOf(destFile) +
                              ".\nContinue with Save?",
                          AskButtons::YesNo) != Answer::Yes) {
         m_progress.End();
         return false;
       }
-      auto sourceTime = fs::last_write_time(sourceFile, error);
-      if (!error && sourceTime == fs::last_write_time(destFile, error) && !error)
+      if (fromExists && from.st_mtim.tv_sec == dest.st_mtim.tv_sec && from.st_mtim.tv_nsec == dest.st_mtim.tv_nsec)
         continue;
     }
     // A read-only file is the user's to keep, and a picture's source is never written
     // over, nor given a second name here that a copy would later be written to.
     std::optional<std::size_t> transfer;
-    if (!readOnly && !m_images.IsSource(destFile.string())) {
+    if (!readOnly && !(destExists && m_images.IsSource(FileIdentity{dest.st_dev, dest.st_ino}))) {
+      const bool mayLink = (!overwriteCheck || inWorkingCopy(sourceFile)) &&
+                           !(fromExists && m_images.IsSource(FileIdentity{from.st_dev, from.st_ino}));
       transfer = transfers.size();
-      transfers.push_back({sourceFile, destFile, mayLink(sourceFile)});
+      transfers.push_back({sourceFile, destFile, mayLink});
     }
     attempted.emplace_back(destFile, transfer);
   }

@@ -9,13 +9,16 @@
 #include "base/TempFolder.h"
 #include "document/TaskPaneHost.h"
 #include "document/UndoHistory.h"
+#include "base/FileIdentity.h"
 #include "images/ImageManager.h"
 #include "base/Progress.h"
 
 #include <cstdint>
 #include <map>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace brimfold {
@@ -232,6 +235,15 @@ private:
   // Set by CopyPageFiles when a copy failed because the disk was full.
   bool m_diskFull = false;
   UndoHistory m_undo;
+  // The bytes the snapshots hold, by the file they were read from: a file that has
+  // not changed since (the same file again, or another name of it in the next working
+  // copy) is not read again.
+  struct FileVersionHash {
+    std::size_t operator()(const FileVersion& file) const {
+      return FileIdentityHash{}(file.id) ^ std::hash<std::int64_t>{}(file.modified);
+    }
+  };
+  mutable std::unordered_map<FileVersion, std::weak_ptr<const std::string>, FileVersionHash> m_snapshotBytes;
 };
 
 } // namespace brimfold

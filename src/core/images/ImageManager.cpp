@@ -261,11 +261,15 @@ bool JImageManager::IsSourceFile(const std::string& path, const std::string& als
     return false;
   if (!alsoSource.empty() && IdentityOf(alsoSource) == target)
     return true;
+  return IsSource(*target);
+}
+
+bool JImageManager::IsSource(const FileIdentity& file) const {
   if (m_batches == 0)
-    return SourceIdentities().Contains(*target);
+    return SourceIdentities().Contains(file);
   if (!m_sourceIds)
     m_sourceIds = SourceIdentities();
-  return m_sourceIds->Contains(*target);
+  return m_sourceIds->Contains(file);
 }
 
 bool JImageManager::WriteFile(const std::string& outputPath, const std::optional<std::string>& jpeg,

@@ -81,6 +81,8 @@ public:
   bool RenameImage(std::string_view name, std::string_view newName, std::string_view folder);
   // True when `path` is, by device and inode, the file a record's source names.
   bool IsSource(const std::string& path) const { return IsSourceFile(path, {}); }
+  // The same for a file whose identity the caller has read already.
+  bool IsSource(const FileIdentity& file) const;
 
   // An operation asks "is this file a source?" once per file it writes. While a
   // batch is open the sources' identities are read once, at the first question (and
