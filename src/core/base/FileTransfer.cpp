@@ -134,12 +134,19 @@ std::vector<int> TransferFiles(const std::vector<FileTransfer>& transfers, Desti
       step.error = EINVAL;
       continue;
     }
-    if (IdentityOf(transfer.to) == FileIdentity{step.source.st_dev, step.source.st_ino}) {
+    const std::optional<FileIdentity> present = IdentityOf(transfer.to);
+    if (present == FileIdentity{step.source.st_dev, step.source.st_ino}) {
       step.unchanged = true;
       continue;
     }
     if (!MayLink(transfer, step.source, destination))
       continue;
+    // A link is made whole or not at all: where nothing is in the way it goes straight
+    // to its name, else to one beside it that replaces the old file at the end.
+    if (!present && ::link(transfer.from.c_str(), transfer.to.c_str()) == 0) {
+      step.linked = true;
+      continue;
+    }
     const fs::path name = LinkName(transfer.to, process, i);
     if (::link(transfer.from.c_str(), name.c_str()) == 0) {
       step.temporary = name;
@@ -152,7 +159,8 @@ std::vector<int> TransferFiles(const std::vector<FileTransfer>& transfers, Desti
     Step& step = steps[i];
     if (step.error != 0 || step.unchanged)
       return;
-    const bool ok = step.linked ? destination == Destination::Private || FlushData(step.temporary)
+    const bool ok = step.linked ? destination == Destination::Private ||
+                                      FlushData(step.temporary.empty() ? transfers[i].to : step.temporary)
                                 : MakeCopy(transfers[i], step, destination);
     if (!ok)
       step.error = errno != 0 ? errno : EIO;
@@ -160,10 +168,13 @@ std::vector<int> TransferFiles(const std::vector<FileTransfer>& transfers, Desti
   std::vector<int> results(transfers.size(), 0);
   for (std::size_t i = 0; i < transfers.size(); ++i) {
     Step& step = steps[i];
-    if (step.error == 0 && !step.unchanged && ::rename(step.temporary.c_str(), transfers[i].to.c_str()) != 0)
+    if (step.error == 0 && !step.temporary.empty() && ::rename(step.temporary.c_str(), transfers[i].to.c_str()) != 0)
       step.error = errno;
     if (step.error != 0 && !step.temporary.empty())
       ::unlink(step.temporary.c_str());
+    // A link made straight to its name whose data could not be flushed goes again.
+    if (step.error != 0 && step.linked && step.temporary.empty())
+      ::unlink(transfers[i].to.c_str());
     results[i] = step.error;
   }
   return results;
