@@ -13,6 +13,8 @@
 #include "images/JpegCodec.h"
 #include "images/WebpDecoder.h"
 
+#include "RepeatedRuns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -367,14 +369,7 @@ std::string PeakMemory() {
 int main(int argc, char** argv) {
   // Before any photo is loaded and before any thread exists.
   const std::string peak = PeakMemory();
-  // Defaults that the command line may override: five repetitions of every batch,
-  // interleaved at random so that drifts of the machine's speed hit all alike.
-  std::string repetitions = "--benchmark_repetitions=5";
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  std::vector<char*> args{argv[0], repetitions.data(), interleave.data()};
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  bench::InitializeRepeated(argc, argv);
   Register();
   RatioReporter reporter;
   reporter.m_peak = peak;

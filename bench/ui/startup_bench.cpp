@@ -20,6 +20,8 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
+#include "RepeatedRuns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -306,12 +308,7 @@ int main(int argc, char** argv) {
     return RunApplication(argc, argv, argc >= 3 ? argv[2] : nullptr);
   if (argc >= 3 && std::string(argv[1]) == "--anchor")
     return RunAnchor(argc, argv, argv[2]);
-  std::string repetitions = "--benchmark_repetitions=5";
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  std::vector<char*> args{argv[0], repetitions.data(), interleave.data()};
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  bench::InitializeRepeated(argc, argv);
   for (const auto& [name, mode] : {std::pair{"ours", "--ours"}, {"anchor", "--anchor"}})
     for (bool photos : {false, true})
       benchmark::RegisterBenchmark((std::string(name) + (photos ? "/500photos" : "/default")).c_str(),
