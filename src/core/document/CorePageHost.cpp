@@ -79,8 +79,8 @@ void CorePageHost::LoadPage(const std::string& path) {
   // moved into place) holds the model as it is: it is not read and parsed again.
   std::optional<page::Document> unchanged;
   const std::string plain = path == "about:blank" ? std::string() : PageAddressToPath(path);
-  if (m_page && m_written && m_written->revision == m_page->Revision() && !plain.empty() &&
-      VersionOf(plain) == m_written->file)
+  if (m_page && m_written && m_written->document == m_page->Doc().Id() &&
+      m_written->revision == m_page->Revision() && !plain.empty() && VersionOf(plain) == m_written->file)
     unchanged = std::move(m_page->Doc());
   m_page.reset();
   m_written.reset();
@@ -192,28 +192,10 @@ bool CorePageHost::WriteSidecar(const fs::path& pagePath) const {
   return false;
 }
 
-void CorePageHost::NoteWritten(const fs::path& target) {
-  std::optional<FileVersion> file = VersionOf(target);
-  std::optional<FileVersion> sidecar = VersionOf(page::SidecarPath(target));
-  if (file && sidecar)
-    m_written = Written{target, *file, *sidecar, m_page->Revision(), m_images.Images()};
-}
-
 bool CorePageHost::SavePage(const std::string& path) {
   if (!m_page)
     return false;
   fs::path target = path.empty() ? m_page->PagePath() : fs::path(path);
-  // Saved again as it was last written (the working page, then the save's staged
-  // page): the files written then are copied instead of made again.
-  if (m_written && m_written->revision == m_page->Revision() && m_written->records == m_images.Images() &&
-      m_written->path.stem() == target.stem() && VersionOf(m_written->path) == m_written->file &&
-      VersionOf(page::SidecarPath(m_written->path)) == m_written->sidecar &&
-      CopyFileAtomically(m_written->path, target) &&
-      CopyFileAtomically(page::SidecarPath(m_written->path), page::SidecarPath(target))) {
-    m_page->SetDirty(false);
-    NoteWritten(target);
-    return true;
-  }
   m_page->Relink("./" + target.stem().string());
   SetTitle(m_page->Doc(), TitleText(m_page->Doc()));
   // The page and its sidecar are one save: a sidecar that cannot be written fails it.
@@ -221,7 +203,8 @@ bool CorePageHost::SavePage(const std::string& path) {
   if (!page::WritePageFile(m_page->Doc(), target, m_prompter) || !WriteSidecar(target))
     return false;
   m_page->SetDirty(false);
-  NoteWritten(target);
+  if (std::optional<FileVersion> file = VersionOf(target))
+    m_written = Written{*file, m_page->Doc().Id(), m_page->Revision()};
   return true;
 }
 

@@ -62,17 +62,13 @@ private:
   Progress& m_progress;
   std::function<void()> m_onLoaded;
   std::optional<page::JHtmlPage> m_page;
-  // The page file last written from the model, as it was right after, and the model's
-  // revision then: loading that very file again takes the model as it is.
+  // The page file last written from the model, as it was right after, and the model
+  // then (its tree and revision): loading that very file again takes the model as it is.
   struct Written {
-    std::filesystem::path path;
     FileVersion file;
-    FileVersion sidecar;
+    std::uint64_t document = 0;
     std::uint64_t revision = 0;
-    JNameToImage<ImageRecord> records; // the sidecar's
   };
-  // Records `target` (and its sidecar) as written from the model as it is now.
-  void NoteWritten(const std::filesystem::path& target);
   std::optional<Written> m_written;
   std::string m_location;
   int m_scrollTop = 0;
