@@ -111,6 +111,7 @@ void CorePageHost::ReadSidecar(const fs::path& pagePath) {
   const page::SidecarContents contents = text ? page::ParseImageSidecar(*text) : page::SidecarContents{};
   const fs::path folder = ImageFolderOf(pagePath);
   bool missing = false;
+  const std::unordered_set<std::string> copies = NamesIn(folder); // one reading for every record
   std::vector<const page::SidecarLine*> pictures;
   std::vector<const page::SidecarLine*> pageSizes;
   for (const page::SidecarLine& line : contents.lines)
@@ -127,7 +128,9 @@ void CorePageHost::ReadSidecar(const fs::path& pagePath) {
     record.brightness = line.numbers[2];
     record.outWidth = static_cast<std::uint32_t>(line.numbers[3]);
     record.outHeight = static_cast<std::uint32_t>(line.numbers[4]);
-    missing = missing || !fs::exists(record.outputPath);
+    const bool present = line.fileName.find('/') == std::string::npos ? copies.contains(line.fileName)
+                                                                       : fs::exists(record.outputPath);
+    missing = missing || !present;
     m_images.SetRecord(line.fileName, std::move(record));
   }
   for (const page::SidecarLine* line : pageSizes)

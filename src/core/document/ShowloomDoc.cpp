@@ -211,9 +211,11 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
   std::set<std::string> listed;
   for (const std::string& entry : files)
     listed.insert(ToLowerAscii(FileNameOf(entry)));
+  const std::unordered_set<std::string> present = NamesIn(destImages);
   for (const std::string& entry : files) {
     const std::string name = FileNameOf(entry);
-    if (name.empty() || HiDpiBaseName(name) || listed.contains(ToLowerAscii(HiDpiName(name))))
+    if (name.empty() || HiDpiBaseName(name) || listed.contains(ToLowerAscii(HiDpiName(name))) ||
+        !present.contains(HiDpiName(name)))
       continue;
     const fs::path stale = destImages / HiDpiName(name);
     std::error_code error;
