@@ -243,8 +243,8 @@ if wants cores; then
     pid=$!
     most=0
     while kill -0 "$pid" 2>/dev/null; do
-      now=$(ls "/proc/$pid/task" 2>/dev/null | wc -l)
-      [[ $now -gt $most ]] && most=$now
+      now=$(ls "/proc/$pid/task" 2>/dev/null | wc -l || true)
+      if [[ $now -gt $most ]]; then most=$now; fi
       sleep 0.005
     done
     wait "$pid" || true
