@@ -9,6 +9,7 @@
 #include "base/TempFolder.h"
 #include "images/ImageRecord.h"
 #include "page/ImageSidecar.h"
+#include "page/PageFileRule.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -157,6 +158,10 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
       continue;
     const std::string destFile = destImages.string() + entry.substr(slash);
     const std::string sourceFile = entry.front() == '.' ? sourceFolder + entry : entry;
+    // Left as it is, as the page's relink left its reference; what a working copy holds
+    // was taken in when it was made.
+    if (!inWorkingCopy(sourceFile) && !page::MayTakeIntoPage(sourceFile, sourceFolder))
+      continue;
     struct stat dest {};
     struct stat from {};
     const bool destExists = ::stat(destFile.c_str(), &dest) == 0;
