@@ -113,15 +113,20 @@ TEST(PageHostTest, ModifyAfterReopeningKeepsThePlacedSize) {
   }
 }
 
-TEST(PageHostTest, SaveFailsWhenTheSidecarCannotBeWritten) {
-  PageFixture f;
+// A one-picture page written from the fixture's model and opened in `host`.
+bool OpenOnePicturePage(PageFixture& f, CorePageHost& host) {
   f.OpenTemplate(1);
   f.AddPictures({f.Picture("photo.jpg", 320, 240)});
-  const fs::path pagePath = f.page->PagePath();
-  ASSERT_TRUE(page::WritePageFile(f.page->Doc(), pagePath, f.prompter));
+  if (!page::WritePageFile(f.page->Doc(), f.page->PagePath(), f.prompter))
+    return false;
+  host.LoadPage(f.page->PagePath().string());
+  return host.Page() != nullptr;
+}
+
+TEST(PageHostTest, SaveFailsWhenTheSidecarCannotBeWritten) {
+  PageFixture f;
   CorePageHost host(f.settings, f.images, f.prompter, f.progress);
-  host.LoadPage(pagePath.string());
-  ASSERT_NE(host.Page(), nullptr);
+  ASSERT_TRUE(OpenOnePicturePage(f, host));
   host.Page()->SetDirty(true);
   // A folder where the sidecar belongs cannot be replaced by a file.
   const fs::path sidecar = f.env.Root() / "page.inf";
@@ -143,13 +148,8 @@ TEST(PageHostTest, SaveFailsWhenTheSidecarCannotBeWritten) {
 // not mistaken for the file.
 TEST(PageHostTest, ReloadingTheFileJustWrittenKeepsOnlyThatModel) {
   PageFixture f;
-  f.OpenTemplate(1);
-  f.AddPictures({f.Picture("photo.jpg", 320, 240)});
-  const fs::path pagePath = f.page->PagePath();
-  ASSERT_TRUE(page::WritePageFile(f.page->Doc(), pagePath, f.prompter));
   CorePageHost host(f.settings, f.images, f.prompter, f.progress);
-  host.LoadPage(pagePath.string());
-  ASSERT_NE(host.Page(), nullptr);
+  ASSERT_TRUE(OpenOnePicturePage(f, host));
   const fs::path saved = f.env.Root() / "again" / "page.htm";
   fs::create_directories(saved.parent_path());
   ASSERT_TRUE(host.SavePage(saved.string()));
