@@ -257,19 +257,22 @@ fi
 
 if wants floor; then
   echo
+  # The largest copy is the enlarged one, or its 2x copy when "HiDpiCopies" is on.
+  twice=1
+  [[ $("$cli" settings get HiDpiCopies) == true ]] && twice=2
   echo "The whole job (new --thumbnails) against the decode floor (djpeg -scale M/8 of every photo, at the"
-  echo "scale the copies need: twice the enlarged copy), CPU seconds (median of $runs):"
+  echo "scale the copies need: twice the largest copy, the enlarged one x$twice), CPU seconds (median of $runs):"
   load
   for n in 15 100 500; do
     set_dir=$(photo_set "$n")
-    script=$work/djpeg$n.sh
+    script=$work/djpeg$n-x$twice.sh
     if [[ ! -f $script ]]; then
       {
         echo "set -e"
         for photo in "$set_dir"/*.jpg; do
           read -r w h < <(identify -format '%w %h\n' "$photo")
           # The copy is 576 wide (432 high when portrait) after the 768 cap; the decode keeps twice that.
-          if [[ $w -lt $h ]]; then side=$h want=864; else side=$w want=1152; fi
+          if [[ $w -lt $h ]]; then side=$h want=$((864 * twice)); else side=$w want=$((1152 * twice)); fi
           m=$(( (8 * want + side - 1) / side ))
           [[ $m -gt 8 ]] && m=8
           [[ $m -lt 1 ]] && m=1

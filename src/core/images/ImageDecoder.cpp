@@ -140,17 +140,23 @@ std::optional<SourceInfo> ProbeImage(std::string_view data) {
 }
 
 std::optional<SourceInfo> ProbeImageFile(const std::string& path) {
-  // Headers (with an EXIF block and its preview) almost always fit in the first
-  // 128 KiB; a file whose header does not is read whole.
+  // The picture copies this program writes carry no metadata: their header is in the
+  // first few KiB. A camera's (with an EXIF block and its preview) almost always fits
+  // in the first 128 KiB; a file whose header does not is read whole.
+  constexpr std::size_t kSmallHead = 8 * 1024;
   constexpr std::size_t kHead = 128 * 1024;
   std::ifstream in(path, std::ios::binary);
   if (!in)
     return std::nullopt;
-  std::string head(kHead, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  if (auto info = ProbeImage(head); info || head.size() < kHead)
-    return info;
+  std::string head;
+  for (std::size_t size : {kSmallHead, kHead}) {
+    const std::size_t had = head.size();
+    head.resize(size);
+    in.read(head.data() + had, static_cast<std::streamsize>(size - had));
+    head.resize(had + static_cast<std::size_t>(in.gcount()));
+    if (auto info = ProbeImage(head); info || head.size() < size)
+      return info;
+  }
   auto whole = ReadWholeFile(path);
   return whole ? ProbeImage(*whole) : std::nullopt;
 }
