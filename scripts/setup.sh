@@ -16,6 +16,7 @@ packages=(
   openssh-server openssh-client
   libbenchmark-dev libvips-tools imagemagick curl
   dpkg-dev librsvg2-bin desktop-file-utils appstream lintian shared-mime-info libglib2.0-bin xdg-utils
+  libfile-mimeinfo-perl
   chromium python3-websocket
   libheif-examples webp libjpeg-turbo-progs
   libexiv2-dev exiv2

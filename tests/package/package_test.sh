@@ -207,7 +207,8 @@ fi
 # browser's: a Brimfold page is ours and opens in Brimfold; a plain web page stays
 # text/html, whose default program is still the browser.
 if [[ $with_app == 1 ]] && command -v update-mime-database >/dev/null && command -v gio >/dev/null &&
-  command -v update-desktop-database >/dev/null && command -v xdg-mime >/dev/null; then
+  command -v update-desktop-database >/dev/null && command -v xdg-mime >/dev/null &&
+  command -v mimetype >/dev/null; then
   share=$work/share
   mkdir -p "$share/mime/packages" "$share/applications"
   cp /usr/share/mime/packages/freedesktop.org.xml "$root/usr/share/mime/packages/brimfold.xml" "$share/mime/packages/"
@@ -220,11 +221,20 @@ if [[ $with_app == 1 ]] && command -v update-mime-database >/dev/null && command
     >"$work/pages/plain.html"
   type_of() { XDG_DATA_HOME=$share XDG_DATA_DIRS=$share gio info -a standard::content-type "$1" 2>/dev/null |
     sed -n 's/^ *standard::content-type: //p'; }
-  # xdg-mime outside a desktop session reads the databases as every desktop does.
-  default_of() { env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION XDG_DATA_HOME=$share XDG_DATA_DIRS=$share \
-    XDG_CONFIG_HOME=$work/no-config XDG_CONFIG_DIRS=$work/no-config xdg-mime query default "$1" 2>/dev/null; }
-  [[ $(type_of "$page") == text/x-brimfold-page ]] || fail "a Brimfold page is $(type_of "$page")"
-  [[ $(type_of "$work/pages/plain.html") == text/html ]] || fail "a plain page is $(type_of "$work/pages/plain.html")"
+  # xdg-mime outside a desktop session (a bare window manager) reads the databases as every desktop does.
+  outside_session() { env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION XDG_DATA_HOME=$share XDG_DATA_DIRS=$share \
+    XDG_CONFIG_HOME=$work/no-config XDG_CONFIG_DIRS=$work/no-config xdg-mime query "$@" 2>/dev/null; }
+  default_of() { outside_session default "$1"; }
+  filetype_of() { outside_session filetype "$1"; }
+  cp "$page" "$work/pages/shop.html"
+  for brimfold_page in "$page" "$work/pages/shop.html"; do
+    [[ $(type_of "$brimfold_page") == text/x-brimfold-page ]] || fail "gio: $brimfold_page is $(type_of "$brimfold_page")"
+    [[ $(filetype_of "$brimfold_page") == text/x-brimfold-page ]] ||
+      fail "xdg-mime: $brimfold_page is $(filetype_of "$brimfold_page")"
+  done
+  [[ $(type_of "$work/pages/plain.html") == text/html ]] || fail "gio: a plain page is $(type_of "$work/pages/plain.html")"
+  [[ $(filetype_of "$work/pages/plain.html") == text/html ]] ||
+    fail "xdg-mime: a plain page is $(filetype_of "$work/pages/plain.html")"
   [[ $(default_of text/x-brimfold-page) == brimfold.desktop ]] || fail "Brimfold pages open in $(default_of text/x-brimfold-page)"
   [[ $(default_of text/html) == browser.desktop ]] || fail "web pages open in $(default_of text/html)"
 else
