@@ -14,8 +14,9 @@ namespace {
 
 constexpr int kShowNormal = 1;
 constexpr int kShowMaximized = 3;
-// Room for a window manager's title bar and borders around a window placed by us.
-constexpr QMargins kFrameAllowance(4, 40, 4, 4);
+// Room for a window manager's title bar and borders around a window placed by us (a bottom
+// border with a resize handle takes 5 px under openbox).
+constexpr QMargins kFrameAllowance(4, 40, 4, 8);
 
 // The free area (without panels and docks) of the screen that holds `rect` whole.
 std::optional<QRect> AreaHolding(const QRect& rect) {
