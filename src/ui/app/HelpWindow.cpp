@@ -1,5 +1,7 @@
 #include "app/HelpWindow.h"
 
+#include "tools/WindowPlacement.h"
+
 #include <QAction>
 #include <QDesktopServices>
 #include <QStyle>
@@ -79,7 +81,8 @@ HelpWindow::HelpWindow(QString contents, QWidget* parent)
   connect(m_view, &QWebEngineView::titleChanged, this, [this](const QString& title) {
     setWindowTitle(title.isEmpty() ? QStringLiteral("Brimfold Help") : title);
   });
-  resize(780, 620);
+  // Placed by us, not left to the window manager, which may put part of it off a small screen.
+  PlaceOnScreen(*this, QSize(780, 620));
 }
 
 QAction* HelpWindow::BackAction() const { return m_view->pageAction(QWebEnginePage::Back); }
