@@ -12,6 +12,7 @@
 #include "tools/JViewModeDlg.h"
 
 #include "EngineRequests.h"
+#include "SavedPlacement.h"
 #include "TestEnvironment.h"
 #include "app/EditCommandMap.h"
 #include "document/EditSession.h"
@@ -844,16 +845,7 @@ private slots:
 
   void aPlacementOffTheScreenIsIgnored() {
     App a;
-    {
-      QSettings profile(QString::fromStdString((a.env.Root() / "home/.config/brimfold/profile.ini").string()),
-                        QSettings::IniFormat);
-      profile.beginGroup(QStringLiteral("MainFrame"));
-      profile.setValue(QStringLiteral("wp.showCmd"), 1);
-      profile.setValue(QStringLiteral("wp.left"), 20000);
-      profile.setValue(QStringLiteral("wp.top"), 20000);
-      profile.setValue(QStringLiteral("wp.right"), 21000);
-      profile.setValue(QStringLiteral("wp.bottom"), 20800);
-    }
+    test::WriteMainFramePlacement(a.env.Root() / "home/.config/brimfold/profile.ini", QRect(20000, 20000, 1000, 800));
     QVERIFY(a.Start());
     QVERIFY(a.Frame().geometry().left() < 20000);
     // A placement on the screen is taken, and closing writes the placement back.

@@ -3,6 +3,7 @@
 // main window, the template chooser and the modify dialog open where they were left,
 // start after start.
 #include "AppDriver.h"
+#include "SavedPlacement.h"
 #include "ManipImagesDlg.h"
 #include "TestPictures.h"
 #include "app/CommandIds.h"
@@ -10,7 +11,6 @@
 #include "tools/JChooserWnd.h"
 
 #include <QScreen>
-#include <QSettings>
 #include <QStatusBar>
 
 #include <fstream>
@@ -68,16 +68,7 @@ private slots:
   // A placement saved when the window was too large for this screen is not taken.
   void aSavedPlacementThatNoLongerFitsIsLeft() {
     App a;
-    {
-      QSettings profile(QString::fromStdString((a.env.Home() / ".config/brimfold/profile.ini").string()),
-                        QSettings::IniFormat);
-      profile.beginGroup(QStringLiteral("MainFrame"));
-      profile.setValue(QStringLiteral("wp.showCmd"), 1);
-      profile.setValue(QStringLiteral("wp.left"), 3);
-      profile.setValue(QStringLiteral("wp.top"), 60);
-      profile.setValue(QStringLiteral("wp.right"), 1103);
-      profile.setValue(QStringLiteral("wp.bottom"), 880);
-    }
+    test::WriteMainFramePlacement(a.env.Home() / ".config/brimfold/profile.ini", QRect(3, 60, 1100, 820));
     QVERIFY(StartShown(a));
     QVERIFY(FitsWithItsBottomBar(*a.app->Frame()));
     Quit(a);
