@@ -170,8 +170,11 @@ void JHtmlView::FollowKeyboard(QWidget* now) {
   else if (now && now->window() == window())
     m_keyboardInPage = false;
   // A new load takes the keyboard only from the page itself or from nobody: never from a
-  // dialog in front (nor brings the main window over it) or from a bar.
-  m_engine->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, !now || HoldsKeyboard(now));
+  // dialog in front (nor brings the main window over it, also while no widget of the
+  // dialog has the keyboard) or from a bar.
+  const QWidget* active = QApplication::activeWindow();
+  const bool nobody = !now && (!active || active == window());
+  m_engine->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, nobody || HoldsKeyboard(now));
 }
 
 void JHtmlView::RequeueWaiting() {
