@@ -113,8 +113,9 @@ private slots:
     QVERIFY2(!QApplication::activeModalWidget(), "the page stays in reach");
     QTRY_VERIFY(!a.View().IsLoading());
 
-    // The wheel scrolls the page; the task pane takes no clicks meanwhile.
-    QTest::qWait(300);
+    // The wheel scrolls the page; the task pane takes no clicks meanwhile. A request
+    // answered by the page comes after it was put back where the user was.
+    QVERIFY(test::Ask(a.View(), QStringLiteral("snapshot")).isValid());
     const int before = a.ScrollTop();
     a.Wheel(-3);
     QTRY_VERIFY(a.ScrollTop() < before);
@@ -128,7 +129,7 @@ private slots:
     QVERIFY(a.InView("p6.jpg"));
     modify->CompressBatch(30);
     QTRY_VERIFY(!a.View().IsLoading());
-    QTest::qWait(300);
+    QVERIFY(test::Ask(a.View(), QStringLiteral("snapshot")).isValid());
     QCOMPARE(a.ScrollTop(), shown);
     // ...and brings the picture back into view when the page was scrolled away from it.
     a.Wheel(-30);
@@ -177,7 +178,7 @@ private slots:
     const std::string& text = a.prompter.shown.front().text;
     QVERIFY(text.starts_with("Error: Current HTML page is not a valid Brimfold file, unable to insert images."));
     QVERIFY(text.find("Tools > \"Make a template from this page\u2026\"") != std::string::npos);
-    QTest::qWait(200);
+    // The command ended with the answer: no dialog follows it.
     QVERIFY(!a.app->Images()->OpenDialog());
     QVERIFY(!a.app->Bars()->Converter() || !a.app->Bars()->Converter()->isVisible());
     a.prompter.script.push_back(Answer::Yes);

@@ -10,6 +10,7 @@
 #include "tools/JViewModeDlg.h"
 
 #include "EngineRequests.h"
+#include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "app/EditCommandMap.h"
 #include "document/EditSession.h"
@@ -223,8 +224,8 @@ private slots:
     }
     QVERIFY(a.Start());
     QVERIFY(a.CaretIn("td", "Type a caption"));
+    // Typed, and at once the command: the question is about the page with these keys in it.
     QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Blue vase. "));
-    QTRY_VERIFY(a.View().IsDirty());
     const std::string location = a.View().Location();
     const std::filesystem::path saved = a.env.Root() / "docs" / "vase.htm";
     a.dialog.answer = saved.string();
@@ -253,7 +254,8 @@ private slots:
 
     const bool closing = action == QLatin1String("close") || action == QLatin1String("exit");
     if (answer == QLatin1String("escape") || answer == QLatin1String("cancel")) {
-      QTest::qWait(300);
+      // The command has ended once its question is gone.
+      QTRY_VERIFY(!QApplication::activeModalWidget());
       QVERIFY(a.Frame().isVisible());
       QCOMPARE(a.View().Location(), location);
       QVERIFY(a.View().IsDirty());
@@ -304,11 +306,7 @@ private slots:
     QTRY_COMPARE(view.url().fileName(), QStringLiteral("brimfold_help_adding_digital_images.htm"));
     QTest::mouseClick(bar->widgetForAction(help.ContentsAction()), Qt::LeftButton);
     QTRY_COMPARE(view.url().fileName(), QStringLiteral("Brimfold_help_contents.htm"));
-    const QString folder = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
-    if (!folder.isEmpty()) {
-      QTest::qWait(500);
-      help.grab().save(folder + QStringLiteral("/help-window.png"));
-    }
+    test::SaveShot(help, QStringLiteral("help-window"));
 
     // A link to the web site: the desktop's browser gets it, the window stays.
     DesktopBrowser browser;
@@ -319,9 +317,9 @@ private slots:
                                    "a.style = 'position:fixed;top:0;left:0;z-index:9999;background:white;padding:8px';"
                                    "document.body.prepend(a); return true; })()"));
     QVERIFY(ClickElement(view, QStringLiteral("#web")));
+    // The window refused the navigation when it handed the address on: the web page is
+    // not loaded in the help window, which keeps showing the installed help.
     QTRY_COMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.brimfold.example/help"))});
-    QTest::qWait(300);
-    // The web page is not loaded in the help window, which keeps showing the installed help.
     QVERIFY(view.url().isLocalFile());
     QVERIFY(help.isVisible());
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
@@ -335,16 +333,16 @@ private slots:
     QVERIFY(a.Start());
     ui::JPropertyView& pane = *a.app->TaskPane();
     pane.TaskButtonWidget(TaskButton::UploadToWeb)->click();
-    QVERIFY(a.Frame().FtpView());
+    QTRY_VERIFY(a.Frame().FtpView());
     QVERIFY(a.prompter.shown.empty());
     pane.TaskButtonWidget(TaskButton::ChangeText)->click();
     QTRY_VERIFY(a.Frame().PageView() && !a.View().IsLoading());
     QVERIFY(a.CaretIn("td", "Type a caption"));
     a.View().setFocus();
+    // Typed, and at once to the server: the page with these keys in it is the one asked about.
     QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Lamp. "));
-    QTRY_VERIFY(a.View().IsDirty());
     pane.TaskButtonWidget(TaskButton::UploadToWeb)->click();
-    QCOMPARE(a.prompter.shown.size(), std::size_t{1});
+    QTRY_COMPARE(a.prompter.shown.size(), std::size_t{1});
     QVERIFY(a.prompter.shown.front().text.starts_with("Save changes to page prior to transferring?"));
   }
 
@@ -569,7 +567,7 @@ private slots:
     a.Frame().UpdateCommandUi();
     QVERIFY(a.Frame().Action(ui::cmd::FileSave)->isEnabled());
     a.Frame().ViewMode()->PreviewButton()->click();
-    QVERIFY(a.Frame().IsPreviewPressed());
+    QTRY_VERIFY(a.Frame().IsPreviewPressed());
     a.Frame().UpdateCommandUi();
     QVERIFY(!a.Frame().Action(ui::cmd::FileSave)->isEnabled());
     QVERIFY(!a.Frame().Action(ui::cmd::FileSaveAs)->isEnabled());
@@ -581,6 +579,21 @@ private slots:
     QVERIFY(!a.View().IsDirty());
     a.Frame().UpdateCommandUi();
     QVERIFY(a.Frame().Action(ui::cmd::FileSaveAs)->isEnabled());
+  }
+
+  // Keys typed just before Preview are in the page the preview shows.
+  void previewShowsTheKeysTypedJustBefore() {
+    App a;
+    QVERIFY(a.Start());
+    QVERIFY(a.CaretIn("td", "Type a caption"));
+    QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Teal jug. "));
+    a.Frame().ViewMode()->PreviewButton()->click();
+    QTRY_VERIFY(a.Frame().IsPreviewPressed() && !a.View().IsLoading());
+    QVERIFY(a.app->Doc()->HasWorkingCopy());
+    QVERIFY(test::TestEnvironment::ReadFile(a.app->Doc()->WorkPage()).find("Teal jug. Type a caption") !=
+            std::string::npos);
+    QVERIFY(Ask(a.View(), QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString().contains(
+        QStringLiteral("Teal jug. Type a caption")));
   }
 
   void cutWithALayoutElementIsRefused() {
@@ -631,7 +644,7 @@ private slots:
     QVERIFY(pane.IsChecked(TaskButton::AddImages));
     // Upload swaps the page for the server view; any other task brings the page back.
     pane.TaskButtonWidget(TaskButton::UploadToWeb)->click();
-    QVERIFY(a.Frame().FtpView());
+    QTRY_VERIFY(a.Frame().FtpView());
     QVERIFY(!a.Frame().PageView());
     QVERIFY(!a.app->Doc()->GetPageHost());
     QVERIFY(!a.Frame().ViewMode()->isVisible());
@@ -692,7 +705,8 @@ private slots:
     App a;
     QVERIFY(a.Start());
     QTest::mouseClick(a.View().focusProxy(), Qt::RightButton, {}, QPoint(200, 200));
-    QTest::qWait(300);
+    // A request after the click is answered once the engine has handled the click.
+    QVERIFY(Ask(a.View(), QStringLiteral("snapshot")).isValid());
     QVERIFY(!QApplication::activePopupWidget());
     QCOMPARE(a.View().contextMenuPolicy(), Qt::NoContextMenu);
   }
@@ -714,6 +728,8 @@ private slots:
     // A placement on the screen is taken, and closing writes the placement back.
     a.Frame().setGeometry(40, 50, 900, 700);
     a.Frame().close();
+    // The window closes once the engine's last edits are in.
+    QTRY_VERIFY(!a.Frame().isVisible());
     QSettings profile(QString::fromStdString((a.env.Root() / "home/.config/brimfold/profile.ini").string()),
                       QSettings::IniFormat);
     QCOMPARE(profile.value(QStringLiteral("MainFrame/wp.left")).toInt(), a.Frame().normalGeometry().left());

@@ -34,6 +34,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include <filesystem>
 
 namespace brimfold::ui {
@@ -175,7 +177,9 @@ bool CShowloomApp::InitInstance() {
   connect(m_view, &JHtmlView::UndoRequested, this,
           [this](bool redo) { OnCommand(redo ? cmd::EditRedo : cmd::EditUndo); });
   connect(m_frame->ViewMode(), &JViewModeDlg::EditPressed, this, &CShowloomApp::OnViewModeEdit);
-  connect(m_frame->ViewMode(), &JViewModeDlg::PreviewPressed, this, &CShowloomApp::OnViewModePreview);
+  // The preview shows the page with the last keys typed into it.
+  connect(m_frame->ViewMode(), &JViewModeDlg::PreviewPressed, this,
+          [this] { AfterPageSync([this] { OnViewModePreview(); }); });
   m_doc->SetPageHost(m_view);
   m_doc->SetTaskPane(m_pane);
   m_bars = std::make_unique<EditingBars>(*m_doc, *m_pane, *m_view, *m_settings, *m_profileIni, *m_prompter, *m_relay,
@@ -449,6 +453,16 @@ void CShowloomApp::ShowAbout() {
 
 bool CShowloomApp::OnClose() {
   JHtmlView* view = m_frame->PageView();
+  // Whether to save is asked about the page with the last keys typed into it: the
+  // window closes again once the engine's edits are in.
+  if (view && m_doc->GetPageHost() == view && !std::exchange(m_editsTakenForClose, false)) {
+    view->Flush([this] {
+      m_editsTakenForClose = true;
+      m_frame->close();
+      m_editsTakenForClose = false;
+    });
+    return false;
+  }
   if (!m_doc->PromptSaveChanges(view && view->IsPreview()))
     return false;
   m_frame->SavePlacement(*m_profileIni);
@@ -458,6 +472,20 @@ bool CShowloomApp::OnClose() {
 }
 
 void CShowloomApp::OnTaskButton(TaskButton button) {
+  // Going to the server asks whether to save the page: with the last keys typed into
+  // it. Tasks chosen meanwhile follow, in order.
+  if ((button == TaskButton::UploadToWeb && m_doc->GetPageHost() == m_view) || m_tasksWaiting > 0) {
+    ++m_tasksWaiting;
+    AfterPageSync([this, button] {
+      --m_tasksWaiting;
+      RunTask(button);
+    });
+    return;
+  }
+  RunTask(button);
+}
+
+void CShowloomApp::RunTask(TaskButton button) {
   if (!m_doc->ConfirmServerDisconnect(button))
     return;
   WaitCursor wait;

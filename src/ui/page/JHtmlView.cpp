@@ -8,13 +8,18 @@
 #include "page/PageScheme.h"
 #include "base/Paths.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebChannel>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
 
 #include <algorithm>
@@ -53,6 +58,34 @@ QWebEngineScript ApplicationScript(const QString& name, const QString& source,
   script.setWorldId(QWebEngineScript::ApplicationWorld);
   script.setRunsOnSubFrames(false);
   return script;
+}
+
+// Every load of every view gets its own number, carried in its address.
+int NextLoadNumber() {
+  static int loads = 0;
+  return ++loads;
+}
+
+// The number of the load `url` belongs to; 0 for an address the view did not number.
+int LoadNumberOf(const QUrl& url) { return QUrlQuery(url).queryItemValue(QStringLiteral("load")).toInt(); }
+
+// The barrier's key: one no keyboard sends (see editor.js).
+constexpr Qt::Key kBarrierKey = Qt::Key_F24;
+constexpr Qt::KeyboardModifiers kBarrierModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+  case QEvent::KeyPress:
+  case QEvent::KeyRelease:
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::Wheel:
+  case QEvent::InputMethod:
+    return true;
+  default:
+    return false;
+  }
 }
 
 bool RoleHas(const QString& role, std::initializer_list<const char*> tokens) {
@@ -120,7 +153,12 @@ JHtmlView::JHtmlView(PageServices services, QWidget* parent)
                                                ReadResource(QStringLiteral(":/brimfold/editor.js")),
                                                QWebEngineScript::DocumentReady));
 
-  connect(m_engine, &QWebEnginePage::loadFinished, this, &JHtmlView::OnLoadFinished);
+  connect(m_engine, &QWebEnginePage::loadingChanged, this, &JHtmlView::OnLoadingChanged);
+  // A crashed engine ends the navigation it had; the next one starts a new engine.
+  connect(m_engine, &QWebEnginePage::renderProcessTerminated, this, [this] {
+    m_engineLoad.reset();
+    QMetaObject::invokeMethod(this, &JHtmlView::LoadNext, Qt::QueuedConnection);
+  });
   connect(m_bridge, &JEngineBridge::Ready, this, &JHtmlView::OnReady);
   connect(m_bridge, &JEngineBridge::Replied, this, &JHtmlView::OnReplied);
   connect(m_bridge, &JEngineBridge::Guarded, this, &JHtmlView::OnGuard);
@@ -132,13 +170,74 @@ JHtmlView::JHtmlView(PageServices services, QWidget* parent)
   m_syncTimer->setSingleShot(true);
   m_syncTimer->setInterval(400);
   connect(m_syncTimer, &QTimer::timeout, this, [this] { EnsureModel(); });
+  WatchInput(focusProxy());
 }
 
 JHtmlView::~JHtmlView() { m_scheme.Forget(m_schemeHost); }
 
-void JHtmlView::Navigate(const QUrl& url) {
+void JHtmlView::BeginLoad() {
+  m_load = NextLoadNumber();
+  m_bridge->SetLoad(m_load);
+  // The new page has seen no barrier and no input of its own yet.
+  m_barriers = 0;
+  m_inputSinceBarrier = false;
   RequeueWaiting();
+}
+
+void JHtmlView::Navigate(QUrl url) {
+  BeginLoad();
+  m_next = std::move(url);
+  LoadNext();
+}
+
+void JHtmlView::LoadNext() {
+  // One navigation at a time: the engine may lose a navigation started while it
+  // commits another, so the next one waits until the engine has ended the last.
+  if (m_engineLoad || !m_next)
+    return;
+  QUrl url = std::move(*m_next);
+  m_next.reset();
+  if (url.scheme() != QLatin1String("about"))
+    url.setQuery(QStringLiteral("load=%1").arg(m_load));
+  m_engineLoad = url;
+  qCDebug(lcPageEngine) << "load" << m_load << url;
   m_engine->load(url);
+}
+
+bool JHtmlView::event(QEvent* event) {
+  // The engine's input widget is made (and made again after a crash of the engine) as a child.
+  if (event->type() == QEvent::ChildAdded)
+    if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+      WatchInput(child);
+  return QWebEngineView::event(event);
+}
+
+void JHtmlView::WatchInput(QWidget* widget) {
+  if (widget && !m_watched.contains(widget)) {
+    m_watched.insert(widget);
+    widget->installEventFilter(this);
+    connect(widget, &QObject::destroyed, this, [this, widget] { m_watched.remove(widget); });
+  }
+}
+
+bool JHtmlView::eventFilter(QObject* watched, QEvent* event) {
+  if (!m_sendingBarrier && IsUserInput(event->type()) && m_watched.contains(watched))
+    m_inputSinceBarrier = true;
+  return QWebEngineView::eventFilter(watched, event);
+}
+
+void JHtmlView::SendBarrier() {
+  QWidget* input = focusProxy();
+  m_inputSinceBarrier = false;
+  if (!input)
+    return;
+  m_sendingBarrier = true;
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent key(type, kBarrierKey, kBarrierModifiers);
+    QCoreApplication::sendEvent(input, &key);
+  }
+  m_sendingBarrier = false;
+  ++m_barriers;
 }
 
 void JHtmlView::RequeueWaiting() {
@@ -192,8 +291,25 @@ void JHtmlView::LoadPage(const std::string& path) {
   Navigate(QUrl::fromLocalFile(QString::fromStdString(plain)));
 }
 
-void JHtmlView::OnLoadFinished(bool ok) {
+void JHtmlView::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
+  const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+  if (!ok && info.status() != QWebEngineLoadingInfo::LoadFailedStatus &&
+      info.status() != QWebEngineLoadingInfo::LoadStoppedStatus)
+    return;
+  const bool blank = info.url().scheme() == QLatin1String("about");
+  // The engine is done with the navigation it was given: the next may start.
+  if (m_engineLoad && (blank ? m_engineLoad->scheme() == QLatin1String("about")
+                             : LoadNumberOf(info.url()) == LoadNumberOf(*m_engineLoad))) {
+    m_engineLoad.reset();
+    QMetaObject::invokeMethod(this, &JHtmlView::LoadNext, Qt::QueuedConnection);
+  }
+  // Only the load the view started last counts: an earlier one that the engine gave
+  // up for it, or that ended first, says nothing about the page shown now.
+  if (blank ? m_state != State::Blank : LoadNumberOf(info.url()) != m_load)
+    return;
   if (m_state == State::Blank) {
+    if (!ok)
+      return;
     m_firstLoad = false;
     if (m_pendingPath.empty()) {
       Completed();
@@ -219,9 +335,8 @@ void JHtmlView::Completed() {
 }
 
 void JHtmlView::OnReady(const QVariantMap& snapshot) {
-  const QUrl url(snapshot.value(QStringLiteral("location")).toString());
-  if (m_state != State::Loading ||
-      (url.scheme() != QLatin1String("file") && url.scheme() != QLatin1String(PageScheme::kScheme)))
+  // The bridge passes on only the current load's messages.
+  if (m_state != State::Loading)
     return;
   if (page::JHtmlPage* page = m_model.Page())
     page->Doc() = ParseEngineHtml(snapshot.value(QStringLiteral("html")).toString().toStdString());
@@ -268,7 +383,10 @@ void JHtmlView::Send(Pending pending) {
   const QVariantMap args = pending.args;
   if (pending.done)
     m_waiting.emplace(id, std::move(pending));
-  emit m_bridge->request(id, name, args);
+  // What the user typed or clicked in the page before this request is handled first.
+  if (m_inputSinceBarrier)
+    SendBarrier();
+  emit m_bridge->request(m_load, id, name, args, m_barriers);
 }
 
 void JHtmlView::OnReplied(int id, const QVariant& result) {
@@ -322,8 +440,11 @@ page::JHtmlPage* JHtmlView::Page() {
 
 void JHtmlView::Flush(std::function<void()> then) {
   Request(QStringLiteral("snapshot"), {}, [this, then = std::move(then)](const QVariant& result) {
-    m_unparsed.reset();
-    ApplySnapshot(result.toMap());
+    // No answer (the page did not load): the model stays as it is.
+    if (result.isValid()) {
+      m_unparsed.reset();
+      ApplySnapshot(result.toMap());
+    }
     if (then)
       then();
   });

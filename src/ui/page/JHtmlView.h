@@ -10,6 +10,7 @@
 #include "base/Progress.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVariantMap>
 #include <QWebEngineView>
 
@@ -22,6 +23,7 @@
 
 class QTimer;
 class QWebChannel;
+class QWebEngineLoadingInfo;
 
 namespace brimfold::ui {
 
@@ -110,7 +112,6 @@ public:
   };
   void ExecCommand(const QString& command, const QVariant& value = {});
   CommandState QueryCommand(const QString& command) const;
-  bool HasSelection() const;
 
   // Text formatting through the engine. SetFontSize takes the size list's
   // index 0 to 6, which stands for the HTML font size index + 1.
@@ -171,6 +172,8 @@ signals:
 
 protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   enum class State { Blank, Loading, Ready };
@@ -180,8 +183,17 @@ private:
     std::function<void(const QVariant&)> done;
   };
 
-  void Navigate(const QUrl& url);
-  void OnLoadFinished(bool ok);
+  // Starts a new load of `url`, numbered in its address; every message of an earlier load is dropped from now on.
+  void Navigate(QUrl url);
+  // A new load number: messages of the page being left are dropped, requests wait for the next page.
+  void BeginLoad();
+  // Starts the next navigation once the engine has ended the one it has.
+  void LoadNext();
+  void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+  // Input to the engine's widget is watched, so requests can be ordered after it.
+  void WatchInput(QWidget* widget);
+  // Sends the barrier key through the engine's input queue, behind the user's input.
+  void SendBarrier();
   void OnReady(const QVariantMap& snapshot);
   void OnReplied(int id, const QVariant& result);
   void OnEdited(const QVariantMap& snapshot);
@@ -230,6 +242,16 @@ private:
   // Requests sent and waiting for their answer, by id (in the order sent).
   std::map<int, Pending> m_waiting;
   int m_nextId = 1;
+  // The number of the load the view started last, whose messages count.
+  int m_load = 0;
+  // Barriers sent to the current load, and whether input reached the engine since the last one.
+  int m_barriers = 0;
+  bool m_inputSinceBarrier = false;
+  bool m_sendingBarrier = false;
+  // The navigation the engine has and has not ended yet, and the one to start after it.
+  std::optional<QUrl> m_engineLoad;
+  std::optional<QUrl> m_next;
+  QSet<QObject*> m_watched;
 };
 
 ElementPath ToElementPath(const QVariant& value);

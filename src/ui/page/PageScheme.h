@@ -23,7 +23,8 @@ public:
   // The handler of `profile`, installed on first use.
   static PageScheme& For(QWebEngineProfile& profile);
 
-  // Publishes `html` as the page at `pagePath` for the view `host`; the address to load.
+  // Publishes `html` as the page at `pagePath` for the view `host`; the address to
+  // load (the view numbers each load in its query, so no showing is a cached one).
   QUrl Publish(const QString& host, const QString& pagePath, QByteArray html);
   void Forget(const QString& host);
 
@@ -37,7 +38,6 @@ private:
     QByteArray html;
   };
   QHash<QString, Shown> m_pages;
-  quint64 m_loads = 0;
 };
 
 } // namespace brimfold::ui

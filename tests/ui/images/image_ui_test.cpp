@@ -4,6 +4,7 @@
 #include "ImageBar.h"
 #include "ImageLists.h"
 #include "ImageUiFixture.h"
+#include "../Screenshot.h"
 #include "ImageWindow.h"
 #include "ManipImagesDlg.h"
 #include "PageElementHandlers.h"
@@ -289,11 +290,9 @@ private slots:
     QCOMPARE(RowNames(pageList), (Names{"green_tall.jpg", "red_wide.jpg"}));
     QTRY_VERIFY_WITH_TIMEOUT(pageColour(0).green() > 160 && pageColour(0).red() < 80, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(pageColour(1).red() > 180 && pageColour(1).green() < 80, 10000);
-    const QString shots = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
-    if (!shots.isEmpty()) {
+    if (!qEnvironmentVariableIsEmpty("BRIMFOLD_UI_SHOTS")) {
       dialog.resize(900, 640);
-      QTest::qWait(200);
-      dialog.grab().save(shots + QStringLiteral("/add-images-photos.png"));
+      test::SaveShot(dialog, QStringLiteral("add-images-photos"));
     }
     dialog.reject();
   }
