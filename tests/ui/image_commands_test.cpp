@@ -90,6 +90,32 @@ private slots:
     QTRY_VERIFY(!a.app->Images()->OpenDialog());
   }
 
+  // One load per addition: opening the dialog and OK load nothing once the page has
+  // its own picture folder; the first opening on a template shows the working copy
+  // with its pictures' addresses moved into the copy's folder.
+  void addingPhotosThroughTheDialogLoadsThePageOnce() {
+    App a;
+    QVERIFY(a.Start());
+    const fs::path first = a.env.Root() / "first";
+    const fs::path more = a.env.Root() / "more";
+    for (const fs::path& folder : {first, more}) {
+      fs::create_directories(folder);
+      for (int i = 1; i <= 8; ++i)
+        test::WriteBytes(folder / (folder.filename().string() + std::to_string(i) + ".jpg"),
+                         test::JpegBytes(test::PatternImage(320, 240)));
+    }
+    QSignalSpy loads(a.View().page(), &QWebEnginePage::loadFinished);
+    QVERIFY(a.AddPhotos(first));
+    QVERIFY(loads.count() >= 1 && loads.count() <= 2);
+    QTRY_COMPARE(a.PageImages().size(), std::size_t{8});
+
+    loads.clear();
+    QVERIFY(a.AddPhotos(more));
+    QTRY_COMPARE(a.PageImages().size(), std::size_t{16});
+    QCOMPARE(loads.count(), 1);
+    QVERIFY(loads.first().at(0).toBool());
+  }
+
   // A double click opens the modify dialog on that picture alone; a first click in its
   // list chooses a picture; the page keeps its scroll position through each change,
   // shows the picture being changed, and scrolls under the wheel while the dialog is open.

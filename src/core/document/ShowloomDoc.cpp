@@ -218,6 +218,14 @@ AfterLoad CShowloomDoc::RestoreViewState() {
 }
 
 void CShowloomDoc::LoadPage(const std::string& path, bool keepViewState, AfterLoad then) {
+  Show(path, keepViewState, std::move(then), PageSource::File);
+}
+
+void CShowloomDoc::ShowWorkingCopy(AfterLoad then) {
+  Show(m_strWorkPage, true, std::move(then), PageSource::CopyOfShown);
+}
+
+void CShowloomDoc::Show(const std::string& path, bool keepViewState, AfterLoad then, PageSource source) {
   if (!m_pPageView) {
     // Without a page view nothing loads now; the work waits for the next load, as all waiting work does.
     WaitForLoad(std::move(then));
@@ -230,7 +238,10 @@ void CShowloomDoc::LoadPage(const std::string& path, bool keepViewState, AfterLo
   m_progress.Step();
   if (m_pTaskPane && !m_pPageView->IsPreview())
     m_pTaskPane->EnableControls(false);
-  m_pPageView->LoadPage(path);
+  if (source == PageSource::CopyOfShown)
+    m_pPageView->ShowCopy(path);
+  else
+    m_pPageView->LoadPage(path);
 }
 
 void CShowloomDoc::ReloadWorkingPage() { LoadPage(m_strWorkPage, HasWorkingCopy()); }
@@ -256,7 +267,10 @@ bool CShowloomDoc::TakeWorkingCopy() {
 
 bool CShowloomDoc::SaveAndReload(bool keepViewState) {
   bool saved = SaveIntoWorkPage();
-  LoadPage(m_strWorkPage, keepViewState);
+  if (saved && keepViewState)
+    ShowWorkingCopy();
+  else
+    LoadPage(m_strWorkPage, keepViewState);
   return saved;
 }
 
@@ -268,7 +282,7 @@ bool CShowloomDoc::EnsureWorkingCopyThen(const PageStep& step) {
       return false;
     CopyPageFiles(m_strWorkPage, m_pPageView->Location(), false, "Processing");
     SaveIntoWorkPage();
-    LoadPage(m_strWorkPage, true);
+    ShowWorkingCopy();
   }
   m_pPageView->RunPageStep(m_strWorkImages, step);
   return SaveIntoWorkPage();
@@ -314,7 +328,7 @@ bool CShowloomDoc::BeginImageEdit(bool enterPreview) {
       if (m_pPageView)
         m_pPageView->EnterPreview();
     };
-  LoadPage(m_strWorkPage, true, std::move(preview));
+  ShowWorkingCopy(std::move(preview));
   return true;
 }
 
@@ -325,14 +339,17 @@ void CShowloomDoc::EndImageEdit(bool ok) {
   if (m_images.InEdit())
     m_images.EndEdit(ok);
   if (ok) {
-    if (!m_strPrevFolder.empty())
-      RemoveInside(m_settings.GetTempDir(), m_strPrevFolder);
-    m_inUse.erase(m_strPrevFolder);
-    m_strPrevFolder.clear();
+    const std::string snapshot = std::exchange(m_strPrevFolder, {});
+    if (!snapshot.empty())
+      RemoveInside(m_settings.GetTempDir(), snapshot);
+    m_inUse.erase(snapshot);
     m_strPrevImages.clear();
     m_strPrevPage.clear();
     if (!largeShown)
       SaveIntoWorkPage();
+    // An edit that changed nothing leaves the page shown from the snapshot, which is gone now.
+    if (!snapshot.empty() && m_pPageView && m_pPageView->ShowsFrom(snapshot))
+      LoadPage(m_strWorkPage, true);
     return;
   }
   std::string editFolder = m_strWorkFolder;
@@ -405,7 +422,7 @@ void CShowloomDoc::PreviewInBrowser() {
     }
     SaveIntoWorkPage();
     if (madeNow)
-      LoadPage(m_strWorkPage, true);
+      ShowWorkingCopy();
   }
   std::string target = !m_strWorkPage.empty() ? m_strWorkPage : !m_strPathName.empty() ? m_strPathName
                                                                                        : m_strSourceTemplate;

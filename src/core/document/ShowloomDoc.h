@@ -191,6 +191,12 @@ private:
   bool ServerConnected() const;
   bool UploadTaskActive() const;
   void WaitForLoad(AfterLoad work);
+  // Where a shown page comes from: a file, or a working copy just written from the
+  // page as shown (which a view showing that very text need not load again).
+  enum class PageSource { File, CopyOfShown };
+  void Show(const std::string& path, bool keepViewState, AfterLoad then, PageSource source);
+  // Shows the working page, just saved from the page as shown, keeping the view state.
+  void ShowWorkingCopy(AfterLoad then = {});
   // The work that puts the view's scroll position and selected picture back after a reload.
   AfterLoad RestoreViewState();
   // The page as shown, the engine's edits included, written to a working copy (made when there is none).

@@ -202,7 +202,10 @@ bool JImageManager::WriteFile(const std::string& outputPath, const std::optional
   if (!jpeg || outputPath.empty() || IsSourceFile(outputPath, source))
     return false;
   // A copy is made again from its source at any time, so it is not worth a flush.
-  return WriteFileAtomically(outputPath, *jpeg, 0644, FileSync::Skip);
+  if (!WriteFileAtomically(outputPath, *jpeg, 0644, FileSync::Skip))
+    return false;
+  ++m_filesWritten;
+  return true;
 }
 
 JImageManager::WriteResult JImageManager::WriteCopies(

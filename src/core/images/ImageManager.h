@@ -99,6 +99,10 @@ public:
   void EndEdit(bool keep);
   bool InEdit() const { return m_saved.has_value(); }
 
+  // How many picture files the manager has written so far: a view that shows the
+  // pictures tells by it whether a step changed any.
+  std::uint64_t FilesWritten() const { return m_filesWritten; }
+
   // The current records, for the page's image sidecar.
   const JNameToImage<ImageRecord>& Images() const { return m_images; }
   const ImageRecord* Find(std::string_view name) const { return m_images.Lookup(name); }
@@ -162,6 +166,7 @@ private:
   std::optional<JNameToImage<ImageRecord>> m_saved;
   std::unordered_map<std::string, std::future<PreparedRender>> m_prepared;
   const JSettings* m_settings = nullptr;
+  mutable std::uint64_t m_filesWritten = 0;
   // One budget for every decode, on the workers as on the calling thread.
   DecodeBudget m_budget{kDecodeBudgetBytes};
   std::unique_ptr<JRenderPool> m_pool; // started by the first PrepareImages; stopped before the budget goes

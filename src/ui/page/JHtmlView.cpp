@@ -6,6 +6,7 @@
 #include "page/JEnginePage.h"
 #include "page/PageFonts.h"
 #include "page/PageScheme.h"
+#include "base/FileIo.h"
 #include "base/Paths.h"
 
 #include <QChildEvent>
@@ -23,6 +24,7 @@
 #include <QWebEngineSettings>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <utility>
@@ -86,6 +88,22 @@ bool IsUserInput(QEvent::Type type) {
   default:
     return false;
   }
+}
+
+// The page's text without its title element (the first one).
+std::string WithoutTitle(std::string html) {
+  const std::size_t start = html.find("<title");
+  const std::size_t end = start == std::string::npos ? start : html.find("</title>", start);
+  if (end != std::string::npos)
+    html.erase(start, end + std::strlen("</title>") - start);
+  return html;
+}
+
+// A request to show a picture, as the editor's showImage takes it.
+QVariantMap RequestArgs(const page::ViewRequest& request) {
+  return {{QStringLiteral("name"), QString::fromStdString(request.imageName)},
+          {QStringLiteral("scroll"), request.scroll},
+          {QStringLiteral("select"), request.select}};
 }
 
 bool RoleHas(const QString& role, std::initializer_list<const char*> tokens) {
@@ -185,6 +203,7 @@ void JHtmlView::BeginLoad() {
 }
 
 void JHtmlView::Navigate(QUrl url) {
+  m_showQueued = false;
   BeginLoad();
   m_next = std::move(url);
   LoadNext();
@@ -197,6 +216,16 @@ void JHtmlView::LoadNext() {
     return;
   QUrl url = std::move(*m_next);
   m_next.reset();
+  if (url.isEmpty()) {
+    page::JHtmlPage* page = Page();
+    if (!page)
+      return;
+    m_shownFrom = PagePath().string();
+    url = m_scheme.Publish(m_schemeHost, QString::fromStdString(m_shownFrom),
+                           QByteArray::fromStdString(page::Serialize(page->Doc())));
+  } else if (url.isLocalFile()) {
+    m_shownFrom = url.toLocalFile().toStdString();
+  }
   if (url.scheme() != QLatin1String("about"))
     url.setQuery(QStringLiteral("load=%1").arg(m_load));
   m_engineLoad = url;
@@ -461,10 +490,21 @@ void JHtmlView::RunOperation(std::function<void(page::JHtmlPage&, const page::Pa
 }
 
 bool JHtmlView::RunPageStep(const std::filesystem::path& imageFolder, const PageStep& step) {
-  EnsureModel();
-  if (!m_model.RunPageStep(imageFolder, step))
+  page::JHtmlPage* page = Page();
+  if (!page)
     return false;
-  ShowModel();
+  const std::string before = page::Serialize(page->Doc());
+  const std::uint64_t written = m_services.images.FilesWritten();
+  m_model.RunPageStep(imageFolder, step);
+  // The page is loaded again only when it shows something else: its text or a picture changed.
+  if (page::Serialize(page->Doc()) != before || m_services.images.FilesWritten() != written) {
+    ShowModel();
+  } else if (std::optional<page::ViewRequest> request = page->TakeViewRequest()) {
+    if (m_showQueued && m_restore)
+      m_restore->insert(QStringLiteral("request"), RequestArgs(*request));
+    else
+      Request(QStringLiteral("showImage"), RequestArgs(*request));
+  }
   return true;
 }
 
@@ -477,21 +517,66 @@ void JHtmlView::ShowModel() {
   page::JHtmlPage* page = Page();
   if (!page)
     return;
-  QVariantMap restore{{QStringLiteral("scrollX"), m_scrollX},
-                      {QStringLiteral("scrollY"), m_scrollY},
-                      {QStringLiteral("selection"), m_selection}};
-  if (std::optional<page::ViewRequest> request = page->TakeViewRequest()) {
-    restore.remove(QStringLiteral("selection"));
-    restore.insert(QStringLiteral("request"),
-                   QVariantMap{{QStringLiteral("name"), QString::fromStdString(request->imageName)},
-                               {QStringLiteral("scroll"), request->scroll},
-                               {QStringLiteral("select"), request->select}});
+  std::optional<page::ViewRequest> request = page->TakeViewRequest();
+  // Several changes of one command are shown by one load: the first sets where the
+  // user comes back to, unless a later one asks for a picture to be shown.
+  if (!m_showQueued || request) {
+    QVariantMap restore{{QStringLiteral("scrollX"), m_scrollX},
+                        {QStringLiteral("scrollY"), m_scrollY},
+                        {QStringLiteral("selection"), m_selection}};
+    if (request) {
+      restore.remove(QStringLiteral("selection"));
+      restore.insert(QStringLiteral("request"), RequestArgs(*request));
+    }
+    m_restore = std::move(restore);
   }
-  m_restore = std::move(restore);
-  m_state = State::Loading;
   m_syncTimer->stop();
-  Navigate(m_scheme.Publish(m_schemeHost, QString::fromStdString(PagePath().string()),
-                            QByteArray::fromStdString(page::Serialize(page->Doc()))));
+  if (m_showQueued)
+    return;
+  // From now on the model is ahead of the engine: what the engine still sends is of
+  // the page being left, and requests wait for the page that shows the model.
+  m_state = State::Loading;
+  m_showQueued = true;
+  BeginLoad();
+  QMetaObject::invokeMethod(this, &JHtmlView::StartShowing, Qt::QueuedConnection);
+}
+
+void JHtmlView::StartShowing() {
+  if (!std::exchange(m_showQueued, false))
+    return;
+  // An empty address stands for the model, published when its load starts.
+  m_next = QUrl();
+  LoadNext();
+}
+
+void JHtmlView::ShowCopy(const std::string& path) {
+  // The engine goes on showing the page from where it is; the model's page is the copy
+  // from now on, so the next showing of the model uses the copy's folder.
+  page::JHtmlPage* page = Page();
+  const std::string plain = PageAddressToPath(path);
+  std::optional<std::string> copy =
+      page && (m_state == State::Ready || m_showQueued) ? ReadWholeFile(plain) : std::nullopt;
+  if (!copy || *copy != page::Serialize(page->Doc())) {
+    LoadPage(path);
+    return;
+  }
+  m_model.LoadPage(plain);
+  // A showing of the model on its way shows the copy; otherwise the engine shows it already.
+  if (!m_showQueued)
+    Completed();
+}
+
+bool JHtmlView::ShowsFrom(const std::string& folder) const {
+  // Where the engine shows from once the load asked for has started.
+  std::string from = m_shownFrom;
+  if (m_showQueued || (m_next && m_next->isEmpty()))
+    from = PagePath().string();
+  else if (m_next && m_next->isLocalFile())
+    from = m_next->toLocalFile().toStdString();
+  const std::filesystem::path shown = std::filesystem::path(from).lexically_normal();
+  const std::filesystem::path base = std::filesystem::path(folder).lexically_normal();
+  auto [end, _] = std::mismatch(base.begin(), base.end(), shown.begin(), shown.end());
+  return !folder.empty() && end == base.end();
 }
 
 bool JHtmlView::IsDirty() const {
@@ -522,9 +607,15 @@ bool JHtmlView::SavePage(const std::string& path) {
     return false;
   const std::string before = page::Serialize(page->Doc());
   const bool saved = m_model.SavePage(path);
-  // The engine must show what the model now holds (the relinked addresses), saved
-  // or not, or the next edit would bring the old addresses back.
-  if (page::Serialize(page->Doc()) != before)
+  const std::string after = page::Serialize(page->Doc());
+  // The engine must hold what the model now holds, saved or not, or the next edit
+  // would bring the old text back: a new title it takes as it is, other changes (the
+  // relinked addresses) are shown.
+  if (after == before)
+    return saved;
+  if (WithoutTitle(after) == WithoutTitle(before) && !m_showQueued)
+    Request(QStringLiteral("setTitle"), {{QStringLiteral("title"), QString::fromStdString(page->Doc().Title())}});
+  else
     ShowModel();
   return saved;
 }

@@ -70,6 +70,9 @@ public:
   [[nodiscard]] bool SavePage(const std::string& path) override;
   // The very first page is loaded through "about:blank".
   void LoadPage(const std::string& path) override;
+  // Takes the copy as the page without loading it when the engine shows its very text.
+  void ShowCopy(const std::string& path) override;
+  bool ShowsFrom(const std::string& folder) const override;
   std::string Location() const override { return m_model.Location(); }
   bool CollectImageFiles(page::ImageSelection which, std::vector<std::string>& files) const override;
   bool IsThumbnailMode() const override;
@@ -96,7 +99,9 @@ public:
   // the operation asked for an image to be shown.
   void RunOperation(std::function<void(page::JHtmlPage&, const page::PageSelection&)> op);
   // Shows the model again (after an operation made on it directly): the engine
-  // loads the model's text by address, keeping scroll position and selection.
+  // loads the model's text by address, keeping scroll position and selection. The
+  // load starts when control returns to the event loop, so all the changes of one
+  // command are shown by one load; meanwhile the view counts as loading.
   void ShowModel();
   std::string GetDocumentHtml() const;
 
@@ -187,6 +192,7 @@ private:
   void Navigate(QUrl url);
   // A new load number: messages of the page being left are dropped, requests wait for the next page.
   void BeginLoad();
+  void StartShowing();
   // Starts the next navigation once the engine has ended the one it has.
   void LoadNext();
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);
@@ -248,9 +254,14 @@ private:
   int m_barriers = 0;
   bool m_inputSinceBarrier = false;
   bool m_sendingBarrier = false;
-  // The navigation the engine has and has not ended yet, and the one to start after it.
+  // A showing of the model waits for the event loop.
+  bool m_showQueued = false;
+  // The navigation the engine has and has not ended yet, and the one to start after
+  // it (an empty address: the model, published when it starts).
   std::optional<QUrl> m_engineLoad;
   std::optional<QUrl> m_next;
+  // The file (or model's page) the engine was last told to load: it reads pictures beside it.
+  std::string m_shownFrom;
   QSet<QObject*> m_watched;
 };
 

@@ -567,6 +567,8 @@
     cancelResume: () => { pendingResume = null; return true; },
     states: () => commandStates(),
     blockFormats: () => BLOCK_FORMATS.map((f) => f[0]),
+    // The page's new title, as its save set it.
+    setTitle: (a) => { document.title = String(a.title || ''); return true; },
     // The selection's ends as text places (parent element, child index, offset), or null.
     textRange: () => {
       const sel = document.getSelection();
