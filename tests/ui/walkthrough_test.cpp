@@ -150,6 +150,8 @@ private slots:
     const fs::path thumbWork = a.app->Doc()->WorkImages();
     QCOMPARE(WeighPictures(thumbWork, true).size(), std::size_t{8});
     QCOMPARE(PixelSize(WeighPictures(thumbWork), "IMG_1001.jpg"), std::string("576 x 432"));
+    // The picture chosen before stays chosen, now as its thumbnail.
+    QTRY_VERIFY(a.View().GetSelectedImage().value_or("").ends_with("/bfth_IMG_1004.jpg"));
     test::SaveShot(*a.app->Frame(), QStringLiteral("walkthrough-thumbnails-on"));
     Click(thumbnails);
     QTRY_VERIFY(!a.View().IsLoading() && !a.View().IsThumbnailMode());

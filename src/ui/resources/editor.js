@@ -504,8 +504,16 @@
     window.scrollTo(state.scrollX || 0, state.scrollY || 0);
     const sel = state.selection || {};
     if (sel.kind === 'control') {
+      // The element at the old place, if it is still the one that was selected: an
+      // operation may have moved things (thumbnails wrap each picture in a link).
       const first = (sel.controls || [])[0];
-      const el = first ? elementAt(first.path) : null;
+      let el = first ? elementAt(first.path) : null;
+      if (el && (el.tagName.toLowerCase() !== first.tag ||
+                 (el.tagName === 'IMG' && picture(el.getAttribute('src')) !== picture(first.src))))
+        el = null;
+      // A picture that moved is found by its name.
+      if (!el && first && first.tag === 'img')
+        el = Array.prototype.find.call(document.images, (i) => isSlot(i) && picture(i.getAttribute('src')) === picture(first.src)) || null;
       if (el)
         selectControl(el);
     } else if (sel.kind === 'caret' || sel.kind === 'text') {
@@ -521,16 +529,23 @@
     }
   }
 
+  // A picture's file name, lower case, without the thumbnail prefix.
+  function picture(address) {
+    return decodeURIComponent(String(address || '').split('/').pop()).replace(/^bfth_/i, '').toLowerCase();
+  }
+
   function showImage(args) {
     const name = (args.name || '').toLowerCase();
     if (!name) {
       selectControl(null);
       return;
     }
-    const img = Array.prototype.find.call(document.images, (i) => {
+    const images = Array.prototype.slice.call(document.images);
+    // The picture by its address, else by its name whether or not it is a thumbnail now.
+    const img = images.find((i) => {
       const src = decodeURIComponent(i.getAttribute('src') || '').toLowerCase();
       return src === name || src.endsWith('/' + name);
-    });
+    }) || images.find((i) => picture(i.getAttribute('src')) === picture(name));
     if (!img)
       return;
     if (args.scroll)
@@ -737,6 +752,8 @@
         reportStates();
     });
     window.addEventListener('resize', drawHandles);
+    // A picture that arrives after the selection was drawn moves what follows it.
+    document.addEventListener('load', drawHandles, true);
     // The view restores the scroll position after every reload, so it hears where the user
     // scrolled to (at once: timers do not run where the page's scripts are off).
     window.addEventListener('scroll', reportStates, { passive: true });
