@@ -30,6 +30,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QMessageBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QSettings>
 
@@ -553,6 +555,72 @@ private slots:
     a.app->OnCommand(ui::cmd::FileNew);
     QTRY_VERIFY(!a.View().IsLoading() && a.View().Location().ends_with("/content/templates/default.htm"));
     QVERIFY(PageLock::Acquire(mine, std::chrono::milliseconds(0)));
+  }
+
+  // A page another writer holds is waited for without stopping the window: a timer
+  // tries again under the wait cursor while the event loop goes on, and Cancel gives
+  // up quietly, leaving the page shown before.
+  void waitingForAHeldPageKeepsTheWindowGoing() {
+    App a;
+    QVERIFY(a.Start());
+    const std::filesystem::path shop = a.env.Root() / "docs" / "shop.htm";
+    const std::filesystem::path barn = a.env.Root() / "docs" / "barn.htm";
+    test::TestEnvironment::WriteFile(shop, "<html><head><title>Shop</title></head><body><p>My shop</p></body></html>");
+    test::TestEnvironment::WriteFile(barn, "<html><head><title>Barn</title></head><body><p>My barn</p></body></html>");
+    std::optional<PageLock> held = PageLock::Acquire(shop, std::chrono::milliseconds(0));
+    QVERIFY(held);
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(10);
+    // Once the wait is shown and the clock went on ticking under it, the other writer lets go.
+    bool waitShown = false;
+    bool waitCursor = false;
+    int ticksAtWait = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal->objectName() != QLatin1String("PageLockWait"))
+        return;
+      if (ticksAtWait < 0) {
+        waitShown = true;
+        waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        ticksAtWait = ticks;
+      } else if (ticks > ticksAtWait + 5) {
+        held.reset();
+      }
+    });
+    watch.start(20);
+    a.dialog.answer = shop.string();
+    a.app->OnCommand(ui::cmd::FileOpen);
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().GetDocumentHtml().find("My shop") != std::string::npos);
+    QVERIFY(waitShown);
+    QVERIFY(waitCursor);
+    QVERIFY(!held);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(a.prompter.shown.empty());
+    QCOMPARE(PageLock::Try(shop).outcome, LockOutcome::Busy);
+
+    // Cancelled: nothing opens and nothing is said.
+    held = PageLock::Acquire(barn, std::chrono::milliseconds(0));
+    QVERIFY(held);
+    watch.stop();
+    bool cancelled = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (cancelled || !modal || modal->objectName() != QLatin1String("PageLockWait"))
+        return;
+      cancelled = true;
+      QTest::mouseClick(modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    cancel.start(20);
+    a.dialog.answer = barn.string();
+    a.app->OnCommand(ui::cmd::FileOpen);
+    QTRY_VERIFY(cancelled && !QApplication::activeModalWidget());
+    QVERIFY(!a.View().IsLoading());
+    QVERIFY(a.View().Location().ends_with("/shop.htm"));
+    QVERIFY(a.prompter.shown.empty());
   }
 
   void fileMenuTextsAreSpelledOut() {

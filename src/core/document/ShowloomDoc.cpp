@@ -458,13 +458,19 @@ namespace {
 std::string LockKey(const std::string& path) { return fs::absolute(PlainPath(path)).lexically_normal().string(); }
 } // namespace
 
-bool CShowloomDoc::TakePageLock(const std::string& path, std::optional<PageLock>& lock) const {
-  PageLock::Refusal refusal = PageLock::Refusal::CannotMake;
-  lock = PageLock::Acquire(LockKey(path), kPageLockWait, &refusal);
-  if (lock || refusal == PageLock::Refusal::CannotMake)
-    return true;
-  m_prompter.Message(PageBusyMessage(LockKey(path)), MessageIcon::Error);
-  return false;
+CShowloomDoc::LockTaking CShowloomDoc::TakePageLock(const std::string& path, std::optional<PageLock>& lock) const {
+  const std::string key = LockKey(path);
+  std::optional<LockAttempt> attempt = PageLock::Try(key);
+  if (attempt->outcome == LockOutcome::Busy)
+    attempt = m_lockWait ? m_lockWait(key) : PageLock::WaitFor(key, kPageLockWait);
+  if (!attempt)
+    return LockTaking::GivenUp;
+  if (attempt->outcome == LockOutcome::Taken)
+    lock = std::move(attempt->lock);
+  if (attempt->outcome != LockOutcome::Busy)
+    return LockTaking::Held;
+  m_prompter.Message(PageBusyMessage(key), MessageIcon::Error);
+  return LockTaking::Busy;
 }
 
 bool CShowloomDoc::HoldsPageLock(const std::string& path) const {
@@ -480,7 +486,7 @@ bool CShowloomDoc::HoldPageLock(const std::string& path) {
   if (HoldsPageLock(path))
     return true;
   std::optional<PageLock> lock;
-  if (!TakePageLock(path, lock))
+  if (TakePageLock(path, lock) != LockTaking::Held)
     return false;
   KeepPageLock(std::move(lock), path);
   return true;
@@ -522,7 +528,7 @@ bool CShowloomDoc::OnOpenDocument(const std::string& path) {
   // A page file is locked before anything changes; a template is never written.
   const bool locks = m_locking == PageLocking::WhileOpen && !ContainsIgnoringCase(path, m_settings.GetTemplateDirectory());
   std::optional<PageLock> lock;
-  if (locks && !HoldsPageLock(path) && !TakePageLock(path, lock))
+  if (locks && !HoldsPageLock(path) && TakePageLock(path, lock) != LockTaking::Held)
     return false;
   if (!PromptSaveChanges(m_pPageView->IsPreview()))
     return false;
@@ -577,10 +583,17 @@ bool CShowloomDoc::DoSave(const std::string& name, bool replace) {
   // The page saved to is locked first; it stays locked when it becomes the document's.
   // A save refused there makes no lock file either.
   std::optional<PageLock> lock;
-  if (m_locking == PageLocking::WhileOpen && !SaveRefusal(target) && !HoldsPageLock(target) &&
-      !TakePageLock(target, lock)) {
-    m_lastSave = {SaveReport::Result::Refused, PageBusyMessage(LockKey(target)), true};
-    return false;
+  if (m_locking == PageLocking::WhileOpen && !SaveRefusal(target) && !HoldsPageLock(target)) {
+    switch (TakePageLock(target, lock)) {
+    case LockTaking::Held:
+      break;
+    case LockTaking::Busy:
+      m_lastSave = {SaveReport::Result::Refused, PageBusyMessage(LockKey(target)), true};
+      return false;
+    case LockTaking::GivenUp:
+      m_lastSave = {SaveReport::Result::Cancelled, "the save was cancelled", false};
+      return false;
+    }
   }
   SaveOutcome outcome = SaveTo(target);
   if (outcome == SaveOutcome::Saved && replace) {

@@ -13,6 +13,7 @@
 #include "app/JMessagePrompter.h"
 #include "app/JPropertyView.h"
 #include "base/Paths.h"
+#include "app/PageLockWait.h"
 #include "app/PublishingShell.h"
 #include "base/UserFolders.h"
 #include "document/SaveOperations.h"
@@ -154,6 +155,8 @@ bool CShowloomApp::InitInstance() {
   };
   m_doc = std::make_unique<CShowloomDoc>(*m_settings, *m_images, *m_prompter, *m_relay, *m_docManager,
                                          std::move(hooks));
+  // The window waits for a page another writer holds on a timer, with Cancel.
+  m_doc->SetPageLockWait([this](const std::filesystem::path& page) { return WaitForPageLock(m_frame.get(), page); });
   m_pane = new JPropertyView;
   m_view = new JHtmlView(PageServices{*m_images, *m_settings, *m_prompter, *m_relay});
   m_frame = std::make_unique<CMainFrame>(m_pane, m_view);

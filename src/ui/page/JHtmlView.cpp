@@ -229,7 +229,6 @@ void JHtmlView::LoadNext() {
   if (url.scheme() != QLatin1String("about"))
     url.setQuery(QStringLiteral("load=%1").arg(m_load));
   m_engineLoad = url;
-  qCDebug(lcPageEngine) << "load" << m_load << url;
   m_engine->load(url);
 }
 
