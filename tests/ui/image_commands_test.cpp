@@ -68,7 +68,9 @@ private slots:
     dialog->ChooseFolder(photos);
     QCOMPARE(dialog->FolderList().RecordCount(), 1);
     dialog->FolderList().SelectRows({0});
-    QCOMPARE(dialog->Add(), 1);
+    int appended = -1;
+    dialog->Add([&](int rows) { appended = rows; });
+    QTRY_COMPARE(appended, 1);
     dialog->accept();
 
     // The photo went into a working copy, and the view shows that copy with it.

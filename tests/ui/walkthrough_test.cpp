@@ -103,7 +103,8 @@ private slots:
     QTest::keyClick(&folderList, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(folderList.SelectedRows().size(), std::size_t{8});
     Click(add->findChild<QPushButton*>(QStringLiteral("AddImages")));
-    QCOMPARE(add->PageList().RecordCount(), 8);
+    // The copies render on the workers meanwhile; the rows come with the page.
+    QTRY_COMPARE(add->PageList().RecordCount(), 8);
     Click(add->findChild<QPushButton*>(QStringLiteral("OK")));
     QTRY_VERIFY(!a.app->Images()->OpenDialog() && !a.View().IsLoading());
     QTRY_COMPARE(a.PageImages(), names);

@@ -6,6 +6,7 @@
 #include "images/ImageDecoder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <filesystem>
@@ -485,6 +486,14 @@ void JImageManager::PrepareImages(const std::vector<std::string>& paths, std::st
       return prepared;
     });
   }
+}
+
+std::size_t JImageManager::RendersPending() const {
+  std::size_t pending = 0;
+  for (const auto& [path, render] : m_prepared)
+    if (render.valid() && render.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      ++pending;
+  return pending;
 }
 
 } // namespace brimfold

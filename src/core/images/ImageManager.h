@@ -113,6 +113,8 @@ public:
   // match (the file changed, the record differs) is ignored and redone in place.
   void PrepareImages(const std::vector<std::string>& paths, std::string_view folder,
                      bool thumbnails);
+  // How many of the renders PrepareImages started are still running (never waits).
+  std::size_t RendersPending() const;
 
 private:
   struct RenderKey {
