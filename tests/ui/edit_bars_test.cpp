@@ -20,6 +20,7 @@
 #include "Screenshot.h"
 #include "TestEnvironment.h"
 
+#include <QAction>
 #include <QComboBox>
 
 #include <algorithm>
@@ -390,6 +391,29 @@ private slots:
     QCOMPARE(selection.value(QStringLiteral("kind")).toString(), QStringLiteral("caret"));
     QVERIFY(a.app->Doc()->HasWorkingCopy());
     QVERIFY(a.View().IsDirty());
+  }
+
+  // A change the page refuses (a button left enabled from a selection since gone)
+  // starts no edit: no working copy is made, and the page is not loaded again.
+  void aRefusedChangeMakesNoWorkingCopyAndNoLoad() {
+    App a(PageWith(QStringLiteral("<p>plain text</p>")));
+    QVERIFY(a.Start(TaskButton::ChooseTheme));
+    QVERIFY(a.Caret("p", "plain"));
+    ui::JTemplateBar& bar = a.TemplateBar();
+    QAction* remove = nullptr;
+    for (QAction* action : bar.ClipArtMenu()->actions())
+      if (action->text() == QLatin1String("Remove clipart image"))
+        remove = action;
+    QVERIFY(remove);
+    QSignalSpy loads(a.View().page(), &QWebEnginePage::loadStarted);
+    remove->setEnabled(true);
+    remove->trigger();
+    // Answered after the change has taken the engine's edits and decided.
+    QVERIFY(Ask(a.View(), QStringLiteral("snapshot")).isValid());
+    QVERIFY(!a.View().IsLoading());
+    QCOMPARE(loads.count(), 0);
+    QVERIFY(!a.app->Doc()->HasWorkingCopy());
+    QVERIFY(a.prompter.shown.empty());
   }
 
   void firstImageFillChoosesAndLaterOnesReuseTheChoice() {
