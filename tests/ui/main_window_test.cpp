@@ -583,6 +583,7 @@ private slots:
       if (!modal || modal->objectName() != QLatin1String("PageLockWait"))
         return;
       if (ticksAtWait < 0) {
+        test::SaveShot(*modal, QStringLiteral("page-lock-wait"));
         waitShown = true;
         waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         ticksAtWait = ticks;

@@ -4,7 +4,9 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFont>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -18,12 +20,21 @@ std::optional<LockAttempt> WaitForPageLock(QWidget* parent, const std::filesyste
   wait.setObjectName(QStringLiteral("PageLockWait"));
   wait.setWindowTitle(QStringLiteral("Brimfold"));
   wait.setWindowModality(Qt::WindowModal);
+  wait.setMinimumWidth(440);
   auto* layout = new QVBoxLayout(&wait);
-  auto* text = new QLabel(QStringLiteral("Waiting for the page %1, which another Brimfold window or command is changing...")
-                              .arg(QString::fromStdString(page.string())),
-                          &wait);
-  text->setWordWrap(true);
-  layout->addWidget(text);
+  layout->addWidget(new QLabel(QStringLiteral("Another Brimfold window or command is changing the page"), &wait));
+  auto* name = new QLabel(QString::fromStdString(page.string()), &wait);
+  name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  name->setWordWrap(true);
+  QFont bold = name->font();
+  bold.setBold(true);
+  name->setFont(bold);
+  layout->addWidget(name);
+  layout->addWidget(new QLabel(QStringLiteral("Brimfold waits for it to finish..."), &wait));
+  auto* busy = new QProgressBar(&wait);
+  busy->setRange(0, 0);
+  busy->setTextVisible(false);
+  layout->addWidget(busy);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &wait);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &wait, &QDialog::reject);
   layout->addWidget(buttons);
@@ -39,7 +50,7 @@ std::optional<LockAttempt> WaitForPageLock(QWidget* parent, const std::filesyste
     ended = std::move(attempt);
     wait.accept();
   });
-  WaitCursor busy;
+  WaitCursor waiting;
   retry.start();
   if (wait.exec() != QDialog::Accepted)
     return std::nullopt;
