@@ -23,6 +23,7 @@
 #include "TestPictures.h"
 
 #include <QApplication>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWheelEvent>
 #include <QMouseEvent>
@@ -106,16 +107,24 @@ private slots:
         test::WriteBytes(folder / (folder.filename().string() + std::to_string(i) + ".jpg"),
                          test::JpegBytes(test::PatternImage(320, 240)));
     }
-    QSignalSpy loads(a.View().page(), &QWebEnginePage::loadFinished);
+    // Every load of the command has started once the view shows the page again;
+    // each is counted when it has ended.
+    // Each navigation of the page's engine reports its start and its end.
+    int started = 0;
+    int finished = 0;
+    QObject::connect(a.View().page(), &QWebEnginePage::loadingChanged, [&](const QWebEngineLoadingInfo& info) {
+      (info.status() == QWebEngineLoadingInfo::LoadStartedStatus ? started : finished) += 1;
+    });
     QVERIFY(a.AddPhotos(first));
-    QVERIFY(loads.count() >= 1 && loads.count() <= 2);
     QTRY_COMPARE(a.PageImages().size(), std::size_t{8});
+    QTRY_COMPARE(finished, started);
+    QVERIFY(started >= 1 && started <= 2);
 
-    loads.clear();
+    started = finished = 0;
     QVERIFY(a.AddPhotos(more));
     QTRY_COMPARE(a.PageImages().size(), std::size_t{16});
-    QCOMPARE(loads.count(), 1);
-    QVERIFY(loads.first().at(0).toBool());
+    QCOMPARE(started, 1);
+    QTRY_COMPARE(finished, 1);
   }
 
   // A double click opens the modify dialog on that picture alone; a first click in its
