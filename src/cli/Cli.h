@@ -5,6 +5,7 @@
 #include "TerminalPrompter.h"
 
 #include "base/Settings.h"
+#include "publish/FtpComponent.h"
 
 #include <cstddef>
 #include <functional>
@@ -42,6 +43,10 @@ struct Command {
 
 // Every command of the tool, in the order the overview lists them.
 const std::vector<Command>& AllCommands();
+
+// The FTP component's options of a command that connects: --trust-certificate
+// vouches for an FTPS certificate by its fingerprint.
+FtpComponent::Options ComponentOptions(const ParsedArgs& args);
 
 // A failure of the tool itself (not a message of the program): "brimfold-cli: " + text.
 int Fail(CliContext& context, std::string_view text);

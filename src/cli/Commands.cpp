@@ -44,11 +44,14 @@ std::vector<Command> BuildCommands() {
   commands.push_back({"swap", "PAGE NAME NAME", "Swaps two pictures' blocks, captions included.", {}, 3, 3,
                       SwapPictures});
   commands.push_back({"modify", "PAGE NAME... [--size PERCENT] [--quality Q] [--rotate top|right|bottom|left] "
-                                "[--brightness B]",
+                                "[--brightness B] [--alt TEXT]",
                       "Changes the size (1 to 100), JPEG quality (1 to 100), rotation (where the picture's top edge "
-                      "goes) and brightness (-100 to 100) of pictures, rewriting their copies from the originals.",
-                      {{"--size", true}, {"--quality", true}, {"--rotate", true}, {"--brightness", true}}, 2, kMany,
-                      ModifyPictures});
+                      "goes) and brightness (-100 to 100) of pictures, rewriting their copies from the originals. "
+                      "--alt gives them the text that stands for them where they are not seen (screen readers, "
+                      "search); without one a picture has its photo's own description, else its caption, else a "
+                      "text made from its file name, and --alt \"\" gives it that back.",
+                      {{"--size", true}, {"--quality", true}, {"--rotate", true}, {"--brightness", true}, {"--alt", true}},
+                      2, kMany, ModifyPictures});
   commands.push_back({"thumbnails on", "PAGE",
                       "Shows the page's pictures as thumbnails, each linked to a page of its large picture.", {}, 1,
                       1, ThumbnailsOnCommand});
@@ -69,22 +72,34 @@ std::vector<Command> BuildCommands() {
                       "Checks the spelling of the page's text and prints one line per problem, such as "
                       "\"Not in dictionary: teh\"; exits with 1 when there were problems.",
                       {{"--dictionary", true}}, 1, 1, SpellCommand});
-  commands.push_back({"publish", "PAGE [--bookmark NAME] [--folder SUB] [--all]",
+  commands.push_back({"publish", "PAGE [--bookmark NAME] [--folder SUB] [--all] [--trust-certificate SHA256:...]",
                       "Quick post: sends the page and its files to the server of the bookmark (the default one "
-                      "unless named) into SUB below its server folder (without --folder the sub-folder of the last "
-                      "publish), and prints the page's web address. Only files changed since the last complete "
-                      "post to that folder are sent (--all sends everything), pictures before the page; server "
+                      "unless named) into SUB below its server folder (without --folder the folder the page was last "
+                      "published to, else the sub-folder of the last publish), and prints the page's web address. "
+                      "Only files the server does not have as they were last sent are sent (--all sends "
+                      "everything), pictures before the page; files the page names outside its folder, or that "
+                      "are no pictures or pages, are never sent and make the post incomplete; server "
                       "copies of pictures the page no longer uses are deleted with --yes. When any file does not "
-                      "arrive, the files and the server's replies are listed and the exit status is 1.",
-                      {{"--bookmark", true}, {"--folder", true}, {"--all", false}}, 1, 1, PublishCommand});
+                      "arrive, the files and the server's replies are listed and the exit status is 1. An FTPS "
+                      "certificate that no known authority vouches for is refused with its fingerprint (--yes never "
+                      "trusts one); --trust-certificate with that fingerprint, once confirmed with the host, trusts "
+                      "it from then on.",
+                      {{"--bookmark", true}, {"--folder", true}, {"--all", false}, {"--trust-certificate", true}}, 1, 1,
+                      PublishCommand});
   commands.push_back({"address", "PAGE", "Prints the web address of the published page.", {}, 1, 1,
                       AddressCommand});
   commands.push_back({"image-address", "PAGE NAME", "Prints the web address of one picture of the published page.",
                       {}, 2, 2, ImageAddressCommand});
-  commands.push_back({"auction", "PAGE",
+  commands.push_back({"auction", "PAGE [--snippet TEXT] [--check]",
                       "Prints the auction version of the published page: its body in the auction table, with every "
-                      "picture's web address in place of the local one.",
-                      {}, 1, 1, AuctionCommand});
+                      "picture's web address in place of the local one, its styles kept to itself, and the short "
+                      "description marketplaces show phone buyers (the page's title and first paragraph, or "
+                      "TEXT; --snippet \"\" leaves it out). With --check it prints instead, one a line, what "
+                      "marketplaces refuse in it (scripts, forms, frames, outside styles or fonts, addresses that "
+                      "are not https, local pictures, pictures without alt text, more characters than the "
+                      "\"ListingSizeLimit\" setting, a phone snippet of more than 800), and exits with 1 when "
+                      "there is anything.",
+                      {{"--snippet", true}, {"--check", false}}, 1, 1, AuctionCommand});
   commands.push_back({"bookmarks list", "",
                       "Prints the server bookmarks in list order, one a line: name, server, port, server folder and "
                       "web folder, separated by tabs. The default bookmark has a * before its name.",
@@ -114,12 +129,12 @@ std::vector<Command> BuildCommands() {
                       1, RemoveBookmark});
   commands.push_back({"bookmarks default", "NAME", "Makes a bookmark the one publish uses when none is named.",
                       {}, 1, 1, SetDefaultBookmark});
-  commands.push_back({"ls", "BOOKMARK [FOLDER]",
+  commands.push_back({"ls", "BOOKMARK [FOLDER] [--trust-certificate SHA256:...]",
                       "Connects with a bookmark and lists its server folder, or FOLDER below it (from the server's "
                       "root when FOLDER begins with /): one line per entry with its type (d or -), size, date "
                       "(2026-12-15 13:48, local time) and name, separated by tabs; control characters in names are "
                       "escaped.",
-                      {}, 1, 2, ListServerFolder});
+                      {{"--trust-certificate", true}}, 1, 2, ListServerFolder});
   commands.push_back(SettingsVerb("settings get", "NAME", "Prints the value of a setting.", 1, "get"));
   commands.push_back(SettingsVerb("settings set", "NAME VALUE", "Stores a setting.", 2, "set"));
   commands.push_back(SettingsVerb("settings list", "", "Prints every setting with its value.", 0, "list"));
@@ -131,6 +146,12 @@ std::vector<Command> BuildCommands() {
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = BuildCommands();
   return commands;
+}
+
+FtpComponent::Options ComponentOptions(const ParsedArgs& args) {
+  FtpComponent::Options options;
+  options.trustFingerprint = args.Value("--trust-certificate").value_or(std::string());
+  return options;
 }
 
 int Fail(CliContext& context, std::string_view text) {

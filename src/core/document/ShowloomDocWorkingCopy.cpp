@@ -9,6 +9,7 @@
 #include "base/TempFolder.h"
 #include "document/DocumentPaths.h"
 #include "images/ImageRecord.h"
+#include "page/PageFileRule.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -105,6 +106,9 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
       continue;
     fs::path destFile = destImages.string() + entry.substr(slash);
     fs::path sourceFile = entry.front() == '.' ? sourceFolder + entry : entry;
+    // Left as it is, as the page's relink left its reference.
+    if (!page::MayTakeIntoPage(sourceFile, sourceFolder))
+      continue;
     std::string destName = destFile.filename().string();
     std::error_code error;
     bool readOnly = false;

@@ -5,13 +5,17 @@
 #include "base/Paths.h"
 #include "images/ImageDecoder.h"
 #include "images/ImageRecord.h"
+#include "images/PhotoDescription.h"
+#include "page/AltText.h"
 #include "page/BlockGrowth.h"
 #include "page/MarkupText.h"
+#include "page/PageFileRule.h"
 #include "page/PageFormat.h"
 #include "page/PageMarkup.h"
 #include "page/PageStyle.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <utility>
 #include <cstdlib>
@@ -65,10 +69,23 @@ bool IsImageSlot(const Node& node) {
   return node.IsTag("img") && (HasBFIDContaining(node, "PH") || HasBFIDContaining(node, "UI"));
 }
 
-// Absolute addresses of pictures that do not lie in the page's folder are left alone.
+// Addresses that name no file of this computer are left alone: web addresses,
+// also scheme-relative ones ("//cdn.example.com/z.png"), and any scheme but
+// file: ("data:", "ftp:"). A one-letter scheme is a drive ("C:\\"), not a scheme.
 bool IsWebAddress(std::string_view address) {
-  return FindIgnoringCase(address, "http://") != std::string_view::npos ||
-         FindIgnoringCase(address, "https://") != std::string_view::npos;
+  if (FindIgnoringCase(address, "http://") != std::string_view::npos ||
+      FindIgnoringCase(address, "https://") != std::string_view::npos)
+    return true;
+  address.remove_prefix(std::min(address.find_first_not_of(" \t\n\r\f"), address.size()));
+  if (address.starts_with("//"))
+    return true;
+  std::size_t colon = address.find(':');
+  if (colon == std::string_view::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(address[0])))
+    return false;
+  for (char c : address.substr(0, colon))
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+      return false;
+  return !EqualsIgnoringCase(address.substr(0, colon), "file");
 }
 
 // An integer or numeric text ("224", " 224 "); anything else is missing.
@@ -135,6 +152,8 @@ std::size_t SettledLength(std::string_view text, std::string_view markerName) {
 
 } // namespace
 
+std::string SlotFileName(const Node& img) { return AddressFileName(img.GetAttribute("src").value_or("")); }
+
 JHtmlPage::JHtmlPage(Document document, std::filesystem::path pagePath, JImageManager& images,
                      const JSettings& settings, Prompter& prompter, Progress& progress)
     : m_doc(std::move(document)), m_pagePath(std::move(pagePath)), m_images(images), m_settings(settings),
@@ -161,6 +180,15 @@ std::filesystem::path JHtmlPage::ImageFolderPath() const {
 bool JHtmlPage::ActsOnAddress(std::string_view address) const {
   if (!m_serverBase.empty() && address.find(m_serverBase) != std::string_view::npos) return true;
   return !IsWebAddress(address);
+}
+
+bool JHtmlPage::TakesIntoPage(std::string_view address) const {
+  const std::string path = AddressToPath(address.substr(0, address.find_first_of("?#")));
+  std::filesystem::path file(path);
+  // Only an address that may lead out of the page's folder needs a look at the file.
+  if (!file.is_absolute() && path.find("..") == std::string::npos) return true;
+  const std::filesystem::path folder = m_pagePath.parent_path();
+  return MayTakeIntoPage(file.is_absolute() ? file : folder / file, folder);
 }
 
 std::optional<std::string> JHtmlPage::HiDpiSrcset(std::string_view name, std::string_view folderBase) const {
@@ -236,7 +264,13 @@ std::optional<std::string> JHtmlPage::AddPicture(std::string& picturePath, bool 
     m_refused.push_back({source, *problem});
     return std::nullopt;
   }
-  return NormalizeImageName(FileNameOf(source));
+  std::string name = NormalizeImageName(FileNameOf(source));
+  std::string description = DescriptionAltText(ReadPhotoDescription(source).value_or(""));
+  if (description.empty())
+    m_descriptions.erase(ToLowerAscii(name));
+  else
+    m_descriptions[ToLowerAscii(name)] = std::move(description);
+  return name;
 }
 
 bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std::filesystem::path& imageFolder,
@@ -246,7 +280,8 @@ bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std
       AddPicture(picturePath, thumbnails, imageFolder, {NormalizeImageName(FileNameOf(picturePath))});
   if (!added) return false;
   const std::string& name = *added;
-  if (thumbnails) WriteEnlargedPage(name, imageFolder);
+  // Its alt text is made once it has its slot, and the page written again then.
+  if (thumbnails) WriteEnlargedPage(name, imageFolder, "");
 
   bool placed = false;
   for (Node* node : m_doc.AllNodes()) {
@@ -283,6 +318,7 @@ bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std
   }
   if (placed) {
     Relink();
+    UpdateAltTexts(imageFolder);
     Touch();
   }
   return placed;
@@ -321,7 +357,7 @@ bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePath
     std::optional<std::string> added = AddPicture(path, thumbnails, imageFolder, {NormalizeImageName(FileNameOf(path))});
     if (!added) continue;
     const std::string& name = *added;
-    if (thumbnails) WriteEnlargedPage(name, imageFolder);
+    if (thumbnails) WriteEnlargedPage(name, imageFolder, "");
     PictureToPlace picture = PictureFor(name, thumbnails, imageFolder);
     if (!grower.Grow(markerName, text, picture)) {
       // The rest would meet the same broken block; the blocks grown so far go in.
@@ -336,6 +372,7 @@ bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePath
   text.insert(0, settled);
   if (!ReplaceSiteTable(*site, text)) return false;
   Relink();
+  UpdateAltTexts(imageFolder);
   Touch();
   return true;
 }
@@ -344,7 +381,7 @@ void JHtmlPage::Relink(const std::optional<std::string>& base) {
   std::string folder = base ? *base : ImageFolderReference();
   auto relink = [&](Node& element, std::string_view attribute) {
     std::optional<std::string> address = element.GetAttribute(attribute);
-    if (!address || !ActsOnAddress(*address)) return;
+    if (!address || !ActsOnAddress(*address) || !TakesIntoPage(*address)) return;
     std::string name = AddressFileName(*address);
     if (name.empty()) return;
     element.SetAttribute(attribute, JoinAddress(folder, EncodeAddress(name)));
@@ -483,13 +520,15 @@ bool JHtmlPage::ReplaceSlotPicture(Node& img, std::string newPicturePath, bool t
       if (name.rfind(kThumbnailPrefix, 0) == 0) forget.push_back(name.substr(kThumbnailPrefix.size()));
   }
   if (!AddPicture(newPicturePath, thumbnails, imageFolder, forget)) return false;
-  if (thumbnails) WriteEnlargedPage(newName, imageFolder);
+  if (thumbnails) WriteEnlargedPage(newName, imageFolder, img.GetAttribute("alt").value_or(""));
   // Placeholder pictures are registered only while thumbnails are on; their copy stays in the folder.
   if (markAsPlaceholder && !thumbnails) m_images.RemoveImage(newName);
 
   std::string reference = ImageFolderReference();
   img.SetAttribute("src", JoinAddress(reference, std::string(thumbnails ? kThumbnailPrefix : "") + EncodeAddress(newName)));
   if (markAsPlaceholder) SetBFID(img, "PH");
+  // A text made for the old picture goes with it; the seller's stays with the slot.
+  if (img.HasAttribute(kAltMarkAttribute)) img.RemoveAttribute("alt");
   OfferHiDpiCopy(img, reference);
   if (thumbnails)
     if (Node* link = FindAncestorWithBFID("TL", img))
@@ -501,8 +540,10 @@ bool JHtmlPage::ReplaceSlotPicture(Node& img, std::string newPicturePath, bool t
 bool JHtmlPage::ReplaceImageByName(std::string_view oldName, std::string newPicturePath, bool thumbnails,
                                    const std::filesystem::path& imageFolder, bool markAsPlaceholder) {
   Node* img = FindUserImage(oldName);
-  if (!img) return false;
-  return ReplaceSlotPicture(*img, std::move(newPicturePath), thumbnails, imageFolder, markAsPlaceholder);
+  if (!img || !ReplaceSlotPicture(*img, std::move(newPicturePath), thumbnails, imageFolder, markAsPlaceholder))
+    return false;
+  UpdateAltTexts(imageFolder);
+  return true;
 }
 
 bool JHtmlPage::RenamePicture(std::string_view name, std::string_view newName,
@@ -637,6 +678,7 @@ void JHtmlPage::RemoveImages(const Node* element, const std::set<std::string>& n
     ReplaceSlotPicture(*records[p].image, additionalSlot ? additional : placeholder, thumbnails, folder, true);
   }
 
+  UpdateAltTexts(folder);
   std::size_t first = marked.front();
   if (records.empty())
     SelectImage(nullptr);

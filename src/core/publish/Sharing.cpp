@@ -6,6 +6,7 @@
 #include "page/DomWriter.h"
 #include "page/HtmlPage.h"
 #include "page/PageMarkup.h"
+#include "publish/AuctionListing.h"
 
 #include <algorithm>
 
@@ -52,7 +53,7 @@ std::optional<std::string> GetPageAddress(const std::optional<std::string>& uplo
   }
   std::string address = *uploadAddress;
   std::replace(address.begin(), address.end(), '\\', '/');
-  return WithSlash(std::move(address)) + FileNameOf(pageLocation);
+  return WithSlash(EncodeWebAddress(address)) + EncodeAddress(FileNameOf(PageAddressToPath(pageLocation)));
 }
 
 bool CanOpenAuctionWindow(const std::optional<std::string>& uploadAddress, Prompter& prompter) {
@@ -88,19 +89,22 @@ std::optional<std::string> CopyImageAddress(const std::optional<std::string>& up
   std::string reference = page.ImageFolderReference();
   if (reference.starts_with("./"))
     reference.erase(0, 2);
-  return WithSlash(uploadAddress.value_or(std::string())) + reference + "/" + *selected;
+  return WithSlash(EncodeWebAddress(uploadAddress.value_or(std::string()))) + reference + "/" +
+         EncodeAddress(*selected);
 }
 
 std::optional<std::string> CopyAuctionHtml(const std::optional<std::string>& uploadAddress, page::JHtmlPage& page,
-                                           Prompter& prompter) {
+                                           Prompter& prompter, const std::optional<std::string>& snippet) {
   if (!HasAddress(uploadAddress)) {
     prompter.Message("Error: A valid web address for images must be specified.", MessageIcon::Error);
     return std::nullopt;
   }
-  std::string base = *uploadAddress;
+  std::string base = EncodeWebAddress(*uploadAddress);
   if (base.ends_with('/'))
     base.pop_back();
 
+  // The page is the same again afterwards: copying it changes nothing to save.
+  const bool wasDirty = page.IsDirty();
   page.RelinkToServer(base);
   page.SetServerBase(base);
   std::string body;
@@ -114,23 +118,14 @@ std::optional<std::string> CopyAuctionHtml(const std::optional<std::string>& upl
   // The server base lets this relinking take the web addresses just made as the page's own.
   page.Relink();
   page.SetServerBase({});
+  if (!wasDirty)
+    page.SetDirty(false);
 
   if (body.empty()) {
     prompter.Message("Error: Unable to find the body tag in HTML document", MessageIcon::Error);
     return std::nullopt;
   }
-  std::string html = "<div align=\"center\">\r\n  <center>\r\n  <table ID=\"BFD_AC_TABLE\" border=\"0\" "
-                     "width=\"100%\" cellpadding=\"0\" cellspacing=\"0\"";
-  if (color && !color->empty())
-    html += " bgcolor=\"" + *color + "\"";
-  if (background && !background->empty())
-    html += " background=\"" + *background + "\"";
-  html += ">\r\n\t<tr>\r\n      <td width=\"100%\">\r\n ";
-  // Marketplaces keep only the pasted markup, so the phone rules travel inside it.
-  html += page::PhoneStyleMarkup() + "\r\n";
-  html += body;
-  html += "</td>\r\n    </tr>\r\n  </table>\r\n  </center>\r\n</div>\r\n";
-  return html;
+  return AuctionHtml(body, color, background, snippet ? *snippet : SuggestedSnippetText(page.Doc()));
 }
 
 } // namespace brimfold

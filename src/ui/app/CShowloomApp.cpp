@@ -22,6 +22,7 @@
 #include "publish/JFtpPrompt.h"
 #include "tools/JProgressDlg.h"
 #include "tools/JViewModeDlg.h"
+#include "app/PagePane.h"
 #include "tools/ProfileIni.h"
 
 #include <QAction>
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -180,9 +182,11 @@ bool CShowloomApp::InitInstance() {
   connect(m_view, &JHtmlView::UndoRequested, this,
           [this](bool redo) { OnCommand(redo ? cmd::EditRedo : cmd::EditUndo); });
   connect(m_frame->ViewMode(), &JViewModeDlg::EditPressed, this, &CShowloomApp::OnViewModeEdit);
-  // The preview shows the page with the last keys typed into it.
+  // The previews show the page with the last keys typed into it.
   connect(m_frame->ViewMode(), &JViewModeDlg::PreviewPressed, this,
           [this] { AfterPageSync([this] { OnViewModePreview(); }); });
+  connect(m_frame->ViewMode(), &JViewModeDlg::PhonePressed, this,
+          [this] { AfterPageSync([this] { OnViewModePhone(); }); });
   m_doc->SetPageHost(m_view);
   m_doc->SetTaskPane(m_pane);
   m_bars = std::make_unique<EditingBars>(*m_doc, *m_pane, *m_view, *m_settings, *m_profileIni, *m_prompter, *m_relay,
@@ -220,17 +224,24 @@ bool CShowloomApp::InitInstance() {
         return m_cipher ? m_cipher->DecipherPassword(hex).text : std::nullopt;
       },
       std::make_unique<FtpComponent>());
-  // The user is asked, with the fingerprint, before an unknown SSH server is trusted.
+  // The user is asked, with the fingerprint, before an unknown SSH server or FTPS certificate is trusted.
   m_ftp->SetAskToTrustHosts(true);
-  if (m_ftpPrompter)
+
+  if (m_ftpPrompter) {
     m_ftp->SetOverwriteQuestion([this](const std::string& text, const std::string& renamed) {
       return m_ftpPrompter->AskOverwrite(text, renamed);
     });
+    m_ftp->SetSecretQuestion([this](const std::string& prompt) { return m_ftpPrompter->AskSecret(prompt); });
+  }
   m_ftpState = std::make_unique<FtpManagerConnection>(*m_ftp);
   m_doc->SetFtpState(m_ftpState.get());
   m_publishing = std::make_unique<PublishingShell>(PublishingShell::Parts{
       *m_settings, *m_prompter, m_bookmarks, *m_ftp, ftpPrompter, *m_frame, *m_pane, *m_doc,
       [this](const std::string& page) { OpenHelpPage(page); }});
+  connect(m_publishing.get(), &PublishingShell::BusyChanged, this, [this](bool busy) {
+    if (!busy && m_closeAfterStop)
+      QTimer::singleShot(0, m_frame.get(), [this] { m_frame->close(); });
+  });
   Create("FTP manager");
 
   m_progress = std::make_unique<JProgressDlg>();
@@ -455,6 +466,19 @@ void CShowloomApp::ShowAbout() {
 }
 
 bool CShowloomApp::OnClose() {
+  if (m_ftp && m_ftp->Busy()) {
+    // Stopping: the window closes once the server work has ended.
+    if (m_closeAfterStop)
+      return false;
+    if (m_prompter->Ask("Warning: Brimfold is still working on the server.\nQuit anyway? What has not arrived "
+                        "there yet will be missing on the server.",
+                        AskButtons::YesNo) != Answer::Yes)
+      return false;
+    m_closeAfterStop = true;
+    m_ftp->Abort(true);
+    return false;
+  }
+  m_closeAfterStop = false;
   JHtmlView* view = m_frame->PageView();
   // Whether to save is asked about the page with the last keys typed into it: the
   // window closes again once the engine's edits are in.
@@ -561,6 +585,7 @@ void CShowloomApp::OnViewModeEdit() {
   JViewModeDlg* mode = m_frame->ViewMode();
   if (mode->IsPreview()) {
     mode->SetPreview(false);
+    m_frame->PageSide()->HidePhone();
     if (JHtmlView* view = m_frame->PageView()) {
       view->EnterEdit();
       m_doc->LoadPage(mode->m_strPreviewPage, true);
@@ -570,8 +595,21 @@ void CShowloomApp::OnViewModeEdit() {
   m_frame->UpdateCommandUi();
 }
 
+void CShowloomApp::OnViewModePhone() {
+  OnViewModePreview();
+  JViewModeDlg* mode = m_frame->ViewMode();
+  if (!mode->IsPreview())
+    return;
+  mode->SetPreview(true, true);
+  m_frame->PageSide()->ShowPhone(mode->m_strPreviewPage);
+}
+
 void CShowloomApp::OnViewModePreview() {
   JViewModeDlg* mode = m_frame->ViewMode();
+  if (mode->IsPhone()) {
+    mode->SetPreview(true);
+    m_frame->PageSide()->HidePhone();
+  }
   JHtmlView* view = m_frame->PageView();
   if (!mode->IsPreview() && view) {
     mode->SetPreview(true);

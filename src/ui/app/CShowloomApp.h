@@ -69,6 +69,7 @@ public:
   JPropertyView* TaskPane() const { return m_pane; }
   JProgressDlg* ProgressDlg() const { return m_progress.get(); }
   PublishingShell* Publishing() const { return m_publishing.get(); }
+  JFtpManager* Ftp() const { return m_ftp.get(); }
   ImageCommands* Images() const { return m_imageCommands.get(); }
   Prompter& GetPrompter() const { return *m_prompter; }
   QSettings& Profile() { return *m_profile; }
@@ -88,6 +89,8 @@ public:
   // The Edit / Preview switch.
   void OnViewModeEdit();
   void OnViewModePreview();
+  // Preview, with the page also shown as a phone shows it.
+  void OnViewModePhone();
 
 private:
   void Create(const std::string& what);
@@ -129,6 +132,8 @@ private:
   JPropertyView* m_pane = nullptr;
   BookmarkTable m_bookmarks;
   std::unique_ptr<JFtpManager> m_ftp;
+  // The user chose to quit while the server work ran: the window closes once it has stopped.
+  bool m_closeAfterStop = false;
   std::unique_ptr<FtpManagerConnection> m_ftpState;
   std::unique_ptr<FtpPrompter> m_ftpPrompter;
   std::unique_ptr<PublishingShell> m_publishing;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
@@ -36,6 +37,7 @@ private:
   struct Shown {
     QString path;
     QByteArray html;
+    QStringList folders; // the only ones its files are served from
   };
   QHash<QString, Shown> m_pages;
 };
