@@ -4,6 +4,7 @@
 
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
+#include "base/FileTransfer.h"
 #include "base/Paths.h"
 #include "base/SaveStage.h"
 #include "document/DocumentPaths.h"
@@ -106,6 +107,7 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
   }
   const fs::path sidecar = page::SidecarPath(path);
   RecoverSaves(path, sidecar);
+  JImageManager::SourceBatch sources(m_images);
   if (!GiveCopiesFreeNames(path)) {
     FailSave("the pictures could not be given free names", Telling::ToldAlready);
     return SaveOutcome::Failed;
@@ -144,6 +146,7 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
 // saved to (a photo chosen from that very folder): such a copy gets the first free
 // name "stem_N.jpg", in the working copy, before anything is written.
 bool CShowloomDoc::GiveCopiesFreeNames(const std::string& path) {
+  JImageManager::SourceBatch sources(m_images);
   const fs::path destImages = WithoutExtension(PlainPath(path));
   std::vector<std::string> clashing;
   for (const auto& [key, record] : m_images.Images()) {
@@ -206,14 +209,22 @@ bool CShowloomDoc::SaveWorkingCopyAs(const std::string& path) {
   m_progress.Step();
   fs::path images = WithoutExtension(path);
   m_progress.Step();
+  JImageManager::SourceBatch sources(m_images);
+  std::vector<FileTransfer> transfers;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(m_strWorkImages, error)) {
     if (!entry.is_regular_file())
       continue;
     fs::path target = stage->ImageFolder() / entry.path().filename();
-    if (m_images.IsSource(target.string()) || !CopyFileAtomically(entry.path(), target))
+    if (m_images.IsSource(target.string()))
       return fail("Error: Unable to save file to " + (images / entry.path().filename()).string());
+    transfers.push_back({entry.path(), target});
   }
+  const std::vector<int> errors =
+      TransferFiles(transfers, Destination::Kept, m_images.Workers());
+  for (std::size_t i = 0; i < transfers.size(); ++i)
+    if (errors[i] != 0)
+      return fail("Error: Unable to save file to " + (images / transfers[i].to.filename()).string());
   if (!stage->Commit())
     return fail("Error: Unable to save file to " + path);
   m_progress.End();

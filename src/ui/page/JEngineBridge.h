@@ -31,6 +31,7 @@ signals:
   void StatesChanged(const QVariantMap& states);
   void ElementEvent(const QString& kind, const QVariantMap& args);
   void DeleteKeyReleased();
+  void Painted();
 
 public slots:
   void ready(int load, const QVariantMap& snapshot) {
@@ -60,6 +61,10 @@ public slots:
   void deleteKeyReleased(int load) {
     if (load == m_load)
       emit DeleteKeyReleased();
+  }
+  void painted(int load) {
+    if (load == m_load)
+      emit Painted();
   }
 
 private:
