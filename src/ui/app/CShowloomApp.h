@@ -110,6 +110,7 @@ private:
   // A page of the product web site, in the desktop's browser.
   void OpenWebPage(const std::string& address);
   bool OnClose();
+  void RunTask(TaskButton button);
 
   AppOptions m_options;
   std::vector<std::string> m_created;
@@ -145,6 +146,10 @@ private:
   std::unique_ptr<EditingBars> m_bars;
   std::unique_ptr<ImageCommands> m_imageCommands;
   std::unique_ptr<TaskCommands> m_taskCommands;
+  // Set while the window closes again after taking the engine's edits.
+  bool m_editsTakenForClose = false;
+  // Task buttons whose handling waits for the engine's edits.
+  int m_tasksWaiting = 0;
 };
 
 } // namespace brimfold::ui
