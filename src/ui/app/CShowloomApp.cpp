@@ -297,16 +297,7 @@ void CShowloomApp::ShowSaveOutcome(const Outcome& outcome) {
 }
 
 void CShowloomApp::AddTaskCommands() {
-  m_taskCommands = std::make_unique<TaskCommands>(*m_pane, [this](std::function<void()> run) {
-    JHtmlView* view = m_frame->PageView();
-    if (!view || !view->IsLoading()) {
-      run();
-      return;
-    }
-    // Queued: after the document's own handling of the load, which enables the bars again.
-    connect(view, &JHtmlView::DocumentComplete, this, std::move(run),
-            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-  });
+  m_taskCommands = std::make_unique<TaskCommands>(*m_pane, [this](std::function<void()> run) { WhenTaskShown(std::move(run)); });
   TaskCommands& tasks = *m_taskCommands;
   ImageCommands& images = *m_imageCommands;
   tasks.AddBarButton(cmd::AddImages, TaskButton::AddImages, [&images] { return &images.Bar().AddButton(); });
@@ -318,6 +309,22 @@ void CShowloomApp::AddTaskCommands() {
   tasks.AddBarButton(cmd::GetPageAddress, TaskButton::UsePage,
                      [this] { return m_publishing->ShareBar()->PageAddressButton(); });
   tasks.AddBarButton(cmd::AuctionHtml, TaskButton::UsePage, [this] { return m_publishing->ShareBar()->AuctionButton(); });
+}
+
+void CShowloomApp::WhenTaskShown(std::function<void()> run) {
+  // A task still waiting for the page's edits comes first, in order.
+  if (m_tasksWaiting > 0) {
+    AfterPageSync([this, run = std::move(run)]() mutable { WhenTaskShown(std::move(run)); });
+    return;
+  }
+  JHtmlView* view = m_frame->PageView();
+  if (!view || !view->IsLoading()) {
+    run();
+    return;
+  }
+  // Queued: after the document's own handling of the load, which enables the bars again.
+  connect(view, &JHtmlView::DocumentComplete, this, std::move(run),
+          static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 void CShowloomApp::OnCommand(int id) {

@@ -97,6 +97,9 @@ private:
   void Create(const std::string& what);
   // The menu items of the tasks and of their bars' buttons.
   void AddTaskCommands();
+  // Runs `run` once the task just chosen is shown: after its wait for the page's edits
+  // and the load it brings.
+  void WhenTaskShown(std::function<void()> run);
   void AddRecentFile(const std::string& path);
   // Undo or redo: the engine's own history of typing first, then the document's operations.
   void UndoOrRedo(bool redo);
