@@ -262,7 +262,9 @@ void JEditBar::OnCheckFinished(bool pageChanged) {
   if (!view)
     return;
   if (pageChanged) {
-    // The corrections are in the page model: the working copy takes them and the view shows them.
+    // The corrections are in the page model, not yet in the engine: the view shows the
+    // model, and the working copy takes it.
+    view->ShowModel();
     if (!m_doc.HasWorkingCopy())
       m_doc.TakeWorkingCopy();
     view->SetDirty();
