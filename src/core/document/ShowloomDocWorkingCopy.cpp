@@ -108,6 +108,7 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
   auto inWorkingCopy = [&](const std::string& file) {
     return !workPrefix.empty() && file.starts_with(workPrefix) && file.find("/../") == std::string::npos;
   };
+  const page::PageFileRule takeRule(sourceFolder);
   // The questions and checks first, in list order; then every file goes at once, on the workers.
   std::vector<FileTransfer> transfers;
   // The files to write, in list order, each with its transfer; one without may not be written.
@@ -120,7 +121,7 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
     const std::string sourceFile = entry.front() == '.' ? sourceFolder + entry : entry;
     // Left as it is, as the page's relink left its reference; what a working copy holds
     // was taken in when it was made.
-    if (!inWorkingCopy(sourceFile) && !page::MayTakeIntoPage(sourceFile, sourceFolder))
+    if (!inWorkingCopy(sourceFile) && !takeRule.MayTake(sourceFile))
       continue;
     struct stat dest {};
     struct stat from {};

@@ -3,7 +3,7 @@
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "base/Paths.h"
-#include "images/ImageDecoder.h"
+#include "images/HeaderCache.h"
 #include "images/ImageRecord.h"
 #include "images/PhotoDescription.h"
 #include "page/AltText.h"
@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <unistd.h>
 #include <charconv>
 #include <utility>
 #include <cstdlib>
@@ -194,11 +193,10 @@ bool JHtmlPage::TakesIntoPage(std::string_view address) const {
 
 std::optional<std::string> JHtmlPage::HiDpiSrcset(std::string_view name, std::string_view folderBase) const {
   if (IsPlaceholderPictureName(name)) return std::nullopt;
-  const std::string twicePath = (ImageFolderPath() / HiDpiName(name)).string();
-  // Most pages have no 2x copies: a look at the name comes before reading a header.
-  if (::access(twicePath.c_str(), F_OK) != 0) return std::nullopt;
   const std::filesystem::path folder = ImageFolderPath();
-  std::optional<SourceInfo> twice = ProbeImageFile(twicePath);
+  // Asked for every picture at every save: a header is read once per version of the file.
+  std::optional<SourceInfo> twice = ProbeImageFileCached((folder / HiDpiName(name)).string());
+  if (!twice) return std::nullopt;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   m_images.GetImageSize((folder / std::string(name)).string(), width, height);
