@@ -463,7 +463,8 @@ void JHtmlPage::LayoutPass(LayoutPassMode mode, LayoutProbe* probe) {
 }
 
 bool JHtmlPage::CollectImageFiles(ImageSelection which, std::vector<std::string>& files) const {
-  bool everyImage = which == ImageSelection::Every || which == ImageSelection::EveryWithEnlarged;
+  const bool enlarged = which == ImageSelection::EveryWithEnlarged || which == ImageSelection::EveryRecordable;
+  const bool everyImage = which == ImageSelection::Every || enlarged;
   for (Node* element : m_doc.AllElements()) {
     if (!element->IsTag("img")) continue;
     bool wanted = everyImage || HasBFIDContaining(*element, "UI") ||
@@ -475,7 +476,7 @@ bool JHtmlPage::CollectImageFiles(ImageSelection which, std::vector<std::string>
     if (everyImage && IsImageSlot(*element))
       for (const std::string& address : SrcsetAddresses(element->GetAttribute("srcset").value_or("")))
         if (!address.empty() && ActsOnAddress(address)) files.push_back(AddressToPath(address));
-    if (which == ImageSelection::EveryWithEnlarged && IsImageSlot(*element)) {
+    if (enlarged && IsImageSlot(*element)) {
       std::string_view address = *src;
       std::size_t slash = address.find_last_of("/\\");
       std::string folder(slash == std::string_view::npos ? "" : address.substr(0, slash + 1));
@@ -484,7 +485,8 @@ bool JHtmlPage::CollectImageFiles(ImageSelection which, std::vector<std::string>
       files.push_back(AddressToPath(folder) + StemOf(name) + ".htm");
       files.push_back(AddressToPath(folder) + name);
       // The enlarged page offers the picture's 2x copy when it has one (WriteEnlargedPage).
-      if (HiDpiSrcset(name, ".")) files.push_back(AddressToPath(folder) + HiDpiName(name));
+      if (which == ImageSelection::EveryWithEnlarged && HiDpiSrcset(name, "."))
+        files.push_back(AddressToPath(folder) + HiDpiName(name));
     }
   }
   if (everyImage)
