@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -434,6 +436,39 @@ TEST_F(DocumentTest, SavedPagesShareNoFileWithEachOther) {
   doc.EndImageEdit(true);
   ASSERT_TRUE(doc.DoSave((docs / "mine.htm").string()));
   EXPECT_EQ(links(docs / "mine" / "lamp.jpg"), 1u);
+}
+
+// A save from a working copy takes the copy's picture folder whole; one that fails
+// gives the folder back as it was, so the next save still finds every file there.
+TEST_F(DocumentTest, AFailedSaveGivesTheWorkingCopyItsFolderBack) {
+  Open(docs / "mine.htm");
+  ASSERT_TRUE(doc.BeginImageEdit(false));
+  doc.EndImageEdit(true);
+  const fs::path work = doc.WorkImages();
+  const fs::path lamp = work / "lamp.jpg";
+  const std::string bytes = ReadBytes(lamp);
+  auto files = [&] {
+    std::map<std::string, std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(work))
+      found[entry.path().filename().string()] = ReadBytes(entry.path());
+    return found;
+  };
+  fs::remove(lamp);
+  const auto before = files();
+  EXPECT_FALSE(doc.DoSave((docs / "other.htm").string()));
+  EXPECT_TRUE(Shown("Error: Unable to save file : lamp.jpg.\nContinue with Save?"));
+  EXPECT_FALSE(fs::is_symlink(work));
+  EXPECT_EQ(files(), before);
+  EXPECT_FALSE(fs::exists(docs / "other.htm"));
+  EXPECT_FALSE(fs::exists(docs / "other"));
+  for (const fs::directory_entry& entry : fs::directory_iterator(docs))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".other.htm.saving-")) << entry.path();
+
+  WriteBytes(lamp, bytes);
+  ASSERT_TRUE(doc.DoSave((docs / "other.htm").string()));
+  EXPECT_EQ(ReadBytes(docs / "other" / "lamp.jpg"), bytes);
+  EXPECT_FALSE(doc.HasWorkingCopy());
+  EXPECT_FALSE(fs::exists(work));
 }
 
 TEST_F(DocumentTest, SavingIntoProgramFoldersIsRefused) {

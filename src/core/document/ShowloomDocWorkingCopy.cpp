@@ -86,6 +86,14 @@ void CShowloomDoc::DiscardWorkingCopy() {
   m_strWorkPage.clear();
 }
 
+std::vector<std::string> CShowloomDoc::PageFiles() const {
+  std::vector<std::string> files;
+  if (m_pPageView)
+    m_pPageView->CollectImageFiles(
+        m_pPageView->IsThumbnailMode() ? page::ImageSelection::EveryWithEnlarged : page::ImageSelection::Every, files);
+  return files;
+}
+
 bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::string& source, bool overwriteCheck,
                                  const std::string& progressText) {
   fs::path destImages = WithoutExtension(PlainPath(destination));
@@ -95,9 +103,7 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
   }
   if (!m_pPageView)
     return true;
-  std::vector<std::string> files;
-  m_pPageView->CollectImageFiles(
-      m_pPageView->IsThumbnailMode() ? page::ImageSelection::EveryWithEnlarged : page::ImageSelection::Every, files);
+  const std::vector<std::string> files = PageFiles();
   std::string sourcePath = PlainPath(source);
   std::string sourceFolder = sourcePath.substr(0, sourcePath.find_last_of('/') + 1);
   const int total = static_cast<int>(files.size());
