@@ -445,28 +445,31 @@ TEST_F(DocumentTest, AFailedSaveGivesTheWorkingCopyItsFolderBack) {
   ASSERT_TRUE(doc.BeginImageEdit(false));
   doc.EndImageEdit(true);
   const fs::path work = doc.WorkImages();
-  const fs::path lamp = work / "lamp.jpg";
-  const std::string bytes = ReadBytes(lamp);
-  auto files = [&] {
+  const std::string bytes = ReadBytes(work / "lamp.jpg");
+  auto files = [](const fs::path& folder) {
     std::map<std::string, std::string> found;
-    for (const fs::directory_entry& entry : fs::directory_iterator(work))
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
       found[entry.path().filename().string()] = ReadBytes(entry.path());
     return found;
   };
-  fs::remove(lamp);
-  const auto before = files();
-  EXPECT_FALSE(doc.DoSave((docs / "other.htm").string()));
+  // The picture is nowhere to be had: the save stops at it.
+  fs::remove(work / "lamp.jpg");
+  fs::remove(docs / "mine" / "lamp.jpg");
+  const auto working = files(work);
+  const auto saved = files(docs / "mine");
+  const std::string page = TestEnvironment::ReadFile(docs / "mine.htm");
+  EXPECT_FALSE(doc.DoSave((docs / "mine.htm").string()));
   EXPECT_TRUE(Shown("Error: Unable to save file : lamp.jpg.\nContinue with Save?"));
   EXPECT_FALSE(fs::is_symlink(work));
-  EXPECT_EQ(files(), before);
-  EXPECT_FALSE(fs::exists(docs / "other.htm"));
-  EXPECT_FALSE(fs::exists(docs / "other"));
+  EXPECT_EQ(files(work), working);
+  EXPECT_EQ(files(docs / "mine"), saved);
+  EXPECT_EQ(TestEnvironment::ReadFile(docs / "mine.htm"), page);
   for (const fs::directory_entry& entry : fs::directory_iterator(docs))
-    EXPECT_FALSE(entry.path().filename().string().starts_with(".other.htm.saving-")) << entry.path();
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".mine.htm.saving-")) << entry.path();
 
-  WriteBytes(lamp, bytes);
-  ASSERT_TRUE(doc.DoSave((docs / "other.htm").string()));
-  EXPECT_EQ(ReadBytes(docs / "other" / "lamp.jpg"), bytes);
+  WriteBytes(work / "lamp.jpg", bytes);
+  ASSERT_TRUE(doc.DoSave((docs / "mine.htm").string()));
+  EXPECT_EQ(ReadBytes(docs / "mine" / "lamp.jpg"), bytes);
   EXPECT_FALSE(doc.HasWorkingCopy());
   EXPECT_FALSE(fs::exists(work));
 }

@@ -36,6 +36,11 @@ bool Exists(const fs::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// A file the moved-in folder may bring as it is: a plain file of its own, which no
+// other page or folder holds under another name (that one would become the saved
+// page's too).
+bool IsOwnFile(const struct stat& file) { return S_ISREG(file.st_mode) && file.st_nlink == 1; }
+
 bool SyncFolder(const fs::path& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
@@ -168,7 +173,7 @@ std::unique_ptr<SaveStage> SaveStage::BeginFrom(const fs::path& page, const fs::
       return nullptr;
     if (was.st_dev == now.st_dev && was.st_ino == now.st_ino)
       continue;
-    if (mustStay(was) || !S_ISREG(now.st_mode))
+    if (mustStay(was) || !IsOwnFile(now))
       return nullptr;
     changed.push_back(name);
   }
@@ -177,7 +182,7 @@ std::unique_ptr<SaveStage> SaveStage::BeginFrom(const fs::path& page, const fs::
     return nullptr;
   for (const std::string& name : newNames) {
     struct stat now {};
-    if (!wanted(name) || ::lstat((folder / name).c_str(), &now) != 0 || !S_ISREG(now.st_mode))
+    if (!wanted(name) || ::lstat((folder / name).c_str(), &now) != 0 || !IsOwnFile(now))
       return nullptr;
     changed.push_back(name);
   }

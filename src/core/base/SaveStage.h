@@ -36,7 +36,8 @@ public:
   // the files by their old names finds them until the save is done. Until Commit the
   // stage undoes that: the linked files go and `folder` is moved back. Nothing, with
   // `folder` as it was, when it is on another file system, when it holds another file
-  // under the name of an old one that must stay, or a new file that is not wanted:
+  // under the name of an old one that must stay, a new file that is not wanted, or one
+  // not the old file of its name that has another name too (it would be shared):
   // Begin then does the work the usual way.
   static std::unique_ptr<SaveStage> BeginFrom(const std::filesystem::path& page, const std::filesystem::path& sidecar,
                                               const std::filesystem::path& folder, const MustStay& mustStay,
