@@ -107,9 +107,8 @@ private slots:
         test::WriteBytes(folder / (folder.filename().string() + std::to_string(i) + ".jpg"),
                          test::JpegBytes(test::PatternImage(320, 240)));
     }
-    // Every load of the command has started once the view shows the page again;
-    // each is counted when it has ended.
-    // Each navigation of the page's engine reports its start and its end.
+    // Each navigation of the page's engine reports its start and its end; every load of
+    // a command has started once the view shows the page again.
     int started = 0;
     int finished = 0;
     QObject::connect(a.View().page(), &QWebEnginePage::loadingChanged, [&](const QWebEngineLoadingInfo& info) {
