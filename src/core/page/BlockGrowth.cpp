@@ -152,6 +152,7 @@ bool BlockGrower::Grow(std::string& markerName, std::string& tableText, const Pi
     if (auto next = LayoutMarkerNameIn(*block)) name = *next;
     if (!PlaceAfterInsertion(text, picture)) return false;
   }
+  ProvidePlaceholderPictures(text);
   tableText = std::move(text);
   markerName = std::move(name);
   return true;
@@ -201,6 +202,20 @@ std::optional<std::string> BlockGrower::LayoutBlock(const std::string& markerNam
   }
   m_blocks.emplace(markerName, block);
   return block;
+}
+
+// A grown block's empty slots show the placeholder pictures from the page's own
+// picture folder, where nothing else puts them (the page may have had none left).
+void BlockGrower::ProvidePlaceholderPictures(std::string_view text) const {
+  for (const std::string& picture : {m_settings.GetImagePlaceHolder(), m_settings.GetAdditionalImages()}) {
+    const std::filesystem::path source(picture);
+    const std::filesystem::path target = m_imageFolder / source.filename();
+    std::error_code error;
+    if (m_imageFolder.empty() || FindIgnoringCase(text, "/" + source.filename().string()) == std::string_view::npos ||
+        std::filesystem::exists(target, error))
+      continue;
+    std::filesystem::copy_file(source, target, error);
+  }
 }
 
 // A page block made empty again: every user image back to a placeholder, the

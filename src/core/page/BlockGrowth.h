@@ -66,6 +66,7 @@ private:
   std::string CopyOfSequenceBlock(std::string_view outerHtml) const;
   bool PlaceAfterInsertion(std::string& text, const PictureToPlace& picture);
   bool InsertItemBlock(std::string& text, const PictureToPlace& picture);
+  void ProvidePlaceholderPictures(std::string_view text) const;
 
   const Document& m_page;
   const JSettings& m_settings;
