@@ -972,6 +972,73 @@ TEST_F(CliWorkflowTest, DamagedSidecarWarnsAndThePicturesStayChangeable) {
   EXPECT_EQ(ImageTable().at("photo2.jpg").at(1), "175x234");
 }
 
+// The picture slots of a page in document order as "UI photo1.jpg" / "PH placeholder.jpg";
+// every picture a slot shows is in the page's picture folder.
+std::vector<std::string> SlotsOf(const fs::path& page) {
+  const std::string html = TestEnvironment::ReadFile(page);
+  std::vector<std::string> slots;
+  std::regex slot(R"re(<img BFID="(UI|PH)" src="\./[^/"]+/([^"]+)")re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), slot); it != std::sregex_iterator(); ++it) {
+    slots.push_back((*it)[1].str() + " " + (*it)[2].str());
+    EXPECT_TRUE(fs::exists(page.parent_path() / page.stem() / (*it)[2].str())) << (*it)[2].str();
+  }
+  return slots;
+}
+
+// Layout blocks of two pictures, as the converter and hand-made templates have them:
+// a page grows by an odd number of photos and saves, its last new slot showing the
+// additional-images picture; removing a picture moves the later ones up slot by slot
+// and drops a block left without pictures. A block that holds its picture row twice
+// empties the same way.
+TEST_F(CliWorkflowTest, TwoPictureBlocksFillAndEmpty) {
+  photos.push_back(Photo("photo6.jpg", 1024, 768));
+  const fs::path blocks = env.Root() / "blocks";
+  ASSERT_EQ(Cli({"settings", "set", "PlaceHolderDirectory", blocks.string()}).status, 0);
+  const std::string pair = "<table BFID=\"FX\" BFSQ=\"PAIR_1\"><tr><td><img BFID=\"PH\" src=\"../placeholder.jpg\"></td>"
+                           "<td><img BFID=\"PH\" src=\"../placeholder.jpg\"></td></tr></table>";
+  const std::string rowTwice = "<table BFID=\"FX\" BFSQ=\"PAIR_1\"><tr><td><img BFID=\"PH\" src=\"../placeholder.jpg\">"
+                               "</td></tr><tr><td><img BFID=\"PH\" src=\"../placeholder.jpg\"></td></tr></table>";
+  fs::create_directories(Work());
+  fs::copy_file(test::BuiltInstall() / "content/placeholder.jpg", Work() / "placeholder.jpg");
+  for (const std::string& block : {pair, rowTwice}) {
+    SCOPED_TRACE(block == pair ? "pair" : "row twice");
+    TestEnvironment::WriteFile(blocks / "PAIR_1.HTM", "<!--***BK_BEGIN_BLOCK***-->\n" + block +
+                                                          "\n<!-- BFLD_PAIR_1 -->\n<!--***BK_END_BLOCK***-->\n");
+    const fs::path templ = Work() / "templates" / "pair.htm";
+    TestEnvironment::WriteFile(templ, "<html><head><meta name=\"BFIM\" content=\"BFLD_PAIR_1,1,1\"></head><body>"
+                                      "<table><tr><td>" + block + "<!-- BFLD_PAIR_1 --></td></tr></table></body></html>");
+    for (std::size_t n = 1; n <= 6; ++n) {
+      SCOPED_TRACE(n);
+      const fs::path page = Work() / ("pair" + std::to_string(n) + ".htm");
+      std::vector<std::string> args{"new", "--force", "--template", templ.string(), "-o", page.string()};
+      args.insert(args.end(), photos.begin(), photos.begin() + static_cast<long>(n));
+      CliRun made = Cli(args);
+      ASSERT_EQ(made.status, 0) << made.err;
+      std::vector<std::string> expected;
+      for (std::size_t i = 1; i <= n; ++i)
+        expected.push_back("UI photo" + std::to_string(i) + ".jpg");
+      if (n % 2 == 1)
+        expected.push_back(n == 1 ? "PH placeholder.jpg" : "PH AdditionalImages.jpg");
+      EXPECT_EQ(SlotsOf(page), expected);
+    }
+    const fs::path page = Work() / "pair2.htm";
+    CliRun added = Cli({"add", page.string(), photos[2]});
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(SlotsOf(page), (std::vector<std::string>{"UI photo1.jpg", "UI photo2.jpg", "UI photo3.jpg",
+                                                       "PH AdditionalImages.jpg"}));
+    CliRun removed = Cli({"remove", page.string(), "photo1.jpg"});
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(SlotsOf(page), (std::vector<std::string>{"UI photo2.jpg", "UI photo3.jpg"}));
+    ASSERT_EQ(Cli({"remove", page.string(), "photo3.jpg"}).status, 0);
+    EXPECT_EQ(SlotsOf(page), (std::vector<std::string>{"UI photo2.jpg", "PH AdditionalImages.jpg"}));
+    const fs::path five = Work() / "pair5.htm";
+    ASSERT_EQ(Cli({"remove", five.string(), "photo2.jpg", "photo4.jpg"}).status, 0);
+    // The additional-images picture moved up, so it shows the placeholder now.
+    EXPECT_EQ(SlotsOf(five), (std::vector<std::string>{"UI photo1.jpg", "UI photo3.jpg", "UI photo5.jpg",
+                                                       "PH placeholder.jpg"}));
+  }
+}
+
 // One writer per page: two additions at once both land (the second waits for the
 // first); a page held longer is refused with the program's message, and nothing is written.
 TEST_F(CliWorkflowTest, OneWriterPerPage) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <utility>
 #include <cstdlib>
 
@@ -549,6 +550,10 @@ bool JHtmlPage::SwapImages(std::string_view firstName, std::string_view secondNa
   return true;
 }
 
+// One record per picture slot inside an "FX" block, in document order. A block is
+// the outermost "FX" table around its slots, so no block lies inside another. The
+// unit that moves is the block itself when it holds one slot; in a block of several
+// slots it is the largest part of it around the slot that holds no other slot.
 std::vector<JHtmlPage::BlockRecord> JHtmlPage::BlockRecords() {
   std::vector<BlockRecord> records;
   for (Node* img : m_doc.ElementsByTag("img")) {
@@ -556,7 +561,24 @@ std::vector<JHtmlPage::BlockRecord> JHtmlPage::BlockRecords() {
     Node* parent = img->Parent();
     Node* block = parent ? FindAncestorWithBFID("FX", *parent) : nullptr;
     if (!block) continue;
-    records.push_back({block, img, AddressFileName(img->GetAttribute("src").value_or(""))});
+    for (Node* outer = block->Parent() ? FindAncestorWithBFID("FX", *block->Parent()) : nullptr; outer;
+         outer = outer->Parent() ? FindAncestorWithBFID("FX", *outer->Parent()) : nullptr)
+      block = outer;
+    records.push_back({block, img, img, AddressFileName(img->GetAttribute("src").value_or(""))});
+  }
+  std::map<const Node*, std::size_t> slotsUnder;
+  for (const BlockRecord& record : records)
+    for (const Node* node = record.image; node; node = node->Parent()) {
+      ++slotsUnder[node];
+      if (node == record.block) break;
+    }
+  for (BlockRecord& record : records) {
+    if (slotsUnder[record.block] == 1) {
+      record.unit = record.block;
+      continue;
+    }
+    while (record.unit->Parent() != record.block && slotsUnder[record.unit->Parent()] == 1)
+      record.unit = record.unit->Parent();
   }
   return records;
 }
@@ -577,16 +599,16 @@ void JHtmlPage::RemoveImages(const Node* element, const std::set<std::string>& n
   std::string additional = m_settings.GetAdditionalImages();
   const std::size_t count = records.size();
   int steps = static_cast<int>(marked.size());
-
-  // Bubbling each marked block to the end of the blocks not yet bubbled ends in a
-  // partition: the kept blocks in order, then the marked ones last first. A block moves
-  // up on the way exactly when a marked block stood before it, and one that moves up
-  // showing the additional-images picture gets the placeholder. The nodes reach
-  // their final places with at most one swap per block.
-  std::vector<std::size_t> order;
-  order.reserve(count);
   std::vector<bool> isMarked(count, false);
   for (std::size_t i : marked) isMarked[i] = true;
+
+  // Bubbling each marked slot to the end of the slots not yet bubbled ends in a
+  // partition: the kept slots in order, then the marked ones last first. A slot moves
+  // up on the way exactly when a marked slot stood before it, and one that moves up
+  // showing the additional-images picture gets the placeholder. The units reach
+  // their final places with at most one swap each.
+  std::vector<std::size_t> order;
+  order.reserve(count);
   for (std::size_t i = 0; i < count; ++i)
     if (!isMarked[i]) order.push_back(i);
   order.insert(order.end(), marked.rbegin(), marked.rend());
@@ -598,10 +620,18 @@ void JHtmlPage::RemoveImages(const Node* element, const std::set<std::string>& n
     std::size_t wanted = order[p];
     if (at[p] == wanted) continue;
     std::size_t q = where[wanted];
-    Node::Swap(*records[at[p]].block, *records[wanted].block);
+    Node::Swap(*records[at[p]].unit, *records[wanted].unit);
     std::swap(at[p], at[q]);
     where[at[p]] = p;
     where[at[q]] = q;
+  }
+  // A block of several slots stays where it is while its slots' units move.
+  std::set<const Node*> blocks;
+  for (const BlockRecord& record : records) blocks.insert(record.block);
+  for (BlockRecord& record : records) {
+    Node* node = record.unit;
+    while (node && !blocks.contains(node)) node = node->Parent();
+    record.block = node ? node : record.unit;
   }
   for (std::size_t i = marked.front() + 1; i < count; ++i) {
     BlockRecord& movedUp = records[i];
@@ -611,29 +641,55 @@ void JHtmlPage::RemoveImages(const Node* element, const std::set<std::string>& n
     }
   }
   std::vector<BlockRecord> reordered;
+  std::vector<bool> reorderedMarked;
   reordered.reserve(count);
-  for (std::size_t i : order) reordered.push_back(records[i]);
+  for (std::size_t i : order) {
+    reordered.push_back(records[i]);
+    reorderedMarked.push_back(isMarked[i]);
+  }
   records = std::move(reordered);
+  isMarked = std::move(reorderedMarked);
   for (std::size_t k = 0; k < marked.size(); ++k) m_progress.Step();
 
-  // Delete from the end, keeping the page's minimum of blocks.
+  // Delete whole blocks from the end, keeping the page's minimum of blocks: a block
+  // goes when its slots are the removed pictures and placeholders.
   const std::size_t minimum = static_cast<std::size_t>(std::max(MinimumBlocks(m_doc), 0));
-  std::size_t toDelete = marked.size();
-  if (count - toDelete < minimum) toDelete = count > minimum ? count - minimum : 0;
-  for (std::size_t i = 0; i < toDelete; ++i) {
-    BlockRecord& record = records[count - 1 - i];
-    m_images.RemoveImage(record.fileName);
-    if (record.fileName.rfind(kThumbnailPrefix, 0) == 0)
-      m_images.RemoveImage(record.fileName.substr(kThumbnailPrefix.size()));
-    m_progress.StepItem(steps, "Removing", record.fileName);
-    Node* row = FindSequenceRow(*record.block);
-    (row ? row : record.block)->Remove();
+  std::size_t blocksLeft = blocks.size();
+  std::size_t kept = count;
+  while (kept > 0 && blocksLeft > minimum) {
+    Node* block = records[kept - 1].block;
+    std::size_t begin = kept;
+    bool removable = false;
+    bool onlyEmpty = true;
+    while (begin > 0 && records[begin - 1].block == block) {
+      --begin;
+      removable = removable || isMarked[begin];
+      onlyEmpty = onlyEmpty && (isMarked[begin] || HasBFIDContaining(*records[begin].image, "PH"));
+    }
+    if (!removable || !onlyEmpty) break;
+    for (std::size_t i = kept; i-- > begin;) {
+      if (!isMarked[i]) continue;
+      const BlockRecord& record = records[i];
+      m_images.RemoveImage(record.fileName);
+      if (record.fileName.rfind(kThumbnailPrefix, 0) == 0)
+        m_images.RemoveImage(record.fileName.substr(kThumbnailPrefix.size()));
+      m_progress.StepItem(steps, "Removing", record.fileName);
+    }
+    // The block's sequence row goes with it, unless that row reaches another slot.
+    Node* row = FindSequenceRow(*block);
+    for (std::size_t i = 0; row && i < begin; ++i)
+      if (row->Contains(*records[i].image)) row = nullptr;
+    (row ? row : block)->Remove();
+    --blocksLeft;
+    kept = begin;
   }
-  records.resize(count - toDelete);
+  records.resize(kept);
 
-  // Marked blocks kept for the minimum show placeholders again.
-  for (std::size_t p = count - marked.size(); p < records.size(); ++p) {
-    bool additionalSlot = p + 1 == minimum;
+  // Removed pictures whose slots stay show placeholders again, the page's last slot
+  // the additional-images picture.
+  for (std::size_t p = 0; p < records.size(); ++p) {
+    if (!isMarked[p]) continue;
+    bool additionalSlot = p + 1 == records.size();
     ReplaceSlotPicture(*records[p].image, additionalSlot ? additional : placeholder, thumbnails, folder, true);
   }
 
