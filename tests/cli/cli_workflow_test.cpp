@@ -820,6 +820,19 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
   return files;
 }
 
+// The picture slots of a page in document order as "UI photo1.jpg" / "PH placeholder.jpg";
+// every picture a slot shows is in the page's picture folder.
+std::vector<std::string> SlotsOf(const fs::path& page) {
+  const std::string html = TestEnvironment::ReadFile(page);
+  std::vector<std::string> slots;
+  std::regex slot(R"re(<img BFID="(UI|PH)" src="\./[^/"]+/([^"]+)")re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), slot); it != std::sregex_iterator(); ++it) {
+    slots.push_back((*it)[1].str() + " " + (*it)[2].str());
+    EXPECT_TRUE(fs::exists(page.parent_path() / page.stem() / (*it)[2].str())) << (*it)[2].str();
+  }
+  return slots;
+}
+
 // An addition to a saved page, cut off at every file operation in turn (killed,
 // or with the disk full from there on): once the page is next opened, the page, its
 // sidecar and its picture folder are all as before or all as after, and nothing
@@ -941,6 +954,27 @@ TEST_F(CliWorkflowTest, ChangesThatCannotBeCompletedFailAndWriteNothing) {
   EXPECT_EQ(Snapshot(Work()), before);
 }
 
+// A page whose placeholder picture cannot be copied (a copy of a template made
+// elsewhere): No to "Continue" leaves the page as it was and the command fails; Yes
+// goes on without that file.
+TEST_F(CliWorkflowTest, NoToAFileThatCannotBeCopiedLeavesThePage) {
+  const fs::path page = Work() / "copied" / "page.htm";
+  TestEnvironment::WriteFile(page, "<html><head><meta name=\"BFIM\" content=\"BFLD_GENERIC_1,1,1\"></head><body>"
+                                   "<table><tr><td><table BFID=\"FX\" BFSQ=\"GENERIC_1\"><tr><td><img BFID=\"PH\" "
+                                   "src=\"../placeholder.jpg\"></td></tr></table><!-- BFLD_GENERIC_1 --></td></tr>"
+                                   "</table></body></html>");
+  const auto before = Snapshot(Work());
+  CliRun declined = Cli({"--no", "add", page.string(), photos[0]});
+  EXPECT_EQ(declined.status, 1);
+  EXPECT_NE(declined.err.find("Error: Unable to save file : placeholder.jpg.\nContinue with Save?"), std::string::npos)
+      << declined.err;
+  EXPECT_EQ(Snapshot(Work()), before);
+
+  CliRun accepted = Cli({"--yes", "add", page.string(), photos[0]});
+  EXPECT_EQ(accepted.status, 0) << accepted.err;
+  EXPECT_EQ(SlotsOf(page), std::vector<std::string>{"UI photo1.jpg"});
+}
+
 // A damaged sidecar is reported; the pictures are processed again, so they can still be
 // changed: a picture that lost its record starts from its own copy, which is kept as it
 // is while the changed copy takes another name.
@@ -970,19 +1004,6 @@ TEST_F(CliWorkflowTest, DamagedSidecarWarnsAndThePicturesStayChangeable) {
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.err.find("Warning"), std::string::npos) << again.err;
   EXPECT_EQ(ImageTable().at("photo2.jpg").at(1), "175x234");
-}
-
-// The picture slots of a page in document order as "UI photo1.jpg" / "PH placeholder.jpg";
-// every picture a slot shows is in the page's picture folder.
-std::vector<std::string> SlotsOf(const fs::path& page) {
-  const std::string html = TestEnvironment::ReadFile(page);
-  std::vector<std::string> slots;
-  std::regex slot(R"re(<img BFID="(UI|PH)" src="\./[^/"]+/([^"]+)")re");
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), slot); it != std::sregex_iterator(); ++it) {
-    slots.push_back((*it)[1].str() + " " + (*it)[2].str());
-    EXPECT_TRUE(fs::exists(page.parent_path() / page.stem() / (*it)[2].str())) << (*it)[2].str();
-  }
-  return slots;
 }
 
 // Layout blocks of two pictures, as the converter and hand-made templates have them:
@@ -1061,6 +1082,70 @@ TEST_F(CliWorkflowTest, OneWriterPerPage) {
   EXPECT_EQ(TestEnvironment::ReadFile(PagePath()), page);
   held.reset();
   EXPECT_EQ(Cli({"add", Page(), photos[3]}).status, 0);
+}
+
+// A lock that cannot be had (something else in the lock file's place) refuses every
+// writer after the wait, with a message, instead of letting two of them lose each
+// other's photos; once it can be had again the change goes through.
+TEST_F(CliWorkflowTest, ALockThatCannotBeHadRefusesEveryWriter) {
+  const fs::path second = Work() / "other.htm";
+  ASSERT_EQ(Cli({"new", "-o", Page(), photos[0]}).status, 0);
+  ASSERT_EQ(Cli({"new", "-o", second.string(), photos[0]}).status, 0);
+  fs::create_directories(PageLock::FileOf(PagePath()));
+  fs::create_symlink(env.Root() / "elsewhere", PageLock::FileOf(second));
+  const auto before = Snapshot(Work());
+  const std::string tool = Quote((test::BuiltInstall() / "bin/brimfold-cli").string());
+  auto add = [&](const fs::path& page, const std::string& photo, int n) {
+    return tool + " add " + Quote(page.string()) + " " + Quote(photo) + " 2>" +
+           Quote((env.Root() / ("err" + std::to_string(n))).string()) + "; echo $? >" +
+           Quote((env.Root() / ("status" + std::to_string(n))).string());
+  };
+  const std::string all = "(" + add(PagePath(), photos[1], 1) + ") & (" + add(PagePath(), photos[2], 2) + ") & (" +
+                          add(second, photos[1], 3) + ") & wait";
+  ASSERT_EQ(std::system(all.c_str()), 0);
+  for (int n : {1, 2, 3}) {
+    SCOPED_TRACE(n);
+    const fs::path page = n == 3 ? second : PagePath();
+    EXPECT_EQ(TestEnvironment::ReadFile(env.Root() / ("status" + std::to_string(n))), "1\n");
+    EXPECT_NE(TestEnvironment::ReadFile(env.Root() / ("err" + std::to_string(n)))
+                  .find("The page " + page.string() + " cannot be locked against other Brimfold windows or commands"),
+              std::string::npos);
+  }
+  EXPECT_EQ(Snapshot(Work()), before);
+  fs::remove(PageLock::FileOf(PagePath()));
+  CliRun added = Cli({"add", Page(), photos[1]});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(ImageTable().count("photo2.jpg"), 1u);
+}
+
+// No lock file stays anywhere once a command has ended, whether it changed a page,
+// failed to open one or was refused a save into the template folder; one that a
+// crash left behind blocks nobody.
+TEST_F(CliWorkflowTest, NoLockFileStaysBehind) {
+  const fs::path templates = test::BuiltInstall() / "content/templates";
+  auto locks = [&](const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+      if (entry.path().extension() == ".lock")
+        found.push_back(entry.path().string());
+    return found;
+  };
+  const auto templatesBefore = Snapshot(templates);
+  ASSERT_EQ(Cli({"new", "-o", Page(), photos[0], photos[1]}).status, 0);
+  ASSERT_EQ(Cli({"add", Page(), photos[2]}).status, 0);
+  ASSERT_EQ(Cli({"remove", Page(), "photo1.jpg"}).status, 0);
+  ASSERT_EQ(Cli({"images", Page()}).status, 0);
+  EXPECT_EQ(Cli({"add", (Work() / "no such page.htm").string(), photos[0]}).status, 1);
+  EXPECT_EQ(Cli({"save-as", Page(), (templates / "mine").string()}).status, 1);
+  EXPECT_EQ(Cli({"new", "-o", (templates / "mine.htm").string(), photos[0]}).status, 1);
+  EXPECT_EQ(locks(Work()), std::vector<std::string>{});
+  EXPECT_EQ(Snapshot(templates), templatesBefore);
+  EXPECT_EQ(locks(PageLock::LockFolder()), std::vector<std::string>{});
+
+  TestEnvironment::WriteFile(PageLock::FileOf(PagePath()), "");
+  CliRun added = Cli({"add", Page(), photos[3]});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(locks(PageLock::LockFolder()), std::vector<std::string>{});
 }
 
 // The tool removes its working copies when it ends and, while another instance runs,

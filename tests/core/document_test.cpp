@@ -216,15 +216,18 @@ TEST_F(DocumentTest, TheShownPageIsLockedAgainstOtherWriters) {
   EXPECT_TRUE(free(mine));
 }
 
-// A page beside which no lock file can be made (here its name leaves no room for the
-// lock's) still opens; its save fails with the save's own reason, never as a page
-// another window keeps.
-TEST_F(DocumentTest, APageWithoutRoomForALockOpensAndIsNeverCalledBusy) {
+// Lock files live in the user's runtime folder, so a page whose name leaves no room
+// beside it for anything longer still opens and is locked; its save fails with the
+// save's own reason, never as a page another window keeps.
+TEST_F(DocumentTest, APageWithTheLongestNameIsLockedAndNeverCalledBusy) {
   const fs::path longName = docs / (std::string(250, 'p') + ".htm");
   fs::copy_file(docs / "mine.htm", longName);
   Open(longName);
   EXPECT_EQ(host.Location(), Url(longName));
   EXPECT_TRUE(prompter.shown.empty());
+  EXPECT_FALSE(PageLock::Acquire(longName, std::chrono::milliseconds(0)));
+  for (const fs::directory_entry& entry : fs::directory_iterator(docs))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
   MakeDirty();
   EXPECT_FALSE(doc.DoSave(longName.string()));
   ASSERT_EQ(prompter.shown.size(), 1u);

@@ -125,13 +125,18 @@ void CShowloomDoc::DiscardWorkingCopy() {
 
 bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::string& source, bool overwriteCheck,
                                  const std::string& progressText) {
+  return CopyFiles(destination, source, overwriteCheck, progressText) == CopyEnd::Complete;
+}
+
+CShowloomDoc::CopyEnd CShowloomDoc::CopyFiles(const std::string& destination, const std::string& source,
+                                              bool overwriteCheck, const std::string& progressText) {
   fs::path destImages = WithoutExtension(PlainPath(destination));
   if (!fs::is_directory(destImages) && !MakeFolder(destImages)) {
     m_prompter.Message(kCreateFolderError + destImages.string(), MessageIcon::Error);
-    return false;
+    return CopyEnd::Stopped;
   }
   if (!m_pPageView)
-    return true;
+    return CopyEnd::Complete;
   std::vector<std::string> files;
   m_pPageView->CollectImageFiles(
       m_pPageView->IsThumbnailMode() ? page::ImageSelection::EveryWithEnlarged : page::ImageSelection::Every, files);
@@ -154,7 +159,7 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
           m_prompter.Ask("Error: Unable to overwrite read only file : " + destName + ".\nContinue with Save?",
                          AskButtons::YesNo) != Answer::Yes) {
         m_progress.End();
-        return false;
+        return CopyEnd::Stopped;
       }
       auto sourceTime = fs::last_write_time(sourceFile, error);
       if (!error && sourceTime == fs::last_write_time(destFile, error) && !error)
@@ -173,7 +178,7 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
       if (!failed && m_prompter.Ask("Error: Unable to save file : " + destName + ".\nContinue with Save?",
                                     AskButtons::YesNo) != Answer::Yes) {
         m_progress.End();
-        return false;
+        return CopyEnd::Stopped;
       }
       failed = true;
     }
@@ -193,7 +198,7 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
       fs::remove(stale, error);
   }
   m_progress.End();
-  return !failed;
+  return failed ? CopyEnd::Incomplete : CopyEnd::Complete;
 }
 
 // ---- Page loading ---------------------------------------------------------
@@ -295,17 +300,29 @@ bool CShowloomDoc::BeginImageEdit(bool enterPreview) {
     WaitForLoad([this] { BeginImageEdit(false); });
     return true;
   }
+  // A file the user chose not to go without (No to "Continue") ends the edit before it begins.
   if (IsDirty()) {
     if (!HasWorkingCopy()) {
       if (!NewWorkingCopy(false))
         return false;
-      CopyPageFiles(m_strWorkPage, location, false, "");
+      if (CopyFiles(m_strWorkPage, location, false, "") == CopyEnd::Stopped) {
+        DiscardWorkingCopy();
+        return false;
+      }
     }
     SaveIntoWorkPage();
   }
   if (!NewWorkingCopy(true))
     return false;
-  CopyPageFiles(m_strWorkPage, m_strPrevPage.empty() ? location : m_strPrevPage, false, "Examining");
+  if (CopyFiles(m_strWorkPage, m_strPrevPage.empty() ? location : m_strPrevPage, false, "Examining") ==
+      CopyEnd::Stopped) {
+    const std::string editFolder = std::exchange(m_strWorkFolder, std::exchange(m_strPrevFolder, {}));
+    m_strWorkImages = std::exchange(m_strPrevImages, {});
+    m_strWorkPage = std::exchange(m_strPrevPage, {});
+    RemoveInside(m_settings.GetTempDir(), editFolder);
+    m_inUse.erase(editFolder);
+    return false;
+  }
   SaveIntoWorkPage();
   m_images.BeginEdit();
   AfterLoad preview;
@@ -441,13 +458,15 @@ namespace {
 std::string LockKey(const std::string& path) { return fs::absolute(PlainPath(path)).lexically_normal().string(); }
 } // namespace
 
-bool CShowloomDoc::TakePageLock(const std::string& path, std::optional<PageLock>& lock) const {
+std::optional<std::string> CShowloomDoc::TakePageLock(const std::string& path, std::optional<PageLock>& lock) const {
   PageLock::Refusal refusal = PageLock::Refusal::CannotMake;
   lock = PageLock::Acquire(LockKey(path), kPageLockWait, &refusal);
-  if (lock || refusal == PageLock::Refusal::CannotMake)
-    return true;
-  m_prompter.Message(PageBusyMessage(LockKey(path)), MessageIcon::Error);
-  return false;
+  if (lock)
+    return std::nullopt;
+  std::string message = refusal == PageLock::Refusal::Busy ? PageBusyMessage(LockKey(path))
+                                                           : PageLockFailedMessage(LockKey(path));
+  m_prompter.Message(message, MessageIcon::Error);
+  return message;
 }
 
 bool CShowloomDoc::HoldsPageLock(const std::string& path) const {
@@ -463,7 +482,7 @@ bool CShowloomDoc::HoldPageLock(const std::string& path) {
   if (HoldsPageLock(path))
     return true;
   std::optional<PageLock> lock;
-  if (!TakePageLock(path, lock))
+  if (TakePageLock(path, lock).has_value())
     return false;
   KeepPageLock(std::move(lock), path);
   return true;
@@ -505,7 +524,7 @@ bool CShowloomDoc::OnOpenDocument(const std::string& path) {
   // A page file is locked before anything changes; a template is never written.
   const bool locks = m_locking == PageLocking::WhileOpen && !ContainsIgnoringCase(path, m_settings.GetTemplateDirectory());
   std::optional<PageLock> lock;
-  if (locks && !HoldsPageLock(path) && !TakePageLock(path, lock))
+  if (locks && !HoldsPageLock(path) && TakePageLock(path, lock).has_value())
     return false;
   if (!PromptSaveChanges(m_pPageView->IsPreview()))
     return false;
@@ -560,11 +579,11 @@ bool CShowloomDoc::DoSave(const std::string& name, bool replace) {
   // The page saved to is locked first; it stays locked when it becomes the document's.
   // A save refused there makes no lock file either.
   std::optional<PageLock> lock;
-  if (m_locking == PageLocking::WhileOpen && !SaveRefusal(target) && !HoldsPageLock(target) &&
-      !TakePageLock(target, lock)) {
-    m_lastSave = {SaveReport::Result::Refused, PageBusyMessage(LockKey(target)), true};
-    return false;
-  }
+  if (m_locking == PageLocking::WhileOpen && !SaveRefusal(target) && !HoldsPageLock(target))
+    if (std::optional<std::string> refusal = TakePageLock(target, lock)) {
+      m_lastSave = {SaveReport::Result::Refused, *refusal, true};
+      return false;
+    }
   SaveOutcome outcome = SaveTo(target);
   if (outcome == SaveOutcome::Saved && replace) {
     SetPathName(target);

@@ -108,7 +108,7 @@ public:
   enum class PageLocking { WhileOpen, OnRequest };
   void SetPageLocking(PageLocking locking) { m_locking = locking; }
   // Holds the lock of the page at `path`, waiting a few seconds for another holder;
-  // false, after the busy message, when it stays taken. A lock held before is let go.
+  // false, after the refusal, when it stays taken or cannot be had. A lock held before is let go.
   bool HoldPageLock(const std::string& path);
 
   // Commands.
@@ -169,12 +169,17 @@ public:
   void SetModifiedFlag(bool modified) { m_bModified = modified; }
 
 private:
-  // Takes the lock of `path`'s page into `lock`; false, after the busy message, when
-  // another holder keeps it. A page whose folder takes no lock file goes on without
-  // one: nothing can be written there either, and its save says so.
-  bool TakePageLock(const std::string& path, std::optional<PageLock>& lock) const;
+  // Takes the lock of `path`'s page into `lock`, waiting a few seconds; the refusal,
+  // shown to the user, when another holder keeps it or it cannot be had at all.
+  [[nodiscard]] std::optional<std::string> TakePageLock(const std::string& path, std::optional<PageLock>& lock) const;
   bool HoldsPageLock(const std::string& path) const;
   void KeepPageLock(std::optional<PageLock> lock, const std::string& path);
+
+  // How a copy of the page's files ended: every file copied, some not while the user
+  // chose to go on, or stopped (the user said No, or the picture folder could not be made).
+  enum class CopyEnd { Complete, Incomplete, Stopped };
+  [[nodiscard]] CopyEnd CopyFiles(const std::string& destination, const std::string& source, bool overwriteCheck,
+                                  const std::string& progressText);
 
   enum class SaveOutcome { Failed, Saved, SavedElsewhere };
   SaveOutcome SaveTo(const std::string& path);
