@@ -51,4 +51,8 @@ private:
 // several gigabytes of a few such pictures decoded at once.
 inline constexpr std::uint64_t kDecodeBudgetBytes = 768ull * 1024 * 1024;
 
+// The process's one budget of kDecodeBudgetBytes: the image manager's copies and the
+// picture lists' thumbnails decode under it together.
+DecodeBudget& ProcessDecodeBudget();
+
 } // namespace brimfold

@@ -66,13 +66,11 @@ std::uint64_t DecodeBytes(std::string_view data, const SourceInfo& info, std::ui
     return width * height * 3 + shrunk;
   }
   case ImageFormat::Webp: return shrunk * 4 / 3 + shrunk;
-  case ImageFormat::Bmp: {
-    // Run-length data is decoded whole; uncompressed rows go straight into the shrink.
-    auto header = ReadBmpHeader(data);
-    if (header && !header->runLength && factor > 1)
+  case ImageFormat::Bmp:
+    // Rows, run-length ones included, go straight into the shrink.
+    if (factor > 1)
       return width * 3 + shrunk;
     break;
-  }
   case ImageFormat::Heif: break;
   }
   return width * height * 4 + shrunk;
@@ -171,11 +169,7 @@ std::optional<DecodedImage> DecodeImage(std::string_view data, std::uint32_t upr
     if (!pixels)
       pixels = DecodePng(data);
     break;
-  case ImageFormat::Bmp:
-    pixels = shrink > 1 ? DecodeBmpShrunk(data, shrink) : std::nullopt;
-    if (!pixels)
-      pixels = DecodeBmp(data);
-    break;
+  case ImageFormat::Bmp: pixels = shrink > 1 ? DecodeBmpShrunk(data, shrink) : DecodeBmp(data); break;
   case ImageFormat::Heif: pixels = DecodeHeif(data); break;
   case ImageFormat::Webp: pixels = DecodeWebp(data, minWidth, minHeight); break;
   }

@@ -162,9 +162,9 @@ private:
   std::optional<JNameToImage<ImageRecord>> m_saved;
   std::unordered_map<std::string, std::future<PreparedRender>> m_prepared;
   const JSettings* m_settings = nullptr;
-  // One budget for every decode, on the workers as on the calling thread.
-  DecodeBudget m_budget{kDecodeBudgetBytes};
-  std::unique_ptr<JRenderPool> m_pool; // started by the first PrepareImages; stopped before the budget goes
+  // One budget for every decode of the process, on the workers as on the calling thread.
+  DecodeBudget& m_budget = ProcessDecodeBudget();
+  std::unique_ptr<JRenderPool> m_pool; // started by the first PrepareImages
 };
 
 } // namespace brimfold
