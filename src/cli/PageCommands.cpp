@@ -1,6 +1,7 @@
 #include "PageCommands.h"
 
 #include "PageSession.h"
+#include "TerminalText.h"
 
 #include "document/EditSession.h"
 #include "document/PageOperations.h"
@@ -258,7 +259,7 @@ int SaveAsCommand(CliContext& context, const ParsedArgs& args) {
     return kFailed;
   if (!Report(context, session.SaveAs(args.Operands().at(1))))
     return kFailed;
-  context.out << session.PagePath() << '\n';
+  context.out << TerminalSafe(session.PagePath()) << '\n';
   return kDone;
 }
 
@@ -281,7 +282,7 @@ int ListImages(CliContext& context, const ParsedArgs& args) {
     session.Images().GetImageSize(copy.string(), width, height);
     std::error_code error;
     std::uintmax_t bytes = fs::file_size(copy, error);
-    context.out << name << '\t' << width << 'x' << height << '\t' << (error ? 0 : bytes) << '\t'
+    context.out << TerminalSafe(name) << '\t' << width << 'x' << height << '\t' << (error ? 0 : bytes) << '\t'
                 << (user ? "UI" : "PH") << '\n';
   }
   return kDone;
@@ -333,7 +334,7 @@ int SpellCommand(CliContext& context, const ParsedArgs& args) {
   std::size_t problems = 0;
   std::string done = tools::RunPageSpellCheck(check, [&](tools::SpellChecker& spelling) {
     ++problems;
-    context.out << tools::ProblemLabel(*spelling.Problem()) << ' ' << spelling.ProblemWord() << '\n';
+    context.out << tools::ProblemLabel(*spelling.Problem()) << ' ' << TerminalSafe(spelling.ProblemWord()) << '\n';
     return std::pair{tools::SpellAnswer::Ignore, std::string()};
   });
   context.prompter.Message(done, MessageIcon::Information);

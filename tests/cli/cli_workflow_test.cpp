@@ -48,6 +48,29 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// Every file and folder under `root` with its bytes ("name/" for a folder).
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(entry.path(), root).string();
+    files[entry.is_directory() ? name + "/" : name] = entry.is_directory() ? "" : TestEnvironment::ReadFile(entry.path());
+  }
+  return files;
+}
+
+// The picture slots of a page in document order as "UI photo1.jpg" / "PH placeholder.jpg";
+// every picture a slot shows is in the page's picture folder.
+std::vector<std::string> SlotsOf(const fs::path& page) {
+  const std::string html = TestEnvironment::ReadFile(page);
+  std::vector<std::string> slots;
+  std::regex slot(R"re(<img BFID="(UI|PH)"[^>]*? src="\./[^/"]+/([^"]+)")re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), slot); it != std::sregex_iterator(); ++it) {
+    slots.push_back((*it)[1].str() + " " + (*it)[2].str());
+    EXPECT_TRUE(fs::exists(page.parent_path() / page.stem() / (*it)[2].str())) << (*it)[2].str();
+  }
+  return slots;
+}
+
 class CliWorkflowTest : public ::testing::Test {
 protected:
   CliWorkflowTest() {
@@ -690,19 +713,50 @@ TEST_F(CliWorkflowTest, BookmarkInputIsChecked) {
 TEST_F(CliWorkflowTest, LsEscapesServerNamesAndPrintsPlainDates) {
   TestEnvironment::WriteFile(Served() / "www" / "plain.txt", "x");
   TestEnvironment::WriteFile(Served() / "www" / "bad\x1b]0;owned\x07\tname\x1b[2J.txt", "y");
+  TestEnvironment::WriteFile(Served() / "www" / "rtl\u202egpj.exe", "z");
   StartServer();
   ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
   CliRun listed = Cli({"ls", "shop"});
   ASSERT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.out.find('\x1b'), std::string::npos) << listed.out;
   EXPECT_EQ(listed.out.find('\x07'), std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.find("\u202e"), std::string::npos) << listed.out;
   std::vector<std::string> lines = Lines(listed.out);
-  ASSERT_EQ(lines.size(), 2u) << listed.out;
+  ASSERT_EQ(lines.size(), 3u) << listed.out;
   for (const std::string& line : lines) {
     EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
     EXPECT_TRUE(std::regex_search(line, std::regex("^-\t\\d+\t\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\t"))) << line;
   }
   EXPECT_NE(listed.out.find("\tbad\\x1b]0;owned\\x07\\tname\\x1b[2J.txt\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\trtl\\u202egpj.exe\n"), std::string::npos) << listed.out;
+}
+
+// A photo whose name holds control characters gets a copy name without them; the
+// pictures of a page made elsewhere are listed with their controls, bidirectional
+// ones included, escaped, one picture a line, four columns each.
+TEST_F(CliWorkflowTest, PictureNamesReachTheTerminalEscaped) {
+  const std::string odd = Photo("e\x1b[2Jx\ty.jpg", 640, 480);
+  ASSERT_EQ(Cli({"new", "-o", Page(), odd}).status, 0);
+  EXPECT_EQ(SlotsOf(PagePath()), std::vector<std::string>{"UI e__2Jx_y.jpg"});
+
+  const fs::path made = Work() / "elsewhere.htm";
+  fs::create_directories(Work() / "elsewhere");
+  fs::copy_file(Work() / "shop/e__2Jx_y.jpg", Work() / "elsewhere/e\x1b[2Jx\ty.jpg");
+  fs::copy_file(Work() / "shop/e__2Jx_y.jpg", Work() / "elsewhere/rtl\u202egpj.exe.jpg");
+  TestEnvironment::WriteFile(made, "<html><body><table BFID=\"FX\"><tr><td><img BFID=\"UI\" "
+                                   "src=\"./elsewhere/e%1B%5B2Jx%09y.jpg\"></td><td><img BFID=\"UI\" "
+                                   "src=\"./elsewhere/rtl%E2%80%AEgpj.exe.jpg\"></td></tr></table></body></html>");
+  CliRun listed = Cli({"images", made.string()});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "e\\x1b[2Jx\\ty.jpg\t233x175\t" +
+                            std::to_string(fs::file_size(Work() / "shop/e__2Jx_y.jpg")) + "\tUI\n"
+                            "rtl\\u202egpj.exe.jpg\t233x175\t" +
+                            std::to_string(fs::file_size(Work() / "shop/e__2Jx_y.jpg")) + "\tUI\n");
+  // Messages too: every line on standard error.
+  CliRun missing = Cli({"add", Page(), (Work() / "gone\x1b[2J\u202e.jpg").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("gone\\x1b[2J\\u202e.jpg"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err.find('\x1b'), std::string::npos) << missing.err;
 }
 
 TEST_F(CliWorkflowTest, SftpBookmarkWithAKeyPublishesAPage) {
@@ -808,29 +862,6 @@ TEST_F(CliWorkflowTest, PhotoInsideThePictureFolderIsNeverWritten) {
               0);
     EXPECT_EQ(TestEnvironment::ReadFile(photo), original);
   }
-}
-
-// Every file and folder under `root` with its bytes ("name/" for a folder).
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    std::string name = fs::relative(entry.path(), root).string();
-    files[entry.is_directory() ? name + "/" : name] = entry.is_directory() ? "" : TestEnvironment::ReadFile(entry.path());
-  }
-  return files;
-}
-
-// The picture slots of a page in document order as "UI photo1.jpg" / "PH placeholder.jpg";
-// every picture a slot shows is in the page's picture folder.
-std::vector<std::string> SlotsOf(const fs::path& page) {
-  const std::string html = TestEnvironment::ReadFile(page);
-  std::vector<std::string> slots;
-  std::regex slot(R"re(<img BFID="(UI|PH)" src="\./[^/"]+/([^"]+)")re");
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), slot); it != std::sregex_iterator(); ++it) {
-    slots.push_back((*it)[1].str() + " " + (*it)[2].str());
-    EXPECT_TRUE(fs::exists(page.parent_path() / page.stem() / (*it)[2].str())) << (*it)[2].str();
-  }
-  return slots;
 }
 
 // An addition to a saved page, cut off at every file operation in turn (killed,

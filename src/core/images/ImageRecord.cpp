@@ -51,8 +51,9 @@ std::string NormalizeImageName(std::string_view nameOrPath) {
   std::size_t start = separator == std::string::npos ? 0 : separator + 1;
   for (std::size_t i = start; i < name.size(); ++i) {
     auto c = static_cast<unsigned char>(name[i]);
-    // Bytes of UTF-8 sequences are neither blank nor punctuation and stay.
-    if (c < 0x80 && (std::isspace(c) || std::ispunct(c)) && c != '.' && c != '-')
+    // Bytes of UTF-8 sequences are neither blank nor punctuation and stay; control
+    // characters never make it into a copy's name.
+    if (c < 0x80 && (std::isspace(c) || std::ispunct(c) || std::iscntrl(c)) && c != '.' && c != '-')
       name[i] = '_';
   }
   return name;

@@ -38,8 +38,8 @@ inline constexpr std::uint32_t kThumbnailHeight = 163; // portrait
 inline constexpr std::string_view kThumbnailPrefix = "bfth_";
 
 // The name of the page copy of a file name or path: the extension becomes ".jpg",
-// and in the file name part every blank or punctuation character other than "."
-// and "-" becomes "_" (Beach Day!.PNG gives Beach_Day_.jpg).
+// and in the file name part every blank, control or punctuation character other than
+// "." and "-" becomes "_" (Beach Day!.PNG gives Beach_Day_.jpg).
 std::string NormalizeImageName(std::string_view nameOrPath);
 
 // A file name without its thumbnail prefix ("bfth_lamp.jpg" gives "lamp.jpg"), ignoring
