@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct Command {
 
 // Every command of the tool, in the order the overview lists them.
 const std::vector<Command>& AllCommands();
+// The command named by the first one or two of `words` (how many in `used`), or none.
+const Command* FindCommand(const std::vector<std::string>& words, std::size_t& used);
 
 // A failure of the tool itself (not a message of the program): "brimfold-cli: " + text.
 int Fail(CliContext& context, std::string_view text);

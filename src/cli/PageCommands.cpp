@@ -8,6 +8,7 @@
 
 #include "base/AsciiCase.h"
 #include "base/Paths.h"
+#include "images/ImageDecoder.h"
 #include "images/ImageRecord.h"
 #include "page/DownloadEstimate.h"
 #include "page/PageFormat.h"
@@ -15,6 +16,7 @@
 #include "tools/PageSpellCheck.h"
 #include "tools/SpellingSetup.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -27,12 +29,41 @@ namespace brimfold::cli {
 namespace {
 namespace fs = std::filesystem;
 
+// The pictures of a folder given as a photo, in name order: its files of the picture
+// types, not those of its sub-folders.
+std::vector<std::string> PicturesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(".") && HasPictureExtension(name) && entry.is_regular_file(error))
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const std::string la = ToLowerAscii(a), lb = ToLowerAscii(b);
+    return la != lb ? la < lb : a < b;
+  });
+  std::vector<std::string> paths;
+  for (const std::string& name : names)
+    paths.push_back(PlainAbsolute(folder / name));
+  return paths;
+}
+
 // The pictures as absolute paths (their records keep them as the sources); every
-// one must be readable before anything is changed.
+// one must be readable before anything is changed. A folder stands for its pictures.
 std::optional<std::vector<std::string>> CheckPictures(CliContext& context, const std::vector<std::string>& photos) {
   std::vector<std::string> paths;
   for (const std::string& photo : photos) {
     std::error_code error;
+    if (fs::is_directory(photo, error)) {
+      std::vector<std::string> inside = PicturesIn(photo);
+      if (inside.empty()) {
+        Fail(context, "no pictures in the folder " + photo);
+        return std::nullopt;
+      }
+      paths.insert(paths.end(), inside.begin(), inside.end());
+      continue;
+    }
     if (!fs::is_regular_file(photo, error)) {
       Fail(context, "cannot read the picture " + photo);
       return std::nullopt;
@@ -42,6 +73,13 @@ std::optional<std::vector<std::string>> CheckPictures(CliContext& context, const
   return paths;
 }
 
+// A page is an .htm or .html file: anything else would take the sidecar and picture
+// folder of the page beside it that has the same stem.
+bool IsPageName(const fs::path& path) {
+  const std::string extension = ToLowerAscii(path.extension().string());
+  return extension == ".htm" || extension == ".html";
+}
+
 fs::path ResolveTemplate(CliContext& context, const std::string& name) {
   if (fs::exists(name))
     return name;
@@ -49,12 +87,19 @@ fs::path ResolveTemplate(CliContext& context, const std::string& name) {
 }
 
 // Opens PAGE (the first operand); false after the program's message.
-bool OpenPage(PageSession& session, const ParsedArgs& args) { return session.Open(args.Operands().at(0)); }
+bool OpenPage(CliContext& context, PageSession& session, const ParsedArgs& args) {
+  std::error_code error;
+  if (fs::is_directory(args.Operands().at(0), error)) {
+    Fail(context, args.Operands().at(0) + " is a folder, not a page");
+    return false;
+  }
+  return session.Open(args.Operands().at(0));
+}
 
 // Opens PAGE to change it: a template in the program's template folder is never
 // saved over (the document keeps it untitled), so it is refused at once.
 bool OpenPageToChange(CliContext& context, PageSession& session, const ParsedArgs& args) {
-  if (!session.LockPage(args.Operands().at(0)) || !session.Open(args.Operands().at(0)))
+  if (!session.LockPage(args.Operands().at(0)) || !OpenPage(context, session, args))
     return false;
   if (session.Doc().PathName().empty()) {
     Fail(context, args.Operands().at(0) + " is a template; make a page from it with `new` or `save-as` first");
@@ -93,6 +138,16 @@ bool Report(CliContext& context, const Outcome& outcome) {
   return false;
 }
 
+// Reports a save's outcome; a failed one is followed by what to do from the command
+// line, where the program's message speaks of a window's Save As.
+bool ReportSave(CliContext& context, const Outcome& saved, std::string_view whatToDo) {
+  if (Report(context, saved))
+    return true;
+  if (saved.kind == Outcome::Kind::Failed)
+    Fail(context, whatToDo);
+  return false;
+}
+
 // Runs one picture operation in an edit session on the page, then saves the page.
 int EditAndSave(CliContext& context, PageSession& session, const std::function<Outcome(EditSession&)>& operation) {
   EditSession edit(session.Doc());
@@ -103,7 +158,9 @@ int EditAndSave(CliContext& context, PageSession& session, const std::function<O
     return kFailed;
   edit.Commit();
   // Pictures refused (their messages shown) leave the others changed and saved, and the command failed.
-  bool saved = Report(context, session.Save());
+  bool saved = ReportSave(context, session.Save(),
+                          "the page is as it was; to make the change, save a copy where it can be written "
+                          "(brimfold-cli save-as PAGE NEW) and run the command on the copy");
   return saved && outcome.Count(FileOutcome::Result::Refused) == 0 ? kDone : kFailed;
 }
 
@@ -115,6 +172,8 @@ int NewPage(CliContext& context, const ParsedArgs& args) {
     throw UsageError("-o PAGE is required");
   if (fs::is_directory(*output))
     return Fail(context, *output + " is a folder, not a page");
+  if (!IsPageName(*output))
+    return Fail(context, *output + " is no page name: a page ends in .htm or .html");
   if (fs::exists(*output) && !args.Has("--force"))
     return Fail(context, *output + " exists; --force replaces it");
   std::optional<std::vector<std::string>> checked = CheckPictures(context, args.Operands());
@@ -153,7 +212,7 @@ int NewPage(CliContext& context, const ParsedArgs& args) {
       return kFailed;
     edit.Commit();
   }
-  bool saved = Report(context, session.SaveTo(*output));
+  bool saved = ReportSave(context, session.SaveTo(*output), "no page was made; give -o a page where it can be written");
   return saved && !refused ? kDone : kFailed;
 }
 
@@ -255,9 +314,9 @@ int ThumbnailsOffCommand(CliContext& context, const ParsedArgs& args) {
 
 int SaveAsCommand(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
-  if (!OpenPage(session, args))
+  if (!OpenPage(context, session, args))
     return kFailed;
-  if (!Report(context, session.SaveAs(args.Operands().at(1))))
+  if (!ReportSave(context, session.SaveAs(args.Operands().at(1)), "give save-as a NEW page where it can be written"))
     return kFailed;
   context.out << TerminalSafe(session.PagePath()) << '\n';
   return kDone;
@@ -265,7 +324,7 @@ int SaveAsCommand(CliContext& context, const ParsedArgs& args) {
 
 int ListImages(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
-  if (!OpenPage(session, args))
+  if (!OpenPage(context, session, args))
     return kFailed;
   page::JHtmlPage& page = session.Page();
   fs::path pageFolder = fs::path(session.PagePath()).parent_path();
@@ -290,7 +349,7 @@ int ListImages(CliContext& context, const ParsedArgs& args) {
 
 int EstimateCommand(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
-  if (!OpenPage(session, args))
+  if (!OpenPage(context, session, args))
     return kFailed;
   std::vector<std::string> files;
   // What the page loads at once: its pictures and backgrounds, not the enlarged pages.
@@ -313,7 +372,7 @@ public:
 
 int SpellCommand(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
-  if (!OpenPage(session, args))
+  if (!OpenPage(context, session, args))
     return kFailed;
   tools::SpellChecker checker;
   NoProfile profile;

@@ -40,9 +40,13 @@ int RunSettingsCommand(const std::vector<std::string>& args, std::ostream& out, 
   const SettingInfo* info = FindSetting(args[1]);
   if (!info) {
     err << "brimfold-cli: unknown setting \"" << args[1] << "\"; `settings list` names them all\n";
-    return 2;
+    return 1;
   }
   if (set) {
+    if (std::optional<std::string> problem = SettingValueProblem(*info, args[2])) {
+      err << "brimfold-cli: " << *problem << "; nothing was stored\n";
+      return 1;
+    }
     if (settings.Set(info->name, args[2]))
       return 0;
     err << "brimfold-cli: could not store " << info->name

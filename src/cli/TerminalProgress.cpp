@@ -43,11 +43,15 @@ void TerminalProgress::StepItem(int total, const std::string& text, const std::s
   m_text = text;
   m_item = item;
   m_done = std::min(m_done + 1, std::max(m_total, 1));
+  // The figures shown were of the last item's transfer; this one's come with its first report.
+  m_transfer.clear();
   Draw();
 }
 
 void TerminalProgress::Transfer(const TransferStatus& status) {
   m_transfer = DescribeTransfer(status);
+  m_bytesDone = status.allDone;
+  m_bytesTotal = status.allTotal;
   m_item = status.fileName;
   if (!m_running) {
     m_running = true;
@@ -59,6 +63,8 @@ void TerminalProgress::Transfer(const TransferStatus& status) {
 void TerminalProgress::End() {
   Clear();
   m_transfer.clear();
+  m_bytesDone = 0;
+  m_bytesTotal = 0;
   m_running = false;
   m_total = 0;
   m_done = 0;
@@ -74,13 +80,17 @@ void TerminalProgress::Draw() {
   if (!m_shown || !m_running)
     return;
   int total = std::max(m_total, 1);
-  int filled = kBarWidth * m_done / total;
+  // Once files travel the bar follows the bytes of them all, and the steps (server
+  // commands and files alike, no count of files) are left out until the run ends.
+  const bool bytes = m_bytesTotal > 0;
+  int filled = bytes ? static_cast<int>(kBarWidth * std::min(m_bytesDone, m_bytesTotal) / m_bytesTotal)
+                     : kBarWidth * m_done / total;
   std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                      std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') + "] " +
-                     std::to_string(m_done) + "/" + std::to_string(total) + " " + m_text;
-  // The figures come before the name, which the line width may cut.
+                     (bytes ? std::string() : std::to_string(m_done) + "/" + std::to_string(total) + " ") + m_text;
+  // The figures, of all the files, come before the name, which the line width may cut.
   if (!m_transfer.empty())
-    line += " " + m_transfer;
+    line += " " + m_transfer + " in all,";
   if (!m_item.empty() && m_item != " ")
     line += " " + TerminalSafe(m_item);
   if (line.size() > kLineWidth)

@@ -2,6 +2,7 @@
 
 #include "base/Progress.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -33,6 +34,8 @@ private:
   std::string m_text;
   std::string m_item;
   std::string m_transfer; // bytes, percent, speed and time left of the running transfer
+  std::int64_t m_bytesDone = 0;
+  std::int64_t m_bytesTotal = 0;
 };
 
 } // namespace brimfold::cli

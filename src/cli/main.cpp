@@ -10,25 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
 using namespace brimfold::cli;
-
-// The command named by the first one or two words.
-const Command* FindCommand(const std::vector<std::string>& args, std::size_t& words) {
-  for (const Command& command : AllCommands()) {
-    std::string name(command.name);
-    std::size_t space = name.find(' ');
-    if (space == std::string::npos ? args[0] == name
-                                   : args.size() > 1 && args[0] == name.substr(0, space) &&
-                                         args[1] == name.substr(space + 1)) {
-      words = space == std::string::npos ? 1 : 2;
-      return &command;
-    }
-  }
-  return nullptr;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
   // Every line goes to the terminal clean; standard output only while it is one, so
@@ -39,7 +21,7 @@ int main(int argc, char** argv) {
   std::ostream terminalOut(&outBuffer);
   std::ostream& out = isatty(STDOUT_FILENO) != 0 ? terminalOut : std::cout;
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && args[0] == "--version") {
+  if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
     out << "brimfold-cli " << brimfold::kVersion << '\n';
     return kDone;
   }
@@ -54,6 +36,12 @@ int main(int argc, char** argv) {
   if (args.empty()) {
     PrintOverview(global.help ? out : err);
     return global.help ? kDone : kUsage;
+  }
+  // An option before the command that is none of the tool's own.
+  if (args[0].size() > 1 && args[0][0] == '-') {
+    err << "brimfold-cli: unknown option " << args[0] << '\n';
+    PrintOverview(err);
+    return kUsage;
   }
   std::size_t words = 0;
   const Command* command = FindCommand(args, words);

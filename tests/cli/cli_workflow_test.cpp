@@ -8,6 +8,7 @@
 #include "base/PageLock.h"
 #include "base/Settings.h"
 #include "base/TempFolder.h"
+#include "base/Version.h"
 #include "images/ImageRecord.h"
 
 #include "images/ImageDecoder.h"
@@ -346,6 +347,92 @@ TEST_F(CliWorkflowTest, FailuresPrintTheirMessages) {
   EXPECT_FALSE(fs::exists(Work() / "new.htm"));
   EXPECT_FALSE(fs::exists(test::BuiltInstall() / "content/templates/x.htm"));
   EXPECT_EQ(TestEnvironment::ReadFile(Work() / "plain.htm"), "<html><body><p>Not made here.</p></body></html>");
+}
+
+// Command lines as users of other tools write them get a clear answer and the
+// exit status of the conventions: 0 done, 1 refused or failed, 2 wrong usage.
+TEST_F(CliWorkflowTest, OddCommandLinesGetClearAnswers) {
+  MakePage();
+  const std::string sidecar = TestEnvironment::ReadFile(Work() / "shop.inf");
+  const std::string version = "brimfold-cli " + std::string(kVersion) + "\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out; // the start of standard output
+    std::string err; // a part of standard error
+  };
+  const std::vector<Case> cases{
+      {"images of the root folder", {"images", "/"}, 1, "", "/ is a folder, not a page"},
+      {"images of a folder", {"images", Work().string()}, 1, "", Work().string() + " is a folder, not a page"},
+      {"a page that is no .htm", {"new", "-o", (Work() / "shop.txt").string(), photos[0]}, 1, "",
+       "shop.txt is no page name: a page ends in .htm or .html"},
+      {"a flag that is no flag", {"settings", "set", "HiDpiCopies", "maybe"}, 1, "",
+       "HiDpiCopies takes true or false, not \"maybe\"; nothing was stored"},
+      {"a template that is not there", {"settings", "set", "DefaultTemplate", (Work() / "none.htm").string()}, 1, "",
+       "DefaultTemplate names a file, and there is none at " + (Work() / "none.htm").string()},
+      {"a folder that is not there", {"settings", "set", "PlaceHolderDirectory", (Work() / "none").string()}, 1, "",
+       "PlaceHolderDirectory names a folder"},
+      {"an unknown setting", {"settings", "get", "NoSuchSetting"}, 1, "", "unknown setting \"NoSuchSetting\""},
+      {"help", {"help"}, 0, "usage: brimfold-cli [--yes | --no] COMMAND [ARGUMENTS]\n", ""},
+      {"help of a command", {"help", "bookmarks", "add"}, 0, "usage: brimfold-cli bookmarks add NAME", ""},
+      {"help of no command", {"help", "frobnicate"}, 2, "", "no command \"frobnicate\""},
+      {"version", {"version"}, 0, version, ""},
+      {"-V", {"-V"}, 0, version, ""},
+      {"an option the tool does not have", {"--verbose", "images", Page()}, 2, "", "unknown option --verbose\n"},
+      {"a password not given", {"bookmarks", "add", "shop", "--server", "127.0.0.1", "--user", "u", "--server-folder",
+                                "/www", "--web-folder", "http://example.com"}, 1, "",
+       "Error: The Password value is invalid, please re-enter.\nbrimfold-cli: give the password on the first line "
+       "of standard input with --password-stdin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliRun run = Cli(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(run.out.starts_with(c.out)) << run.out;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(TestEnvironment::ReadFile(Work() / "shop.inf"), sidecar) << "the page beside shop.txt keeps its sidecar";
+  EXPECT_FALSE(fs::exists(Work() / "shop.txt"));
+  EXPECT_EQ(Cli({"settings", "get", "HiDpiCopies"}).out, "false\n");
+  EXPECT_EQ(Cli({"settings", "get", "DefaultTemplate"}).out,
+            (test::BuiltInstall() / "content/templates/default.htm").string() + "\n");
+}
+
+// A folder given as a photo stands for its pictures, in name order (its other files
+// and sub-folders left out); one without pictures is refused.
+TEST_F(CliWorkflowTest, AFolderOfPhotosAddsItsPicturesInNameOrder) {
+  const fs::path folder = env.Root() / "pics";
+  fs::create_directories(folder / "inner");
+  for (const char* name : {"b.jpg", "A.png", "c.JPG"})
+    test::WriteBytes(folder / name, test::JpegBytes(test::PatternImage(320, 240)));
+  test::WriteBytes(folder / "inner" / "d.jpg", test::JpegBytes(test::PatternImage(320, 240)));
+  TestEnvironment::WriteFile(folder / "notes.txt", "not a picture");
+  CliRun made = Cli({"new", "-o", Page(), folder.string(), photos[0]});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(SlotsOf(PagePath()),
+            (std::vector<std::string>{"UI A.jpg", "UI b.jpg", "UI c.jpg", "UI photo1.jpg"}));
+  fs::remove(folder / "inner" / "d.jpg");
+  CliRun none = Cli({"add", Page(), (folder / "inner").string()});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("no pictures in the folder " + (folder / "inner").string()), std::string::npos) << none.err;
+}
+
+// A save that fails names the page and why, never a staging folder, and says what to
+// do on the command line; a file where the picture folder goes is never taken.
+TEST_F(CliWorkflowTest, AFailedSaveSaysWhyAndWhatToDo) {
+  fs::create_directories(Work());
+  TestEnvironment::WriteFile(Work() / "shop", "the seller's own notes");
+  CliRun made = Cli({"new", "-o", Page(), photos[0]});
+  EXPECT_EQ(made.status, 1);
+  EXPECT_NE(made.err.find("Unable to save document to " + Page() + ". Please try file \"Save As\" to a different "
+                          "location.\n" + (Work() / "shop").string() + " is a file, not the page's picture folder.\n"
+                          "brimfold-cli: no page was made; give -o a page where it can be written"),
+            std::string::npos)
+      << made.err;
+  EXPECT_EQ(made.err.find(".saving-"), std::string::npos) << made.err;
+  EXPECT_EQ(TestEnvironment::ReadFile(Work() / "shop"), "the seller's own notes");
+  EXPECT_FALSE(fs::exists(PagePath()));
 }
 
 TEST_F(CliWorkflowTest, PhonePhotosBecomeJpegCopies) {
@@ -942,6 +1029,13 @@ TEST_F(CliWorkflowTest, ChangesThatCannotBeCompletedFailAndWriteNothing) {
        "<!--***BK_BEGIN_BLOCK***-->\n<table BFID=\"FX\" BFSQ=\"ROW_1\"><tr><td>text only</td></tr></table>\n"
        "<!--***BK_END_BLOCK***-->\n",
        "Error: The layout block file has no picture slot : " + block.string()},
+      {"a tag left open",
+       "<!--***BK_BEGIN_BLOCK***-->\n<table BFID=\"FX\" BFSQ=\"ROW_1\"><tr><td><img BFID=\"PH\" src=\"x.jpg\"\n"
+       "<!-- BFLD_ROW_1 -->\n<!--***BK_END_BLOCK***-->\n",
+       "Error: The layout block file has unbalanced tags : " + block.string()},
+      {"closes what it never opened",
+       "<!--***BK_BEGIN_BLOCK***-->\n</td></tr></table>" + slot + "<!--***BK_END_BLOCK***-->\n",
+       "Error: The layout block file has unbalanced tags : " + block.string()},
   };
   const fs::path page = Work() / "row.htm";
   for (const Case& c : cases) {
@@ -1045,6 +1139,7 @@ TEST_F(CliWorkflowTest, DamagedSidecarWarnsAndThePicturesStayChangeable) {
 TEST_F(CliWorkflowTest, TwoPictureBlocksFillAndEmpty) {
   photos.push_back(Photo("photo6.jpg", 1024, 768));
   const fs::path blocks = env.Root() / "blocks";
+  fs::create_directories(blocks);
   ASSERT_EQ(Cli({"settings", "set", "PlaceHolderDirectory", blocks.string()}).status, 0);
   const std::string pair = "<table BFID=\"FX\" BFSQ=\"PAIR_1\"><tr><td><img BFID=\"PH\" src=\"../placeholder.jpg\"></td>"
                            "<td><img BFID=\"PH\" src=\"../placeholder.jpg\"></td></tr></table>";

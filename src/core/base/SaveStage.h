@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace brimfold {
 
@@ -46,5 +47,16 @@ void RecoverSaves(const std::filesystem::path& page, const std::filesystem::path
 
 // True when the error number says the disk (or the user's quota) is full.
 bool IsDiskFull(int error);
+
+// The file a path in a staging folder stands for (the page, its sidecar, a picture in
+// its folder); any other path as it is. Messages name the user's files, never the stage.
+std::filesystem::path SavedPathOf(const std::filesystem::path& path);
+
+// Why a save of `page` failed, as a line to add to its message ("\nThe disk is full.",
+// or a file where its picture folder goes), from the error number; empty when none is known.
+std::string SaveFailureReason(const std::filesystem::path& page, int error);
+
+// "Error: Unable to save file to " + the saved path, with the reason when the disk is full.
+std::string CannotSaveMessage(const std::filesystem::path& path, int error);
 
 } // namespace brimfold

@@ -217,6 +217,30 @@ std::string JSettings::FolderMemory(std::string_view name) const {
   return Stored(name).value_or(DocumentsFolder().string());
 }
 
+std::optional<std::string> SettingValueProblem(const SettingInfo& setting, std::string_view value) {
+  const std::string name(setting.name);
+  switch (setting.kind) {
+  case K::Flag:
+    if (EqualsIgnoringCase(value, "true") || EqualsIgnoringCase(value, "false"))
+      return std::nullopt;
+    return name + " takes true or false, not \"" + std::string(value) + "\"";
+  case K::Option:
+    if (value == "1" || value == "0" || EqualsIgnoringCase(value, "true") || EqualsIgnoringCase(value, "false"))
+      return std::nullopt;
+    return name + " takes true or false, not \"" + std::string(value) + "\"";
+  case K::Path: {
+    if (setting.base != B::Install)
+      return std::nullopt; // made when first written
+    std::error_code error;
+    const bool file = fs::path(setting.relativeDefault).has_extension();
+    if (file ? fs::is_regular_file(fs::path(value), error) : fs::is_directory(fs::path(value), error))
+      return std::nullopt;
+    return name + " names " + (file ? "a file" : "a folder") + ", and there is none at " + std::string(value);
+  }
+  default: return std::nullopt;
+  }
+}
+
 bool JSettings::Flag(std::string_view name) const {
   std::optional<std::string> value = Stored(name);
   return !value || EqualsIgnoringCase(*value, "true");

@@ -8,6 +8,7 @@
 #include "page/ImageSidecar.h"
 #include "page/PageFile.h"
 
+#include <cerrno>
 #include <set>
 
 namespace brimfold {
@@ -181,7 +182,7 @@ bool CorePageHost::WriteSidecar(const fs::path& pagePath) const {
   const fs::path sidecar = page::SidecarPath(pagePath);
   if (page::WriteImageSidecar(sidecar, lines))
     return true;
-  m_prompter.Message("Error: Unable to save file to " + sidecar.string(), MessageIcon::Error);
+  m_prompter.Message(CannotSaveMessage(sidecar, errno), MessageIcon::Error);
   return false;
 }
 

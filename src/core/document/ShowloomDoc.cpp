@@ -680,10 +680,10 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
   // place together, so a failed or cut-off save leaves the old ones as they were.
   m_diskFull = false;
   std::unique_ptr<SaveStage> stage = SaveStage::Begin(path, sidecar);
-  m_diskFull = !stage && IsDiskFull(errno);
+  const std::string reason = stage ? std::string() : SaveFailureReason(path, errno);
   if (!stage || !CopyPageFiles(stage->Page().string(), location, true, "Saving")) {
     FailSave("Unable to save document to " + path + ". Please try file \"Save As\" to a different location." +
-                 (m_diskFull ? "\nThe disk is full." : ""),
+                 (m_diskFull ? "\nThe disk is full." : reason),
              Telling::Show);
     return SaveOutcome::Failed;
   }

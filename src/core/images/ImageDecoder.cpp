@@ -1,5 +1,6 @@
 #include "images/ImageDecoder.h"
 
+#include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "images/BmpDecoder.h"
 #include "images/HeifDecoder.h"
@@ -77,6 +78,21 @@ std::uint64_t DecodeBytes(std::string_view data, const SourceInfo& info, std::ui
 }
 
 } // namespace
+
+const std::vector<std::string>& PictureExtensions() {
+  static const std::vector<std::string> extensions{".bmp", ".jpg",  ".jpeg", ".jpe",  ".jfif", ".jff", ".jif",
+                                                   ".jtf", ".rle",  ".png",  ".heic", ".heif", ".avif", ".webp"};
+  return extensions;
+}
+
+bool HasPictureExtension(std::string_view fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  if (dot == std::string_view::npos)
+    return false;
+  const std::string_view extension = fileName.substr(dot);
+  return std::any_of(PictureExtensions().begin(), PictureExtensions().end(),
+                     [&](const std::string& known) { return EqualsIgnoringCase(known, extension); });
+}
 
 std::optional<SourceInfo> ProbeImage(std::string_view data) {
   auto format = Sniff(data);

@@ -308,6 +308,10 @@ bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePath
                                      const std::filesystem::path& imageFolder) {
   std::optional<MarkerSite> site = FindMarkerSite(m_doc, m_prompter);
   if (!site) {
+    // The block that took the last picture left no marker to grow on (a marker outside a table was told already).
+    const std::vector<Node*> nodes = m_doc.AllNodes();
+    if (std::none_of(nodes.begin(), nodes.end(), [](const Node* node) { return IsLayoutMarker(*node); }))
+      m_prompter.Message(kMsgInvalidTemplate, MessageIcon::Error);
     m_growthFailed = true;
     return false;
   }
