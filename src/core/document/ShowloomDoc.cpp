@@ -382,9 +382,8 @@ bool CShowloomDoc::ShowLargeImagePage() {
   std::string largePage = m_strWorkFolder + "/sltemplargeimagefile.html";
   std::string folderName = fs::path(m_strWorkImages).filename().string();
   for (std::string name : m_pPageView->ImageList()) {
-    if (StartsWithIgnoringCase(name, kThumbnailPrefix))
-      name.erase(0, kThumbnailPrefix.size());
-    bool placeholder = EqualsIgnoringCase(name, "placeholder.jpg") || EqualsIgnoringCase(name, "additionalimages.jpg");
+    name = WithoutThumbnailPrefix(name);
+    const bool placeholder = IsPlaceholderPictureName(name);
     text += "<table border=\"1\" width=\"825\" bgcolor=\"#DADADA\" align=\"center\"><tr><td align=\"center\">"
             "<b><font face=\"Tahoma\" size=\"4\">Temporary web page for manipulating large images</font></b>"
             "</td></tr></table>";
@@ -719,9 +718,7 @@ bool CShowloomDoc::GiveCopiesFreeNames(const std::string& path) {
     const auto copyTime = fs::last_write_time(record.outputPath, error);
     if (!error && copyTime == fs::last_write_time(dest, error) && !error)
       continue;
-    std::string name = FileNameOf(record.outputPath);
-    if (StartsWithIgnoringCase(name, kThumbnailPrefix))
-      name.erase(0, kThumbnailPrefix.size());
+    const std::string name = WithoutThumbnailPrefix(FileNameOf(record.outputPath));
     if (std::find(clashing.begin(), clashing.end(), name) == clashing.end())
       clashing.push_back(name);
   }
@@ -732,7 +729,7 @@ bool CShowloomDoc::GiveCopiesFreeNames(const std::string& path) {
       const std::string stem = fs::path(name).stem().string();
       for (int n = 1;; ++n) {
         std::string candidate = stem + "_" + std::to_string(n) + ".jpg";
-        std::string thumbnail = std::string(kThumbnailPrefix) + candidate;
+        std::string thumbnail = ThumbnailName(candidate);
         std::error_code error;
         if (m_images.Find(candidate) || m_images.Find(thumbnail) || fs::exists(destImages / candidate, error) ||
             fs::exists(destImages / thumbnail, error) || fs::exists(folder / candidate, error))

@@ -23,10 +23,6 @@ std::string JoinPath(std::string_view folder, std::string_view prefix, std::stri
   return path;
 }
 
-std::string ThumbnailKey(std::string_view name) {
-  return std::string(kThumbnailPrefix) + std::string(name);
-}
-
 bool IsPortrait(std::uint32_t width, std::uint32_t height) { return width < height; }
 
 // The upright pixel size of a source file; 0 x 0 when it is not a readable picture.
@@ -283,10 +279,10 @@ std::optional<PictureProblem> JImageManager::AddImage(std::string& path, std::op
     return ClassifyUndecodable(ReadWholeFile(path));
   }
   m_images.RemoveKey(name);
-  m_images.RemoveKey(ThumbnailKey(name));
+  m_images.RemoveKey(ThumbnailName(name));
   m_images.SetAt(name, std::move(planned.main));
   if (planned.thumbnail)
-    m_images.SetAt(ThumbnailKey(name), std::move(*planned.thumbnail));
+    m_images.SetAt(ThumbnailName(name), std::move(*planned.thumbnail));
   path = "./" + name;
   return std::nullopt;
 }
@@ -297,10 +293,10 @@ void JImageManager::MakeThumbnail(std::string_view path, std::string_view folder
   if (!main)
     return;
   // Without a thumbnail yet, the copy is at its page size: that size is kept for the way back.
-  if (!m_images.Lookup(ThumbnailKey(name)) && main->pageSizeFactor == 0.0f)
+  if (!m_images.Lookup(ThumbnailName(name)) && main->pageSizeFactor == 0.0f)
     main->pageSizeFactor = main->sizeFactor;
   // Elements of the map keep their place when it grows.
-  ImageRecord& thumb = m_images[ThumbnailKey(name)];
+  ImageRecord& thumb = m_images[ThumbnailName(name)];
   thumb.sourcePath = main->sourcePath;
   thumb.capFactor = main->capFactor;
   thumb.quality = main->quality;
@@ -334,7 +330,7 @@ bool JImageManager::LeaveThumbnails(std::string_view name, std::string_view fold
   record->outputPath = JoinPath(folder, "", name);
   // The thumbnail file stays in the folder; its record goes with the thumbnail mode, so a
   // later MakeThumbnail knows the copy is at its page size again.
-  m_images.RemoveKey(ThumbnailKey(name));
+  m_images.RemoveKey(ThumbnailName(name));
   return WriteCopies({record}).written.front();
 }
 
@@ -345,7 +341,7 @@ bool JImageManager::RestoreSourceCopy(std::string_view name, std::string_view fo
   const std::string source = record->sourcePath;
   const std::string copy = JoinPath(folder, "", name);
   m_images.RemoveKey(name);
-  m_images.RemoveKey(ThumbnailKey(name));
+  m_images.RemoveKey(ThumbnailName(name));
   return !IsSourceFile(copy, source) && CopyFileAtomically(source, copy);
 }
 

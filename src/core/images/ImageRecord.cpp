@@ -8,13 +8,24 @@
 
 namespace brimfold {
 
-std::string WithoutThumbnailPrefix(std::string_view name) {
-  if (name.size() >= kThumbnailPrefix.size() &&
-      std::equal(kThumbnailPrefix.begin(), kThumbnailPrefix.end(), name.begin(),
-                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                             std::tolower(static_cast<unsigned char>(b)); }))
-    name.remove_prefix(kThumbnailPrefix.size());
-  return std::string(name);
+namespace {
+std::size_t FileNameStart(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+} // namespace
+
+std::string ThumbnailName(std::string_view name) { return std::string(kThumbnailPrefix) + std::string(name); }
+
+bool HasThumbnailPrefix(std::string_view nameOrPath) {
+  return StartsWithIgnoringCase(nameOrPath.substr(FileNameStart(nameOrPath)), kThumbnailPrefix);
+}
+
+std::string WithoutThumbnailPrefix(std::string_view nameOrPath) {
+  std::string out(nameOrPath);
+  if (HasThumbnailPrefix(nameOrPath))
+    out.erase(FileNameStart(nameOrPath), kThumbnailPrefix.size());
+  return out;
 }
 
 namespace {

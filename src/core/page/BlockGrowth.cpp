@@ -1,5 +1,6 @@
 #include "page/BlockGrowth.h"
 
+#include "images/ImageRecord.h"
 #include "page/DomWriter.h"
 #include "page/LayoutBlocks.h"
 #include "page/MarkupText.h"
@@ -61,7 +62,7 @@ bool PlacePictureInText(std::string& text, std::string_view pageBaseName, const 
   if (at == std::string::npos || !TagAround(text, at, begin, end)) return false;
 
   std::string folder = "./" + std::string(pageBaseName) + "/";
-  std::string address = ForwardSlashes(folder + (picture.thumbnails ? "bfth_" : "") + picture.fileName);
+  std::string address = ForwardSlashes(folder + (picture.thumbnails ? ThumbnailName(picture.fileName) : picture.fileName));
   std::string pageAddress = ForwardSlashes(folder + WithoutExtension(picture.fileName) + ".htm");
 
   // The tag before the placeholder: the thumbnail link when there is one.

@@ -252,7 +252,7 @@ bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std
   bool placed = false;
   for (Node* node : m_doc.AllNodes()) {
     if (node->IsTag("img") && HasBFIDContaining(*node, "PH")) {
-      node->SetAttribute("src", std::string(".\\") + (thumbnails ? "bfth_" : "") + name);
+      node->SetAttribute("src", std::string(".\\") + (thumbnails ? ThumbnailName(name) : name));
       if (thumbnails) {
         if (Node* link = FindAncestorWithBFID("TL", *node))
           link->SetAttribute("href", "./" + StemOf(name) + ".htm");
@@ -297,7 +297,7 @@ PictureToPlace JHtmlPage::PictureFor(const std::string& name, bool thumbnails,
   if (thumbnails) {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    m_images.GetImageSize((imageFolder / ("bfth_" + name)).string(), width, height);
+    m_images.GetImageSize((imageFolder / ThumbnailName(name)).string(), width, height);
     picture.thumbnailWidth = static_cast<int>(width);
     picture.thumbnailHeight = static_cast<int>(height);
   }
@@ -446,8 +446,7 @@ bool JHtmlPage::CollectImageFiles(ImageSelection which, std::vector<std::string>
       std::string_view address = *src;
       std::size_t slash = address.find_last_of("/\\");
       std::string folder(slash == std::string_view::npos ? "" : address.substr(0, slash + 1));
-      std::string name = AddressFileName(address);
-      if (name.rfind("bfth_", 0) == 0) name.erase(0, 5);
+      std::string name = WithoutThumbnailPrefix(AddressFileName(address));
       files.push_back(AddressToPath(folder) + StemOf(name) + ".htm");
       files.push_back(AddressToPath(folder) + name);
       // The enlarged page offers the picture's 2x copy when it has one (WriteEnlargedPage).
@@ -485,7 +484,7 @@ bool JHtmlPage::ReplaceSlotPicture(Node& img, std::string newPicturePath, bool t
   if (thumbnails) {
     // Both the thumbnail's record and its full picture's go with the old picture.
     for (const std::string& name : {newName, oldName})
-      if (name.rfind(kThumbnailPrefix, 0) == 0) forget.push_back(name.substr(kThumbnailPrefix.size()));
+      if (HasThumbnailPrefix(name)) forget.push_back(WithoutThumbnailPrefix(name));
   }
   if (!AddPicture(newPicturePath, thumbnails, imageFolder, forget)) return false;
   if (thumbnails) WriteEnlargedPage(newName, imageFolder);
@@ -513,7 +512,7 @@ bool JHtmlPage::ReplaceImageByName(std::string_view oldName, std::string newPict
 bool JHtmlPage::RenamePicture(std::string_view name, std::string_view newName,
                               const std::filesystem::path& imageFolder) {
   if (!m_images.RenameImage(name, newName, imageFolder.string())) return false;
-  const std::string thumbnail = std::string(kThumbnailPrefix) + std::string(name);
+  const std::string thumbnail = ThumbnailName(name);
   const std::string reference = ImageFolderReference();
   const std::string oldPage = StemOf(name) + ".htm";
   bool thumbnails = false;
@@ -523,7 +522,7 @@ bool JHtmlPage::RenamePicture(std::string_view name, std::string_view newName,
       if (EqualsIgnoringCase(file, name))
         element->SetAttribute("src", JoinAddress(reference, EncodeAddress(std::string(newName))));
       else if (EqualsIgnoringCase(file, thumbnail))
-        element->SetAttribute("src", JoinAddress(reference, std::string(kThumbnailPrefix) + EncodeAddress(std::string(newName))));
+        element->SetAttribute("src", JoinAddress(reference, ThumbnailName(EncodeAddress(std::string(newName)))));
       if (IsImageSlot(*element) && (EqualsIgnoringCase(file, name) || EqualsIgnoringCase(file, thumbnail)))
         OfferHiDpiCopy(*element, reference);
     }
@@ -675,8 +674,8 @@ void JHtmlPage::RemoveImages(const Node* element, const std::set<std::string>& n
       if (!isMarked[i]) continue;
       const BlockRecord& record = records[i];
       m_images.RemoveImage(record.fileName);
-      if (record.fileName.rfind(kThumbnailPrefix, 0) == 0)
-        m_images.RemoveImage(record.fileName.substr(kThumbnailPrefix.size()));
+      if (HasThumbnailPrefix(record.fileName))
+        m_images.RemoveImage(WithoutThumbnailPrefix(record.fileName));
       m_progress.StepItem(steps, "Removing", record.fileName);
     }
     // The block's sequence row goes with it, unless that row reaches another slot.

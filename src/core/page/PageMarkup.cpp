@@ -1,5 +1,6 @@
 #include "page/PageMarkup.h"
 
+#include "images/ImageRecord.h"
 #include "page/DomNode.h"
 #include "page/MarkupText.h"
 
@@ -11,11 +12,7 @@ namespace brimfold::page {
 
 namespace {
 
-std::string_view ImageRoleForFile(std::string_view fileName) {
-  return EqualsIgnoringCase(fileName, "placeholder.jpg") || EqualsIgnoringCase(fileName, "additionalimages.jpg")
-             ? "PH"
-             : "UI";
-}
+std::string_view ImageRoleForFile(std::string_view fileName) { return IsPlaceholderPictureName(fileName) ? "PH" : "UI"; }
 
 } // namespace
 

@@ -208,10 +208,10 @@ bool JAddImagesDialog::BeginSession() {
     return false;
   m_thumbnails = host->IsThumbnailMode();
   std::optional<std::string> selected = host->GetSelectedImage();
-  m_initialImage = selected ? WithoutThumbPrefix(FileNameOf(PageAddressToPath(*selected))) : std::string();
+  m_initialImage = selected ? WithoutThumbnailPrefix(FileNameOf(PageAddressToPath(*selected))) : std::string();
   std::vector<std::string> files = PageImagePaths(*host);
   for (std::string& file : files)
-    file = WithoutThumbPrefix(file);
+    file = WithoutThumbnailPrefix(file);
   m_pageList->ClearAll();
   m_pageList->Fill(files);
   m_session.emplace(m_services.doc);
@@ -289,7 +289,7 @@ void JAddImagesDialog::ChooseFolder(const fs::path& folder) {
 
 std::string JAddImagesDialog::PageName(const std::string& rowName) const {
   std::string name = NormalizeImageName(rowName);
-  return m_thumbnails ? "bfth_" + name : name;
+  return m_thumbnails ? ThumbnailName(name) : name;
 }
 
 bool JAddImagesDialog::RunOnPage(const std::function<void(page::JHtmlPage&, const fs::path&)>& step) {

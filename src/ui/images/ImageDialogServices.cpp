@@ -59,12 +59,4 @@ std::vector<std::string> PageImagePaths(const PageHost& host) {
   return files;
 }
 
-std::string WithoutThumbPrefix(const std::string& pathOrName) {
-  std::size_t slash = pathOrName.find_last_of("/\\");
-  std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  if (pathOrName.compare(start, 5, "bfth_") == 0)
-    return pathOrName.substr(0, start) + pathOrName.substr(start + 5);
-  return pathOrName;
-}
-
 } // namespace brimfold::ui

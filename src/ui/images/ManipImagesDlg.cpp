@@ -4,6 +4,7 @@
 #include "WindowPlacement.h"
 #include "document/PageHost.h"
 #include "base/Paths.h"
+#include "images/ImageRecord.h"
 #include "base/Prompter.h"
 #include "document/PageOperations.h"
 #include "document/ShowloomDoc.h"
@@ -569,12 +570,12 @@ void JManipImagesDlg::SwitchList(bool large) {
     m_services.doc.CloseLargeImagePage();
   for (std::string& file : files) {
     if (large) {
-      file = WithoutThumbPrefix(file);
+      file = WithoutThumbnailPrefix(file);
       continue;
     }
     std::size_t slash = file.find_last_of("/\\");
     if (slash != std::string::npos)
-      file.insert(slash + 1, "bfth_");
+      file.insert(slash + 1, kThumbnailPrefix);
   }
   m_list->ClearAll();
   m_list->Fill(files);
