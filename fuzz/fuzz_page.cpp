@@ -41,9 +41,8 @@ public:
 const std::filesystem::path& RunFolder() {
   static const std::filesystem::path folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "fuzz_page_XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
+    if (!::mkdtemp(pattern.data()) || !std::filesystem::create_directory(std::filesystem::path(pattern) / "page"))
       std::abort();
-    std::filesystem::create_directory(std::filesystem::path(pattern) / "page");
     std::atexit([] {
       std::error_code error;
       std::filesystem::remove_all(RunFolder(), error);

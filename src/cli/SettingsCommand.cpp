@@ -8,8 +8,7 @@ namespace brimfold::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: brimfold-cli settings get NAME | settings set NAME VALUE | settings list\n";
+constexpr const char* kUsage = "usage: brimfold-cli settings get NAME | settings set NAME VALUE | settings list\n";
 
 int List(const JSettings& settings, std::ostream& out) {
   for (const SettingInfo& info : AllSettings()) {

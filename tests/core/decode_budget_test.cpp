@@ -33,7 +33,8 @@ void PutChunk(std::string& png, const char* type, const std::string& data) {
   put32(static_cast<std::uint32_t>(data.size()));
   const std::string body = std::string(type) + data;
   png += body;
-  put32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  put32(static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
 // A real grey PNG of width x height in one shade: a few hundred kilobytes for 14000 x 14000.
@@ -100,7 +101,7 @@ TEST(DecodeBudgetTest, HugePngsArePlacedInLittleMemory) {
     paths.push_back((env.Root() / ("huge" + std::to_string(i) + ".png")).string());
     WriteBytes(paths.back(), png);
   }
-  constexpr long kPeakLimitKb = 160 * 1024;
+  constexpr long kPeakLimitKb = 160L * 1024;
   EXPECT_EXIT(
       {
         JImageManager images;
@@ -150,14 +151,14 @@ TEST(DecodeBudgetTest, PngAndBitmapRowsGoStraightIntoTheShrink) {
   const RgbImage photo = PatternImage(kWidth, kHeight);
   std::vector<std::uint8_t> bottomUp;
   std::vector<std::uint8_t> topDown;
-  const std::size_t stride = (kWidth * 3 + 3) / 4 * 4;
+  const std::size_t stride = (std::size_t{kWidth} * 3 + 3) / 4 * 4;
   for (std::uint32_t i = 0; i < kHeight; ++i) {
     for (std::vector<std::uint8_t>* rows : {&bottomUp, &topDown}) {
       const std::uint32_t y = rows == &bottomUp ? kHeight - 1 - i : i;
       const std::uint8_t* rgb = photo.Row(y);
-      for (std::uint32_t x = 0; x < kWidth; ++x)
+      for (std::size_t x = 0; x < kWidth; ++x)
         rows->insert(rows->end(), {rgb[x * 3 + 2], rgb[x * 3 + 1], rgb[x * 3]});
-      rows->resize(rows->size() + stride - kWidth * 3, 0);
+      rows->resize(rows->size() + stride - std::size_t{kWidth} * 3, 0);
     }
   }
   const std::string runLength = RunLengthBitmap(kWidth, kHeight);
@@ -207,16 +208,20 @@ TEST(DecodeBudgetTest, RunLengthBitmapsAreBoundedAndMustReachTheirLastRow) {
       {"end of bitmap at once", {0, 1}, false},
       {"one row, then the end", {250, 1, 0, 0, 0, 1}, false},
       {"data stops", {250, 1, 0, 0}, false},
-      {"moves short of the top, then the end", [&] {
+      {"moves short of the top, then the end",
+       [&] {
          auto d = moves;
          d.insert(d.end(), {0, 1});
          return d;
-       }(), false},
-      {"moves to the last row, then the end", [&] {
+       }(),
+       false},
+      {"moves to the last row, then the end",
+       [&] {
          auto d = moves;
          d.insert(d.end(), {0, 2, 0, static_cast<std::uint8_t>(kSide - 1 - moves.size() / 4 * 255), 0, 1});
          return d;
-       }(), true},
+       }(),
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -33,8 +33,8 @@ std::uint64_t PathHash(const std::string& text) {
 std::string ReadableName(const std::string& fileName) {
   std::string name;
   for (char c : fileName.substr(0, 64)) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                       c == '-' || c == '_';
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
     name += plain ? c : '_';
   }
   return name;
@@ -131,8 +131,7 @@ void PageLock::Release() {
 
 PageLock::~PageLock() { Release(); }
 
-PageLock::PageLock(PageLock&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_file(std::move(other.m_file)) {}
+PageLock::PageLock(PageLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_file(std::move(other.m_file)) {}
 
 PageLock& PageLock::operator=(PageLock&& other) noexcept {
   if (this != &other) {
