@@ -156,7 +156,8 @@ int EditAndSave(CliContext& context, PageSession& session, const std::function<O
   Outcome outcome = operation(edit);
   if (!Report(context, outcome))
     return kFailed;
-  edit.Commit();
+  if (!edit.Commit())
+    return Fail(context, "the page is as it was: the change could not be written to its working copy");
   // Pictures refused (their messages shown) leave the others changed and saved, and the command failed.
   bool saved = ReportSave(context, session.Save(),
                           "the page is as it was; to make the change, save a copy where it can be written "
@@ -210,7 +211,8 @@ int NewPage(CliContext& context, const ParsedArgs& args) {
     // A template without slots of its own gets its blocks only now: they take the thumbnails too.
     if (args.Has("--thumbnails") && !edit.Host().IsThumbnailMode() && !Report(context, SetThumbnails(edit, true)))
       return kFailed;
-    edit.Commit();
+    if (!edit.Commit())
+      return Fail(context, "no page was made: the template's working copy could not take the pictures");
   }
   bool saved = ReportSave(context, session.SaveTo(*output), "no page was made; give -o a page where it can be written");
   return saved && !refused ? kDone : kFailed;

@@ -417,7 +417,7 @@ TEST_F(DocumentTest, CancelledImageEditWithoutWorkingCopyReloadsTheOwnFile) {
     EXPECT_EQ(host.Location(), Url(doc.WorkPage())) << c.name;
     EXPECT_TRUE(fs::exists(fs::path(doc.WorkImages()) / "lamp.jpg")) << c.name;
     MakeDirty();
-    doc.EndImageEdit(false);
+    EXPECT_TRUE(doc.EndImageEdit(false));
     EXPECT_EQ(host.Location(), Url(own)) << c.name;
     EXPECT_FALSE(doc.HasWorkingCopy()) << c.name;
     EXPECT_FALSE(fs::exists(editFolder)) << c.name;
@@ -435,7 +435,7 @@ TEST_F(DocumentTest, ImageEditOkKeepsTheWorkingCopyAndDropsTheSnapshot) {
   std::string large = TestEnvironment::ReadFile(doc.LargeImagePage());
   EXPECT_NE(large.find("<img BFID=\"UI\" src=\"./mine/lamp.jpg\">"), std::string::npos);
   EXPECT_EQ(host.Location(), Url(doc.LargeImagePage()));
-  doc.EndImageEdit(true);
+  EXPECT_TRUE(doc.EndImageEdit(true));
   EXPECT_TRUE(doc.LargeImagePage().empty());
   EXPECT_EQ(host.Location(), Url(doc.WorkPage()));
   EXPECT_TRUE(doc.PrevFolder().empty());
@@ -465,7 +465,7 @@ TEST_F(DocumentTest, PageStepRunsInAWorkingCopyAndLeavesTheUserFile) {
       page.Doc().Body()->SetAttribute("bgcolor", "#FFEECC");
       page.SetDirty(true);
     }));
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   ASSERT_TRUE(doc.HasWorkingCopy());
   EXPECT_EQ(folderSeen, fs::path(doc.WorkImages()));

@@ -20,8 +20,8 @@ public:
   enum class Refusal { Busy, CannotMake };
   // Waits up to `wait` for the lock, trying again while it is busy or cannot be made;
   // nothing when it stayed so, and `refusal` (when given) says which.
-  static std::optional<PageLock> Acquire(const std::filesystem::path& page, std::chrono::milliseconds wait,
-                                         Refusal* refusal = nullptr);
+  [[nodiscard]] static std::optional<PageLock> Acquire(const std::filesystem::path& page,
+                                                       std::chrono::milliseconds wait, Refusal* refusal = nullptr);
   // The lock file of `page`: in LockFolder(), named after the page's file name and a
   // hash of its real path.
   static std::filesystem::path FileOf(const std::filesystem::path& page);

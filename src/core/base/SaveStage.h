@@ -17,7 +17,7 @@ class SaveStage {
 public:
   // Makes the staging folder for `page` (with the sidecar path that goes with it).
   // Nothing when it cannot be made; errno tells why.
-  static std::unique_ptr<SaveStage> Begin(const std::filesystem::path& page, const std::filesystem::path& sidecar);
+  [[nodiscard]] static std::unique_ptr<SaveStage> Begin(const std::filesystem::path& page, const std::filesystem::path& sidecar);
   ~SaveStage();
   SaveStage(const SaveStage&) = delete;
   SaveStage& operator=(const SaveStage&) = delete;
@@ -29,7 +29,7 @@ public:
 
   // Moves the staged files into place, the page last. False (errno set) when that
   // failed; the old files are then back in place.
-  bool Commit();
+  [[nodiscard]] bool Commit();
 
 private:
   SaveStage(std::filesystem::path page, std::filesystem::path sidecar, std::filesystem::path stage, int lockFd);

@@ -297,33 +297,30 @@ bool CShowloomDoc::BeginImageEdit(bool enterPreview) {
     return false;
   std::string location = m_pPageView->Location();
   if (PlainPath(location).empty()) {
-    WaitForLoad([this] { BeginImageEdit(false); });
+    // An edit that cannot start once the page is there has told why.
+    WaitForLoad([this] { static_cast<void>(BeginImageEdit(false)); });
     return true;
   }
-  // A file the user chose not to go without (No to "Continue") ends the edit before it begins.
+  // A file the user chose not to go without (No to "Continue"), or a working page that
+  // cannot be written (its reason shown), ends the edit before it begins.
   if (IsDirty()) {
-    if (!HasWorkingCopy()) {
-      if (!NewWorkingCopy(false))
-        return false;
-      if (CopyFiles(m_strWorkPage, location, false, "") == CopyEnd::Stopped) {
+    const bool madeNow = !HasWorkingCopy();
+    if (madeNow && !NewWorkingCopy(false))
+      return false;
+    if ((madeNow && CopyFiles(m_strWorkPage, location, false, "") == CopyEnd::Stopped) || !SaveIntoWorkPage()) {
+      if (madeNow)
         DiscardWorkingCopy();
-        return false;
-      }
+      return false;
     }
-    SaveIntoWorkPage();
   }
   if (!NewWorkingCopy(true))
     return false;
   if (CopyFiles(m_strWorkPage, m_strPrevPage.empty() ? location : m_strPrevPage, false, "Examining") ==
-      CopyEnd::Stopped) {
-    const std::string editFolder = std::exchange(m_strWorkFolder, std::exchange(m_strPrevFolder, {}));
-    m_strWorkImages = std::exchange(m_strPrevImages, {});
-    m_strWorkPage = std::exchange(m_strPrevPage, {});
-    RemoveInside(m_settings.GetTempDir(), editFolder);
-    m_inUse.erase(editFolder);
+          CopyEnd::Stopped ||
+      !SaveIntoWorkPage()) {
+    AbandonEditCopy();
     return false;
   }
-  SaveIntoWorkPage();
   m_images.BeginEdit();
   AfterLoad preview;
   if (enterPreview)
@@ -335,33 +332,44 @@ bool CShowloomDoc::BeginImageEdit(bool enterPreview) {
   return true;
 }
 
-void CShowloomDoc::EndImageEdit(bool ok) {
+bool CShowloomDoc::EndImageEdit(bool ok) {
   bool largeShown = !m_strLargeImagePage.empty();
   if (largeShown)
     CloseLargeImagePage();
+  // The working page takes the edit before the snapshot goes: an edit it cannot take
+  // (its reason shown) is given back as a cancelled one is.
+  const bool kept = ok && (largeShown || SaveIntoWorkPage());
   if (m_images.InEdit())
-    m_images.EndEdit(ok);
-  if (ok) {
+    m_images.EndEdit(kept);
+  if (kept) {
     if (!m_strPrevFolder.empty())
       RemoveInside(m_settings.GetTempDir(), m_strPrevFolder);
     m_inUse.erase(m_strPrevFolder);
     m_strPrevFolder.clear();
     m_strPrevImages.clear();
     m_strPrevPage.clear();
-    if (!largeShown)
-      SaveIntoWorkPage();
-    return;
+    return true;
   }
-  std::string editFolder = m_strWorkFolder;
+  const bool ownPlace = m_strPrevFolder.empty();
+  const std::string editFolder = m_strWorkFolder;
   m_strWorkFolder = std::exchange(m_strPrevFolder, {});
   m_strWorkImages = std::exchange(m_strPrevImages, {});
   m_strWorkPage = std::exchange(m_strPrevPage, {});
-  if (m_strWorkFolder.empty())
+  if (ownPlace)
     LoadPage(m_strPathName.empty() ? m_strSourceTemplate : m_strPathName, true);
   else
     LoadPage(m_strWorkPage, true);
   if (!editFolder.empty())
     RemoveInside(m_settings.GetTempDir(), editFolder);
+  m_inUse.erase(editFolder);
+  return !ok;
+}
+
+void CShowloomDoc::AbandonEditCopy() {
+  const std::string editFolder = std::exchange(m_strWorkFolder, std::exchange(m_strPrevFolder, {}));
+  m_strWorkImages = std::exchange(m_strPrevImages, {});
+  m_strWorkPage = std::exchange(m_strPrevPage, {});
+  RemoveInside(m_settings.GetTempDir(), editFolder);
   m_inUse.erase(editFolder);
 }
 

@@ -74,9 +74,11 @@ public:
   bool EnsureWorkingCopyThen(const PageStep& step);
   void PushReleaseHandlers();
 
-  // The image edit transaction around the image dialogs.
-  bool BeginImageEdit(bool enterPreview);
-  void EndImageEdit(bool ok);
+  // The image edit transaction around the image dialogs. Begin is false when the edit
+  // cannot start (nothing changed then); End is false when an edit to keep could not be
+  // written to the working page, which then is as before the edit.
+  [[nodiscard]] bool BeginImageEdit(bool enterPreview);
+  [[nodiscard]] bool EndImageEdit(bool ok);
 
   // Undo and redo of the page's operations; the engine undoes the typing since the page was last shown.
   bool CanUndo() const { return m_undo.CanUndo(); }
@@ -180,6 +182,9 @@ private:
   enum class CopyEnd { Complete, Incomplete, Stopped };
   [[nodiscard]] CopyEnd CopyFiles(const std::string& destination, const std::string& source, bool overwriteCheck,
                                   const std::string& progressText);
+
+  // Gives up the working copy made for an edit: the one before it is current again.
+  void AbandonEditCopy();
 
   enum class SaveOutcome { Failed, Saved, SavedElsewhere };
   SaveOutcome SaveTo(const std::string& path);

@@ -34,7 +34,7 @@ public:
 
   // Waits until `bytes` are free and holds them. Throws std::bad_alloc when `bytes`
   // exceed the whole budget: such a picture is refused as too large.
-  Grant Reserve(std::uint64_t bytes);
+  [[nodiscard]] Grant Reserve(std::uint64_t bytes);
   std::uint64_t Total() const { return m_total; }
 
 private:

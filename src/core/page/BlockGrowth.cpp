@@ -140,7 +140,10 @@ bool BlockGrower::Grow(std::string& markerName, std::string& tableText, const Pi
   std::string text = tableText;
   std::string name = markerName;
   if (ContainsAttributeText(text, "BFID", "PH")) {
-    PlacePictureInText(text, m_pageBaseName, picture, false);
+    if (!PlacePictureInText(text, m_pageBaseName, picture, false)) {
+      m_prompter.Message(kMsgInvalidTemplate, MessageIcon::Error);
+      return false;
+    }
   } else if (text.find(kItemMarkerPrefix) != std::string::npos) {
     if (!InsertItemBlock(text, picture)) return false;
   } else {

@@ -244,12 +244,11 @@ int JAddImagesDialog::RunModal() {
 void JAddImagesDialog::done(int result) {
   if (m_inSession) {
     m_inSession = false;
-    bool ok = result == QDialog::Accepted;
     m_services.settings.SetLastImageDirectory(m_folder.string());
     if (m_services.profile)
       SavePlacement(*this, *m_services.profile, "AddImages");
-    if (ok)
-      m_session->Commit();
+    // An edit the working copy cannot take is given back; the user has been told why.
+    const bool ok = result == QDialog::Accepted && m_session->Commit();
     m_session.reset();
     if (ok)
       m_services.doc.RecomputeEstimate();
@@ -309,7 +308,9 @@ void JAddImagesDialog::OnPageSelection() {
 
 void JAddImagesDialog::OnPageSwap(const QString& first, const QString& second) {
   if (m_session)
-    SwapPictures(*m_session, first.toStdString(), second.toStdString(), !m_batch, m_batch ? Layout::Later : Layout::Now);
+    TellFailure(SwapPictures(*m_session, first.toStdString(), second.toStdString(), !m_batch,
+                             m_batch ? Layout::Later : Layout::Now),
+                m_services.prompter);
 }
 
 int JAddImagesDialog::Add() {
@@ -368,7 +369,7 @@ void JAddImagesDialog::Remove() {
     m_pageList->DeleteRow(*it);
   }
   if (m_session)
-    RemovePictures(*m_session, names, m_services.progress);
+    TellFailure(RemovePictures(*m_session, names, m_services.progress), m_services.prompter);
 }
 
 void JAddImagesDialog::Replace() {
@@ -421,7 +422,7 @@ void JAddImagesDialog::MoveSelection(int direction) { m_pageList->MoveSelection(
 
 void JAddImagesDialog::FinishLayout() {
   if (m_session)
-    brimfold::FinishLayout(*m_session);
+    TellFailure(brimfold::FinishLayout(*m_session), m_services.prompter);
 }
 
 void JAddImagesDialog::ScrollBackTo(int topRow) {

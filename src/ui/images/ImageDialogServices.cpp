@@ -32,7 +32,7 @@ QCheckBox* MakeHiDpiCheckBox(const ImageDialogServices& services, QWidget* paren
   box->setChecked(services.settings.GetHiDpiCopies());
   QObject::connect(box, &QCheckBox::toggled, parent, [&services = services, session = std::move(session)](bool on) {
     if (EditSession* edit = session())
-      SetHiDpiCopies(*edit, services.settings, on, services.progress);
+      TellFailure(SetHiDpiCopies(*edit, services.settings, on, services.progress), services.prompter);
     else
       services.settings.SetHiDpiCopies(on);
   });

@@ -260,9 +260,8 @@ int JManipImagesDlg::RunModal() {
 void JManipImagesDlg::done(int result) {
   if (m_inSession) {
     m_inSession = false;
-    bool ok = result == QDialog::Accepted;
-    if (ok)
-      m_session->Commit();
+    // An edit the working copy cannot take is given back; the user has been told why.
+    const bool ok = result == QDialog::Accepted && m_session->Commit();
     m_session.reset();
     if (m_services.profile)
       SavePlacement(*this, *m_services.profile, "ManipImages");
@@ -475,11 +474,13 @@ void JManipImagesDlg::Apply(const PictureChanges& changes) {
     rowOf.emplace(names.back(), row);
   }
   bool changed = false;
-  ModifyPictures(*m_session, names, changes, m_services.progress,
-                 PairedWithLarge() ? EnlargedFollows::Yes : EnlargedFollows::No, [&](const std::string& name) {
-                   changed = true;
-                   m_list->RefreshRow(rowOf.at(name));
-                 });
+  TellFailure(ModifyPictures(*m_session, names, changes, m_services.progress,
+                             PairedWithLarge() ? EnlargedFollows::Yes : EnlargedFollows::No,
+                             [&](const std::string& name) {
+                               changed = true;
+                               m_list->RefreshRow(rowOf.at(name));
+                             }),
+              m_services.prompter);
   if (changed)
     UpdateEstimate();
 }

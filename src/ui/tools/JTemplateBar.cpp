@@ -252,8 +252,8 @@ void JTemplateBar::RunChange(std::function<Outcome(EditSession&, const PagePlace
     {
       EditSession edit(m_doc);
       // A refusal (no area, an image slot selected) changes nothing: the buttons say so already.
-      if (change(edit, place).ok()) {
-        edit.Commit();
+      // A change the working copy cannot take is given back; the user has been told why.
+      if (change(edit, place).ok() && edit.Commit()) {
         // The working copy holds the change now; the page still counts as changed until saved.
         view->SetDirty();
       }
