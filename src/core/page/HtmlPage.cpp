@@ -628,14 +628,20 @@ void JHtmlPage::RemoveImages(const Node* element, const std::set<std::string>& n
     where[at[p]] = p;
     where[at[q]] = q;
   }
-  // A block of several slots stays where it is while its slots' units move.
+  // A block of several slots stays where it is while its slots' units move; a unit that
+  // moved into another block (a whole block swapped with a part of one) belongs to the
+  // outermost block around it now, so no block deleted below holds another's slots.
   std::set<const Node*> blocks;
   for (const BlockRecord& record : records) blocks.insert(record.block);
   for (BlockRecord& record : records) {
-    Node* node = record.unit;
-    while (node && !blocks.contains(node)) node = node->Parent();
-    record.block = node ? node : record.unit;
+    // A part of a block that a whole block's place took stands alone.
+    Node* outermost = record.unit;
+    for (Node* node = record.unit; node; node = node->Parent())
+      if (blocks.contains(node)) outermost = node;
+    record.block = outermost;
   }
+  blocks.clear();
+  for (const BlockRecord& record : records) blocks.insert(record.block);
   for (std::size_t i = marked.front() + 1; i < count; ++i) {
     BlockRecord& movedUp = records[i];
     if (ToLowerAscii(movedUp.fileName).find("additionalimages.jpg") != std::string::npos) {
