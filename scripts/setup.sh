@@ -7,7 +7,7 @@ packages=(
   cmake g++ pkg-config ninja-build ccache clang-format clang-tidy
   libgumbo-dev
   libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libheif-dev libwebp-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libssl-dev
   libhunspell-dev hunspell-en-us
   nettle-dev
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginewidgets6

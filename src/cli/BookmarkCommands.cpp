@@ -10,7 +10,6 @@
 #include "base/AsciiCase.h"
 #include "publish/FtpComponent.h"
 
-#include <filesystem>
 #include <istream>
 #include <ostream>
 
@@ -81,17 +80,6 @@ int AddBookmark(CliContext& context, const ParsedArgs& args) {
   if (!ParsePort(port))
     throw UsageError("--port takes a number from 1 to 65535");
 
-  std::string keyFile;
-  if (std::optional<std::string> key = args.Value("--key")) {
-    std::error_code ec;
-    std::filesystem::path path = std::filesystem::absolute(*key, ec);
-    if (ec || !std::filesystem::is_regular_file(path, ec))
-      return Fail(context, "no key file " + TerminalSafe(*key));
-    keyFile = path.lexically_normal().string();
-  } else if (args.Has("--agent")) {
-    keyFile = kAgentKey;
-  }
-
   JStringCipher cipher = JStringCipher::FromSettings(context.settings);
   BookmarkEditor editor = BookmarkEditor::ForNewBookmark(cipher);
   BookmarkEditor::Fields& fields = editor.fields;
@@ -99,11 +87,15 @@ int AddBookmark(CliContext& context, const ParsedArgs& args) {
   fields.server = server;
   fields.port = port;
   fields.login = args.Value("--user").value_or("");
-  // Never from the command line: other users can read it there. A key login
-  // stores no password; the editor's check is given a stand-in.
-  fields.password = !keyFile.empty() ? std::string(kNoPassword)
-                    : args.Has("--password-stdin") ? ReadPassword(context.in)
-                                                   : std::string();
+  fields.method = args.Has("--key") ? LoginMethod::KeyFile : args.Has("--agent") ? LoginMethod::Agent
+                                                                                : LoginMethod::Password;
+  fields.keyFile = args.Value("--key").value_or("");
+  // Never from the command line: other users can read it there. On a terminal
+  // it is asked for without echo.
+  if (args.Has("--password-stdin")) {
+    std::optional<std::string> typed = context.prompter.AskSecret("Password: ");
+    fields.password = typed ? *typed : ReadPassword(context.in);
+  }
   fields.normalLogin = !args.Has("--anonymous");
   fields.serverFolder = args.Value("--server-folder").value_or("");
   fields.webFolder = args.Value("--web-folder").value_or("");
@@ -113,10 +105,6 @@ int AddBookmark(CliContext& context, const ParsedArgs& args) {
   if (!editor.Save(taken, context.prompter))
     return editor.Problem() ? Fail(context, FieldOnTheCommandLine(*editor.Problem())) : kFailed;
   ServerBookmark record = editor.Result();
-  if (!keyFile.empty()) {
-    record.password = kNoPassword;
-    record.keyFile = keyFile;
-  }
   NormalizeBookmark(record);
   if (std::optional<StorageProblem> problem = CheckStorable(record)) {
     context.prompter.Message(problem->message, MessageIcon::Error);

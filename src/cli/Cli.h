@@ -5,6 +5,7 @@
 #include "TerminalPrompter.h"
 
 #include "base/Settings.h"
+#include "publish/FtpComponent.h"
 
 #include <cstddef>
 #include <functional>
@@ -45,6 +46,10 @@ struct Command {
 const std::vector<Command>& AllCommands();
 // The command named by the first one or two of `words` (how many in `used`), or none.
 const Command* FindCommand(const std::vector<std::string>& words, std::size_t& used);
+
+// The FTP component's options of a command that connects: --trust-certificate
+// vouches for an FTPS certificate by its fingerprint.
+FtpComponent::Options ComponentOptions(const ParsedArgs& args);
 
 // A failure of the tool itself (not a message of the program): "brimfold-cli: " + text.
 int Fail(CliContext& context, std::string_view text);

@@ -89,14 +89,20 @@ std::vector<Command> BuildCommands() {
                       "Checks the spelling of the page's text and prints one line per problem, such as "
                       "\"Not in dictionary: teh\"; exits with 1 when there were problems.",
                       {{"--dictionary", true}}, 1, 1, SpellCommand});
-  commands.push_back({"publish", "PAGE [--bookmark NAME] [--folder SUB] [--all]",
+  commands.push_back({"publish", "PAGE [--bookmark NAME] [--folder SUB] [--all] [--trust-certificate SHA256:...]",
                       "Quick post: sends the page and its files to the server of the bookmark (the default one "
-                      "unless named) into SUB below its server folder (without --folder the sub-folder of the last "
-                      "publish), and prints the page's web address. Only files changed since the last complete "
-                      "post to that folder are sent (--all sends everything), pictures before the page; server "
+                      "unless named) into SUB below its server folder (without --folder the folder the page was last "
+                      "published to, else the sub-folder of the last publish), and prints the page's web address. "
+                      "Only files the server does not have as they were last sent are sent (--all sends "
+                      "everything), pictures before the page; files the page names outside its folder, or that "
+                      "are no pictures or pages, are never sent and make the post incomplete; server "
                       "copies of pictures the page no longer uses are deleted with --yes. When any file does not "
-                      "arrive, the files and the server's replies are listed and the exit status is 1.",
-                      {{"--bookmark", true}, {"--folder", true}, {"--all", false}}, 1, 1, PublishCommand});
+                      "arrive, the files and the server's replies are listed and the exit status is 1. An FTPS "
+                      "certificate that no known authority vouches for is refused with its fingerprint (--yes never "
+                      "trusts one); --trust-certificate with that fingerprint, once confirmed with the host, trusts "
+                      "it from then on.",
+                      {{"--bookmark", true}, {"--folder", true}, {"--all", false}, {"--trust-certificate", true}}, 1, 1,
+                      PublishCommand});
   commands.push_back({"address", "PAGE", "Prints the web address of the published page.", {}, 1, 1,
                       AddressCommand});
   commands.push_back({"image-address", "PAGE NAME", "Prints the web address of one picture of the published page.",
@@ -134,12 +140,12 @@ std::vector<Command> BuildCommands() {
                       1, RemoveBookmark});
   commands.push_back({"bookmarks default", "NAME", "Makes a bookmark the one publish uses when none is named.",
                       {}, 1, 1, SetDefaultBookmark});
-  commands.push_back({"ls", "BOOKMARK [FOLDER]",
+  commands.push_back({"ls", "BOOKMARK [FOLDER] [--trust-certificate SHA256:...]",
                       "Connects with a bookmark and lists its server folder, or FOLDER below it (from the server's "
                       "root when FOLDER begins with /): one line per entry with its type (d or -), size, date "
                       "(2026-12-15 13:48, local time) and name, separated by tabs; control characters in names are "
                       "escaped.",
-                      {}, 1, 2, ListServerFolder});
+                      {{"--trust-certificate", true}}, 1, 2, ListServerFolder});
   commands.push_back(SettingsVerb("settings get", "NAME", "Prints the value of a setting.", 1, "get"));
   commands.push_back(SettingsVerb("settings set", "NAME VALUE", "Stores a setting.", 2, "set"));
   commands.push_back(SettingsVerb("settings list", "", "Prints every setting with its value.", 0, "list"));
@@ -172,6 +178,12 @@ const Command* FindCommand(const std::vector<std::string>& words, std::size_t& u
     }
   }
   return nullptr;
+}
+
+FtpComponent::Options ComponentOptions(const ParsedArgs& args) {
+  FtpComponent::Options options;
+  options.trustFingerprint = args.Value("--trust-certificate").value_or(std::string());
+  return options;
 }
 
 int Fail(CliContext& context, std::string_view text) {

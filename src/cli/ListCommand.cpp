@@ -79,14 +79,15 @@ int ListServerFolder(CliContext& context, const ParsedArgs& args) {
         return found ? std::optional<ServerBookmark>(*found) : std::nullopt;
       },
       [&cipher](const std::string& hex) { return cipher.DecipherPassword(hex).text; },
-      std::make_unique<FtpComponent>());
+      std::make_unique<FtpComponent>(ComponentOptions(args)));
   manager.SetView(&view);
+  manager.SetSecretQuestion([&context](const std::string& prompt) { return context.prompter.AskSecret(prompt); });
 
   manager.Connect(bookmark->name, "");
   bool listed = DrainFtpQueue(manager);
   if (listed && manager.FailureCount() == 0 && folder != root) {
     view.rows.clear();
-    manager.QueueChangeFolder(folder, "");
+    manager.QueueChangeFolder(folder, ftp::FolderSource::Other);
     listed = DrainFtpQueue(manager);
   }
   if (manager.Component()->State() != FtpState::NotConnected) {

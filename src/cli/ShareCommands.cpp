@@ -1,5 +1,6 @@
 #include "ShareCommands.h"
 
+#include "Interrupt.h"
 #include "PageSession.h"
 
 #include "base/AsciiCase.h"
@@ -8,6 +9,7 @@
 #include "publish/JFtpManager.h"
 #include "publish/QuickPost.h"
 #include "publish/Sharing.h"
+#include "publish/UploadList.h"
 
 #include "TerminalText.h"
 
@@ -19,12 +21,7 @@ namespace fs = std::filesystem;
 
 // The web folder the page was last published to, from the upload list.
 std::optional<std::string> UploadAddress(CliContext& context, const std::string& pagePath) {
-  JFtpManager manager(
-      context.settings, context.prompter, context.progress,
-      [](const std::string&) -> std::optional<ServerBookmark> { return std::nullopt; },
-      [](const std::string&) -> std::optional<std::string> { return std::nullopt; },
-      std::make_unique<FtpComponent>());
-  return manager.GetUploadAddress(pagePath);
+  return UploadList(context.settings.GetUploadList()).AddressOf(pagePath);
 }
 
 void WarnPlainHttp(CliContext& context, const std::optional<std::string>& uploadAddress) {
@@ -60,13 +57,27 @@ int PublishCommand(CliContext& context, const ParsedArgs& args) {
   QuickPostRequest request;
   request.pagePath = session.PagePath();
   request.imageList = session.Host().ImageList();
-  JNameToImage<std::string> files = PageFileMap(session.Page(), fs::path(session.PagePath()).parent_path());
-  if (!files.IsEmpty())
+  PageFiles files = PageFileMap(session.Page(), session.PagePath());
+  if (!files.files.IsEmpty() || !files.refused.empty())
     request.pageFiles = std::move(files);
   request.bookmarkName = *bookmark;
   request.typedSubFolder = args.Value("--folder");
+  // Without --folder a page goes back where it was published last.
+  if (!request.typedSubFolder)
+    request.typedSubFolder =
+        LastPublishedSubFolder(*table.FindBookmark(*bookmark), UploadAddress(context, request.pagePath));
   request.everything = args.Has("--all");
+  request.ftp = ComponentOptions(args);
+  request.askSecret = [&context](const std::string& prompt) { return context.prompter.AskSecret(prompt); };
+  InterruptWatch interrupt;
+  request.stopRequested = [&interrupt] { return interrupt.Requested(); };
   QuickPostOutcome outcome = RunQuickPost(context.settings, table, context.prompter, context.progress, request);
+  if (outcome.post && outcome.post->status == PostStatus::Stopped) {
+    context.progress.Clear();
+    context.err << "Stopped; what had not arrived was not sent (a file half sent was removed from the server), "
+                   "and the page is not recorded as published.\n";
+    return interrupt.Requested() ? kInterrupted : kFailed;
+  }
   switch (outcome.status) {
   case QuickPostStatus::Declined: return kFailed;
   case QuickPostStatus::NeedsManualEdit:

@@ -7,6 +7,8 @@
 
 #include <istream>
 #include <ostream>
+#include <termios.h>
+#include <unistd.h>
 
 namespace brimfold::cli {
 namespace {
@@ -60,6 +62,28 @@ std::optional<Answer> Parse(std::string reply, AskButtons buttons) {
   return std::nullopt;
 }
 
+// Turns the terminal's echo off while it lives.
+class NoEcho {
+public:
+  NoEcho() {
+    if (tcgetattr(STDIN_FILENO, &m_saved) != 0)
+      return;
+    termios quiet = m_saved;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    m_on = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+  }
+  ~NoEcho() {
+    if (m_on)
+      tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+  }
+  NoEcho(const NoEcho&) = delete;
+  NoEcho& operator=(const NoEcho&) = delete;
+
+private:
+  termios m_saved{};
+  bool m_on = false;
+};
+
 } // namespace
 
 TerminalPrompter::TerminalPrompter(std::ostream& err, std::istream& in, AnswerPolicy policy, bool interactive,
@@ -77,6 +101,26 @@ void TerminalPrompter::Write(const std::string& text) {
 }
 
 void TerminalPrompter::Message(const std::string& text, MessageIcon) { Write(text); }
+
+std::optional<std::string> TerminalPrompter::AskSecret(const std::string& prompt) {
+  if (!isatty(STDIN_FILENO))
+    return std::nullopt;
+  if (m_progress)
+    m_progress->Clear();
+  m_err << TerminalSafe(prompt) << std::flush;
+  std::string secret;
+  bool read = false;
+  {
+    NoEcho quiet;
+    read = static_cast<bool>(std::getline(m_in, secret));
+  }
+  m_err << std::endl;
+  if (!read)
+    return std::nullopt;
+  if (!secret.empty() && secret.back() == '\r')
+    secret.pop_back();
+  return secret;
+}
 
 Answer TerminalPrompter::Ask(const std::string& text, AskButtons buttons) {
   Write(text);

@@ -5,6 +5,8 @@
 #include "base/Prompter.h"
 
 #include <iosfwd>
+#include <optional>
+#include <string>
 
 namespace brimfold::cli {
 
@@ -21,6 +23,9 @@ public:
 
   void Message(const std::string& text, MessageIcon icon) override;
   Answer Ask(const std::string& text, AskButtons buttons) override;
+  // A secret typed on the terminal without echo (a password, a key's passphrase);
+  // nothing when standard input is no terminal or ends. Never answered by --yes.
+  std::optional<std::string> AskSecret(const std::string& prompt);
 
 private:
   void Write(const std::string& text);

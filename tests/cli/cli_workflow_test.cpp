@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 #include "TestPictures.h"
 #include "base/PageLock.h"
+#include "base/Paths.h"
 #include "base/Settings.h"
 #include "base/TempFolder.h"
 #include "base/Version.h"
@@ -21,7 +22,11 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <pty.h>
+#include <csignal>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace brimfold {
 namespace {
@@ -114,10 +119,49 @@ protected:
     return run;
   }
 
-  void StartServer(fs::path readOnly = {}) {
+  // Runs the tool on a terminal of its own (a pseudo-terminal), typing each reply
+  // once the output shows its prompt; everything the terminal showed is `out`.
+  CliRun OnTerminal(const std::vector<std::string>& args, std::vector<std::pair<std::string, std::string>> replies) {
+    std::vector<std::string> argv{(test::BuiltInstall() / "bin/brimfold-cli").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv)
+      pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      execv(pointers[0], pointers.data());
+      _exit(127);
+    }
+    CliRun run;
+    std::size_t answered = 0;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0)
+        break; // the tool has ended and closed the terminal
+      run.out.append(buffer, static_cast<std::size_t>(n));
+      if (answered < replies.size() && run.out.find(replies[answered].first) != std::string::npos) {
+        const std::string line = replies[answered].second + "\n";
+        run.out.erase(0, run.out.find(replies[answered].first) + replies[answered].first.size());
+        EXPECT_EQ(write(master, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        ++answered;
+      }
+    }
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_EQ(answered, replies.size()) << "not asked: " << run.out;
+    return run;
+  }
+
+  void StartServer(fs::path readOnly = {}, long throttle = 0) {
     test::FtpTestServer::Options options;
     options.root = Served();
     options.readOnly = std::move(readOnly);
+    options.throttleBytesPerSecond = throttle;
     server = std::make_unique<test::FtpTestServer>(options);
   }
 
@@ -505,10 +549,8 @@ TEST_F(CliWorkflowTest, RepublishSendsTheChangedPictureAndThePageOnly) {
   CliRun first = Cli({"publish", Page()});
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_NE(first.err.find("Sent 7 files, 0 unchanged."), std::string::npos) << first.err;
-  // Every server copy gets an old time; what is sent again gets a new one.
-  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
-  for (const auto& [name, time] : ServerTimes(Served() / "www"))
-    fs::last_write_time(Served() / "www" / name, old);
+  // What is sent again gets a time after this.
+  const auto before = fs::file_time_type::clock::now();
 
   ASSERT_EQ(Cli({"modify", Page(), "photo2.jpg", "--rotate", "right"}).status, 0);
   CliRun again = Cli({"publish", Page()});
@@ -516,7 +558,7 @@ TEST_F(CliWorkflowTest, RepublishSendsTheChangedPictureAndThePageOnly) {
   EXPECT_NE(again.err.find("Sent 2 files, 5 unchanged."), std::string::npos) << again.err;
   std::vector<std::string> sent;
   for (const auto& [name, time] : ServerTimes(Served() / "www"))
-    if (time != old)
+    if (time > before)
       sent.push_back(name);
   EXPECT_EQ(sent, (std::vector<std::string>{"shop.htm", "shop/photo2.jpg"}));
   EXPECT_TRUE(TestEnvironment::ReadFile(Served() / "www/shop/photo2.jpg") ==
@@ -533,6 +575,258 @@ TEST_F(CliWorkflowTest, RepublishSendsTheChangedPictureAndThePageOnly) {
   CliRun all = Cli({"publish", Page(), "--all"});
   ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_NE(all.err.find(" 0 unchanged."), std::string::npos) << all.err;
+}
+
+TEST_F(CliWorkflowTest, PublishSendsOnlyThePagesOwnFiles) {
+  MakePage();
+  TestEnvironment::WriteFile(env.Root() / "private/id_secret.jpg", "not for the web");
+  TestEnvironment::WriteFile(Work() / "notes.txt", "mine");
+  fs::create_symlink(env.Root() / "private/id_secret.jpg", Work() / "shop/linked.jpg");
+  std::string html = TestEnvironment::ReadFile(PagePath());
+  const std::string hidden = "<img src=\"/etc/passwd\" width=\"1\"><img src=\"file:///etc/hostname\">"
+                             "<img src=\"../private/id_secret.jpg\"><img src=\"" + (env.Root() / "private/id_secret.jpg").string() +
+                             "\"><img src=\"notes.txt\"><img src=\"./shop/linked.jpg\">";
+  html.insert(html.find("</body>"), hidden);
+  TestEnvironment::WriteFile(PagePath(), html);
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+
+  CliRun published = Cli({"publish", Page()});
+  EXPECT_EQ(published.status, 1) << published.err;
+  EXPECT_EQ(published.out, "");
+  for (const std::string& named : std::vector<std::string>{"/etc/passwd", "/etc/hostname", "../private/id_secret.jpg",
+                                   (env.Root() / "private/id_secret.jpg").string(), "./shop/linked.jpg"})
+    EXPECT_NE(published.err.find("  " + named + ": not sent, as it is not inside the page's folder"), std::string::npos)
+        << named << "\n" << published.err;
+  EXPECT_NE(published.err.find("  notes.txt: not sent, as it is not a picture or a page"), std::string::npos)
+      << published.err;
+  EXPECT_EQ(published.err.find("posted to the Internet"), std::string::npos) << published.err;
+  std::set<std::string> served;
+  for (const auto& [name, time] : ServerTimes(Served()))
+    served.insert(name);
+  EXPECT_EQ(served, (std::set<std::string>{"www/shop.htm", "www/shop/divider.png", "www/shop/photo1.jpg",
+                                           "www/shop/photo2.jpg", "www/shop/photo3.jpg", "www/shop/photo4.jpg",
+                                           "www/shop/photo5.jpg"}));
+  EXPECT_EQ(Cli({"address", Page()}).status, 1);
+}
+
+TEST_F(CliWorkflowTest, PictureOfAnotherHostKeepsItsAddressThroughChangesAndSaves) {
+  MakePage();
+  std::string html = TestEnvironment::ReadFile(PagePath());
+  html.insert(html.find("</body>"), "<img src=\"//cdn.example.com/z.png\"><p style=\"background:url(x)\"></p>");
+  TestEnvironment::WriteFile(PagePath(), html);
+  CliRun added = Cli({"add", Page(), Photo("photo6.jpg", 800, 600)});
+  ASSERT_EQ(added.status, 0) << added.err;
+  ASSERT_EQ(Cli({"modify", Page(), "photo1.jpg", "--quality", "70"}).status, 0);
+  CliRun copied = Cli({"save-as", Page(), (Work() / "copy.htm").string()});
+  ASSERT_EQ(copied.status, 0) << copied.err;
+  for (const fs::path& page : {PagePath(), Work() / "copy.htm"})
+    EXPECT_NE(TestEnvironment::ReadFile(page).find("src=\"//cdn.example.com/z.png\""), std::string::npos) << page;
+  EXPECT_EQ(ImageTable().count("photo6.jpg"), 1u);
+}
+
+TEST_F(CliWorkflowTest, ChangesCopyOnlyPicturesFromOutsideThePage) {
+  MakePage();
+  const fs::path elsewhere = env.Root() / "elsewhere";
+  fs::create_directories(elsewhere);
+  test::WriteBytes(elsewhere / "logo.jpg", test::JpegBytes(test::PatternImage(40, 30)));
+  TestEnvironment::WriteFile(elsewhere / "fake.jpg", "a key, not a picture");
+  std::string html = TestEnvironment::ReadFile(PagePath());
+  html.insert(html.find("</body>"), "<img src=\"/etc/passwd\"><img src=\"" + (elsewhere / "logo.jpg").string() +
+                                        "\"><img src=\"file://" + (elsewhere / "fake.jpg").string() + "\">");
+  TestEnvironment::WriteFile(PagePath(), html);
+  ASSERT_EQ(Cli({"add", Page(), Photo("photo6.jpg", 800, 600)}).status, 0);
+  ASSERT_EQ(Cli({"save-as", Page(), (Work() / "copy.htm").string()}).status, 0);
+  for (const fs::path& folder : {Work() / "shop", Work() / "copy"}) {
+    EXPECT_TRUE(TestEnvironment::ReadFile(folder / "logo.jpg") == TestEnvironment::ReadFile(elsewhere / "logo.jpg"))
+        << folder;
+    EXPECT_FALSE(fs::exists(folder / "passwd")) << folder;
+    EXPECT_FALSE(fs::exists(folder / "fake.jpg")) << folder;
+  }
+}
+
+TEST_F(CliWorkflowTest, PublishesAtOnceKeepEveryRecord) {
+  constexpr int kPages = 6;
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  std::vector<fs::path> pages;
+  for (int i = 0; i < kPages; ++i) {
+    pages.push_back(Work() / ("page" + std::to_string(i) + ".htm"));
+    ASSERT_EQ(Cli({"new", "-o", pages.back().string(), photos[static_cast<std::size_t>(i % 5)]}).status, 0);
+  }
+  // Started together, so their records are written at about the same moment.
+  std::vector<FILE*> runs;
+  const std::string cli = Quote((test::BuiltInstall() / "bin/brimfold-cli").string());
+  for (const fs::path& page : pages)
+    runs.push_back(popen((cli + " publish " + Quote(page.string()) + " --folder together 2>&1").c_str(), "r"));
+  for (FILE* run : runs) {
+    std::string out;
+    char buffer[4096];
+    while (std::size_t n = fread(buffer, 1, sizeof buffer, run))
+      out.append(buffer, n);
+    EXPECT_EQ(pclose(run), 0) << out;
+  }
+  for (const fs::path& page : pages) {
+    CliRun address = Cli({"address", page.string()});
+    EXPECT_EQ(address.out, "https://example.com/~seller/together/" + page.filename().string() + "\n") << address.err;
+  }
+  // Every page's files are on record: publishing again sends nothing.
+  for (const fs::path& page : pages) {
+    CliRun again = Cli({"publish", page.string()});
+    EXPECT_NE(again.err.find("Sent 0 files, 2 unchanged."), std::string::npos) << page << again.err;
+  }
+}
+
+TEST_F(CliWorkflowTest, PagesNamedWithBlanksAndQuotesPublishEveryPicture) {
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  const fs::path quoted = Work() / "we\"ird" / "pa\"ge.htm";
+  const fs::path blank = Work() / "Red Lamp.htm";
+  for (const fs::path& page : {quoted, blank}) {
+    SCOPED_TRACE(page.string());
+    fs::create_directories(page.parent_path());
+    ASSERT_EQ(Cli({"new", "--template", "showcase/alternating.htm", "--thumbnails", "-o", page.string(), photos[0],
+                   photos[1], photos[2]})
+                  .status,
+              0);
+    CliRun published = Cli({"publish", page.string(), "--folder", "sale"});
+    ASSERT_EQ(published.status, 0) << published.err;
+    // The server's copy finds every picture and enlarged page it names.
+    const fs::path served = Served() / "www/sale" / page.filename();
+    const std::string html = TestEnvironment::ReadFile(served);
+    std::regex reference(R"re((?:src|href)="(\./[^"]+)")re", std::regex::icase);
+    int found = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), reference); it != std::sregex_iterator(); ++it, ++found) {
+      // As a browser reads it: the attribute's character references, then the address's escapes.
+      const std::string address = std::regex_replace(std::string((*it)[1]), std::regex("&quot;"), "\"");
+      EXPECT_TRUE(fs::is_regular_file(served.parent_path() / DecodeAddress(address))) << address;
+    }
+    EXPECT_GE(found, 6); // three thumbnails and their enlarged pages
+    CliRun address = Cli({"address", page.string()});
+    EXPECT_EQ(address.status, 0) << address.err;
+    EXPECT_EQ(address.out, "https://example.com/~seller/sale/" + EncodeAddress(page.filename().string()) + "\n");
+  }
+}
+
+TEST_F(CliWorkflowTest, ServerCopiesChangedBehindOurBackAreSentAgain) {
+  MakePage();
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  ASSERT_EQ(Cli({"publish", Page()}).status, 0);
+  // Deleted by the host, and replaced by someone else's upload.
+  fs::remove(Served() / "www/shop/photo2.jpg");
+  TestEnvironment::WriteFile(Served() / "www/shop/photo3.jpg", "another account's picture");
+  CliRun again = Cli({"publish", Page()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("Sent 2 files, 5 unchanged."), std::string::npos) << again.err;
+  for (const char* name : {"photo2.jpg", "photo3.jpg"})
+    EXPECT_TRUE(TestEnvironment::ReadFile(Served() / "www/shop" / name) == TestEnvironment::ReadFile(Work() / "shop" / name))
+        << name;
+  // The whole folder gone: everything again.
+  fs::remove_all(Served() / "www");
+  fs::create_directories(Served() / "www");
+  CliRun gone = Cli({"publish", Page()});
+  ASSERT_EQ(gone.status, 0) << gone.err;
+  EXPECT_NE(gone.err.find("Sent 7 files, 0 unchanged."), std::string::npos) << gone.err;
+}
+
+TEST_F(CliWorkflowTest, SelfSignedFtpsCertificateIsTrustedOnlyByItsFingerprint) {
+  MakePage();
+  const fs::path certificate = env.Root() / "server.pem";
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=shop.example -keyout '" +
+                         certificate.string() + "' -out '" + certificate.string() + ".crt' >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  TestEnvironment::WriteFile(certificate, TestEnvironment::ReadFile(certificate) +
+                                              TestEnvironment::ReadFile(certificate.string() + ".crt"));
+  test::FtpTestServer::Options options;
+  options.root = Served();
+  options.certificate = certificate;
+  server = std::make_unique<test::FtpTestServer>(options);
+  ASSERT_EQ(Cli({"bookmarks", "add", "shop", "--server", "ftps://127.0.0.1", "--port", std::to_string(server->Port()),
+                 "--user", "seller", "--password-stdin", "--server-folder", "/www", "--web-folder",
+                 "https://example.com/~seller"},
+                "s3cret-Pass\n")
+                .status,
+            0);
+  for (const char* answers : {"--no", "--yes"}) {
+    CliRun refused = Cli({answers, "publish", Page()});
+    EXPECT_EQ(refused.status, 1) << answers;
+    EXPECT_NE(refused.err.find("Subject: CN=shop.example"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(Served() / "www/shop.htm")) << answers;
+  }
+  CliRun refused = Cli({"publish", Page()});
+  std::smatch found;
+  const std::regex option("--trust-certificate (SHA256:[0-9A-F:]{95})");
+  ASSERT_TRUE(std::regex_search(refused.err, found, option)) << refused.err;
+  const std::string fingerprint = found[1];
+  EXPECT_NE(refused.err.find("SHA-256 fingerprint: " + fingerprint), std::string::npos) << refused.err;
+
+  CliRun wrong = Cli({"publish", Page(), "--trust-certificate", "SHA256:" + std::string(64, '0')});
+  EXPECT_EQ(wrong.status, 1) << wrong.err;
+  CliRun trusted = Cli({"publish", Page(), "--trust-certificate", fingerprint});
+  ASSERT_EQ(trusted.status, 0) << trusted.err;
+  EXPECT_EQ(TestEnvironment::ReadFile(Served() / "www/shop.htm"), TestEnvironment::ReadFile(PagePath()));
+  // Remembered for that server.
+  TestEnvironment::WriteFile(Served() / "www/shop.htm", "changed on the server");
+  CliRun again = Cli({"publish", Page()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("Sent 1 file, 6 unchanged."), std::string::npos) << again.err;
+}
+
+TEST_F(CliWorkflowTest, CtrlCStopsThePublishAndRemovesTheFileHalfSent) {
+  MakePage();
+  // A background far larger than the throttle's first allowance: it takes seconds.
+  std::string noise(2 << 20, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i)
+    noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+  TestEnvironment::WriteFile(Work() / "shop/backdrop.png", noise);
+  std::string html = TestEnvironment::ReadFile(PagePath());
+  html.replace(html.find("<body"), 5, "<body background=\"./shop/backdrop.png\"");
+  TestEnvironment::WriteFile(PagePath(), html);
+  StartServer({}, 256 * 1024);
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+
+  const fs::path err = env.Root() / "publish.err";
+  const pid_t pid = test::SpawnLogged({(test::BuiltInstall() / "bin/brimfold-cli").string(), "publish", Page()}, err,
+                                      "cannot start brimfold-cli");
+  // Interrupted while a picture is on its way: it is on the server, not yet whole.
+  auto halfSent = [&] {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(Served() / "www/shop", ec))
+      if (fs::file_size(entry.path(), ec) < fs::file_size(Work() / "shop" / entry.path().filename(), ec))
+        return true;
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!halfSent() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(halfSent());
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << TestEnvironment::ReadFile(err);
+  EXPECT_EQ(WEXITSTATUS(status), 130) << TestEnvironment::ReadFile(err);
+  EXPECT_NE(TestEnvironment::ReadFile(err).find("Stopped;"), std::string::npos) << TestEnvironment::ReadFile(err);
+  for (const auto& [name, time] : ServerTimes(Served() / "www"))
+    EXPECT_TRUE(TestEnvironment::ReadFile(Served() / "www" / name) == TestEnvironment::ReadFile(Work() / name)) << name;
+  EXPECT_FALSE(fs::exists(Served() / "www/shop.htm"));
+  EXPECT_EQ(Cli({"address", Page()}).status, 1);
+}
+
+TEST_F(CliWorkflowTest, RepublishGoesWhereThePageWentLast) {
+  MakePage();
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  ASSERT_EQ(Cli({"publish", Page(), "--folder", "spring"}).status, 0);
+  const fs::path other = Work() / "other.htm";
+  ASSERT_EQ(Cli({"new", "-o", other.string(), photos[0]}).status, 0);
+  ASSERT_EQ(Cli({"publish", other.string(), "--folder", "autumn"}).status, 0);
+  CliRun again = Cli({"publish", Page()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "https://example.com/~seller/spring/shop.htm\n");
+  EXPECT_NE(again.err.find("Sent 0 files, 7 unchanged."), std::string::npos) << again.err;
+  EXPECT_FALSE(fs::exists(Served() / "www/autumn/shop.htm"));
 }
 
 // One user picture as the page shows it: its copy and the srcset offering its 2x copy.
@@ -722,15 +1016,13 @@ TEST_F(CliWorkflowTest, TwiceCopiesArePublishedAndOfferedInTheAuction) {
   EXPECT_EQ(TestEnvironment::ReadFile(PagePath()).find("https://"), std::string::npos);
 
   // Republishing sends the pictures that changed: the thumbnail, the large copy and their 2x copies.
-  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
-  for (const auto& [name, time] : ServerTimes(Served() / "www"))
-    fs::last_write_time(Served() / "www" / name, old);
+  const auto before = fs::file_time_type::clock::now();
   ASSERT_EQ(Cli({"modify", Page(), "bfth_photo2.jpg", "--brightness", "30"}).status, 0);
   CliRun again = Cli({"publish", Page()});
   ASSERT_EQ(again.status, 0) << again.err;
   std::vector<std::string> sent;
   for (const auto& [name, time] : ServerTimes(Served() / "www"))
-    if (time != old && !name.ends_with(".htm"))
+    if (time > before && !name.ends_with(".htm"))
       sent.push_back(name);
   EXPECT_EQ(sent, (std::vector<std::string>{"shop/bfth_photo2.jpg", "shop/bfth_photo2@2x.jpg", "shop/photo2.jpg",
                                             "shop/photo2@2x.jpg"}));
@@ -875,6 +1167,36 @@ TEST_F(CliWorkflowTest, SftpBookmarkWithAKeyPublishesAPage) {
   EXPECT_EQ(TestEnvironment::ReadFile(Served() / "www/shop.htm"), TestEnvironment::ReadFile(PagePath()));
   EXPECT_TRUE(TestEnvironment::ReadFile(Served() / "www/shop/photo3.jpg") ==
               TestEnvironment::ReadFile(Work() / "shop/photo3.jpg"));
+}
+
+// Secrets typed on a terminal are asked for and never echoed.
+TEST_F(CliWorkflowTest, SecretsOnATerminalAreAskedWithoutEcho) {
+  MakePage();
+  StartServer();
+  CliRun added = OnTerminal({"bookmarks", "add", "shop", "--server", "127.0.0.1", "--port",
+                             std::to_string(server->Port()), "--user", "seller", "--password-stdin", "--server-folder",
+                             "/www", "--web-folder", "https://example.com/~seller"},
+                            {{"Password: ", "s3cret-Pass"}});
+  ASSERT_EQ(added.status, 0) << added.out;
+  EXPECT_EQ(added.out.find("s3cret"), std::string::npos) << added.out;
+  ASSERT_EQ(Cli({"publish", Page()}).status, 0);
+
+  ASSERT_TRUE(test::SshTestServer::Available()) << "openssh-server is not installed (scripts/setup.sh)";
+  test::SshTestServer ssh(env.Root() / "sshd");
+  TestEnvironment::WriteFile(env.Home() / ".ssh/known_hosts", ssh.KnownHostsLine());
+  ASSERT_EQ(Cli({"bookmarks", "add", "ssh", "--protocol", "sftp", "--server", "127.0.0.1", "--port",
+                 std::to_string(ssh.Port()), "--user", ssh.User(), "--key", ssh.LockedUserKey("open sesame").string(),
+                 "--server-folder", (Served() / "ssh").string(), "--web-folder", "https://example.com/ssh"})
+                .status,
+            0);
+  // Without a terminal there is nobody to ask: refused with the way out.
+  CliRun refused = Cli({"publish", Page(), "--bookmark", "ssh"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("is protected by a passphrase, and none was given"), std::string::npos) << refused.err;
+  CliRun published = OnTerminal({"publish", Page(), "--bookmark", "ssh"}, {{"Passphrase: ", "open sesame"}});
+  ASSERT_EQ(published.status, 0) << published.out;
+  EXPECT_EQ(published.out.find("sesame"), std::string::npos) << published.out;
+  EXPECT_EQ(TestEnvironment::ReadFile(Served() / "ssh/shop.htm"), TestEnvironment::ReadFile(PagePath()));
 }
 
 // Pictures no decoder reads are left out with one message each; the others are

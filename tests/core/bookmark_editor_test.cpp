@@ -110,6 +110,12 @@ TEST(BookmarkEditor, SaveRefusesWithTheMessagesInTheirOrder) {
        "Error: The User name value cannot contain spaces, please re-enter."},
       {"password too long for the file", [](auto& f) { f.password = std::string(505, 'p'); },
        "Error: The Password value is too long (at most 504 characters), please re-enter."},
+      {"key login on FTP", [](auto& f) { f.method = LoginMethod::Agent; },
+       "Error: A key file or the SSH agent logs in to SFTP servers only."},
+      {"key file not given", [](auto& f) { f.server = "sftp://h"; f.method = LoginMethod::KeyFile; f.keyFile = " "; },
+       "Error: The Key file value is invalid, please re-enter."},
+      {"key file not there", [](auto& f) { f.server = "sftp://h"; f.method = LoginMethod::KeyFile; f.keyFile = "/nowhere/id"; },
+       "Error: The key file /nowhere/id cannot be read."},
   };
   for (const Case& c : cases) {
     test::RecordingPrompter prompter;
@@ -118,6 +124,34 @@ TEST(BookmarkEditor, SaveRefusesWithTheMessagesInTheirOrder) {
     EXPECT_FALSE(editor.Save(kNoneTaken, prompter)) << c.what;
     ASSERT_EQ(prompter.shown.size(), 1u) << c.what;
     EXPECT_EQ(prompter.shown[0].text, c.message) << c.what;
+  }
+}
+
+TEST(BookmarkEditor, KeyLoginsStoreNoPasswordAndReadBack) {
+  test::TestEnvironment env;
+  const std::filesystem::path key = env.Root() / "id_ed25519";
+  test::TestEnvironment::WriteFile(key, "a key");
+  for (LoginMethod method : {LoginMethod::KeyFile, LoginMethod::Agent}) {
+    test::RecordingPrompter prompter;
+    BookmarkEditor editor = FilledNew();
+    editor.fields.server = "sftp://ssh.example.net";
+    editor.fields.password = "";
+    editor.fields.method = method;
+    editor.fields.keyFile = key.string();
+    ASSERT_TRUE(editor.Save(kNoneTaken, prompter)) << prompter.shown.front().text;
+    const ServerBookmark& saved = editor.Result();
+    EXPECT_EQ(saved.password, kNoPassword);
+    EXPECT_EQ(saved.keyFile, method == LoginMethod::Agent ? std::string(kAgentKey) : key.string());
+    // Opened again: the key, no unreadable password; back to a password, the key goes.
+    BookmarkEditor again(saved, BookmarkEditor::Mode::Existing, kCipher);
+    EXPECT_FALSE(again.PasswordUnreadable());
+    EXPECT_EQ(again.fields.method, method);
+    EXPECT_EQ(again.fields.keyFile, method == LoginMethod::KeyFile ? key.string() : std::string());
+    again.fields.method = LoginMethod::Password;
+    again.fields.password = "secret";
+    ASSERT_TRUE(again.Save(kNoneTaken, prompter));
+    EXPECT_EQ(again.Result().keyFile, "");
+    EXPECT_EQ(TrimRight(*kCipher.DecipherPassword(again.Result().password).text), "secret");
   }
 }
 
@@ -181,11 +215,11 @@ TEST_F(BookmarkManagerTest, AppliesOnlyItsOwnChangesToTheFileAsItIsNow) {
   manager.Select(2);
   ASSERT_TRUE(manager.RemoveSelected(prompter));
   ASSERT_TRUE(manager.Append(Stored("d")));
-  ASSERT_TRUE(manager.Append(Stored("wizard"), true)); // stored already when it was announced
+  ASSERT_TRUE(manager.Append(Stored("wizard")));
   EXPECT_EQ(manager.Renames(), (std::vector<std::pair<std::string, std::string>>{{"b", "bee"}}));
 
   // Meanwhile another writer added "x" and changed "a".
-  BookmarkTable now = BookmarkTable::FromList({Stored("a"), Stored("b"), Stored("c"), Stored("x"), Stored("wizard")});
+  BookmarkTable now = BookmarkTable::FromList({Stored("a"), Stored("b"), Stored("c"), Stored("x")});
   ServerBookmark changed = Stored("a");
   changed.server = "elsewhere.example.com";
   ASSERT_TRUE(now.Replace("a", changed));
@@ -193,7 +227,7 @@ TEST_F(BookmarkManagerTest, AppliesOnlyItsOwnChangesToTheFileAsItIsNow) {
   std::vector<std::string> names;
   for (const ServerBookmark& b : now.InOrder())
     names.push_back(b.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"bee", "a", "x", "wizard", "d"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"bee", "a", "x", "d", "wizard"}));
   EXPECT_EQ(now.FindBookmark("a")->server, "elsewhere.example.com");
 }
 

@@ -147,12 +147,15 @@ TEST(PlacementTest, RelinkKeepsWebAddressesAndNeverDoublesSlashes) {
   PageFixture f;
   f.OpenText("<html><body background=\"old/bg.gif\"><img src=\"http://example.com/pics/a.jpg\">"
              "<img src=\"HTTP://EXAMPLE.COM/B.JPG\"><img src=\"file:///home/u/old%20dir/c.jpg\">"
+             "<img src=\"//cdn.example.com/z.png\"><img src=\"data:image/gif;base64,R0lGOD\">"
+             "<img src=\"C:\\pics\\e.jpg\">"
              "<a BFID=\"TL\" href=\"x\\d.htm\"><img BFID=\"UI\" src=\".\\bfth_d.jpg\"></a></body></html>");
   f.page->Relink();
   EXPECT_EQ(f.Slots(), (Strings{"UI ./page/bfth_d.jpg"}));
   Strings srcs;
   for (Node* img : f.page->Doc().ElementsByTag("img")) srcs.push_back(img->GetAttribute("src").value_or(""));
   EXPECT_EQ(srcs, (Strings{"http://example.com/pics/a.jpg", "HTTP://EXAMPLE.COM/B.JPG", "./page/c.jpg",
+                           "//cdn.example.com/z.png", "data:image/gif;base64,R0lGOD", "./page/e.jpg",
                            "./page/bfth_d.jpg"}));
   EXPECT_EQ(f.page->Doc().Body()->GetAttribute("background"), "./page/bg.gif");
   EXPECT_EQ(f.page->Doc().ElementsByTag("a")[0]->GetAttribute("href"), "./page/d.htm");

@@ -23,17 +23,25 @@ TEST(PageAddressTest, JoinsTheUploadAddressAndThePageName) {
     const char* name;
     std::optional<std::string> upload;
     std::optional<std::string> address;
+    std::string location = "file:///home/me/pages/lamp.htm";
   };
   const Case cases[] = {
       {"without final slash", "http://example.com/shop", "http://example.com/shop/lamp.htm"},
       {"with final slash", "http://example.com/shop/", "http://example.com/shop/lamp.htm"},
       {"backslashes", "http://example.com\\shop", "http://example.com/shop/lamp.htm"},
+      {"blank in the folder", "http://example.com/empty box", "http://example.com/empty%20box/vase.htm",
+       "/home/me/vase.htm"},
+      {"escapes kept, quote escaped", "https://example.com/~me/50%25\"off\"", "https://example.com/~me/50%25%22off%22/lamp.htm"},
+      {"page name with blanks", "http://example.com/shop", "http://example.com/shop/Red%20Lamp.htm",
+       "file:///home/me/Red%20Lamp.htm"},
+      {"plain path with blanks", "http://example.com/shop", "http://example.com/shop/Red%20Lamp.htm",
+       "/home/me/Red Lamp.htm"},
       {"never published", std::nullopt, std::nullopt},
       {"empty address", "", std::nullopt},
   };
   for (const Case& c : cases) {
     test::RecordingPrompter prompter;
-    EXPECT_EQ(GetPageAddress(c.upload, "file:///home/me/pages/lamp.htm", prompter), c.address) << c.name;
+    EXPECT_EQ(GetPageAddress(c.upload, c.location, prompter), c.address) << c.name;
     if (!c.address) {
       ASSERT_EQ(prompter.shown.size(), 1u) << c.name;
       EXPECT_EQ(prompter.shown[0].text,
@@ -80,6 +88,7 @@ TEST_F(SharingTest, AuctionListNamesTheFullPicturesAndTheirAddresses) {
 TEST_F(SharingTest, AuctionHtmlPointsIntoTheWebSpaceAndLeavesThePageLocal) {
   MakePage(" bgcolor=\"#FFFFCC\" background=\"./page/bg.gif\"");
   std::vector<std::string> before = Sources(*fixture.page);
+  fixture.page->SetDirty(false);
   test::RecordingPrompter prompter;
   std::optional<std::string> html = CopyAuctionHtml("https://example.com/shop/", *fixture.page, prompter);
   ASSERT_TRUE(html);
@@ -94,7 +103,17 @@ TEST_F(SharingTest, AuctionHtmlPointsIntoTheWebSpaceAndLeavesThePageLocal) {
   EXPECT_NE(html->find("src=\"https://example.com/shop/page/lamp.jpg\""), std::string::npos);
   EXPECT_EQ(html->find("./page/"), std::string::npos);
   EXPECT_EQ(Sources(*fixture.page), before);
+  EXPECT_FALSE(fixture.page->IsDirty());
   EXPECT_TRUE(prompter.shown.empty());
+
+  // A web folder with a blank: every address is one a browser takes as it is.
+  html = CopyAuctionHtml("https://example.com/empty box", *fixture.page, prompter);
+  ASSERT_TRUE(html);
+  EXPECT_NE(html->find("src=\"https://example.com/empty%20box/page/lamp.jpg\""), std::string::npos) << *html;
+  EXPECT_EQ(html->find("empty box"), std::string::npos);
+  EXPECT_EQ(CopyImageAddress("https://example.com/empty box", *fixture.page, "Beach Day.jpg", prompter),
+            "https://example.com/empty%20box/page/Beach%20Day.jpg");
+  EXPECT_EQ(Sources(*fixture.page), before);
 }
 
 TEST_F(SharingTest, AuctionHtmlWithoutColoursOrAddress) {

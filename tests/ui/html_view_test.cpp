@@ -193,6 +193,40 @@ private slots:
                  7);
   }
 
+  // Shown by address, the page gets its own folder's files and the install's content,
+  // never another file it names.
+  void thePageSchemeServesOnlyThePagesFolderAndTheInstall() {
+    auto png = [](const std::filesystem::path& path, int width) {
+      std::filesystem::create_directories(path.parent_path());
+      QImage image(width, 3, QImage::Format_RGB32);
+      image.fill(Qt::blue);
+      return image.save(QString::fromStdString(path.string()));
+    };
+    Fixture f("<!DOCTYPE html>\n<html><body><img src=\"./page/own.png\"><img src=\"../private/secret.png\">"
+              "<img><img></body></html>");
+    const std::filesystem::path outside = f.env.Root() / "private" / "secret.png";
+    QVERIFY(png(f.env.Root() / "work" / "page" / "own.png", 7));
+    QVERIFY(png(outside, 9));
+    QVERIFY(f.WaitReload([&] {
+      f.view->RunOperation([&](page::JHtmlPage& page, const page::PageSelection&) {
+        std::vector<page::Node*> images = page.Doc().ElementsByTag("img");
+        images[2]->SetAttribute("src", outside.string());
+        images[3]->SetAttribute("src", f.settings.GetImagePlaceHolder());
+        page.SetDirty(true);
+      });
+    }));
+    auto width = [&](int index) {
+      return RunScript(*f.view, QStringLiteral("document.images[%1].complete ? document.images[%1].naturalWidth : -1")
+                                    .arg(index),
+                       QWebEngineScript::ApplicationWorld)
+          .toInt();
+    };
+    QTRY_COMPARE(width(0), 7);
+    QTRY_VERIFY(width(3) > 0);
+    QTRY_COMPARE(width(1), 0);
+    QTRY_COMPARE(width(2), 0);
+  }
+
   // A double click on a picture only looks at the page to choose its dialog: the page is not reloaded.
   void aDoubleClickLooksWithoutReloading() {
     Fixture f;

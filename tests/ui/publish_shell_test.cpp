@@ -14,6 +14,7 @@
 #include "publish/JBMWizard.h"
 #include "publish/JAuctionWindow.h"
 #include "publish/JFtpTree.h"
+#include "publish/JFtpPrompt.h"
 #include "publish/JFtpView.h"
 #include "publish/JLocationDlg.h"
 #include "publish/HttpsWarning.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -37,6 +39,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace brimfold {
 
@@ -78,6 +81,28 @@ bool Shown(const test::RecordingPrompter& prompter, const std::string& text) {
                      [&](const test::RecordingPrompter::Shown& shown) { return shown.text == text; });
 }
 
+// A self-signed certificate for "shop.example", made with openssl; its fingerprint as openssl prints it.
+struct SelfSigned {
+  fs::path pem;
+  std::string fingerprint;
+
+  explicit SelfSigned(const fs::path& folder) : pem(folder / "server.pem") {
+    fs::create_directories(folder);
+    const std::string crt = pem.string() + ".crt";
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=shop.example -keyout '" +
+                             pem.string() + "' -out '" + crt + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+      return;
+    test::TestEnvironment::WriteFile(pem, test::TestEnvironment::ReadFile(pem) + test::TestEnvironment::ReadFile(crt));
+    FILE* pipe = popen(("openssl x509 -noout -fingerprint -sha256 -in '" + crt + "'").c_str(), "r");
+    char buffer[256] = {};
+    const std::size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
+    pclose(pipe);
+    const std::string out(buffer, n);
+    fingerprint = out.substr(out.find('=') + 1, out.find('\n') - out.find('=') - 1);
+  }
+};
+
 // The application on the page above, with a bookmark "shop" for a pyftpdlib
 // server's root whose web folder is http://www.example.org.
 struct Shell {
@@ -88,16 +113,23 @@ struct Shell {
   std::unique_ptr<test::FtpTestServer> server;
   std::unique_ptr<ui::CShowloomApp> app;
 
-  Shell() {
+  std::optional<SelfSigned> certificate;
+
+  // With `ftps` the server speaks explicit FTPS with a self-signed certificate;
+  // with `throttle` it takes that many bytes a second.
+  explicit Shell(bool ftps = false, long throttle = 0) {
     env.UseBuiltInstall();
     fs::create_directories(Served() / "pics");
     test::FtpTestServer::Options options;
     options.root = Served();
+    options.throttleBytesPerSecond = throttle;
+    if (ftps)
+      options.certificate = certificate.emplace(env.Root() / "certificate").pem;
     server = std::make_unique<test::FtpTestServer>(options);
     JSettings settings;
     ServerBookmark shop;
     shop.name = "shop";
-    shop.server = "127.0.0.1";
+    shop.server = ftps ? "ftps://127.0.0.1" : "127.0.0.1";
     shop.port = server->Port();
     shop.login = server->Settings().user;
     shop.password = *JStringCipher::FromSettings(settings).EncipherPassword(server->Settings().password).text;
@@ -108,8 +140,11 @@ struct Shell {
     table.SaveUserBookmarks(settings, prompter);
   }
 
-  bool Start() {
-    app = std::make_unique<ui::CShowloomApp>(ui::AppOptions{pagePath.string(), &prompter, nullptr, false});
+  // Without `scripted` the application shows its own message boxes and prompts.
+  bool Start(bool scripted = true) {
+    app.reset();
+    app = std::make_unique<ui::CShowloomApp>(
+        ui::AppOptions{pagePath.string(), scripted ? &prompter : nullptr, nullptr, false});
     return app->InitInstance() && QTest::qWaitFor([&] { return !app->PageView()->IsLoading(); }, 30000);
   }
   fs::path Served() const { return env.Root() / "served"; }
@@ -149,6 +184,69 @@ private slots:
     QVERIFY(!pane.IsChecked(TaskButton::ChangeText));
     QCOMPARE(shell.app->Frame()->FtpView(), static_cast<QWidget*>(view));
     QVERIFY(shell.Publishing().UploadBar()->DisconnectButton()->isEnabled());
+  }
+
+  // The certificate question of a self-signed FTPS server, in the application's own
+  // prompt; the answer is remembered, so the next run connects without asking.
+  void anUnknownCertificateIsAskedAboutOnceAndRemembered() {
+    Shell shell(true);
+    const std::string fingerprint = shell.certificate->fingerprint;
+    QVERIFY(!fingerprint.empty());
+    QString asked;
+    for (int run = 0; run < 2; ++run) {
+      QVERIFY(shell.Start(false));
+      shell.Click(TaskButton::UploadToWeb);
+      ui::JFtpView* view = shell.Publishing().FtpView();
+      if (run == 0)
+        WhenShown<ui::JFtpPrompt>([&asked](ui::JFtpPrompt& prompt) {
+          asked = prompt.findChild<QLabel*>(QStringLiteral("message"))->text();
+          Shoot(prompt, "certificate-question");
+          QCOMPARE(prompt.FirstButton()->text(), QStringLiteral("Yes"));
+          prompt.FirstButton()->click();
+        });
+      shell.Publishing().UploadBar()->ConnectButton()->click();
+      ui::JFtpTree& tree = *view->RemoteTree();
+      QTRY_VERIFY_WITH_TIMEOUT(tree.RootItem() && tree.RootItem()->childCount() == 1, 20000);
+      QCOMPARE(tree.RootItem()->child(0)->text(0), QStringLiteral("pics"));
+      if (run == 0) {
+        QVERIFY2(asked.contains(QStringLiteral("SHA-256 fingerprint: SHA256:") + QString::fromStdString(fingerprint)),
+                 qPrintable(asked));
+        QVERIFY2(asked.contains(QStringLiteral("Subject: CN=shop.example")), qPrintable(asked));
+        asked.clear();
+      }
+      QVERIFY2(asked.isEmpty(), qPrintable(asked));
+    }
+  }
+
+  // Quitting while a file goes up asks first; "No" goes on, "Yes" stops the
+  // transfer (its partial file leaves the server) and then quits. Stop is
+  // enabled only while something runs.
+  void quittingDuringATransferAsksAndStopsItFirst() {
+    Shell shell(false, 256 * 1024);
+    QVERIFY(shell.Start());
+    shell.Click(TaskButton::UploadToWeb);
+    ui::JUploadBar& bar = *shell.Publishing().UploadBar();
+    bar.ConnectButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(bar.DisconnectButton()->isEnabled() && !shell.app->Ftp()->Busy(), 20000);
+    QVERIFY(!bar.StopButton()->isEnabled());
+    const fs::path big = shell.env.Root() / "big.bin";
+    test::TestEnvironment::WriteFile(big, std::string(8 << 20, 'x'));
+    shell.app->Ftp()->QueueUpload({big.string()}, "\\pics", "\\pics");
+    QVERIFY(bar.StopButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(shell.Served() / "pics" / "big.bin"), 20000);
+
+    shell.prompter.script = {Answer::No};
+    QVERIFY(!shell.app->Frame()->close());
+    QVERIFY(shell.app->Frame()->isVisible());
+    QVERIFY(shell.prompter.shown.back().question);
+    QVERIFY(shell.prompter.shown.back().text.starts_with("Warning: Brimfold is still working on the server."));
+    QVERIFY(shell.app->Ftp()->Busy());
+
+    shell.prompter.script = {Answer::Yes};
+    shell.app->Frame()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!shell.app->Frame()->isVisible(), 20000);
+    QVERIFY(!shell.app->Ftp()->Busy());
+    QVERIFY(!fs::exists(shell.Served() / "pics" / "big.bin"));
   }
 
   void enteringUploadWithoutBookmarksStartsTheWizard() {
@@ -213,7 +311,10 @@ private slots:
       window.CopyHtmlButton()->click();
       window.accept();
     });
+    QVERIFY(!shell.app->PageView()->IsDirty());
     share.AuctionButton()->click();
+    // Copying the auction HTML changes nothing in the page to save.
+    QVERIFY(!shell.app->PageView()->IsDirty());
     QCOMPARE(names, (QStringList{QStringLiteral("Beach_Day.jpg"), QStringLiteral("lamp.jpg")}));
     QVERIFY(warned);
     QCOMPARE(shell.prompter.shown.back().text, AuctionHtmlCopiedText());

@@ -59,20 +59,46 @@ std::string DecodeAddress(std::string_view address) {
   return path;
 }
 
-std::string EncodeAddress(std::string_view path) {
+namespace {
+
+// Escapes every byte but ASCII letters and digits, those in `kept` and, with
+// `keepEscapes`, the escapes already there.
+std::string PercentEncode(std::string_view text, std::string_view kept, bool keepEscapes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string address;
-  for (char c : path) {
-    auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      address += c;
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    const bool escape = keepEscapes && c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+                        HexValue(text[i + 2]) >= 0;
+    if (escape || (byte < 0x80 && std::isalnum(byte)) || kept.find(c) != std::string_view::npos) {
+      out += c;
     } else {
-      address += '%';
-      address += kHex[byte >> 4];
-      address += kHex[byte & 15];
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
     }
   }
-  return address;
+  return out;
+}
+
+} // namespace
+
+// RFC 3986: unreserved, reserved and "%" of an escape stand as they are.
+std::string EncodeWebAddress(std::string_view address) {
+  return PercentEncode(address, "-._~:/?#[]@!$&'()*+,;=", true);
+}
+
+std::string EncodeAddress(std::string_view path) { return PercentEncode(path, "/-._~", false); }
+
+bool IsWithinFolder(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  if (folder.empty())
+    return false;
+  auto [end, rest] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  // A final "/" of the folder leaves an empty last element.
+  if (end != folder.end() && end->empty() && std::next(end) == folder.end())
+    end = folder.end();
+  return end == folder.end() && rest != path.end();
 }
 
 } // namespace brimfold

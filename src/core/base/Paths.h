@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,13 @@ std::string DecodeAddress(std::string_view address);
 // Percent-encodes every byte outside the unreserved set and "/", so a file or
 // folder name can stand in an address.
 std::string EncodeAddress(std::string_view path);
+// A web address as it may be pasted anywhere: blanks, quotes, non-ASCII bytes and
+// the other bytes an address may not hold as they are become escapes; its
+// structure (":", "/", "?", "#", ...) and the escapes it has already stay.
+std::string EncodeWebAddress(std::string_view address);
+
+// Whether `path` lies in `folder` or below it (not `folder` itself), both taken
+// as they are: resolve links and ".." first where that matters.
+bool IsWithinFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 } // namespace brimfold

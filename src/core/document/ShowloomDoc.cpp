@@ -8,6 +8,7 @@
 #include "base/TempFolder.h"
 #include "images/ImageRecord.h"
 #include "page/ImageSidecar.h"
+#include "page/PageFileRule.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -150,6 +151,9 @@ CShowloomDoc::CopyEnd CShowloomDoc::CopyFiles(const std::string& destination, co
       continue;
     fs::path destFile = destImages.string() + entry.substr(slash);
     fs::path sourceFile = entry.front() == '.' ? sourceFolder + entry : entry;
+    // Left as it is, as the page's relink left its reference.
+    if (!page::MayTakeIntoPage(sourceFile, sourceFolder))
+      continue;
     std::string destName = destFile.filename().string();
     std::error_code error;
     bool readOnly = false;

@@ -7,11 +7,13 @@
 #include "images/ImageRecord.h"
 #include "page/BlockGrowth.h"
 #include "page/MarkupText.h"
+#include "page/PageFileRule.h"
 #include "page/PageFormat.h"
 #include "page/PageMarkup.h"
 #include "page/PageStyle.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <map>
 #include <utility>
@@ -66,10 +68,23 @@ bool IsImageSlot(const Node& node) {
   return node.IsTag("img") && (HasBFIDContaining(node, "PH") || HasBFIDContaining(node, "UI"));
 }
 
-// Absolute addresses of pictures that do not lie in the page's folder are left alone.
+// Addresses that name no file of this computer are left alone: web addresses,
+// also scheme-relative ones ("//cdn.example.com/z.png"), and any scheme but
+// file: ("data:", "ftp:"). A one-letter scheme is a drive ("C:\\"), not a scheme.
 bool IsWebAddress(std::string_view address) {
-  return FindIgnoringCase(address, "http://") != std::string_view::npos ||
-         FindIgnoringCase(address, "https://") != std::string_view::npos;
+  if (FindIgnoringCase(address, "http://") != std::string_view::npos ||
+      FindIgnoringCase(address, "https://") != std::string_view::npos)
+    return true;
+  address.remove_prefix(std::min(address.find_first_not_of(" \t\n\r\f"), address.size()));
+  if (address.starts_with("//"))
+    return true;
+  std::size_t colon = address.find(':');
+  if (colon == std::string_view::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(address[0])))
+    return false;
+  for (char c : address.substr(0, colon))
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+      return false;
+  return !EqualsIgnoringCase(address.substr(0, colon), "file");
 }
 
 // An integer or numeric text ("224", " 224 "); anything else is missing.
@@ -162,6 +177,15 @@ std::filesystem::path JHtmlPage::ImageFolderPath() const {
 bool JHtmlPage::ActsOnAddress(std::string_view address) const {
   if (!m_serverBase.empty() && address.find(m_serverBase) != std::string_view::npos) return true;
   return !IsWebAddress(address);
+}
+
+bool JHtmlPage::TakesIntoPage(std::string_view address) const {
+  const std::string path = AddressToPath(address.substr(0, address.find_first_of("?#")));
+  std::filesystem::path file(path);
+  // Only an address that may lead out of the page's folder needs a look at the file.
+  if (!file.is_absolute() && path.find("..") == std::string::npos) return true;
+  const std::filesystem::path folder = m_pagePath.parent_path();
+  return MayTakeIntoPage(file.is_absolute() ? file : folder / file, folder);
 }
 
 std::optional<std::string> JHtmlPage::HiDpiSrcset(std::string_view name, std::string_view folderBase) const {
@@ -349,7 +373,7 @@ void JHtmlPage::Relink(const std::optional<std::string>& base) {
   std::string folder = base ? *base : ImageFolderReference();
   auto relink = [&](Node& element, std::string_view attribute) {
     std::optional<std::string> address = element.GetAttribute(attribute);
-    if (!address || !ActsOnAddress(*address)) return;
+    if (!address || !ActsOnAddress(*address) || !TakesIntoPage(*address)) return;
     std::string name = AddressFileName(*address);
     if (name.empty()) return;
     element.SetAttribute(attribute, JoinAddress(folder, EncodeAddress(name)));

@@ -178,6 +178,9 @@ private:
   bool ReplaceSlotPicture(Node& img, std::string newPicturePath, bool thumbnails,
                           const std::filesystem::path& imageFolder, bool markAsPlaceholder);
   bool ActsOnAddress(std::string_view address) const;
+  // A relink points only addresses the page may take in (MayTakeIntoPage) into its
+  // picture folder; others are left as they are.
+  bool TakesIntoPage(std::string_view address) const;
   // Gives a user picture's slot the srcset of its 2x copy, and takes it from a slot
   // whose picture has none or that shows a placeholder. The slot's address is the page's own.
   void OfferHiDpiCopy(Node& img, std::string_view folderBase) const;

@@ -24,7 +24,10 @@ BookmarkEditor::BookmarkEditor(ServerBookmark record, Mode mode, const JStringCi
   fields.name = m_record.name;
   fields.server = m_record.server;
   fields.login = m_record.login;
-  if (!m_record.password.empty()) {
+  fields.method = LoginMethodOf(m_record);
+  if (fields.method == LoginMethod::KeyFile)
+    fields.keyFile = m_record.keyFile;
+  if (fields.method == LoginMethod::Password && !m_record.password.empty()) {
     CipherResult plain = cipher.DecipherPassword(m_record.password);
     m_passwordUnreadable = !plain;
     // The padding spaces are not part of the password.
@@ -80,7 +83,13 @@ bool BookmarkEditor::Save(const NameTakenFn& nameTaken, Prompter& prompter) {
     missingPart = BookmarkPart::Login;
   }
   std::string password = Trim(fields.password);
-  if (password.empty()) {
+  if (fields.method != LoginMethod::Password) {
+    // A key logs in: no password is stored.
+    if (std::optional<std::string> problem = SetLoginMethod(record, fields.method, fields.keyFile)) {
+      prompter.Message(*problem, MessageIcon::Error);
+      return false;
+    }
+  } else if (password.empty()) {
     missing = "Password";
     missingPart = BookmarkPart::Password;
   } else if (password.size() > kMaxPlainPassword) {
@@ -91,6 +100,7 @@ bool BookmarkEditor::Save(const NameTakenFn& nameTaken, Prompter& prompter) {
     if (!hex)
       return refuse(BookmarkPart::Password, "Error: Unable to encipher the password: " + hex.error);
     record.password = std::move(*hex.text);
+    (void)SetLoginMethod(record, LoginMethod::Password, {});
   }
   record.port = LeadingNumber(Trim(fields.port));
   record.normalLogin = fields.normalLogin ? 1 : 0;

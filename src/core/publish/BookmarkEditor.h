@@ -24,6 +24,8 @@ public:
     std::string port;
     std::string login;
     std::string password; // plain; shown only in the dialog's hidden-characters field
+    LoginMethod method = LoginMethod::Password; // a key file or the agent: SFTP only
+    std::string keyFile;
     bool normalLogin = true;
     std::string serverFolder;
     std::string webFolder;

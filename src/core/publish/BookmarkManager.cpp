@@ -54,12 +54,11 @@ bool BookmarkManager::CommitEdit(const ServerBookmark& edited) {
   return true;
 }
 
-bool BookmarkManager::Append(ServerBookmark record, bool stored) {
+bool BookmarkManager::Append(ServerBookmark record) {
   if (record.name.empty() || NameTaken(record.name))
     return false;
   record.order = static_cast<std::int32_t>(m_entries.size());
-  if (!stored)
-    m_changes.push_back({Change::Kind::Add, record.name, record, 0});
+  m_changes.push_back({Change::Kind::Add, record.name, record, 0});
   m_entries.push_back(std::move(record));
   m_selection = m_entries.size() - 1;
   return true;

@@ -46,10 +46,9 @@ public:
   bool CommitEdit(const ServerBookmark& edited);
 
   // "Create new": appends a record made by the editor or the wizard at the end of
-  // the list and selects it. False (and nothing added) when its name is empty or
-  // already in the working table. `stored`: the record is in the file already
-  // (the wizard's bookmark is saved as soon as it is announced), so OK need not add it.
-  bool Append(ServerBookmark record, bool stored = false);
+  // the list and selects it; like every change here it reaches the file only with
+  // OK. False (and nothing added) when its name is empty or already in the working table.
+  bool Append(ServerBookmark record);
 
   // "Rename": gives the selected entry a new name. False, after the message,
   // when nothing is selected or the name is empty, cannot be stored or is taken.

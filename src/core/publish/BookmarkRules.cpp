@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <utility>
 
 namespace brimfold {
@@ -101,6 +102,35 @@ std::optional<int> ParsePort(std::string_view text) {
 
 int DefaultPort(std::string_view server) {
   return ParseServerName(std::string(server)).protocol == FtpProtocol::Sftp ? 22 : 21;
+}
+
+LoginMethod LoginMethodOf(const ServerBookmark& record) {
+  if (record.keyFile.empty())
+    return LoginMethod::Password;
+  return record.keyFile == kAgentKey ? LoginMethod::Agent : LoginMethod::KeyFile;
+}
+
+std::optional<std::string> SetLoginMethod(ServerBookmark& record, LoginMethod method, std::string_view keyFile) {
+  if (method == LoginMethod::Password) {
+    record.keyFile.clear();
+    return std::nullopt;
+  }
+  if (ParseServerName(record.server).protocol != FtpProtocol::Sftp)
+    return "Error: A key file or the SSH agent logs in to SFTP servers only.";
+  std::string key = kAgentKey;
+  if (method == LoginMethod::KeyFile) {
+    const std::string typed = Trim(keyFile);
+    if (typed.empty())
+      return "Error: The Key file value is invalid, please re-enter.";
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(typed, ec);
+    if (ec || !std::filesystem::is_regular_file(path, ec))
+      return "Error: The key file " + typed + " cannot be read.";
+    key = path.lexically_normal().string();
+  }
+  record.keyFile = std::move(key);
+  record.password = kNoPassword;
+  return std::nullopt;
 }
 
 bool IsValidWebFolder(std::string_view address) {

@@ -51,6 +51,15 @@ std::optional<int> ParsePort(std::string_view text);
 int DefaultPort(std::string_view server);
 inline constexpr const char* kBadPort = "Error: The port must be a number from 1 to 65535.";
 
+// How a bookmark logs in: with its password, or (SFTP only) with a private key
+// file or the ssh-agent, storing no password.
+enum class LoginMethod { Password, KeyFile, Agent };
+LoginMethod LoginMethodOf(const ServerBookmark& record);
+// Gives `record`, its server word set, the login chosen: for a key file or the
+// agent the password goes; for the password the key goes. The message of what
+// prevents it, nothing when it is done.
+std::optional<std::string> SetLoginMethod(ServerBookmark& record, LoginMethod method, std::string_view keyFile);
+
 // The example the web-folder messages show.
 inline constexpr std::string_view kExampleWebFolder = "http://www.myisp.com/myfolder";
 

@@ -1,15 +1,13 @@
 #include "publish/BookmarkTable.h"
 
 #include "base/FileIo.h"
+#include "base/FileLock.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
 #include "publish/BookmarkFile.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <fstream>
-#include <sys/file.h>
-#include <unistd.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <variant>
@@ -120,11 +118,8 @@ bool BookmarkTable::Update(const fs::path& file, Prompter& prompter, const std::
     prompter.Message("Warning: Unable to write to the user bookmark file : " + file.string(), MessageIcon::Warning);
     return false;
   }
-  const fs::path lockPath = file.string() + ".lock";
-  int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
-    if (lock >= 0)
-      ::close(lock);
+  std::optional<FileLock> lock = FileLock::Take(file);
+  if (!lock) {
     prompter.Message("Warning: Unable to write to the user bookmark file : " + file.string(), MessageIcon::Warning);
     return false;
   }
@@ -136,8 +131,6 @@ bool BookmarkTable::Update(const fs::path& file, Prompter& prompter, const std::
     if (written)
       *this = std::move(changed);
   }
-  ::flock(lock, LOCK_UN);
-  ::close(lock);
   return written;
 }
 

@@ -105,6 +105,7 @@ WizardPage BookmarkWizard::Page(int mode, int step) const {
   case 5: {
     WizardPage page = EntryPage("ManualPassword.html", kPasswordPrompt);
     page.isPassword = true;
+    page.keyChoice = true;
     return page;
   }
   case 6: {
@@ -149,6 +150,9 @@ std::string BookmarkWizard::GetValue(int step) const {
 
 bool BookmarkWizard::ConfirmMatches(int step) const {
   const WizardEntry* entry = Entry(m_mode, step);
+  // A key logs in: there is no password to confirm.
+  if (entry && entry->created && entry->method != LoginMethod::Password)
+    return true;
   return entry && entry->created && entry->text == entry->confirmation;
 }
 
@@ -321,6 +325,12 @@ bool BookmarkWizard::FinishManual(const NameTakenFn& nameTaken, const JStringCip
   record.login = GetValue(4);
   if (record.login.empty())
     return Fail(prompter, "Error: You must specify a login name.", 4);
+  const WizardEntry* login = Entry(kManualMode, 5);
+  if (login && login->method != LoginMethod::Password) {
+    if (std::optional<std::string> problem = SetLoginMethod(record, login->method, login->keyFile))
+      return Fail(prompter, *problem, 5);
+    return FinishFolders(record, *port, prompter);
+  }
   std::string password = GetValue(5);
   if (password.empty())
     return Fail(prompter, "Error: You must specify a login password.", 5);
@@ -333,6 +343,10 @@ bool BookmarkWizard::FinishManual(const NameTakenFn& nameTaken, const JStringCip
   if (!hex)
     return Fail(prompter, "Error: Unable to encipher the password: " + hex.error, 5);
   record.password = std::move(*hex.text);
+  return FinishFolders(record, *port, prompter);
+}
+
+bool BookmarkWizard::FinishFolders(ServerBookmark& record, int port, Prompter& prompter) {
   record.serverFolder = GetValue(7);
   record.webFolder = GetValue(8);
   if (!IsValidWebFolder(record.webFolder))
@@ -342,7 +356,7 @@ bool BookmarkWizard::FinishManual(const NameTakenFn& nameTaken, const JStringCip
                 8);
   NormalizeBookmark(record);
   record.needsManualEdit = 0;
-  record.port = *port;
+  record.port = port;
   const WizardEntry* loginType = Entry(kManualMode, 6);
   record.normalLogin = !loginType || loginType->normalLogin ? 1 : 0;
   if (std::optional<StorageProblem> problem = CheckStorable(record))

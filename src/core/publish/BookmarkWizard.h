@@ -26,6 +26,7 @@ struct WizardPage {
   bool loginType = false;  // the "Normal" / "Anonymous" radio buttons, "Normal" checked
   std::optional<std::string> defaultText;
   bool serverChoice = false; // the protocol choice and the port beside the entry
+  bool keyChoice = false;    // an SFTP server may be logged in to with a key file or the agent instead
 
   friend bool operator==(const WizardPage&, const WizardPage&) = default;
 };
@@ -38,6 +39,8 @@ struct WizardEntry {
   std::string confirmation;
   bool normalLogin = true;
   std::string port; // on a page with the server choice: the port as typed
+  LoginMethod method = LoginMethod::Password; // on a page with the key choice
+  std::string keyFile;
 };
 
 // The preset with the placeholders of its server, login, password and both
@@ -99,6 +102,8 @@ private:
   bool Fail(Prompter& prompter, const std::string& message, int step);
   bool FinishPreset(const NameTakenFn& nameTaken, const JStringCipher& cipher, Prompter& prompter);
   bool FinishManual(const NameTakenFn& nameTaken, const JStringCipher& cipher, Prompter& prompter);
+  // The folders, the login type and the last checks of the manual path.
+  bool FinishFolders(ServerBookmark& record, int port, Prompter& prompter);
   int StepOf(BookmarkPart part) const;
 
   std::vector<ServerBookmark> m_presets;

@@ -1,6 +1,7 @@
 #include "publish/FtpBrowserRules.h"
 
-#include <algorithm>
+#include "publish/ServerPath.h"
+
 
 namespace brimfold {
 
@@ -37,10 +38,10 @@ std::string DeleteQuestion(const std::vector<std::string>& folders, const std::v
   std::size_t shown = 0;
   for (const std::string& folder : folders)
     if (shown++ < kShown)
-      text += "\n  " + folder + "  (folder, with everything in it)";
+      text += "\n  " + WithSlashes(folder) + "  (folder, with everything in it)";
   for (const std::string& file : files)
     if (shown++ < kShown)
-      text += "\n  " + file;
+      text += "\n  " + WithSlashes(file);
   if (shown > kShown)
     text += "\n  and " + std::to_string(shown - kShown) + " more";
   return text + "\nContinue?";
@@ -57,10 +58,11 @@ OverwriteAnswer OverwriteRule::Decide(const std::string& name, bool folder, cons
                                       const std::string& renamed) {
   if (m_forAll)
     return *m_forAll;
-  std::string text = folder ? "The folder \"" + name + "\" already exists in " + where +
+  const std::string place = onServer ? WithSlashes(where) : where;
+  std::string text = folder ? "The folder \"" + name + "\" already exists in " + place +
                                   (onServer ? " on the server" : "") +
                                   ".\nOverwriting replaces the files in it that have the same names."
-                            : "The file \"" + name + "\" already exists in " + where +
+                            : "The file \"" + name + "\" already exists in " + place +
                                   (onServer ? " on the server" : "") + ".";
   const OverwriteChoice choice = m_ask(text, renamed);
   if (choice.forAll)

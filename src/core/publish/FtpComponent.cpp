@@ -1,14 +1,21 @@
 #include "publish/FtpComponent.h"
 
 #include "base/AsciiCase.h"
+#include "base/Paths.h"
+#include "publish/Base64.h"
+#include "publish/ServerPath.h"
+#include "publish/SshKey.h"
 
 #include <curl/curl.h>
-#include <nettle/base64.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <nettle/sha2.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -25,15 +32,6 @@ namespace brimfold {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Server paths arrive with "\" between levels; the wire wants "/".
-std::string ToWirePath(const std::string& path) {
-  std::string out = path;
-  for (char& c : out)
-    if (c == '\\')
-      c = '/';
-  return out;
-}
 
 std::string StripTrailingMask(std::string path) {
   if (!path.empty() && path.back() == '*')
@@ -54,46 +52,6 @@ std::string Printable(const std::string& name) {
   for (char& c : out)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
       c = '?';
-  return out;
-}
-
-std::string PercentEncodeSegment(const std::string& segment) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (char c : segment) {
-    auto byte = static_cast<unsigned char>(c);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += hex[byte >> 4];
-      out += hex[byte & 15];
-    }
-  }
-  return out;
-}
-
-std::string Base64(const std::string& bytes) {
-  std::string out(BASE64_ENCODE_LENGTH(bytes.size()) + BASE64_ENCODE_FINAL_LENGTH, '\0');
-  base64_encode_ctx ctx;
-  base64_encode_init(&ctx);
-  std::size_t n = base64_encode_update(&ctx, reinterpret_cast<char*>(out.data()), bytes.size(),
-                                       reinterpret_cast<const std::uint8_t*>(bytes.data()));
-  n += base64_encode_final(&ctx, reinterpret_cast<char*>(out.data()) + n);
-  out.resize(n);
-  return out;
-}
-
-std::optional<std::string> FromBase64(const std::string& text) {
-  std::string out(BASE64_DECODE_LENGTH(text.size()), '\0');
-  base64_decode_ctx ctx;
-  base64_decode_init(&ctx);
-  std::size_t n = out.size();
-  if (!base64_decode_update(&ctx, &n, reinterpret_cast<std::uint8_t*>(out.data()), text.size(), text.data()) ||
-      !base64_decode_final(&ctx))
-    return std::nullopt;
-  out.resize(n);
   return out;
 }
 
@@ -161,8 +119,51 @@ bool IsUnreachable(CURLcode code, bool connecting) {
          (connecting && code == CURLE_OPERATION_TIMEDOUT);
 }
 
+// --- FTPS certificates (the transfer library speaks TLS through OpenSSL) -------
+
+std::string NameText(const X509_NAME* name) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  X509_NAME_print_ex(bio, name, 0, XN_FLAG_RFC2253);
+  char* data = nullptr;
+  long size = BIO_get_mem_data(bio, &data);
+  std::string text(data, static_cast<std::size_t>(size));
+  BIO_free(bio);
+  return text;
+}
+
+std::string DateText(const ASN1_TIME* time) {
+  std::tm tm{};
+  if (!time || ASN1_TIME_to_tm(time, &tm) != 1)
+    return "?";
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+  return text;
+}
+
+std::string CertificateFingerprint(X509* certificate) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (X509_digest(certificate, EVP_sha256(), digest, &size) != 1)
+    return {};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text = "SHA256:";
+  for (unsigned int i = 0; i < size; ++i) {
+    if (i > 0)
+      text += ':';
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
+  return text;
+}
+
+// Where the worker keeps its state for the verify callback, which gets none of its own.
+int CertificateSlot() {
+  static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return slot;
+}
+
 struct Outcome {
-  FtpResult result = kFtpOk;
+  FtpResult result = FtpResult::Ok;
   std::string description;
   std::string reply; // the server's own refusal, when it gave one
   static Outcome Ok() { return {}; }
@@ -224,23 +225,39 @@ public:
     m_job = job.id;
     Outcome outcome;
     bool wasOpen = m_open;
+    // SFTP has no protocol lines of its own to show: the session log gets the commands and their results.
+    const bool sftp = job.command == FtpCommand::Connect
+                          ? settings->server.protocol == FtpProtocol::Sftp
+                          : m_settings.server.protocol == FtpProtocol::Sftp;
+    if (sftp)
+      m_owner.Post(LogLine{SftpCommandText(job, settings), LogDirection::Command});
     if (m_owner.m_abortJob.load() == job.id) {
-      outcome = Outcome::Fail(kFtpAborted, "Stopped");
-    } else if (job.command == kFtpConnect) {
+      outcome = Outcome::Fail(FtpResult::Aborted, "Stopped");
+    } else if (job.command == FtpCommand::Connect) {
       outcome = DoConnect(*settings);
-    } else if (job.command == kFtpDisconnect) {
+    } else if (job.command == FtpCommand::Disconnect) {
       CloseHandle();
       m_open = false;
     } else if (!m_open) {
-      outcome = Outcome::Fail(kFtpNotConnected, "Not connected to a server.");
+      outcome = Outcome::Fail(FtpResult::NotConnected, "Not connected to a server.");
     } else {
       outcome = RunCommand(job);
+      // A server that ended an idle session ("421 Timeout.") or dropped it: the
+      // check after the failure has opened it again, so the command runs once more.
+      if (m_open && SessionEnded(outcome) && m_owner.m_abortJob.load() != job.id && !m_owner.m_stopping) {
+        m_owner.Post(LogLine{"The server had closed the session; it was opened again.", LogDirection::Reply});
+        outcome = RunCommand(job);
+      }
     }
+    if (sftp)
+      m_owner.Post(LogLine{outcome.result == FtpResult::Ok ? "OK" : outcome.description, LogDirection::Reply});
     if (wasOpen && !m_open)
       m_owner.Post(Disconnected{});
     Completion done{job.command, outcome.result, outcome.description, m_open, std::nullopt};
-    if (outcome.result == kFtpUnknownHostKey)
+    if (outcome.result == FtpResult::UnknownHostKey)
       done.offeredKey = m_offeredKey;
+    if (outcome.result == FtpResult::UntrustedCertificate || outcome.result == FtpResult::CertificateChanged)
+      done.offeredCertificate = m_offeredCertificate;
     m_owner.Post(std::move(done));
   }
 
@@ -258,8 +275,7 @@ private:
       curl_easy_cleanup(m_curl); // says QUIT on the kept connection
       m_curl = nullptr;
     }
-    if (!m_settings.password.empty())
-      std::fill(m_settings.password.begin(), m_settings.password.end(), '\0');
+    m_settings.ForgetSecrets();
     m_settings = {};
   }
 
@@ -340,6 +356,49 @@ private:
     return CURLKHSTAT_REJECT;
   }
 
+  // The certificate is checked during the handshake, before the login is sent:
+  // a known authority vouches for it (and for the host name, checked by the
+  // library), or the user trusted exactly this certificate for this server.
+  static CURLcode OnSslContext(CURL*, void* context, void* self) {
+    auto* ssl = static_cast<SSL_CTX*>(context);
+    SSL_CTX_set_ex_data(ssl, CertificateSlot(), self);
+    SSL_CTX_set_verify(ssl, SSL_VERIFY_PEER, &Worker::OnVerify);
+    return CURLE_OK;
+  }
+
+  static int OnVerify(int ok, X509_STORE_CTX* store) {
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* worker = ssl ? static_cast<Worker*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CertificateSlot())) : nullptr;
+    X509* leaf = X509_STORE_CTX_get0_cert(store);
+    if (!worker || !leaf)
+      return ok;
+    const std::string fingerprint = CertificateFingerprint(leaf);
+    const std::string& pinned = worker->m_pinnedCertificate;
+    const std::string& vouched = worker->m_owner.m_options.trustFingerprint;
+    const bool trusted = (!pinned.empty() && SameFingerprint(fingerprint, pinned)) ||
+                         (!vouched.empty() && SameFingerprint(fingerprint, vouched));
+    if (trusted) {
+      worker->m_trustedCertificate = fingerprint;
+      X509_STORE_CTX_set_error(store, X509_V_OK);
+      return 1;
+    }
+    // With a fingerprint to go by, the library checks no host name: only that certificate passes.
+    if (ok && pinned.empty() && vouched.empty())
+      return 1;
+    FtpCertificate offered;
+    offered.server = worker->CertificateServer();
+    offered.subject = NameText(X509_get_subject_name(leaf));
+    offered.issuer = NameText(X509_get_issuer_name(leaf));
+    offered.validFrom = DateText(X509_get0_notBefore(leaf));
+    offered.validUntil = DateText(X509_get0_notAfter(leaf));
+    offered.fingerprint = fingerprint;
+    offered.changed = !pinned.empty();
+    worker->m_offeredCertificate = std::move(offered);
+    return 0;
+  }
+
+  std::string CertificateServer() const { return m_settings.server.host + ":" + std::to_string(m_settings.port); }
+
   static size_t OnWriteString(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
@@ -379,16 +438,7 @@ private:
   // The URL of a server path; folders end in "/". For FTP "//www" names the
   // absolute /www and "/www" the folder www under the login folder.
   std::string UrlOf(const std::string& wirePath, bool folder) const {
-    std::string encoded;
-    std::size_t pos = 0;
-    for (;;) {
-      std::size_t slash = wirePath.find('/', pos);
-      encoded += PercentEncodeSegment(wirePath.substr(pos, slash - pos));
-      if (slash == std::string::npos)
-        break;
-      encoded += '/';
-      pos = slash + 1;
-    }
+    const std::string encoded = EncodeAddress(wirePath);
     bool absolute = !wirePath.empty() && wirePath[0] == '/';
     std::string url = BaseUrl();
     if (m_settings.server.protocol == FtpProtocol::Sftp)
@@ -431,7 +481,11 @@ private:
       curl_easy_setopt(m_curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
       curl_easy_setopt(m_curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
       curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
-      curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+      // A certificate the user trusted is trusted as it is, whatever host name it gives.
+      const bool byFingerprint = !m_pinnedCertificate.empty() || !m_owner.m_options.trustFingerprint.empty();
+      curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, byFingerprint ? 0L : 2L);
+      curl_easy_setopt(m_curl, CURLOPT_SSL_CTX_FUNCTION, &Worker::OnSslContext);
+      curl_easy_setopt(m_curl, CURLOPT_SSL_CTX_DATA, this);
       if (!m_owner.m_options.caFile.empty())
         curl_easy_setopt(m_curl, CURLOPT_CAINFO, m_owner.m_options.caFile.c_str());
     }
@@ -441,6 +495,8 @@ private:
       } else if (!m_settings.keyFile.empty()) {
         curl_easy_setopt(m_curl, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_PUBLICKEY));
         curl_easy_setopt(m_curl, CURLOPT_SSH_PRIVATE_KEYFILE, m_settings.keyFile.c_str());
+        if (!m_settings.passphrase.empty())
+          curl_easy_setopt(m_curl, CURLOPT_KEYPASSWD, m_settings.passphrase.c_str());
         std::error_code ec;
         if (fs::exists(m_settings.keyFile + ".pub", ec))
           curl_easy_setopt(m_curl, CURLOPT_SSH_PUBLIC_KEYFILE, (m_settings.keyFile + ".pub").c_str());
@@ -459,19 +515,60 @@ private:
     if (!m_lastErrorReply.empty())
       text += " (server: " + m_lastErrorReply + ")";
     if (code == CURLE_ABORTED_BY_CALLBACK)
-      return Outcome::Fail(kFtpAborted, "Stopped");
+      return Outcome::Fail(FtpResult::Aborted, "Stopped");
+    if (connecting && m_offeredCertificate)
+      return Outcome::Fail(m_offeredCertificate->changed ? FtpResult::CertificateChanged
+                                                         : FtpResult::UntrustedCertificate,
+                           "The certificate of " + m_settings.server.host +
+                               (m_offeredCertificate->changed ? " is not the one you trusted before."
+                                                              : " is not trusted."));
     if (connecting && code == CURLE_PEER_FAILED_VERIFICATION && m_keyMatch == CURLKHMATCH_MISSING)
-      return Outcome::Fail(kFtpUnknownHostKey, "The server " + m_settings.server.host +
+      return Outcome::Fail(FtpResult::UnknownHostKey, "The server " + m_settings.server.host +
                                                    " is not in the known hosts file " + m_knownHosts + ".");
     if (connecting && code == CURLE_PEER_FAILED_VERIFICATION && m_keyMatch == CURLKHMATCH_MISMATCH)
-      return Outcome::Fail(kFtpHostKeyChanged,
+      return Outcome::Fail(FtpResult::HostKeyChanged,
                            "The host key of " + m_settings.server.host + " differs from the one in " + m_knownHosts +
                                ". Someone may be pretending to be the server; nothing was sent.");
     Outcome failure = IsUnreachable(code, connecting)
-                          ? Outcome::Fail(kFtpUnreachable, text)
-                          : Outcome::Fail(kFtpLibraryErrorBase + static_cast<FtpResult>(code), text);
+                          ? Outcome::Fail(FtpResult::Unreachable, text)
+                          : Outcome::Fail(LibraryResult(code), text);
     failure.reply = m_lastErrorReply;
     return failure;
+  }
+
+  // The session log's line for an SFTP command, in the words of the sftp tool.
+  std::string SftpCommandText(const Job& job, const Settings* connecting) const {
+    const std::string first = WithSlashes(job.first);
+    const std::string second = WithSlashes(job.second);
+    switch (job.command) {
+    case FtpCommand::Connect:
+      return "connect " + connecting->user + "@" + connecting->server.host + ":" + std::to_string(connecting->port);
+    case FtpCommand::Disconnect: return "bye";
+    case FtpCommand::KeepAlive: return "pwd";
+    case FtpCommand::ChangeFolder: return "cd " + first;
+    case FtpCommand::CreateFolder: return "mkdir " + first;
+    case FtpCommand::DeleteFile: return "rm " + first;
+    case FtpCommand::RemoveFolder: return "rmdir " + first;
+    case FtpCommand::Rename: return "rename " + first + " " + second;
+    case FtpCommand::ListFolder: return "ls " + first;
+    case FtpCommand::ReceiveFile: return "get " + first + " " + job.second;
+    case FtpCommand::ReceiveFiles: return "get -r " + StripTrailingMask(first) + " " + job.second;
+    case FtpCommand::SendFile: return "put " + job.first + " " + second;
+    case FtpCommand::SendFiles: return "put -r " + StripTrailingMask(job.first) + " " + second;
+    }
+    return {};
+  }
+
+  // Whether a failure came from a session the server had ended, not from the command.
+  bool SessionEnded(const Outcome& outcome) const {
+    if (outcome.result == FtpResult::Ok || outcome.result == FtpResult::Aborted)
+      return false;
+    if (outcome.reply.starts_with("421"))
+      return true;
+    for (CURLcode code : {CURLE_SEND_ERROR, CURLE_RECV_ERROR, CURLE_GOT_NOTHING, CURLE_FTP_WEIRD_SERVER_REPLY})
+      if (outcome.result == LibraryResult(code))
+        return true;
+    return false;
   }
 
   // After a failure that was no plain refusal: is the server still there?
@@ -485,8 +582,8 @@ private:
     if (curl_easy_perform(m_curl) != CURLE_OK) {
       m_open = false;
       CloseHandle();
-      if (failure.result != kFtpAborted)
-        failure.result = kFtpConnectionLost;
+      if (failure.result != FtpResult::Aborted)
+        failure.result = FtpResult::ConnectionLost;
     }
     return failure;
   }
@@ -498,12 +595,19 @@ private:
     m_open = false;
     m_settings = std::move(settings);
     m_offeredKey.reset();
+    m_offeredCertificate.reset();
+    m_trustedCertificate.clear();
     m_keyMatch = CURLKHMATCH_OK;
+    m_pinnedCertificate = m_settings.server.protocol == FtpProtocol::Ftps
+                              ? TrustedCertificates(m_owner.TrustedCertificatesFile())
+                                    .FingerprintFor(CertificateServer())
+                                    .value_or(std::string())
+                              : std::string();
     m_settings.address = ResolveHost(m_settings.server.host);
     if (m_settings.address.empty())
-      return Outcome::Fail(kFtpHostNotFound, "The server name " + m_settings.server.host + " cannot be found.");
+      return Outcome::Fail(FtpResult::HostNotFound, "The server name " + m_settings.server.host + " cannot be found.");
     if (m_settings.server.protocol == FtpProtocol::Unknown)
-      return Outcome::Fail(kFtpUnsupported, "The server scheme \"" + m_settings.server.scheme +
+      return Outcome::Fail(FtpResult::Unsupported, "The server scheme \"" + m_settings.server.scheme +
                                                 "://\" is not supported; use ftp://, ftps:// or sftp://.");
     if (m_settings.server.protocol == FtpProtocol::Sftp) {
       const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
@@ -511,7 +615,11 @@ private:
       for (const char* const* p = info->protocols; p && *p; ++p)
         sftp = sftp || std::strcmp(*p, "sftp") == 0;
       if (!sftp)
-        return Outcome::Fail(kFtpUnsupported, "SFTP is not available in this build's transfer library.");
+        return Outcome::Fail(FtpResult::Unsupported, "SFTP is not available in this build's transfer library.");
+      if (!m_settings.agent && !m_settings.keyFile.empty() && m_settings.passphrase.empty() &&
+          KeyNeedsPassphrase(m_settings.keyFile))
+        return Outcome::Fail(FtpResult::KeyNeedsPassphrase,
+                             "The key file " + m_settings.keyFile + " is protected by a passphrase.");
     }
     m_resolve.reset();
     if (!m_settings.address.empty()) {
@@ -522,7 +630,7 @@ private:
     }
     m_curl = curl_easy_init();
     if (!m_curl)
-      return Outcome::Fail(kFtpLocalFileError, "The transfer library could not start.");
+      return Outcome::Fail(FtpResult::LocalFileError, "The transfer library could not start.");
     Prepare(BaseUrl() + "/");
     curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
     Slist quote;
@@ -539,6 +647,14 @@ private:
     }
     m_mlsd = ToLowerAscii(m_replies).find(" mlst") != std::string::npos;
     m_open = true;
+    // Vouched for by its fingerprint: trusted from now on.
+    if (!m_trustedCertificate.empty() && !SameFingerprint(m_trustedCertificate, m_pinnedCertificate)) {
+      FtpCertificate trusted;
+      trusted.server = CertificateServer();
+      trusted.fingerprint = m_trustedCertificate;
+      m_owner.TrustCertificate(trusted);
+      m_pinnedCertificate = m_trustedCertificate;
+    }
     return Outcome::Ok();
   }
 
@@ -554,8 +670,8 @@ private:
     Slist quote = MakeSlist(lenient);
     curl_easy_setopt(m_curl, CURLOPT_QUOTE, quote.get());
     Outcome outcome = Checked(curl_easy_perform(m_curl));
-    if (outcome.result == kFtpOk && !tolerant && !m_lastErrorReply.empty())
-      return Outcome::Fail(kFtpLibraryErrorBase + CURLE_QUOTE_ERROR,
+    if (outcome.result == FtpResult::Ok && !tolerant && !m_lastErrorReply.empty())
+      return Outcome::Fail(LibraryResult(CURLE_QUOTE_ERROR),
                            "The server refused the command (server: " + m_lastErrorReply + ")");
     return outcome;
   }
@@ -576,7 +692,7 @@ private:
     if (mlsd)
       curl_easy_setopt(m_curl, CURLOPT_CUSTOMREQUEST, "MLSD");
     Outcome outcome = Checked(curl_easy_perform(m_curl));
-    if (outcome.result != kFtpOk)
+    if (outcome.result != FtpResult::Ok)
       return outcome;
     std::size_t start = 0;
     while (start < body.size()) {
@@ -598,7 +714,7 @@ private:
     fs::path partial = local.parent_path() / ("." + local.filename().string() + ".part");
     int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
-      return Outcome::Fail(kFtpLocalFileError,
+      return Outcome::Fail(FtpResult::LocalFileError,
                            "Cannot write the local file " + local.string() + ": " + std::strerror(errno));
     Prepare(UrlOf(wirePath, false));
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &Worker::OnWriteFile);
@@ -608,15 +724,15 @@ private:
     m_transferName.clear();
     bool closed = ::close(fd) == 0;
     std::error_code ec;
-    if (outcome.result == kFtpOk && !closed)
-      outcome = Outcome::Fail(kFtpLocalFileError, "Cannot write the local file " + local.string() + ".");
-    if (outcome.result == kFtpOk) {
+    if (outcome.result == FtpResult::Ok && !closed)
+      outcome = Outcome::Fail(FtpResult::LocalFileError, "Cannot write the local file " + local.string() + ".");
+    if (outcome.result == FtpResult::Ok) {
       fs::rename(partial, local, ec);
       if (ec)
-        outcome = Outcome::Fail(kFtpLocalFileError,
+        outcome = Outcome::Fail(FtpResult::LocalFileError,
                                 "Cannot write the local file " + local.string() + ": " + ec.message());
     }
-    if (outcome.result != kFtpOk)
+    if (outcome.result != FtpResult::Ok)
       fs::remove(partial, ec);
     return outcome;
   }
@@ -636,7 +752,7 @@ private:
   // truncated copy stays behind.
   Outcome Send(const fs::path& local, const std::string& wirePath) {
     Outcome outcome = SendOnly(local, wirePath);
-    if (outcome.result != kFtpOk && outcome.result != kFtpLocalFileError && m_open && !m_owner.m_stopping &&
+    if (outcome.result != FtpResult::Ok && outcome.result != FtpResult::LocalFileError && m_open && !m_owner.m_stopping &&
         (m_transferStarted || m_sentBytes > 0)) {
       // The clean-up runs even when the send itself was stopped.
       m_cleaningUp = true;
@@ -656,7 +772,7 @@ private:
     m_sentBytes = 0;
     int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-      return Outcome::Fail(kFtpLocalFileError,
+      return Outcome::Fail(FtpResult::LocalFileError,
                            "Cannot read the local file " + local.string() + ": " + std::strerror(errno));
     std::error_code ec;
     auto size = fs::file_size(local, ec);
@@ -668,7 +784,7 @@ private:
       curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
     BeginTransfer(local.filename().string(), true, ec ? 0 : static_cast<std::int64_t>(size));
     Outcome outcome = Checked(curl_easy_perform(m_curl));
-    if (outcome.result == kFtpOk)
+    if (outcome.result == FtpResult::Ok)
       m_owner.Post(FtpTransferBytes{m_transferName, m_sentBytes > 0 ? m_sentBytes : static_cast<std::int64_t>(size),
                                     static_cast<std::int64_t>(size)});
     m_transferName.clear();
@@ -677,7 +793,7 @@ private:
   }
 
   static Outcome Unsafe(const std::string& name) {
-    return Outcome::Fail(kFtpUnsafeName, "The server sent the name \"" + Printable(name) +
+    return Outcome::Fail(FtpResult::UnsafeName, "The server sent the name \"" + Printable(name) +
                                              "\", which is not a safe local file name; it was not received.");
   }
 
@@ -687,7 +803,7 @@ private:
                         std::vector<std::string>& files, std::vector<std::string>& folders) {
     std::vector<FtpListingItem> items;
     Outcome outcome = List(wireFolder, items);
-    if (outcome.result != kFtpOk)
+    if (outcome.result != FtpResult::Ok)
       return outcome;
     for (const auto& item : items) {
       if (!IsSafeRemoteName(item.name))
@@ -698,7 +814,7 @@ private:
       } else if (item.type == FtpItemType::Folder && recurse) {
         folders.push_back(rel);
         outcome = CollectRemote(wireFolder + "/" + item.name, rel, recurse, files, folders);
-        if (outcome.result != kFtpOk)
+        if (outcome.result != FtpResult::Ok)
           return outcome;
       }
       // Links are not followed: they may loop or lead out of the folder.
@@ -707,36 +823,40 @@ private:
   }
 
   Outcome RunCommand(const Job& job) {
-    const std::string path = ToWirePath(job.first);
+    const std::string path = WithSlashes(job.first);
     switch (job.command) {
-    case kFtpChangeFolder:
+    case FtpCommand::ChangeFolder:
       if (m_settings.server.protocol == FtpProtocol::Sftp) {
         std::vector<FtpListingItem> ignored;
         return List(path, ignored);
       }
       return Quote({"CWD " + path});
-    case kFtpCreateFolder: return Quote({Command("MKD", "mkdir", path)});
-    case kFtpDeleteFile: return Quote({Command("DELE", "rm", path)});
-    case kFtpRemoveFolder: return Quote({Command("RMD", "rmdir", path)});
-    case kFtpRename: {
-      const std::string to = ToWirePath(job.second);
+    case FtpCommand::KeepAlive:
+      if (m_settings.server.protocol == FtpProtocol::Sftp)
+        return Quote({"pwd"}, true);
+      return Quote({"NOOP"}, true);
+    case FtpCommand::CreateFolder: return Quote({Command("MKD", "mkdir", path)});
+    case FtpCommand::DeleteFile: return Quote({Command("DELE", "rm", path)});
+    case FtpCommand::RemoveFolder: return Quote({Command("RMD", "rmdir", path)});
+    case FtpCommand::Rename: {
+      const std::string to = WithSlashes(job.second);
       if (m_settings.server.protocol == FtpProtocol::Sftp)
         return Quote({"rename \"" + path + "\" \"" + to + "\""});
       // A refused RNFR makes the RNTO fail too; the first refusal says why.
       Outcome outcome = Quote({"RNFR " + path, "RNTO " + to}, true);
-      if (outcome.result == kFtpOk && !m_firstErrorReply.empty())
-        return Outcome::Fail(kFtpLibraryErrorBase + CURLE_QUOTE_ERROR,
+      if (outcome.result == FtpResult::Ok && !m_firstErrorReply.empty())
+        return Outcome::Fail(LibraryResult(CURLE_QUOTE_ERROR),
                              "The server refused the command (server: " + m_firstErrorReply + ")");
       return outcome;
     }
-    case kFtpListFolder: {
+    case FtpCommand::ListFolder: {
       std::vector<FtpListingItem> items;
       Outcome outcome = List(path, items);
       for (auto& item : items)
         m_owner.Post(std::move(item));
       return outcome;
     }
-    case kFtpReceiveFile: {
+    case FtpCommand::ReceiveFile: {
       std::string name = LastSegment(path);
       if (!IsSafeRemoteName(name))
         return Unsafe(name);
@@ -751,14 +871,14 @@ private:
       // instead of overwriting; either way one plain name.
       fs::path local(job.second);
       if (!IsSafeRemoteName(local.filename().string()))
-        return Outcome::Fail(kFtpLocalFileError, "The local file " + local.string() + " is not a plain file name.");
+        return Outcome::Fail(FtpResult::LocalFileError, "The local file " + local.string() + " is not a plain file name.");
       return Receive(path, local);
     }
-    case kFtpReceiveFiles: {
+    case FtpCommand::ReceiveFiles: {
       std::string folder = StripTrailingMask(path);
       std::vector<std::string> files, folders;
       Outcome outcome = CollectRemote(folder, "", job.flag, files, folders);
-      if (outcome.result != kFtpOk)
+      if (outcome.result != FtpResult::Ok)
         return outcome;
       fs::path destination(job.second);
       std::error_code ec;
@@ -766,20 +886,20 @@ private:
       for (const auto& sub : folders)
         fs::create_directories(destination / sub, ec);
       if (ec)
-        return Outcome::Fail(kFtpLocalFileError, "Cannot create the local folder " + destination.string() +
+        return Outcome::Fail(FtpResult::LocalFileError, "Cannot create the local folder " + destination.string() +
                                                       ": " + ec.message());
       int done = 0;
       for (const auto& rel : files) {
         outcome = Receive(folder + "/" + rel, destination / rel);
-        if (outcome.result != kFtpOk)
+        if (outcome.result != FtpResult::Ok)
           return outcome;
         m_owner.Post(Status{rel, static_cast<int>(files.size()), ++done});
       }
       return outcome;
     }
-    case kFtpSendFile: return Send(job.first, ToWirePath(job.second));
-    case kFtpSendFiles: {
-      std::string remote = StripTrailingMask(ToWirePath(job.second));
+    case FtpCommand::SendFile: return Send(job.first, WithSlashes(job.second));
+    case FtpCommand::SendFiles: {
+      std::string remote = StripTrailingMask(WithSlashes(job.second));
       fs::path local(StripTrailingMask(job.first));
       std::error_code ec;
       std::vector<std::string> commands{Command("MKD", "mkdir", remote)};
@@ -793,11 +913,11 @@ private:
           files.emplace_back(it->path(), remote + "/" + rel);
       }
       if (ec)
-        return Outcome::Fail(kFtpLocalFileError, "Cannot read the local folder " + local.string() + ": " +
+        return Outcome::Fail(FtpResult::LocalFileError, "Cannot read the local folder " + local.string() + ": " +
                                                       ec.message());
       // Folders that exist already are fine: the files decide.
       Outcome outcome = Quote(commands, true);
-      if (outcome.result != kFtpOk)
+      if (outcome.result != FtpResult::Ok)
         return outcome;
       // Every file is tried, so each one's result is known; the first failure
       // is the command's.
@@ -807,15 +927,15 @@ private:
         if (!m_open || m_owner.m_abortJob.load() == m_job || m_owner.m_stopping)
           break;
         outcome = Send(file, wire);
-        if (outcome.result != kFtpOk && first.result == kFtpOk)
+        if (outcome.result != FtpResult::Ok && first.result == FtpResult::Ok)
           first = outcome;
         m_owner.Post(Status{file.filename().string(), static_cast<int>(files.size()), ++done});
       }
-      if (first.result == kFtpOk && (m_owner.m_abortJob.load() == m_job || m_owner.m_stopping))
-        return Outcome::Fail(kFtpAborted, "Stopped");
+      if (first.result == FtpResult::Ok && (m_owner.m_abortJob.load() == m_job || m_owner.m_stopping))
+        return Outcome::Fail(FtpResult::Aborted, "Stopped");
       return first;
     }
-    default: return Outcome::Fail(kFtpLocalFileError, "Unknown command " + std::to_string(job.command) + ".");
+    default: return Outcome::Fail(FtpResult::LocalFileError, "Unknown command " + std::to_string(static_cast<int>(job.command)) + ".");
     }
   }
 
@@ -840,6 +960,9 @@ private:
   std::chrono::steady_clock::time_point m_lastBytes;
   curl_khmatch m_keyMatch = CURLKHMATCH_OK;
   std::optional<FtpHostKey> m_offeredKey;
+  std::string m_pinnedCertificate;  // the fingerprint the user trusted for this server
+  std::string m_trustedCertificate; // the fingerprint of the certificate taken on trust this connect
+  std::optional<FtpCertificate> m_offeredCertificate;
   char m_errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -863,7 +986,7 @@ FtpComponent::~FtpComponent() {
   m_jobReady.notify_all();
   m_thread.join();
   m_worker.reset();
-  std::fill(m_settings.password.begin(), m_settings.password.end(), '\0');
+  m_settings.ForgetSecrets();
   if (m_eventFd >= 0)
     ::close(m_eventFd);
 }
@@ -872,9 +995,16 @@ void FtpComponent::SetServer(const std::string& server, std::uint16_t port) {
   m_settings.server = ParseServerName(server);
   m_settings.port = port;
 }
-void FtpComponent::SetKey(const std::string& keyFile, bool agent) {
+void FtpComponent::SetKey(const std::string& keyFile, bool agent, const std::string& passphrase) {
   m_settings.keyFile = keyFile;
   m_settings.agent = agent;
+  std::fill(m_settings.passphrase.begin(), m_settings.passphrase.end(), '\0');
+  m_settings.passphrase = passphrase;
+}
+
+void FtpComponent::Settings::ForgetSecrets() {
+  std::fill(password.begin(), password.end(), '\0');
+  std::fill(passphrase.begin(), passphrase.end(), '\0');
 }
 
 std::string FtpComponent::KnownHostsFile() const {
@@ -882,6 +1012,15 @@ std::string FtpComponent::KnownHostsFile() const {
     return m_options.knownHostsFile;
   const char* home = std::getenv("HOME");
   return std::string(home ? home : "") + "/.ssh/known_hosts";
+}
+
+std::string FtpComponent::TrustedCertificatesFile() const {
+  return m_options.trustedCertificatesFile.empty() ? TrustedCertificates::DefaultFile().string()
+                                                   : m_options.trustedCertificatesFile;
+}
+
+bool FtpComponent::TrustCertificate(const FtpCertificate& certificate) const {
+  return TrustedCertificates(TrustedCertificatesFile()).Trust(certificate);
 }
 
 bool FtpComponent::TrustHostKey(const FtpHostKey& key) const {
@@ -910,11 +1049,11 @@ void FtpComponent::Unadvise(std::uint32_t cookie) {
     m_sink = nullptr;
 }
 
-void FtpComponent::Submit(std::int32_t command, std::string first, std::string second, bool flag) {
+void FtpComponent::Submit(FtpCommand command, std::string first, std::string second, bool flag) {
   ++m_pending;
   {
     std::lock_guard lock(m_mutex);
-    if (command == kFtpConnect)
+    if (command == FtpCommand::Connect)
       m_connectSettings.push_back(m_settings);
     m_jobs.push_back(Job{m_nextJob++, command, std::move(first), std::move(second), flag});
   }
@@ -924,26 +1063,27 @@ void FtpComponent::Submit(std::int32_t command, std::string first, std::string s
 void FtpComponent::Connect() {
   if (m_session == Session::Closed)
     m_session = Session::Opening;
-  Submit(kFtpConnect);
+  Submit(FtpCommand::Connect);
 }
-void FtpComponent::ChangeCurrentFolder(const std::string& folder) { Submit(kFtpChangeFolder, folder); }
-void FtpComponent::CreateFolder(const std::string& folder) { Submit(kFtpCreateFolder, folder); }
-void FtpComponent::DeleteFile(const std::string& file) { Submit(kFtpDeleteFile, file); }
-void FtpComponent::Disconnect() { Submit(kFtpDisconnect); }
-void FtpComponent::ListFolderContents(const std::string& folder) { Submit(kFtpListFolder, folder); }
+void FtpComponent::KeepAlive() { Submit(FtpCommand::KeepAlive); }
+void FtpComponent::ChangeCurrentFolder(const std::string& folder) { Submit(FtpCommand::ChangeFolder, folder); }
+void FtpComponent::CreateFolder(const std::string& folder) { Submit(FtpCommand::CreateFolder, folder); }
+void FtpComponent::DeleteFile(const std::string& file) { Submit(FtpCommand::DeleteFile, file); }
+void FtpComponent::Disconnect() { Submit(FtpCommand::Disconnect); }
+void FtpComponent::ListFolderContents(const std::string& folder) { Submit(FtpCommand::ListFolder, folder); }
 void FtpComponent::ReceiveFile(const std::string& remoteFile, const std::string& localFile) {
-  Submit(kFtpReceiveFile, remoteFile, localFile);
+  Submit(FtpCommand::ReceiveFile, remoteFile, localFile);
 }
 void FtpComponent::ReceiveMultipleFiles(const std::string& mask, const std::string& localFolder, bool recurse) {
-  Submit(kFtpReceiveFiles, mask, localFolder, recurse);
+  Submit(FtpCommand::ReceiveFiles, mask, localFolder, recurse);
 }
-void FtpComponent::RemoveFolder(const std::string& folder) { Submit(kFtpRemoveFolder, folder); }
-void FtpComponent::Rename(const std::string& from, const std::string& to) { Submit(kFtpRename, from, to); }
+void FtpComponent::RemoveFolder(const std::string& folder) { Submit(FtpCommand::RemoveFolder, folder); }
+void FtpComponent::Rename(const std::string& from, const std::string& to) { Submit(FtpCommand::Rename, from, to); }
 void FtpComponent::SendFile(const std::string& localFile, const std::string& remoteFile) {
-  Submit(kFtpSendFile, localFile, remoteFile);
+  Submit(FtpCommand::SendFile, localFile, remoteFile);
 }
 void FtpComponent::SendMultipleFiles(const std::string& localFolder, const std::string& remoteFolder) {
-  Submit(kFtpSendFiles, localFolder, remoteFolder);
+  Submit(FtpCommand::SendFiles, localFolder, remoteFolder);
 }
 
 void FtpComponent::Abort() {
@@ -969,20 +1109,24 @@ std::string FtpComponent::DescribeResult(FtpResult result) const {
   if (found != m_descriptions.end())
     return found->second;
   switch (result) {
-  case kFtpOk: return "";
-  case kFtpUnreachable: return "The server cannot be reached.";
-  case kFtpNotConnected: return "Not connected to a server.";
-  case kFtpUnsafeName: return "The server sent a name that is not a safe local file name.";
-  case kFtpLocalFileError: return "A local file or folder cannot be used.";
-  case kFtpUnsupported: return "The server scheme is not supported.";
-  case kFtpConnectionLost: return "The connection to the server was lost.";
-  case kFtpAborted: return "Stopped";
-  case kFtpHostNotFound: return "The server name cannot be found.";
-  case kFtpUnknownHostKey: return "The server's host key is not known.";
-  case kFtpHostKeyChanged: return "The server's host key has changed.";
+  case FtpResult::Ok: return "";
+  case FtpResult::Unreachable: return "The server cannot be reached.";
+  case FtpResult::NotConnected: return "Not connected to a server.";
+  case FtpResult::UnsafeName: return "The server sent a name that is not a safe local file name.";
+  case FtpResult::LocalFileError: return "A local file or folder cannot be used.";
+  case FtpResult::Unsupported: return "The server scheme is not supported.";
+  case FtpResult::ConnectionLost: return "The connection to the server was lost.";
+  case FtpResult::Aborted: return "Stopped";
+  case FtpResult::HostNotFound: return "The server name cannot be found.";
+  case FtpResult::UnknownHostKey: return "The server's host key is not known.";
+  case FtpResult::HostKeyChanged: return "The server's host key has changed.";
+  case FtpResult::UntrustedCertificate: return "The server's certificate is not trusted.";
+  case FtpResult::KeyNeedsPassphrase: return "The key file is protected by a passphrase.";
+  case FtpResult::CertificateChanged: return "The server's certificate has changed.";
   default:
-    if (result > kFtpLibraryErrorBase && result < kFtpLibraryErrorBase + CURL_LAST)
-      return curl_easy_strerror(static_cast<CURLcode>(result - kFtpLibraryErrorBase));
+    if (result > FtpResult::LibraryBase && result < LibraryResult(CURL_LAST))
+      return curl_easy_strerror(static_cast<CURLcode>(static_cast<std::uint32_t>(result) -
+                                                      static_cast<std::uint32_t>(FtpResult::LibraryBase)));
     return "Unknown error.";
   }
 }
@@ -1008,14 +1152,14 @@ void FtpComponent::RunWorker() {
         return;
       job = std::move(m_jobs.front());
       m_jobs.pop_front();
-      if (job.command == kFtpConnect) {
+      if (job.command == FtpCommand::Connect) {
         settings = std::move(m_connectSettings.front());
         m_connectSettings.pop_front();
       }
       m_runningJob = job.id;
     }
     m_worker->Run(job, &settings);
-    std::fill(settings.password.begin(), settings.password.end(), '\0');
+    settings.ForgetSecrets();
     m_runningJob = 0;
   }
 }
@@ -1041,10 +1185,11 @@ int FtpComponent::ProcessEvents(std::chrono::milliseconds timeout) {
     if (auto* done = std::get_if<Completion>(&event)) {
       --m_pending;
       m_session = done->sessionOpen ? Session::Open : Session::Closed;
-      if (done->result != kFtpOk)
+      if (done->result != FtpResult::Ok)
         m_descriptions[done->result] = done->description;
-      if (done->result == kFtpUnknownHostKey)
+      if (done->result == FtpResult::UnknownHostKey)
         m_offeredKey = done->offeredKey;
+      m_offeredCertificate = done->offeredCertificate;
       if (m_sink)
         m_sink->OnCommandCompleted(done->command, done->result);
     } else if (std::holds_alternative<Disconnected>(event)) {

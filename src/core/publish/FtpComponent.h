@@ -1,5 +1,6 @@
 #pragma once
 
+#include "publish/FtpCertificate.h"
 #include "publish/FtpListing.h"
 
 #include <atomic>
@@ -18,35 +19,44 @@
 namespace brimfold {
 
 // Command codes: the completion event names the finished command by them.
-enum FtpCommand : std::int32_t {
-  kFtpConnect = 1,
-  kFtpChangeFolder = 3,
-  kFtpCreateFolder = 6,
-  kFtpDeleteFile = 7,
-  kFtpDisconnect = 8,
-  kFtpListFolder = 10,
-  kFtpReceiveFile = 11,
-  kFtpReceiveFiles = 13,
-  kFtpRemoveFolder = 14,
-  kFtpSendFile = 17,
-  kFtpSendFiles = 20,
-  kFtpRename = 21,
+enum class FtpCommand : std::int32_t {
+  Connect = 1,
+  ChangeFolder = 3,
+  CreateFolder = 6,
+  DeleteFile = 7,
+  Disconnect = 8,
+  ListFolder = 10,
+  ReceiveFile = 11,
+  ReceiveFiles = 13,
+  RemoveFolder = 14,
+  SendFile = 17,
+  SendFiles = 20,
+  Rename = 21,
+  KeepAlive = 22, // the component's own: no queued operation runs it
 };
 
-// Command results: 0 is success, anything else a failure that DescribeResult explains.
-using FtpResult = std::uint32_t;
-constexpr FtpResult kFtpOk = 0;
-constexpr FtpResult kFtpUnreachable = 0x80042014;    // the server cannot be reached at all
-constexpr FtpResult kFtpNotConnected = 0x80042101;   // a command without an open session
-constexpr FtpResult kFtpUnsafeName = 0x80042102;     // a server name that is no safe local name
-constexpr FtpResult kFtpLocalFileError = 0x80042103; // a local file or folder cannot be used
-constexpr FtpResult kFtpUnsupported = 0x80042104;    // a scheme this build cannot speak
-constexpr FtpResult kFtpConnectionLost = 0x80042105; // the session ended during the command
-constexpr FtpResult kFtpAborted = 0x80042106;       // stopped on request: not an error
-constexpr FtpResult kFtpHostNotFound = 0x80042107;   // the server name gives no address
-constexpr FtpResult kFtpUnknownHostKey = 0x80042108; // an SSH server not in known_hosts
-constexpr FtpResult kFtpHostKeyChanged = 0x80042109; // an SSH server whose key differs from known_hosts
-constexpr FtpResult kFtpLibraryErrorBase = 0x80043000; // + the transfer library's own code
+// Command results: Ok is success, anything else a failure that DescribeResult
+// explains. Failures of the transfer library itself are LibraryResult(its code).
+enum class FtpResult : std::uint32_t {
+  Ok = 0,
+  Unreachable = 0x80042014,    // the server cannot be reached at all
+  NotConnected = 0x80042101,   // a command without an open session
+  UnsafeName = 0x80042102,     // a server name that is no safe local name
+  LocalFileError = 0x80042103, // a local file or folder cannot be used
+  Unsupported = 0x80042104,    // a scheme this build cannot speak
+  ConnectionLost = 0x80042105, // the session ended during the command
+  Aborted = 0x80042106,        // stopped on request: not an error
+  HostNotFound = 0x80042107,   // the server name gives no address
+  UnknownHostKey = 0x80042108, // an SSH server not in known_hosts
+  KeyNeedsPassphrase = 0x8004210C, // a private key file protected by a passphrase, none given
+  HostKeyChanged = 0x80042109, // an SSH server whose key differs from known_hosts
+  UntrustedCertificate = 0x8004210A, // an FTPS certificate neither a known authority nor the user vouches for
+  CertificateChanged = 0x8004210B,   // an FTPS certificate other than the one the user trusted there
+  LibraryBase = 0x80043000,    // + the transfer library's own code
+};
+constexpr FtpResult LibraryResult(int code) {
+  return static_cast<FtpResult>(static_cast<std::uint32_t>(FtpResult::LibraryBase) + static_cast<std::uint32_t>(code));
+}
 
 enum class FtpProtocol { Ftp, Ftps, Sftp, Unknown };
 
@@ -61,7 +71,7 @@ enum class LogDirection { Reply, Command };
 struct FtpFileResult {
   std::string localFile;
   std::string remoteFile; // wire path, "/" between levels
-  FtpResult result = 0;
+  FtpResult result = FtpResult::Ok;
   std::string reply;
 };
 
@@ -103,7 +113,7 @@ public:
   virtual void OnTransferStatus(const std::string& fileName, int totalFiles, int filesDone) = 0;
   virtual void OnListingItem(const FtpListingItem& item) = 0;
   virtual void OnLogLine(const std::string& text, LogDirection direction) = 0;
-  virtual void OnCommandCompleted(std::int32_t command, FtpResult result) = 0;
+  virtual void OnCommandCompleted(FtpCommand command, FtpResult result) = 0;
   // Every file a send command tried, before that command's completion.
   virtual void OnFileSent(const FtpFileResult&) {}
   virtual void OnTransferBytes(const FtpTransferBytes&) {}
@@ -123,6 +133,11 @@ public:
     std::chrono::seconds connectTimeout{15};
     std::chrono::seconds responseTimeout{30}; // a server that stops answering
     std::string knownHostsFile;               // SSH host keys; empty: ~/.ssh/known_hosts
+    // FTPS certificates the user trusted; empty: TrustedCertificates::DefaultFile().
+    std::string trustedCertificatesFile;
+    // A certificate the user vouches for by its fingerprint (before any question):
+    // a server offering it is trusted, and remembered.
+    std::string trustFingerprint;
   };
 
   explicit FtpComponent(Options options);
@@ -136,11 +151,17 @@ public:
   void SetServer(const std::string& server, std::uint16_t port);
   void SetUserName(const std::string& user);
   void SetPassword(const std::string& password);
-  // SFTP: log in with this private key file, or with the ssh-agent when `agent`.
-  void SetKey(const std::string& keyFile, bool agent);
+  // SFTP: log in with this private key file (unlocked with `passphrase` when it
+  // is protected by one), or with the ssh-agent when `agent`.
+  void SetKey(const std::string& keyFile, bool agent, const std::string& passphrase = {});
 
-  // The host key of the last connect that failed with kFtpUnknownHostKey.
+  // The host key of the last connect that failed with FtpResult::UnknownHostKey.
   const std::optional<FtpHostKey>& OfferedHostKey() const { return m_offeredKey; }
+  // The certificate of the last connect that failed with UntrustedCertificate or CertificateChanged.
+  const std::optional<FtpCertificate>& OfferedCertificate() const { return m_offeredCertificate; }
+  // Trusts a certificate for its server from now on; false when that cannot be stored.
+  bool TrustCertificate(const FtpCertificate& certificate) const;
+  std::string TrustedCertificatesFile() const;
   // Adds a host key to the known hosts file; false when it cannot be written.
   bool TrustHostKey(const FtpHostKey& key) const;
   std::string KnownHostsFile() const;
@@ -166,6 +187,10 @@ public:
   // Sends a local folder's files (sub-folders included) under `remoteFolder`.
   void SendMultipleFiles(const std::string& localFolder, const std::string& remoteFolder);
 
+  // Tells an idle server the session is still wanted (FTP "NOOP"), so that it is
+  // not ended for idleness.
+  void KeepAlive();
+
   // Aborts the running command, which then completes with a failure.
   void Abort();
 
@@ -180,7 +205,7 @@ public:
 
   struct Job {
     std::uint64_t id = 0;
-    std::int32_t command = 0;
+    FtpCommand command = FtpCommand::Connect;
     std::string first;
     std::string second;
     bool flag = false;
@@ -193,13 +218,17 @@ public:
     std::string password;
     std::string keyFile;
     bool agent = false;
+    std::string passphrase;
+    // Overwrites the password and the passphrase before they go.
+    void ForgetSecrets();
   };
   struct Completion {
-    std::int32_t command = 0;
-    FtpResult result = kFtpOk;
+    FtpCommand command = FtpCommand::Connect;
+    FtpResult result = FtpResult::Ok;
     std::string description;
     bool sessionOpen = false;
     std::optional<FtpHostKey> offeredKey;
+    std::optional<FtpCertificate> offeredCertificate;
   };
   struct Disconnected {};
   struct Status {
@@ -217,7 +246,7 @@ public:
   class Worker; // the worker thread's side, in the source file
 
 private:
-  void Submit(std::int32_t command, std::string first = {}, std::string second = {}, bool flag = false);
+  void Submit(FtpCommand command, std::string first = {}, std::string second = {}, bool flag = false);
   void Post(Event event);
   void RunWorker();
 
@@ -231,6 +260,7 @@ private:
   std::uint32_t m_cookie = 0;
   std::map<FtpResult, std::string> m_descriptions;
   std::optional<FtpHostKey> m_offeredKey;
+  std::optional<FtpCertificate> m_offeredCertificate;
 
   // Shared with the worker.
   mutable std::mutex m_mutex;

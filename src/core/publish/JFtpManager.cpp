@@ -3,62 +3,26 @@
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "base/Paths.h"
+#include "publish/ServerPath.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 namespace brimfold {
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kAutoDisconnect = "AUTO_DISCONNECT";
-constexpr const char* kFromList = "FROM_LIST";
-constexpr const char* kPreviewTreeList = "PREVIEW_TREE_LIST";
-constexpr const char* kListForDelete = "LIST_FOR_DELETE";
-constexpr const char* kListForCheck = "LIST_FOR_CHECK";
-constexpr const char* kSuppressError = "SUPPRESS_ERROR";
-
-std::string Backslashes(std::string text) {
-  for (char& c : text)
-    if (c == '/')
-      c = '\\';
-  return text;
-}
-
-std::string Forward(std::string text) {
-  for (char& c : text)
-    if (c == '\\')
-      c = '/';
-  return text;
-}
-
-// The parent folder of a server path: before its last "\" (or "/"); "\" when empty.
-std::string ParentFolder(const std::string& path) {
-  std::size_t cut = path.find_last_of('\\');
-  if (cut == std::string::npos)
-    cut = path.find_last_of('/');
-  std::string parent = cut == std::string::npos ? std::string() : path.substr(0, cut);
-  if (parent.empty())
-    return "\\";
-  if (parent.back() == ':')
-    parent += '\\';
-  return parent;
-}
-
-// A server path below a folder, without a doubled "\" (at the root "\" too).
-std::string ChildPath(const std::string& folder, const std::string& name) {
-  if (folder.empty())
-    return "\\" + name;
-  return folder.back() == '\\' ? folder + name : folder + "\\" + name;
-}
-
 std::string TrimRight(std::string text, std::string_view chars) {
   std::size_t end = text.find_last_not_of(chars);
   text.erase(end == std::string::npos ? 0 : end + 1);
   return text;
+}
+
+// The server path a send writes: the folder and the file's name there.
+std::string SendPath(const std::string& folder, const std::string& name) {
+  return folder == "\\" ? "\\" + name : folder + "\\" + name;
 }
 
 } // namespace
@@ -76,7 +40,9 @@ JFtpManager::JFtpManager(JSettings settings, Prompter& prompter, Progress& progr
 JFtpManager::~JFtpManager() { Unadvise(); }
 
 int JFtpManager::ProcessEvents(std::chrono::milliseconds timeout) {
-  return m_ftp ? m_ftp->ProcessEvents(timeout) : 0;
+  int delivered = m_ftp ? m_ftp->ProcessEvents(timeout) : 0;
+  NoteActivity();
+  return delivered;
 }
 
 FtpState JFtpManager::State() const { return m_ftp ? m_ftp->State() : FtpState::NotConnected; }
@@ -92,7 +58,24 @@ void JFtpManager::Unadvise() {
   m_cookie = 0;
 }
 
-void JFtpManager::ClearQueue() { m_queue.clear(); }
+void JFtpManager::ClearQueue() {
+  m_queue.clear();
+  NoteActivity();
+}
+
+bool JFtpManager::Busy() const {
+  const FtpState state = State();
+  return !m_queue.empty() || state == FtpState::Busy || state == FtpState::Connecting;
+}
+
+void JFtpManager::NoteActivity() {
+  const bool busy = Busy();
+  if (busy == m_wasBusy)
+    return;
+  m_wasBusy = busy;
+  if (m_onBusy)
+    m_onBusy(busy);
+}
 
 Answer JFtpManager::ShowPrompt(const std::string& title, const std::string& firstButton,
                                const std::string& message) {
@@ -109,12 +92,10 @@ void JFtpManager::StepItem(const std::string& text, const std::string& item) {
   m_progress.StepItem(static_cast<int>(m_queue.size()), text, item);
 }
 
-void JFtpManager::Append(std::int32_t kind, std::string target, std::string extra) {
-  auto op = std::make_unique<FtpOperation>();
-  op->kind = kind;
-  op->target = std::move(target);
-  op->extra = std::move(extra);
-  m_queue.push_back(std::move(op));
+FtpOperation& JFtpManager::Append(FtpOperation::Kind kind) {
+  m_queue.push_back(std::make_unique<FtpOperation>(std::move(kind)));
+  NoteActivity();
+  return *m_queue.back();
 }
 
 void JFtpManager::StartIfIdle() {
@@ -126,6 +107,7 @@ void JFtpManager::StartNextOrFinish() {
   if (m_queue.empty()) {
     m_progress.End();
     FinishPost();
+    NoteActivity();
   } else {
     StartOperation(*m_queue.front());
   }
@@ -133,81 +115,73 @@ void JFtpManager::StartNextOrFinish() {
 
 void JFtpManager::StartOperation(FtpOperation& op) {
   ++op.startCount;
-  if (op.onlyAfterCleanPost && PostFailedSoFar()) {
+  if (op.onlyAfterCleanPost && m_post && m_post->FailedSoFar()) {
     // The page is not put up over pictures that did not arrive, and the old
     // pictures stay for the page still on the server.
     m_queue.erase(m_queue.begin());
     StartNextOrFinish();
     return;
   }
-  if (op.kind != kFtpConnect && op.kind != kFtpListFolder && !EnsureConnected(true))
+  const bool needsSession = !op.As<ftp::Connect>() && !op.As<ftp::ListFolder>();
+  if (needsSession && !EnsureConnected(true))
     return;
-  switch (op.kind) {
-  case kFtpConnect:
-    StartConnect(op.target);
-    break;
-  case kFtpChangeFolder:
-    m_progress.Step();
-    m_ftp->ChangeCurrentFolder(op.target);
-    break;
-  case kFtpCreateFolder:
-    StepItem("Creating", FileNameOf(op.target));
-    m_ftp->CreateFolder(op.target);
-    break;
-  case kFtpDeleteFile:
-    StepItem("Deleting", FileNameOf(op.target));
-    m_ftp->DeleteFile(op.target);
-    break;
-  case kFtpDisconnect:
-    StepItem("Disconnecting", " ");
-    m_ftp->Disconnect();
-    break;
-  case kFtpListFolder:
-    if (op.target.empty()) {
-      // Nothing to list: done at once, so the queue goes on; what waited for
-      // the listing's names cannot be decided and goes too.
-      const bool check = op.extra == kListForCheck;
-      m_queue.erase(m_queue.begin());
-      if (check)
-        DropChecked();
-      StartNextOrFinish();
-      break;
-    }
-    m_progress.Step();
-    if (m_ftp)
-      m_ftp->ListFolderContents(op.target);
-    else
-      EnsureConnected(true);
-    break;
-  case kFtpReceiveFile:
-    StepItem("Receiving", FileNameOf(op.target));
-    m_ftp->ReceiveFile(op.target, op.extra);
-    break;
-  case kFtpReceiveFiles: m_ftp->ReceiveMultipleFiles(op.target, op.extra, true); break;
-  case kFtpRemoveFolder:
-    StepItem("Deleting", FileNameOf(op.target));
-    m_ftp->RemoveFolder(op.target);
-    break;
-  case kFtpRename:
-    StepItem("Renaming", FileNameOf(op.target));
-    m_ftp->Rename(op.target, op.extra);
-    break;
-  case kFtpSendFile:
-  case kFtpSendFiles: {
-    std::string name = op.remoteName.empty() ? FileNameOf(op.target) : op.remoteName;
-    if (name.empty())
-      break;
-    std::string serverPath = op.extra == "\\" ? "\\" + name : op.extra + "\\" + name;
-    if (op.kind == kFtpSendFile) {
-      StepItem("Sending", name);
-      m_ftp->SendFile(op.target, serverPath);
-    } else {
-      m_ftp->SendMultipleFiles(op.target, serverPath);
-    }
-    break;
-  }
-  default: break;
-  }
+  std::visit(
+      [&](auto& kind) {
+        using T = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<T, ftp::Connect>) {
+          StartConnect(kind.bookmark);
+        } else if constexpr (std::is_same_v<T, ftp::ChangeFolder>) {
+          m_progress.Step();
+          m_ftp->ChangeCurrentFolder(kind.folder);
+        } else if constexpr (std::is_same_v<T, ftp::CreateFolder>) {
+          StepItem("Creating", FileNameOf(kind.folder));
+          m_ftp->CreateFolder(kind.folder);
+        } else if constexpr (std::is_same_v<T, ftp::DeleteFile>) {
+          StepItem("Deleting", FileNameOf(kind.file));
+          m_ftp->DeleteFile(kind.file);
+        } else if constexpr (std::is_same_v<T, ftp::Disconnect>) {
+          StepItem("Disconnecting", " ");
+          m_ftp->Disconnect();
+        } else if constexpr (std::is_same_v<T, ftp::ListFolder>) {
+          if (kind.folder.empty()) {
+            // Nothing to list: done at once, so the queue goes on; what waited for
+            // the listing's names cannot be decided and goes too.
+            const bool check = kind.purpose == ftp::ListPurpose::ForCheck;
+            m_queue.erase(m_queue.begin());
+            if (check)
+              DropChecked();
+            StartNextOrFinish();
+            return;
+          }
+          m_progress.Step();
+          if (m_ftp)
+            m_ftp->ListFolderContents(kind.folder);
+          else
+            EnsureConnected(true);
+        } else if constexpr (std::is_same_v<T, ftp::ReceiveFile>) {
+          StepItem("Receiving", FileNameOf(kind.remote));
+          m_ftp->ReceiveFile(kind.remote, kind.local);
+        } else if constexpr (std::is_same_v<T, ftp::ReceiveFiles>) {
+          m_ftp->ReceiveMultipleFiles(kind.mask, kind.local, true);
+        } else if constexpr (std::is_same_v<T, ftp::RemoveFolder>) {
+          StepItem("Deleting", FileNameOf(kind.folder));
+          m_ftp->RemoveFolder(kind.folder);
+        } else if constexpr (std::is_same_v<T, ftp::Rename>) {
+          StepItem("Renaming", FileNameOf(kind.from));
+          m_ftp->Rename(kind.from, kind.to);
+        } else if constexpr (std::is_same_v<T, ftp::SendFile> || std::is_same_v<T, ftp::SendFiles>) {
+          std::string name = kind.remoteName.empty() ? FileNameOf(kind.local) : kind.remoteName;
+          if (name.empty())
+            return;
+          if constexpr (std::is_same_v<T, ftp::SendFile>) {
+            StepItem("Sending", name);
+            m_ftp->SendFile(kind.local, SendPath(kind.folder, name));
+          } else {
+            m_ftp->SendMultipleFiles(kind.local, SendPath(kind.folder, name));
+          }
+        }
+      },
+      op.op);
 }
 
 void JFtpManager::Connect(const std::string& bookmarkName, const std::string& subFolder) {
@@ -222,38 +196,38 @@ void JFtpManager::Connect(const std::string& bookmarkName, const std::string& su
   ClearQueue();
   if (!m_bookmarks(bookmarkName))
     return;
-  Append(kFtpConnect, bookmarkName);
-  m_queue.back()->startCount = 1;
+  Append(ftp::Connect{bookmarkName}).startCount = 1;
   QueueConnectFolders(bookmarkName, subFolder);
   StartConnect(bookmarkName);
 }
 
-void JFtpManager::StartConnect(const std::string& bookmarkName) {
+void JFtpManager::StartConnect(const std::string& bookmarkName, const std::string& passphrase) {
   auto bookmark = m_bookmarks(bookmarkName);
   if (!bookmark)
     return;
   m_cookie = 0;
   // A key (or the agent) logs in without a stored password.
   const bool keyLogin = !bookmark->keyFile.empty();
-  std::optional<std::string> password = keyLogin ? std::optional<std::string>(std::string()) : m_decipher(bookmark->password);
-  if (!m_ftp || !password) {
+  std::optional<std::string> password =
+      keyLogin ? std::optional<std::string>(std::string()) : m_decipher(bookmark->password);
+  auto fail = [this](const std::string& message) {
     m_progress.End();
-    m_queue.clear();
-    ReportError("An unexpected error occured while connecting.");
+    ClearQueue();
+    ReportError(message);
     FinishPost();
+  };
+  if (!m_ftp || !password) {
+    fail("An unexpected error occured while connecting.");
     return;
   }
   if (bookmark->port <= 0 || bookmark->port > 65535) {
-    m_progress.End();
-    m_queue.clear();
-    ReportError("Error during connect: The port " + std::to_string(bookmark->port) +
-                " is not a valid port number.\n");
-    FinishPost();
+    fail("Error during connect: The port " + std::to_string(bookmark->port) + " is not a valid port number.\n");
     return;
   }
   m_ftp->SetServer(bookmark->server, static_cast<std::uint16_t>(bookmark->port));
   m_ftp->SetUserName(bookmark->login);
-  m_ftp->SetKey(bookmark->keyFile == kAgentKey ? std::string() : bookmark->keyFile, bookmark->keyFile == kAgentKey);
+  m_ftp->SetKey(bookmark->keyFile == kAgentKey ? std::string() : bookmark->keyFile, bookmark->keyFile == kAgentKey,
+                passphrase);
   std::string clear = TrimRight(std::move(*password), " \t\r\n\f\v");
   m_ftp->SetPassword(clear);
   std::fill(clear.begin(), clear.end(), '\0');
@@ -266,10 +240,10 @@ void JFtpManager::QueueConnectFolders(const std::string& bookmarkName, const std
   auto bookmark = m_bookmarks(bookmarkName);
   if (!bookmark)
     return;
-  std::string root = Backslashes(bookmark->serverFolder);
+  std::string root = WithBackslashes(bookmark->serverFolder);
   QueueCreateFolders(root, subFolder, true);
-  Append(kFtpListFolder, root);
-  std::string s = Backslashes(subFolder);
+  Append(ftp::ListFolder{root});
+  std::string s = WithBackslashes(subFolder);
   if (s.empty())
     return;
   auto join = [&root](const std::string& rest) {
@@ -278,35 +252,32 @@ void JFtpManager::QueueConnectFolders(const std::string& bookmarkName, const std
       path += '\\';
     return path + rest;
   };
-  for (std::size_t p = s.find('\\'); p != std::string::npos; p = s.find('\\', p + 1)) {
-    std::string path = join(s.substr(0, p));
-    Append(kFtpChangeFolder, path, kFromList);
-    Append(kFtpListFolder, path);
-  }
-  std::string path = join(s);
-  Append(kFtpChangeFolder, path, kFromList);
-  Append(kFtpListFolder, path);
+  auto walk = [this](const std::string& path) {
+    Append(ftp::ChangeFolder{path, ftp::FolderSource::List});
+    Append(ftp::ListFolder{path});
+  };
+  for (std::size_t p = s.find('\\'); p != std::string::npos; p = s.find('\\', p + 1))
+    walk(join(s.substr(0, p)));
+  walk(join(s));
 }
 
 void JFtpManager::QueueCreateFolder(const std::string& path, bool suppress) {
   if (path.empty())
     return;
-  Append(kFtpCreateFolder, path, suppress ? kSuppressError : "");
+  Append(ftp::CreateFolder{path, suppress});
   StartIfIdle();
 }
 
 int JFtpManager::QueueCreateFolders(const std::string& root, const std::string& subFolder, bool suppress) {
-  std::string r = TrimRight(Backslashes(root), " \n\t\\");
+  std::string r = TrimRight(WithBackslashes(root), " \n\t\\");
   if (subFolder.empty() && r.empty())
     return 0;
   if (!subFolder.empty())
     r += '\\';
-  std::string s = TrimRight(Backslashes(subFolder), " \t\n\r\f\v");
+  std::string s = TrimRight(WithBackslashes(subFolder), " \t\n\r\f\v");
   std::size_t lead = s.find_first_not_of(" \n\t\\");
   s.erase(0, lead == std::string::npos ? s.size() : lead);
-  for (char& c : s)
-    if (c == ' ')
-      c = '_';
+  std::replace(s.begin(), s.end(), ' ', '_');
   s = r + s;
   int count = 0;
   std::size_t first = s.find('\\');
@@ -323,15 +294,14 @@ int JFtpManager::QueueCreateFolders(const std::string& root, const std::string& 
   return count;
 }
 
-void JFtpManager::QueueChangeFolder(const std::string& folder, const std::string& tag) {
-  Append(kFtpChangeFolder, folder, tag);
-  Append(kFtpListFolder, folder);
+void JFtpManager::QueueChangeFolder(const std::string& folder, ftp::FolderSource source) {
+  Append(ftp::ChangeFolder{folder, source});
+  Append(ftp::ListFolder{folder});
   StartIfIdle();
 }
 
 void JFtpManager::QueuePreviewList(const std::string& folder) {
-  Append(kFtpListFolder, folder, kPreviewTreeList);
-  m_queue.back()->folderNames = std::make_unique<JNameSet>();
+  Append(ftp::ListFolder{folder, ftp::ListPurpose::PreviewTree});
   StartIfIdle();
 }
 
@@ -364,10 +334,10 @@ void JFtpManager::QueueDownload(const std::vector<std::string>& serverFolders,
   };
   for (const auto& folder : serverFolders)
     if (std::optional<std::string> local = place(folder, true))
-      Append(kFtpReceiveFiles, folder + "\\*", *local);
+      Append(ftp::ReceiveFiles{folder + "\\*", *local});
   for (const auto& file : serverFiles)
     if (std::optional<std::string> local = place(file, false))
-      Append(kFtpReceiveFile, file, *local);
+      Append(ftp::ReceiveFile{file, *local});
   StartIfIdle();
 }
 
@@ -375,18 +345,18 @@ void JFtpManager::QueueUpload(const std::vector<std::string>& localPaths, const 
                               const std::string& folderToList, Existing existing) {
   const bool ask = existing == Existing::Ask && !localPaths.empty();
   if (ask)
-    Append(kFtpListFolder, serverFolder, kListForCheck);
+    Append(ftp::ListFolder{serverFolder, ftp::ListPurpose::ForCheck});
   for (const auto& path : localPaths) {
     std::error_code ec;
     bool folder = fs::is_directory(path, ec);
     std::string local = path;
     while (folder && local.size() > 1 && local.back() == '/')
       local.pop_back();
-    Append(folder ? kFtpSendFiles : kFtpSendFile, local, serverFolder);
-    m_queue.back()->checkExisting = ask;
+    FtpOperation& op = folder ? Append(ftp::SendFiles{local, serverFolder, {}}) : Append(ftp::SendFile{local, serverFolder, {}});
+    op.checkExisting = ask;
   }
   if (!localPaths.empty())
-    Append(kFtpListFolder, folderToList);
+    Append(ftp::ListFolder{folderToList});
   StartIfIdle();
 }
 
@@ -395,10 +365,10 @@ bool JFtpManager::QueueNewFolder(const std::string& parent, const std::string& n
     ReportError(*problem);
     return false;
   }
-  Append(kFtpCreateFolder, ChildPath(parent, name));
+  Append(ftp::CreateFolder{ChildPath(parent, name)});
   // Changing into the folder again empties the list before it is listed, also
   // when the folder could not be made.
-  QueueChangeFolder(parent, kFromList);
+  QueueChangeFolder(parent, ftp::FolderSource::List);
   return true;
 }
 
@@ -411,10 +381,9 @@ bool JFtpManager::QueueRename(const std::string& folder, const std::string& oldN
     return false;
   // Servers replace an existing file on rename without asking, so the folder
   // is listed first and a taken name refused.
-  Append(kFtpListFolder, folder, kListForCheck);
-  Append(kFtpRename, ChildPath(folder, oldName), ChildPath(folder, newName));
-  m_queue.back()->checkExisting = true;
-  QueueChangeFolder(folder, kFromList);
+  Append(ftp::ListFolder{folder, ftp::ListPurpose::ForCheck});
+  Append(ftp::Rename{ChildPath(folder, oldName), ChildPath(folder, newName)}).checkExisting = true;
+  QueueChangeFolder(folder, ftp::FolderSource::List);
   return true;
 }
 
@@ -423,59 +392,68 @@ void JFtpManager::DropChecked() {
     m_queue.erase(m_queue.begin());
 }
 
-void JFtpManager::DecideExisting(const FtpOperation& listing) {
-  std::set<std::string> taken(listing.listedNames.begin(), listing.listedNames.end());
+void JFtpManager::DecideExisting(const ftp::ListFolder& listing) {
+  std::set<std::string> taken;
+  for (const FtpListingItem& item : listing.items)
+    taken.insert(item.name);
   auto isTaken = [&taken](const std::string& name) { return taken.count(name) > 0; };
   OverwriteRule rule(m_askOverwrite ? m_askOverwrite : AskThroughPrompter(m_prompter));
   for (auto it = m_queue.begin(); it != m_queue.end() && (*it)->checkExisting;) {
     FtpOperation& op = **it;
     op.checkExisting = false;
-    if (op.kind == kFtpRename) {
-      const std::string name = FileNameOf(op.extra);
+    if (const auto* rename = op.As<ftp::Rename>()) {
+      const std::string name = FileNameOf(rename->to);
       if (isTaken(name)) {
-        ReportError("Error: \"" + name + "\" already exists in " + listing.target + "; nothing was renamed.");
+        ReportError("Error: \"" + name + "\" already exists in " + WithSlashes(listing.folder) +
+                    "; nothing was renamed.");
         it = m_queue.erase(it);
         continue;
       }
-    } else {
-      const std::string name = FileNameOf(op.target);
-      if (isTaken(name)) {
-        const bool folder = op.kind == kFtpSendFiles;
-        std::string renamed = FreeName(name, folder, isTaken);
-        const OverwriteAnswer answer = rule.Decide(name, folder, listing.target, true, renamed);
-        if (answer == OverwriteAnswer::Skip) {
-          it = m_queue.erase(it);
-          continue;
-        }
-        if (answer == OverwriteAnswer::Rename)
-          op.remoteName = std::move(renamed);
-      }
-      taken.insert(op.remoteName.empty() ? name : op.remoteName);
+      ++it;
+      continue;
     }
-    ++it;
+    auto decide = [&](auto& send, bool folder) {
+      const std::string name = FileNameOf(send.local);
+      if (isTaken(name)) {
+        std::string renamed = FreeName(name, folder, isTaken);
+        const OverwriteAnswer answer = rule.Decide(name, folder, listing.folder, true, renamed);
+        if (answer == OverwriteAnswer::Skip)
+          return false;
+        if (answer == OverwriteAnswer::Rename)
+          send.remoteName = std::move(renamed);
+      }
+      taken.insert(send.remoteName.empty() ? name : send.remoteName);
+      return true;
+    };
+    bool keep = true;
+    if (auto* file = op.As<ftp::SendFile>())
+      keep = decide(*file, false);
+    else if (auto* files = op.As<ftp::SendFiles>())
+      keep = decide(*files, true);
+    it = keep ? it + 1 : m_queue.erase(it);
   }
 }
 
 void JFtpManager::QueueDeleteFiles(const std::vector<std::string>& serverFiles) {
   for (const auto& file : serverFiles)
-    Append(kFtpDeleteFile, file);
+    Append(ftp::DeleteFile{file});
   if (!serverFiles.empty())
-    Append(kFtpListFolder, ParentFolder(serverFiles.front()));
+    Append(ftp::ListFolder{ParentFolder(serverFiles.front())});
   StartIfIdle();
 }
 
 void JFtpManager::QueueDeleteFolders(const std::vector<std::string>& serverFolders) {
   for (const auto& folder : serverFolders)
-    Append(kFtpListFolder, folder, kListForDelete);
+    Append(ftp::ListFolder{folder, ftp::ListPurpose::ForDelete});
   for (const auto& folder : serverFolders)
-    Append(kFtpRemoveFolder, folder);
+    Append(ftp::RemoveFolder{folder});
   if (!serverFolders.empty())
-    Append(kFtpListFolder, ParentFolder(serverFolders.front()));
+    Append(ftp::ListFolder{ParentFolder(serverFolders.front())});
   StartIfIdle();
 }
 
 void JFtpManager::AutoDisconnect() {
-  Append(kFtpDisconnect, kAutoDisconnect);
+  Append(ftp::Disconnect{true});
   if (m_queue.size() == 1)
     StartOperation(*m_queue.front());
 }
@@ -485,6 +463,7 @@ void JFtpManager::Abort(bool everything) {
     m_queue.clear();
   else if (m_queue.size() > 1)
     m_queue.erase(m_queue.begin() + 1, m_queue.end());
+  NoteActivity();
   FtpState state = State();
   if (state == FtpState::Idle || !m_ftp)
     return;
@@ -505,10 +484,10 @@ void JFtpManager::Disconnect() {
                      AskButtons::OkCancel) != Answer::Ok)
     return;
   Abort(false);
-  auto op = std::make_unique<FtpOperation>();
-  op->kind = kFtpDisconnect;
+  auto op = std::make_unique<FtpOperation>(ftp::Disconnect{});
   FtpOperation& inserted = *op;
   m_queue.insert(m_queue.empty() ? m_queue.begin() : m_queue.begin() + 1, std::move(op));
+  NoteActivity();
   if (State() == FtpState::Idle) {
     inserted.startCount = 1;
     StepItem("Disconnecting", " ");
@@ -537,27 +516,26 @@ bool JFtpManager::RequireConnection() {
 }
 
 void JFtpManager::DropDependents(const FtpOperation& head) {
-  switch (head.kind) {
-  case kFtpConnect:
+  const FtpCommand command = head.Command();
+  if (command == FtpCommand::Connect) {
     m_queue.erase(m_queue.begin() + 1, m_queue.end());
     Unadvise();
-    break;
-  case kFtpChangeFolder:
-  case kFtpDeleteFile:
-  case kFtpRemoveFolder:
-  case kFtpSendFile:
-  case kFtpSendFiles:
-    if (m_queue.size() > 1 && m_queue[1]->kind == kFtpListFolder)
-      m_queue.erase(m_queue.begin() + 1);
-    break;
-  case kFtpListFolder:
+    return;
+  }
+  if (const auto* listing = head.As<ftp::ListFolder>()) {
     // Nothing waiting for this listing's names goes ahead unchecked.
-    if (head.extra == kListForCheck)
+    if (listing->purpose == ftp::ListPurpose::ForCheck)
       while (m_queue.size() > 1 && m_queue[1]->checkExisting)
         m_queue.erase(m_queue.begin() + 1);
-    break;
-  default: break;
+    return;
   }
+  // The refresh listing after a failed change, deletion or send.
+  const bool refreshed = command == FtpCommand::ChangeFolder || command == FtpCommand::DeleteFile ||
+                         command == FtpCommand::RemoveFolder || command == FtpCommand::SendFile ||
+                         command == FtpCommand::SendFiles;
+  if (refreshed && m_queue.size() > 1)
+    if (const auto* next = m_queue[1]->As<ftp::ListFolder>(); next && next->purpose == ftp::ListPurpose::Show)
+      m_queue.erase(m_queue.begin() + 1);
 }
 
 bool JFtpManager::IsPostedPage(const std::string& path, bool folder) const {
@@ -567,239 +545,191 @@ bool JFtpManager::IsPostedPage(const std::string& path, bool folder) const {
   return EqualsIgnoringCase(path, folder ? m_pView->PageFolder() : m_pView->PagePath());
 }
 
-void JFtpManager::OnCommandCompleted(std::int32_t command, FtpResult result) {
+void JFtpManager::KeepAlive() {
+  if (m_ftp && State() == FtpState::Idle && m_queue.empty())
+    m_ftp->KeepAlive();
+}
+
+void JFtpManager::OnCommandCompleted(FtpCommand command, FtpResult result) {
+  if (command == FtpCommand::KeepAlive)
+    return; // its failure ends the session, which the disconnection tells
   if (m_queue.empty()) {
     m_progress.End();
     FinishPost();
     return;
   }
-  if (command != m_queue.front()->kind)
+  if (command != m_queue.front()->Command())
     return;
-  if (result != kFtpOk) {
-    if (m_queue.front()->startCount < 1) {
-      StartOperation(*m_queue.front());
-      return;
-    }
-    if (m_queue.front()->kind == kFtpConnect && HandleHostKey(result))
-      return;
+  if (result == FtpResult::Ok) {
     std::unique_ptr<FtpOperation> head = std::move(m_queue.front());
-    const std::string description = m_ftp ? m_ftp->DescribeResult(result) : std::string();
-    const bool sending = head->kind == kFtpSendFile || head->kind == kFtpSendFiles;
-    // Stop is no error; a failed send of a quick post is told once, with the
-    // others, when the post ends; a folder that exists already is fine.
-    const bool stopped = result == kFtpAborted;
-    bool suppressed = (head->kind == kFtpCreateFolder && head->extra == kSuppressError) || stopped ||
-                      (m_post && sending);
-    if (m_post) {
-      m_post->stopped = m_post->stopped || stopped;
-      if (!stopped && !(head->kind == kFtpCreateFolder && head->extra == kSuppressError))
-        m_post->lastError = description;
-    }
-    if (stopped && m_pView)
-      m_pView->AppendLogLine("Stopped");
-    DropDependents(*head);
     m_queue.erase(m_queue.begin());
-    if (head->kind != kFtpConnect && !stopped)
-      EnsureConnected(false);
-    if (!suppressed) {
-      ++m_failures;
-      std::string message = "Error: " + description + "\n";
-      if (result == kFtpHostNotFound)
-        message = "Error: Unable to locate FTP server. Possible causes:\nComputer not connected to Internet or "
-                  "typo in FTP server name";
-      if (m_queue.empty()) {
-        if (result == kFtpUnreachable)
-          message += "Possible causes: No Internet connection or Bookmark mistake.";
-        ShowPrompt("Error", "OK", message);
-      } else {
-        message += "         Would you like to abort pending operations?";
-        if (ShowPrompt("Error", "Abort", message) == Answer::Ok)
-          Abort(true);
-      }
-    }
+    OnSucceeded(*head);
     StartNextOrFinish();
     return;
   }
 
+  if (m_queue.front()->startCount < 1) {
+    StartOperation(*m_queue.front());
+    return;
+  }
+  if (command == FtpCommand::Connect && (HandleHostKey(result) || HandleCertificate(result) || HandlePassphrase(result)))
+    return;
   std::unique_ptr<FtpOperation> head = std::move(m_queue.front());
+  const std::string description = m_ftp ? m_ftp->DescribeResult(result) : std::string();
+  const bool sending = command == FtpCommand::SendFile || command == FtpCommand::SendFiles;
+  const auto* create = head->As<ftp::CreateFolder>();
+  const bool existingFolder = create && create->suppressError;
+  const auto* listing = head->As<ftp::ListFolder>();
+  const bool postListing = listing && listing->purpose == ftp::ListPurpose::ForPost;
+  // Stop is no error; a failed send of a quick post is told once, with the
+  // others, when the post ends; a folder that exists already is fine; a post's
+  // listing that fails only means its files are all sent.
+  const bool stopped = result == FtpResult::Aborted;
+  const bool suppressed = existingFolder || stopped || (m_post && sending) || postListing;
+  if (m_post) {
+    if (stopped)
+      m_post->Stop();
+    else if (!existingFolder && !postListing)
+      m_post->NoteError(description);
+  }
+  if (stopped && m_pView)
+    m_pView->AppendLogLine("Stopped");
+  DropDependents(*head);
   m_queue.erase(m_queue.begin());
-  switch (head->kind) {
-  case kFtpConnect:
-    m_currentBookmark = head->target;
-    if (m_pView) {
-      auto bookmark = m_bookmarks(head->target);
-      m_pView->OnConnected(head->target, bookmark ? Backslashes(bookmark->serverFolder) : std::string());
+  if (command != FtpCommand::Connect && !stopped)
+    EnsureConnected(false);
+  if (postListing && m_post && m_post->OnListed(listing->folder, nullptr))
+    DecidePost();
+  if (!suppressed) {
+    ++m_failures;
+    std::string message = "Error: " + description + "\n";
+    if (result == FtpResult::HostNotFound)
+      message = "Error: Unable to locate FTP server. Possible causes:\nComputer not connected to Internet or "
+                "typo in FTP server name";
+    if (m_queue.empty()) {
+      if (result == FtpResult::Unreachable)
+        message += "Possible causes: No Internet connection or Bookmark mistake.";
+      ShowPrompt("Error", "OK", message);
+    } else {
+      message += "         Would you like to abort pending operations?";
+      if (ShowPrompt("Error", "Abort", message) == Answer::Ok)
+        Abort(true);
     }
-    break;
-  case kFtpChangeFolder:
-    if (m_pView) {
-      m_pView->ClearRemoteFiles();
-      if (head->extra == kFromList)
-        m_pView->SelectRemoteFolder(head->target);
-    }
-    break;
-  case kFtpCreateFolder:
-  case kFtpDeleteFile:
-  case kFtpRemoveFolder:
-  case kFtpRename:
-    if (m_pView)
-      m_pView->ClearRemoteFiles();
-    break;
-  case kFtpDisconnect:
-    if (head->target == kAutoDisconnect) {
-      m_progress.End();
-      if (FinishPost())
-        ShowPrompt("Transfer complete", "OK", "Your web page has been posted to the Internet!");
-    }
-    Unadvise();
-    break;
-  case kFtpListFolder:
-    if (head->extra == kListForCheck) {
-      DecideExisting(*head);
-    } else if (head->extra == kPreviewTreeList) {
-      if (m_pView && head->folderNames) {
-        std::vector<std::string> names;
-        for (const auto& entry : *head->folderNames)
-          names.push_back(entry.first);
-        m_pView->MergeSubFolders(head->target, names);
-      }
-    } else if (head->extra != kListForDelete && m_pView) {
-      m_pView->OnFolderListed(head->target);
-    }
-    break;
-  case kFtpReceiveFile:
-  case kFtpReceiveFiles:
-    if (m_pView)
-      m_pView->OnFilesReceived(head->kind == kFtpReceiveFiles);
-    break;
-  case kFtpSendFile:
-    if (IsPostedPage(head->target, false))
-      RecordUpload(m_pView->PagePath(), head->extra);
-    if (m_pView)
-      m_pView->ClearRemoteFiles();
-    break;
-  case kFtpSendFiles:
-    if (IsPostedPage(head->target, true))
-      RecordUpload(m_pView->PagePath(), head->extra + "\\" + FileNameOf(head->target));
-    if (m_pView)
-      m_pView->ClearRemoteFiles();
-    break;
-  default: break;
   }
   StartNextOrFinish();
+}
+
+void JFtpManager::OnSucceeded(FtpOperation& head) {
+  std::visit(
+      [&](auto& kind) {
+        using T = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<T, ftp::Connect>) {
+          m_currentBookmark = kind.bookmark;
+          if (m_pView) {
+            auto bookmark = m_bookmarks(kind.bookmark);
+            m_pView->OnConnected(kind.bookmark, bookmark ? WithBackslashes(bookmark->serverFolder) : std::string());
+          }
+        } else if constexpr (std::is_same_v<T, ftp::ChangeFolder>) {
+          if (m_pView) {
+            m_pView->ClearRemoteFiles();
+            if (kind.source == ftp::FolderSource::List)
+              m_pView->SelectRemoteFolder(kind.folder);
+          }
+        } else if constexpr (std::is_same_v<T, ftp::CreateFolder> || std::is_same_v<T, ftp::DeleteFile> ||
+                             std::is_same_v<T, ftp::RemoveFolder> || std::is_same_v<T, ftp::Rename>) {
+          if (m_pView)
+            m_pView->ClearRemoteFiles();
+        } else if constexpr (std::is_same_v<T, ftp::Disconnect>) {
+          if (kind.automatic) {
+            m_progress.End();
+            if (FinishPost())
+              ShowPrompt("Transfer complete", "OK", "Your web page has been posted to the Internet!");
+          }
+          Unadvise();
+        } else if constexpr (std::is_same_v<T, ftp::ListFolder>) {
+          switch (kind.purpose) {
+          case ftp::ListPurpose::ForCheck: DecideExisting(kind); break;
+          case ftp::ListPurpose::ForPost:
+            if (m_post && m_post->OnListed(kind.folder, &kind.items))
+              DecidePost();
+            break;
+          case ftp::ListPurpose::PreviewTree:
+            if (m_pView) {
+              std::vector<std::string> names;
+              for (const auto& entry : kind.folderNames)
+                names.push_back(entry.first);
+              m_pView->MergeSubFolders(kind.folder, names);
+            }
+            break;
+          case ftp::ListPurpose::ForDelete: break;
+          case ftp::ListPurpose::Show:
+            if (m_pView)
+              m_pView->OnFolderListed(kind.folder);
+            break;
+          }
+        } else if constexpr (std::is_same_v<T, ftp::ReceiveFile> || std::is_same_v<T, ftp::ReceiveFiles>) {
+          if (m_pView)
+            m_pView->OnFilesReceived(std::is_same_v<T, ftp::ReceiveFiles>);
+        } else if constexpr (std::is_same_v<T, ftp::SendFile>) {
+          if (IsPostedPage(kind.local, false))
+            RecordUpload(m_pView->PagePath(), kind.folder);
+          if (m_pView)
+            m_pView->ClearRemoteFiles();
+        } else if constexpr (std::is_same_v<T, ftp::SendFiles>) {
+          if (IsPostedPage(kind.local, true))
+            RecordUpload(m_pView->PagePath(), kind.folder + "\\" + FileNameOf(kind.local));
+          if (m_pView)
+            m_pView->ClearRemoteFiles();
+        }
+      },
+      head.op);
 }
 
 void JFtpManager::OnListingItem(const FtpListingItem& item) {
   if (item.name == "." || item.name == ".." || m_queue.empty())
     return;
-  FtpOperation& head = *m_queue.front();
-  if (head.extra == kListForDelete) {
-    std::string path = head.target + (head.target.ends_with('\\') ? "" : "\\") + item.name;
+  auto* listing = m_queue.front()->As<ftp::ListFolder>();
+  if (!listing)
+    return;
+  switch (listing->purpose) {
+  case ftp::ListPurpose::ForDelete: {
+    const std::string path = ChildPath(listing->folder, item.name);
     if (item.type == FtpItemType::Folder) {
-      auto list = std::make_unique<FtpOperation>();
-      list->kind = kFtpListFolder;
-      list->target = path;
-      list->extra = kListForDelete;
-      auto remove = std::make_unique<FtpOperation>();
-      remove->kind = kFtpRemoveFolder;
-      remove->target = path;
-      m_queue.insert(m_queue.begin() + 1, std::move(list));
+      m_queue.insert(m_queue.begin() + 1,
+                     std::make_unique<FtpOperation>(ftp::ListFolder{path, ftp::ListPurpose::ForDelete}));
       auto at = m_queue.begin() + 2;
-      while (at != m_queue.end() && (*at)->kind != kFtpRemoveFolder)
+      while (at != m_queue.end() && !(*at)->As<ftp::RemoveFolder>())
         ++at;
-      m_queue.insert(at, std::move(remove));
+      m_queue.insert(at, std::make_unique<FtpOperation>(ftp::RemoveFolder{path}));
     } else if (item.type == FtpItemType::File) {
-      auto remove = std::make_unique<FtpOperation>();
-      remove->kind = kFtpDeleteFile;
-      remove->target = path;
-      m_queue.insert(m_queue.begin() + 1, std::move(remove));
+      m_queue.insert(m_queue.begin() + 1, std::make_unique<FtpOperation>(ftp::DeleteFile{path}));
     }
-  } else if (head.extra == kListForCheck) {
-    head.listedNames.push_back(item.name);
-  } else if (head.extra == kPreviewTreeList) {
-    if (item.type != FtpItemType::File && head.folderNames)
-      (*head.folderNames)[item.name] = {};
-  } else if (m_pView) {
-    m_pView->AddRemoteFile(item.name, item.type == FtpItemType::File ? 0 : 1, item.date, item.size, head.target);
+    break;
   }
-}
-
-bool JFtpManager::PostFailedSoFar() const {
-  if (!m_post)
-    return false;
-  return m_post->stopped ||
-         std::any_of(m_post->files.begin(), m_post->files.end(), [](const PostFile& file) {
-           return file.result && *file.result != kFtpOk;
-         });
-}
-
-bool JFtpManager::FinishPost() {
-  if (!m_post)
-    return false;
-  Post post = std::move(*m_post);
-  m_post.reset();
-  PostOutcome outcome;
-  outcome.pagePath = post.pagePath;
-  outcome.unchanged = post.unchanged;
-  for (const PostFile& file : post.files) {
-    if (!file.queued)
-      continue;
-    if (file.result && *file.result == kFtpOk) {
-      ++outcome.sent;
-      continue;
-    }
-    const bool othersFailed = std::any_of(post.files.begin(), post.files.end(), [](const PostFile& f) {
-      return f.result && *f.result != kFtpOk;
-    });
-    std::string reason = file.result ? file.reply
-                         : post.stopped ? std::string("Stopped")
-                         : othersFailed ? std::string("not sent, as the files above did not arrive")
-                         : post.lastError.empty() ? std::string("not sent")
-                                                  : "not sent: " + post.lastError;
-    outcome.notSent.emplace_back(file.key, reason);
+  case ftp::ListPurpose::ForCheck:
+  case ftp::ListPurpose::ForPost: listing->items.push_back(item); break;
+  case ftp::ListPurpose::PreviewTree:
+    if (item.type != FtpItemType::File)
+      listing->folderNames[item.name] = {};
+    break;
+  case ftp::ListPurpose::Show:
+    if (m_pView)
+      m_pView->AddRemoteFile(item.name, item.type == FtpItemType::File ? 0 : 1, item.date, item.size,
+                             listing->folder);
+    break;
   }
-  if (post.stopped)
-    outcome.status = PostStatus::Stopped;
-  else if (outcome.notSent.empty() && (outcome.sent > 0 || post.lastError.empty()))
-    outcome.status = PostStatus::Complete;
-  else
-    outcome.status = PostStatus::Incomplete;
-
-  if (outcome.status == PostStatus::Complete) {
-    outcome.deleted = post.deleting;
-    RecordUploadFor(post.bookmark, post.pagePath, post.remote);
-    PublishedFiles::Files files;
-    for (const PostFile& file : post.files)
-      files[file.key] = file.stamp;
-    if (!Published().Set(post.pagePath, post.destination, files))
-      m_prompter.Message("Warning: Unable to write the list of published files : " +
-                             PublishedFiles::BesideUploadList(m_settings.GetUploadList()).string(),
-                         MessageIcon::Warning);
-  } else if (outcome.status == PostStatus::Incomplete) {
-    std::string message = "Error: The web page was not posted completely.";
-    if (!outcome.notSent.empty()) {
-      message += " These files were not sent:";
-      for (const auto& [name, reason] : outcome.notSent)
-        message += "\n  " + name + ": " + reason;
-    } else {
-      message += "\n" + post.lastError;
-    }
-    message += "\nThe page is not recorded as published.";
-    ReportError(message);
-  }
-  m_lastPost = std::move(outcome);
-  return m_lastPost->status == PostStatus::Complete;
 }
 
 void JFtpManager::OnTransferStatus(const std::string& fileName, int totalFiles, int filesDone) {
   if (m_queue.empty())
     return;
   FtpOperation& head = *m_queue.front();
-  if ((head.kind != kFtpReceiveFiles && head.kind != kFtpSendFiles) || filesDone <= head.filesDone)
+  const bool sending = head.As<ftp::SendFiles>() != nullptr;
+  if ((!sending && !head.As<ftp::ReceiveFiles>()) || filesDone <= head.filesDone)
     return;
   head.filesDone = filesDone;
-  m_progress.StepItem(static_cast<int>(m_queue.size()) - filesDone + totalFiles,
-                      head.kind == kFtpSendFiles ? "Sending" : "Receiving", FileNameOf(fileName));
+  m_progress.StepItem(static_cast<int>(m_queue.size()) - filesDone + totalFiles, sending ? "Sending" : "Receiving",
+                      FileNameOf(fileName));
 }
 
 void JFtpManager::OnLogLine(const std::string& text, LogDirection direction) {
@@ -808,37 +738,25 @@ void JFtpManager::OnLogLine(const std::string& text, LogDirection direction) {
 }
 
 void JFtpManager::OnFileSent(const FtpFileResult& file) {
-  if (!m_post)
-    return;
-  for (PostFile& entry : m_post->files) {
-    if (entry.local != file.localFile)
-      continue;
-    entry.result = file.result;
-    entry.reply = file.reply;
-    m_post->bytesDone += entry.stamp.size;
-    return;
-  }
+  if (m_post)
+    m_post->OnFileSent(file);
 }
 
 void JFtpManager::OnTransferBytes(const FtpTransferBytes& bytes) {
   auto now = std::chrono::steady_clock::now();
   if (bytes.fileName != m_transferFile || bytes.done == 0) {
     m_transferFile = bytes.fileName;
-    if (!m_post)
-      m_transferStarted = now;
+    m_transferStarted = now;
+  }
+  if (m_post) {
+    m_progress.Transfer(m_post->Status(bytes, now));
+    return;
   }
   TransferStatus status;
   status.fileName = bytes.fileName;
-  status.fileDone = bytes.done;
-  status.fileTotal = bytes.total;
-  status.allDone = bytes.done;
-  status.allTotal = bytes.total;
-  auto since = m_post ? m_post->started : m_transferStarted;
-  if (m_post) {
-    status.allDone = m_post->bytesDone + bytes.done;
-    status.allTotal = m_post->bytesTotal;
-  }
-  double seconds = std::chrono::duration<double>(now - since).count();
+  status.fileDone = status.allDone = bytes.done;
+  status.fileTotal = status.allTotal = bytes.total;
+  double seconds = std::chrono::duration<double>(now - m_transferStarted).count();
   if (seconds > 0.2 && status.allDone > 0) {
     status.bytesPerSecond = static_cast<double>(status.allDone) / seconds;
     if (status.allTotal >= status.allDone)
@@ -847,227 +765,10 @@ void JFtpManager::OnTransferBytes(const FtpTransferBytes& bytes) {
   m_progress.Transfer(status);
 }
 
-bool JFtpManager::HandleHostKey(FtpResult result) {
-  if (result != kFtpUnknownHostKey || !m_ftp || !m_ftp->OfferedHostKey())
-    return false;
-  const FtpHostKey& key = *m_ftp->OfferedHostKey();
-  auto bookmark = m_bookmarks(m_queue.front()->target);
-  const std::string host = bookmark ? ParseServerName(bookmark->server).host : key.host;
-  if (m_askToTrustHosts) {
-    if (m_prompter.Ask("The SFTP server " + host + " is not known yet. Its host key is\n" + key.type + " " +
-                           key.fingerprint +
-                           "\nTrust this server only when its owner confirms this fingerprint.\nTrust it and connect?",
-                       AskButtons::YesNo) != Answer::Yes)
-      return false;
-    if (!m_ftp->TrustHostKey(key)) {
-      m_prompter.Message("Warning: Unable to write to the known hosts file : " + m_ftp->KnownHostsFile(),
-                         MessageIcon::Warning);
-      return false;
-    }
-    m_queue.front()->startCount = 1;
-    StartConnect(m_queue.front()->target);
-    return true;
-  }
-  // Never trusted without the user: the message says how.
-  std::string port = bookmark ? std::to_string(bookmark->port) : std::string("22");
-  std::string shortType = key.type.starts_with("ssh-") ? key.type.substr(4) : key.type;
-  if (shortType.starts_with("ecdsa"))
-    shortType = "ecdsa";
-  m_queue.erase(m_queue.begin(), m_queue.end());
-  Unadvise();
-  m_progress.End();
-  ReportError("Error: The SFTP server " + host + " is not known yet (host key " + key.type + " " + key.fingerprint +
-              "); nothing was sent.\nTo trust it, confirm the fingerprint with the server's owner, then add it to " +
-              m_ftp->KnownHostsFile() + ":\n  ssh-keyscan -p " + port + " -t " + shortType + " " + host + " >> " +
-              m_ftp->KnownHostsFile() + "\nor connect once with: ssh -p " + port + " " + host);
-  FinishPost();
-  return true;
-}
-
 void JFtpManager::OnDisconnected() {
   m_currentBookmark.clear();
   if (m_pView)
     m_pView->OnDisconnected();
-}
-
-JFtpManager::QuickPostResult JFtpManager::QuickPost(const std::string& pagePath,
-                                                    const JNameToImage<std::string>* pageFiles,
-                                                    const std::string& bookmarkName, const std::string& subFolder,
-                                                    PostOptions options) {
-  if (!pageFiles) {
-    ReportError("Error: There are no current project files unable to send.");
-    return QuickPostResult::NoPageFiles;
-  }
-  auto bookmark = m_bookmarks(bookmarkName);
-  if (!bookmark)
-    return QuickPostResult::NoBookmark;
-  if (bookmark->needsManualEdit == 1)
-    return QuickPostResult::NeedsManualEdit;
-  std::string root = Backslashes(bookmark->serverFolder);
-  bool connected = m_ftp && State() != FtpState::NotConnected;
-  if (connected && m_currentBookmark != bookmark->name) {
-    ReportError("Error: you are currently connected to a different FTP server.\nPlease disconnect and try again.");
-    return QuickPostResult::OtherServer;
-  }
-  m_settings.SetDefaultUploadFolder(subFolder);
-  std::string remote = root;
-  if (!subFolder.empty()) {
-    if (!remote.ends_with('\\'))
-      remote += '\\';
-    remote += subFolder;
-  }
-  const std::string imageFolderName = fs::path(pagePath).stem().string();
-  const std::string imageFolder = remote.ends_with('\\') ? remote + imageFolderName : remote + "\\" + imageFolderName;
-
-  Post post;
-  post.pagePath = pagePath;
-  post.bookmark = bookmark->name;
-  post.remote = remote;
-  post.destination = bookmark->server + ":" + std::to_string(bookmark->port) + Forward(remote);
-  post.started = std::chrono::steady_clock::now();
-  const PublishedFiles::Files before = Published().Get(pagePath, post.destination);
-  auto add = [&post](const std::string& local, const std::string& key) {
-    PostFile file;
-    file.local = local;
-    file.key = key;
-    // A file that cannot be read is still queued: its failure is then told.
-    file.stamp = StampFile(local).value_or(FileStamp{-1, {}});
-    post.files.push_back(std::move(file));
-  };
-  for (const auto& entry : *pageFiles)
-    add(entry.second, imageFolderName + "/" + FileNameOf(entry.second));
-  add(pagePath, FileNameOf(pagePath));
-  std::vector<std::string> pictures;
-  for (PostFile& file : post.files) {
-    auto found = before.find(file.key);
-    file.queued = options.everything || found == before.end() || found->second != file.stamp || file.stamp.size < 0;
-    if (!file.queued)
-      ++post.unchanged;
-    else if (file.local != pagePath)
-      pictures.push_back(file.local);
-    if (file.queued)
-      post.bytesTotal += std::max<std::int64_t>(file.stamp.size, 0);
-  }
-  const bool pageChanged = post.files.back().queued;
-
-  // Server copies the last complete post put into the page's own picture folder
-  // that the page no longer uses.
-  std::vector<std::string> unused;
-  for (const auto& [key, stamp] : before) {
-    const std::string prefix = imageFolderName + "/";
-    if (!key.starts_with(prefix))
-      continue;
-    const std::string name = key.substr(prefix.size());
-    bool used = std::any_of(post.files.begin(), post.files.end(), [&key](const PostFile& f) { return f.key == key; });
-    if (!used && !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..")
-      unused.push_back(name);
-  }
-  if (!unused.empty()) {
-    std::string list;
-    for (const std::string& name : unused)
-      list += "\n  " + name;
-    if (m_prompter.Ask("The page no longer uses these pictures, which are still in its picture folder on the "
-                       "server:" + list + "\nDelete them from the server once the page is posted?",
-                       AskButtons::YesNo) == Answer::Yes)
-      for (const std::string& name : unused)
-        post.deleting.push_back(imageFolder + "\\" + name);
-  }
-  m_post = std::move(post);
-
-  if (!connected)
-    Connect(bookmark->name, subFolder);
-  else
-    QueueConnectFolders(bookmark->name, subFolder);
-  if (!m_post)
-    return QuickPostResult::Queued; // the connection could not even be tried; that was told
-  QueueCreateFolders(remote, imageFolderName, true);
-  if (!pictures.empty())
-    QueueUpload(pictures, imageFolder, remote);
-  if (pageChanged && m_post) {
-    Append(kFtpSendFile, pagePath, remote);
-    m_queue.back()->onlyAfterCleanPost = true;
-    Append(kFtpListFolder, remote);
-    StartIfIdle();
-  }
-  if (m_post && !m_post->deleting.empty()) {
-    for (const std::string& file : m_post->deleting) {
-      Append(kFtpDeleteFile, file);
-      m_queue.back()->onlyAfterCleanPost = true;
-    }
-    StartIfIdle();
-  }
-  if (!connected)
-    AutoDisconnect();
-  else if (m_queue.empty())
-    FinishPost();
-  return QuickPostResult::Queued;
-}
-
-PublishedFiles JFtpManager::Published() const {
-  return PublishedFiles(PublishedFiles::BesideUploadList(m_settings.GetUploadList()));
-}
-
-void JFtpManager::LoadUploadList() {
-  if (!m_uploadList.empty())
-    return;
-  auto content = ReadWholeFile(m_settings.GetUploadList());
-  if (!content)
-    return;
-  std::istringstream lines(*content);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.size() > 4095)
-      line.resize(4095);
-    std::size_t q1 = line.find('"');
-    std::size_t q2 = q1 == std::string::npos ? q1 : line.find('"', q1 + 1);
-    std::size_t q3 = q2 == std::string::npos ? q2 : line.find('"', q2 + 1);
-    std::size_t q4 = q3 == std::string::npos ? q3 : line.find('"', q3 + 1);
-    if (q4 == std::string::npos)
-      continue;
-    m_uploadList.emplace(line.substr(q1 + 1, q2 - q1 - 1), line.substr(q3 + 1, q4 - q3 - 1));
-  }
-}
-
-std::optional<std::string> JFtpManager::GetUploadAddress(const std::string& pagePath) {
-  LoadUploadList();
-  auto found = m_uploadList.find(pagePath);
-  if (found == m_uploadList.end())
-    return std::nullopt;
-  return found->second;
-}
-
-void JFtpManager::RecordUpload(const std::string& pagePath, const std::string& serverPath) {
-  RecordUploadFor(m_currentBookmark, pagePath, serverPath);
-}
-
-void JFtpManager::RecordUploadFor(const std::string& bookmarkName, const std::string& pagePath,
-                                  const std::string& serverPath) {
-  auto bookmark = m_bookmarks(bookmarkName);
-  if (bookmarkName.empty() || !bookmark)
-    return;
-  LoadUploadList();
-  std::string rest = Forward(serverPath);
-  rest.erase(0, std::min(rest.size(), bookmark->serverFolder.size()));
-  if (!rest.empty() && rest[0] != '/')
-    rest.insert(0, "/");
-  std::string address = bookmark->webFolder + rest;
-  auto found = m_uploadList.find(pagePath);
-  if (found != m_uploadList.end() && found->second == address)
-    return;
-  m_uploadList[pagePath] = address;
-  fs::path file = m_settings.GetUploadList();
-  std::string content = "\"" + pagePath + "\" \"" + address + "\"\n";
-  if (auto old = ReadWholeFile(file)) {
-    std::istringstream lines(*old);
-    std::string line;
-    for (int kept = 0; kept < 1000 && std::getline(lines, line); ++kept)
-      content += line + "\n";
-  }
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  // Ignored on purpose: the upload itself went through, only its address is not
-  // remembered, and publishing reads any "Error" message as a failed upload.
-  (void)WriteFileAtomically(file, content);
 }
 
 } // namespace brimfold

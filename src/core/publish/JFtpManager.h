@@ -1,19 +1,21 @@
 #pragma once
 
+#include "base/NameToImage.h"
+#include "base/Progress.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
-#include "base/NameToImage.h"
 #include "publish/FtpBrowserRules.h"
 #include "publish/FtpBrowserView.h"
 #include "publish/FtpComponent.h"
 #include "publish/FtpOperation.h"
+#include "publish/PostPlan.h"
 #include "publish/PublishedFiles.h"
+#include "publish/RunningPost.h"
 #include "publish/ServerBookmark.h"
-#include "base/Progress.h"
+#include "publish/UploadList.h"
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,26 +23,14 @@
 
 namespace brimfold {
 
-// How a quick post ended. It is complete only when every file it had to send
-// arrived; then, and only then, the upload list records the page.
-enum class PostStatus { Complete, Incomplete, Stopped };
-struct PostOutcome {
-  PostStatus status = PostStatus::Incomplete;
-  std::string pagePath;
-  // Files that did not arrive, by name, with the server's own reply (or why not tried).
-  std::vector<std::pair<std::string, std::string>> notSent;
-  std::size_t sent = 0;
-  std::size_t unchanged = 0; // left out because the server has them as they are
-  std::vector<std::string> deleted; // server copies of pictures the page no longer uses
-};
-
 struct PostOptions {
-  bool everything = false; // send every file, changed or not
+  bool everything = false; // send every file, whatever the server has
 };
 
 // The one object that talks to the user's server: a queue of server operations
-// run one at a time on the FTP component, the upload list, and the prompts for
-// failures. Server paths use "\" between levels; local paths are plain paths.
+// run one at a time on the FTP component, the quick post that runs on it, the
+// upload list, and the prompts for failures. Server paths use "\" between
+// levels; local paths are plain paths.
 class JFtpManager : public FtpEvents {
 public:
   // The bookmark table lives beside the manager; the manager only looks names up.
@@ -56,17 +46,29 @@ public:
   JFtpManager(const JFtpManager&) = delete;
   JFtpManager& operator=(const JFtpManager&) = delete;
 
-  // Whether an SSH server that is not yet known may be trusted after asking the
-  // user (the desktop application); otherwise it is refused with a message that
-  // says how to trust it.
+  // Whether an SSH server or an FTPS certificate that is not yet known may be
+  // trusted after asking the user (the desktop application); otherwise it is
+  // refused with a message that says how to trust it.
   void SetAskToTrustHosts(bool ask) { m_askToTrustHosts = ask; }
   void SetView(FtpBrowserView* view) { m_pView = view; }
   // How the browser view's transfers ask before they overwrite; without it the
   // prompter is asked Yes (overwrite) or No (skip).
   void SetOverwriteQuestion(OverwriteQuestion ask) { m_askOverwrite = std::move(ask); }
+  // Asks for a secret that is not stored (a key file's passphrase); nothing when
+  // the user gives none. Without it such a key cannot log in.
+  using SecretQuestion = std::function<std::optional<std::string>(const std::string& prompt)>;
+  void SetSecretQuestion(SecretQuestion ask) { m_askSecret = std::move(ask); }
+  // Told whenever the queue starts or stops having work (the Stop button).
+  void SetBusyHandler(std::function<void(bool busy)> handler) { m_onBusy = std::move(handler); }
   FtpComponent* Component() { return m_ftp.get(); }
   // Delivers the component's events (the owner's event loop calls this).
   int ProcessEvents(std::chrono::milliseconds timeout);
+  // True while operations wait or run (also a stopped one until it has ended).
+  bool Busy() const;
+
+  // While the browser view is open: keeps an idle connection from being ended by
+  // the server's idle timeout. Nothing when the connection is closed or busy.
+  void KeepAlive();
 
   void Connect(const std::string& bookmarkName, const std::string& subFolder);
   void QueueConnectFolders(const std::string& bookmarkName, const std::string& subFolder);
@@ -77,7 +79,7 @@ public:
   bool RequireConnection();
   void QueueCreateFolder(const std::string& path, bool suppress);
   int QueueCreateFolders(const std::string& root, const std::string& subFolder, bool suppress);
-  void QueueChangeFolder(const std::string& folder, const std::string& tag);
+  void QueueChangeFolder(const std::string& folder, ftp::FolderSource source);
   void QueuePreviewList(const std::string& folder);
   // What a transfer does with a name that exists at the destination: replace
   // it (quick post), or ask the user to overwrite, skip or rename (the browser view).
@@ -99,18 +101,17 @@ public:
   void QueueDeleteFolders(const std::vector<std::string>& serverFolders);
 
   // The server side of Quick post: connects when needed, creates the target
-  // folder and the page's image folder, sends the page and its files, and
-  // disconnects at the end when it opened the connection. `subFolder` is the
-  // cleaned sub-folder the user accepted (see WebFolder.h).
+  // folder and the page's picture folder, lists both, sends what the server does
+  // not have as it was last sent (every file with `everything`), and disconnects
+  // at the end when it opened the connection. `subFolder` is the cleaned
+  // sub-folder the user accepted (see WebFolder.h); `pageFiles` are the page's
+  // own files and those it may not publish (see SelectOwnFiles).
   // Pictures go before the page, so the page never points at a missing one; a
-  // page whose pictures did not all arrive is not sent. Unless `everything`, only
-  // files whose content differs from the last complete post to that folder are
-  // sent. Server copies of pictures the page no longer uses are deleted after
-  // the page arrived, when the user agrees.
+  // page whose pictures did not all arrive is not sent. Server copies of pictures
+  // the page no longer uses are deleted after the page arrived, when the user agrees.
   enum class QuickPostResult { Queued, NoPageFiles, NoBookmark, NeedsManualEdit, OtherServer };
-  QuickPostResult QuickPost(const std::string& pagePath, const JNameToImage<std::string>* pageFiles,
-                            const std::string& bookmarkName, const std::string& subFolder,
-                            PostOptions options = {});
+  QuickPostResult QuickPost(const std::string& pagePath, const PageFiles* pageFiles, const std::string& bookmarkName,
+                            const std::string& subFolder, PostOptions options = {});
   // The outcome of the last quick post, once it has ended.
   const std::optional<PostOutcome>& LastPost() const { return m_lastPost; }
   bool PostRunning() const { return m_post.has_value(); }
@@ -118,10 +119,10 @@ public:
   // callers without a window; suppressed folder creations and stops are none).
   std::size_t FailureCount() const { return m_failures; }
 
-  void LoadUploadList();
+  // The upload list (UploadList.txt): where each page was last published.
   void RecordUpload(const std::string& pagePath, const std::string& serverPath);
+  std::optional<std::string> GetUploadAddress(const std::string& pagePath) const;
   PublishedFiles Published() const;
-  std::optional<std::string> GetUploadAddress(const std::string& pagePath);
 
   const std::vector<std::unique_ptr<FtpOperation>>& Queue() const { return m_queue; }
   const std::string& CurrentBookmark() const { return m_currentBookmark; }
@@ -131,53 +132,38 @@ public:
   void OnTransferStatus(const std::string& fileName, int totalFiles, int filesDone) override;
   void OnListingItem(const FtpListingItem& item) override;
   void OnLogLine(const std::string& text, LogDirection direction) override;
-  void OnCommandCompleted(std::int32_t command, FtpResult result) override;
+  void OnCommandCompleted(FtpCommand command, FtpResult result) override;
   void OnFileSent(const FtpFileResult& file) override;
   void OnTransferBytes(const FtpTransferBytes& bytes) override;
 
 private:
-  struct PostFile {
-    std::string local;
-    std::string key; // path relative to the target folder: "lamp.htm", "lamp/a.jpg"
-    FileStamp stamp;
-    bool queued = false;
-    std::optional<FtpResult> result;
-    std::string reply;
-  };
-  struct Post {
-    std::string pagePath;
-    std::string bookmark;
-    std::string remote;      // the target folder, "\" between levels
-    std::string destination; // the key of the published-files record
-    std::vector<PostFile> files;
-    std::size_t unchanged = 0;
-    std::vector<std::string> deleting;
-    bool stopped = false;
-    std::string lastError;
-    std::int64_t bytesTotal = 0;
-    std::int64_t bytesDone = 0; // of the files finished
-    std::chrono::steady_clock::time_point started;
-  };
-
   FtpState State() const;
   void ReportError(const std::string& message);
-  bool PostFailedSoFar() const;
   // Ends the running post (if any) and reports its outcome; true when complete.
   bool FinishPost();
+  // Both listings a post compares have arrived: queues what it sends and deletes.
+  void DecidePost();
   void RecordUploadFor(const std::string& bookmarkName, const std::string& pagePath, const std::string& serverPath);
+  // An unknown SSH host key or FTPS certificate: asks whether to trust it (then
+  // connects again), or refuses saying how to trust it. False when not one of those.
   bool HandleHostKey(FtpResult result);
-  void Append(std::int32_t kind, std::string target, std::string extra = {});
+  bool HandleCertificate(FtpResult result);
+  // A key file protected by a passphrase: asks for it and connects again.
+  bool HandlePassphrase(FtpResult result);
+  FtpOperation& Append(FtpOperation::Kind kind);
   void StartIfIdle();
-  // A "LIST_FOR_CHECK" listing has arrived (or failed): decides the operations
-  // after it that wait for it.
-  void DecideExisting(const FtpOperation& listing);
+  // A ForCheck listing has arrived (or failed): decides the operations after it
+  // that wait for it.
+  void DecideExisting(const ftp::ListFolder& listing);
   void DropChecked();
   void StartOperation(FtpOperation& op);
   void StartNextOrFinish();
-  void StartConnect(const std::string& bookmarkName);
+  void StartConnect(const std::string& bookmarkName, const std::string& passphrase = {});
   void DropDependents(const FtpOperation& head);
+  void OnSucceeded(FtpOperation& head);
   void Unadvise();
   void ClearQueue();
+  void NoteActivity();
   Answer ShowPrompt(const std::string& title, const std::string& firstButton, const std::string& message);
   void StepItem(const std::string& text, const std::string& item);
   bool IsPostedPage(const std::string& path, bool folder) const;
@@ -190,14 +176,16 @@ private:
   std::unique_ptr<FtpComponent> m_ftp;
   std::vector<std::unique_ptr<FtpOperation>> m_queue;
   std::string m_currentBookmark;
-  std::map<std::string, std::string> m_uploadList;
   std::uint32_t m_cookie = 0;
   FtpBrowserView* m_pView = nullptr;
-  std::optional<Post> m_post;
+  std::optional<RunningPost> m_post;
   std::optional<PostOutcome> m_lastPost;
   std::size_t m_failures = 0;
   bool m_askToTrustHosts = false;
   OverwriteQuestion m_askOverwrite;
+  SecretQuestion m_askSecret;
+  std::function<void(bool)> m_onBusy;
+  bool m_wasBusy = false;
   std::chrono::steady_clock::time_point m_transferStarted;
   std::string m_transferFile;
 };

@@ -1,6 +1,7 @@
 #include "publish/PublishedFiles.h"
 
 #include "base/FileIo.h"
+#include "base/FileLock.h"
 
 #include <nettle/sha2.h>
 
@@ -12,13 +13,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One line: page, destination and file as tab-separated fields, then size and hash.
+// One line: page, destination and file as tab-separated fields, then size, hash
+// and the server's date (missing in files of older versions).
 // Texts holding a tab or a line break are never stored: such a file is simply sent again.
 bool Storable(const std::string& text) { return text.find_first_of("\t\r\n") == std::string::npos; }
 
 struct Line {
   std::string page, destination, file;
-  FileStamp stamp;
+  PublishedFile entry;
 };
 
 std::optional<Line> ParseLine(const std::string& text) {
@@ -26,10 +28,12 @@ std::optional<Line> ParseLine(const std::string& text) {
   Line line;
   std::string size;
   if (!std::getline(in, line.page, '\t') || !std::getline(in, line.destination, '\t') ||
-      !std::getline(in, line.file, '\t') || !std::getline(in, size, '\t') || !std::getline(in, line.stamp.sha256))
+      !std::getline(in, line.file, '\t') || !std::getline(in, size, '\t') ||
+      !std::getline(in, line.entry.stamp.sha256, '\t'))
     return std::nullopt;
+  std::getline(in, line.entry.serverDate);
   try {
-    line.stamp.size = std::stoll(size);
+    line.entry.stamp.size = std::stoll(size);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -80,11 +84,16 @@ PublishedFiles::Files PublishedFiles::Get(const std::string& page, const std::st
   std::istringstream lines(*content);
   for (std::string text; std::getline(lines, text);)
     if (std::optional<Line> line = ParseLine(text); line && line->page == page && line->destination == destination)
-      files[line->file] = line->stamp;
+      files[line->file] = line->entry;
   return files;
 }
 
 bool PublishedFiles::Set(const std::string& page, const std::string& destination, const Files& files) {
+  std::error_code ec;
+  fs::create_directories(m_file.parent_path(), ec);
+  std::optional<FileLock> lock = FileLock::Take(m_file);
+  if (!lock)
+    return false;
   std::string content;
   if (std::optional<std::string> old = ReadWholeFile(m_file)) {
     std::istringstream lines(*old);
@@ -93,12 +102,10 @@ bool PublishedFiles::Set(const std::string& page, const std::string& destination
         content += text + "\n";
   }
   if (Storable(page) && Storable(destination))
-    for (const auto& [file, stamp] : files)
-      if (Storable(file))
-        content += page + "\t" + destination + "\t" + file + "\t" + std::to_string(stamp.size) + "\t" +
-                   stamp.sha256 + "\n";
-  std::error_code ec;
-  fs::create_directories(m_file.parent_path(), ec);
+    for (const auto& [file, entry] : files)
+      if (Storable(file) && Storable(entry.serverDate))
+        content += page + "\t" + destination + "\t" + file + "\t" + std::to_string(entry.stamp.size) + "\t" +
+                   entry.stamp.sha256 + "\t" + entry.serverDate + "\n";
   return WriteFileAtomically(m_file, content);
 }
 

@@ -9,25 +9,19 @@
 #include "publish/StringCipher.h"
 #include "publish/WebFolder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
 namespace brimfold {
 using namespace std::chrono_literals;
 
-JNameToImage<std::string> PageFileMap(const page::JHtmlPage& page, const std::filesystem::path& pageFolder) {
+PageFiles PageFileMap(const page::JHtmlPage& page, const std::filesystem::path& pagePath) {
   std::vector<std::string> files;
   page.CollectImageFiles(page.IsThumbnailMode() ? page::ImageSelection::EveryWithEnlarged
                                                 : page::ImageSelection::Every,
                          files);
-  JNameToImage<std::string> map;
-  for (const std::string& file : files) {
-    std::filesystem::path path = std::filesystem::path(file).is_absolute() ? std::filesystem::path(file)
-                                                                           : pageFolder / file;
-    if (std::filesystem::is_regular_file(path))
-      map.SetAt(FileNameOf(file), path.lexically_normal().string());
-  }
-  return map;
+  return SelectOwnFiles(files, pagePath);
 }
 
 bool ConfirmPlaceholders(const std::vector<std::string>& imageList, Prompter& prompter) {
@@ -48,10 +42,28 @@ std::string QuickPostSubFolder(const JSettings& settings, const std::optional<st
   return CleanTypedSubFolder(CleanProposedSubFolder(settings.GetDefaultUploadFolder().value_or(std::string())));
 }
 
-bool DrainFtpQueue(JFtpManager& manager) {
+std::optional<std::string> LastPublishedSubFolder(const ServerBookmark& bookmark,
+                                                  const std::optional<std::string>& uploadAddress) {
+  if (!uploadAddress || bookmark.webFolder.empty() || !uploadAddress->starts_with(bookmark.webFolder))
+    return std::nullopt;
+  std::string rest = uploadAddress->substr(bookmark.webFolder.size());
+  if (!rest.empty() && rest.front() != '/')
+    return std::nullopt; // another folder that merely begins like the web folder
+  while (!rest.empty() && rest.front() == '/')
+    rest.erase(0, 1);
+  std::replace(rest.begin(), rest.end(), '/', '\\');
+  return rest;
+}
+
+bool DrainFtpQueue(JFtpManager& manager, const std::function<bool()>& stopRequested) {
   auto state = [&manager] { return manager.Component() ? manager.Component()->State() : FtpState::NotConnected; };
   auto settled = [](FtpState s) { return s == FtpState::NotConnected || s == FtpState::Idle; };
+  bool stopped = false;
   while (!(manager.Queue().empty() && settled(state()))) {
+    if (!stopped && stopRequested && stopRequested()) {
+      stopped = true;
+      manager.Abort(false); // the running command stops and cleans up; nothing after it starts
+    }
     if (manager.ProcessEvents(100ms) > 0)
       continue;
     // The component's state changes only with a command or a drained event, so
@@ -82,6 +94,7 @@ QuickPostOutcome RunQuickPost(const JSettings& settings, const BookmarkTable& bo
       [&cipher](const std::string& hex) { return cipher.DecipherPassword(hex).text; },
       std::make_unique<FtpComponent>(request.ftp));
 
+  manager.SetSecretQuestion(request.askSecret);
   using Result = JFtpManager::QuickPostResult;
   Result queued = manager.QuickPost(request.pagePath, request.pageFiles ? &*request.pageFiles : nullptr,
                                     request.bookmarkName, QuickPostSubFolder(settings, request.typedSubFolder),
@@ -90,7 +103,7 @@ QuickPostOutcome RunQuickPost(const JSettings& settings, const BookmarkTable& bo
     return {QuickPostStatus::NeedsManualEdit, std::nullopt, std::nullopt};
   if (queued != Result::Queued)
     return {QuickPostStatus::Failed, std::nullopt, std::nullopt};
-  DrainFtpQueue(manager);
+  DrainFtpQueue(manager, request.stopRequested);
   progress.End();
   const std::optional<PostOutcome>& post = manager.LastPost();
   std::optional<std::string> address = manager.GetUploadAddress(request.pagePath);

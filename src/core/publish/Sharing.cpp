@@ -52,7 +52,7 @@ std::optional<std::string> GetPageAddress(const std::optional<std::string>& uplo
   }
   std::string address = *uploadAddress;
   std::replace(address.begin(), address.end(), '\\', '/');
-  return WithSlash(std::move(address)) + FileNameOf(pageLocation);
+  return WithSlash(EncodeWebAddress(address)) + EncodeAddress(FileNameOf(PageAddressToPath(pageLocation)));
 }
 
 bool CanOpenAuctionWindow(const std::optional<std::string>& uploadAddress, Prompter& prompter) {
@@ -86,7 +86,8 @@ std::optional<std::string> CopyImageAddress(const std::optional<std::string>& up
   std::string reference = page.ImageFolderReference();
   if (reference.starts_with("./"))
     reference.erase(0, 2);
-  return WithSlash(uploadAddress.value_or(std::string())) + reference + "/" + *selected;
+  return WithSlash(EncodeWebAddress(uploadAddress.value_or(std::string()))) + reference + "/" +
+         EncodeAddress(*selected);
 }
 
 std::optional<std::string> CopyAuctionHtml(const std::optional<std::string>& uploadAddress, page::JHtmlPage& page,
@@ -95,10 +96,12 @@ std::optional<std::string> CopyAuctionHtml(const std::optional<std::string>& upl
     prompter.Message("Error: A valid web address for images must be specified.", MessageIcon::Error);
     return std::nullopt;
   }
-  std::string base = *uploadAddress;
+  std::string base = EncodeWebAddress(*uploadAddress);
   if (base.ends_with('/'))
     base.pop_back();
 
+  // The page is the same again afterwards: copying it changes nothing to save.
+  const bool wasDirty = page.IsDirty();
   page.RelinkToServer(base);
   page.SetServerBase(base);
   std::string body;
@@ -112,6 +115,8 @@ std::optional<std::string> CopyAuctionHtml(const std::optional<std::string>& upl
   // The server base lets this relinking take the web addresses just made as the page's own.
   page.Relink();
   page.SetServerBase({});
+  if (!wasDirty)
+    page.SetDirty(false);
 
   if (body.empty()) {
     prompter.Message("Error: Unable to find the body tag in HTML document", MessageIcon::Error);

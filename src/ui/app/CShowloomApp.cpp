@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -213,17 +214,24 @@ bool CShowloomApp::InitInstance() {
         return m_cipher ? m_cipher->DecipherPassword(hex).text : std::nullopt;
       },
       std::make_unique<FtpComponent>());
-  // The user is asked, with the fingerprint, before an unknown SSH server is trusted.
+  // The user is asked, with the fingerprint, before an unknown SSH server or FTPS certificate is trusted.
   m_ftp->SetAskToTrustHosts(true);
-  if (m_ftpPrompter)
+
+  if (m_ftpPrompter) {
     m_ftp->SetOverwriteQuestion([this](const std::string& text, const std::string& renamed) {
       return m_ftpPrompter->AskOverwrite(text, renamed);
     });
+    m_ftp->SetSecretQuestion([this](const std::string& prompt) { return m_ftpPrompter->AskSecret(prompt); });
+  }
   m_ftpState = std::make_unique<FtpManagerConnection>(*m_ftp);
   m_doc->SetFtpState(m_ftpState.get());
   m_publishing = std::make_unique<PublishingShell>(PublishingShell::Parts{
       *m_settings, *m_prompter, m_bookmarks, *m_ftp, ftpPrompter, *m_frame, *m_pane, *m_doc,
       [this](const std::string& page) { OpenHelpPage(page); }});
+  connect(m_publishing.get(), &PublishingShell::BusyChanged, this, [this](bool busy) {
+    if (!busy && m_closeAfterStop)
+      QTimer::singleShot(0, m_frame.get(), [this] { m_frame->close(); });
+  });
   Create("FTP manager");
 
   m_progress = std::make_unique<JProgressDlg>();
@@ -444,6 +452,19 @@ void CShowloomApp::ShowAbout() {
 }
 
 bool CShowloomApp::OnClose() {
+  if (m_ftp && m_ftp->Busy()) {
+    // Stopping: the window closes once the server work has ended.
+    if (m_closeAfterStop)
+      return false;
+    if (m_prompter->Ask("Warning: Brimfold is still working on the server.\nQuit anyway? What has not arrived "
+                        "there yet will be missing on the server.",
+                        AskButtons::YesNo) != Answer::Yes)
+      return false;
+    m_closeAfterStop = true;
+    m_ftp->Abort(true);
+    return false;
+  }
+  m_closeAfterStop = false;
   JHtmlView* view = m_frame->PageView();
   if (!m_doc->PromptSaveChanges(view && view->IsPreview()))
     return false;

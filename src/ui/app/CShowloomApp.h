@@ -69,6 +69,7 @@ public:
   JPropertyView* TaskPane() const { return m_pane; }
   JProgressDlg* ProgressDlg() const { return m_progress.get(); }
   PublishingShell* Publishing() const { return m_publishing.get(); }
+  JFtpManager* Ftp() const { return m_ftp.get(); }
   ImageCommands* Images() const { return m_imageCommands.get(); }
   Prompter& GetPrompter() const { return *m_prompter; }
   QSettings& Profile() { return *m_profile; }
@@ -128,6 +129,8 @@ private:
   JPropertyView* m_pane = nullptr;
   BookmarkTable m_bookmarks;
   std::unique_ptr<JFtpManager> m_ftp;
+  // The user chose to quit while the server work ran: the window closes once it has stopped.
+  bool m_closeAfterStop = false;
   std::unique_ptr<FtpManagerConnection> m_ftpState;
   std::unique_ptr<FtpPrompter> m_ftpPrompter;
   std::unique_ptr<PublishingShell> m_publishing;

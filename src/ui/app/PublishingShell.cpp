@@ -55,10 +55,14 @@ PublishingShell::PublishingShell(Parts parts, QObject* parent)
   connect(m_uploadBar, &JUploadBar::DisconnectRequested, this, &PublishingShell::Disconnect);
   connect(m_uploadBar, &JUploadBar::BookmarkMenuRequested, this, &PublishingShell::ShowBookmarkMenu);
   connect(m_view, &JFtpView::RemoteControlsEnabled, m_uploadBar, &JUploadBar::EnableRemoteControls);
+  m_parts.ftp.SetBusyHandler([this](bool busy) {
+    m_uploadBar->SetBusy(busy);
+    emit BusyChanged(busy);
+  });
 }
 
 // The view goes with the main window; it withdraws from the manager then.
-PublishingShell::~PublishingShell() = default;
+PublishingShell::~PublishingShell() { m_parts.ftp.SetBusyHandler({}); }
 
 JFtpPrompt::ShowLogFn PublishingShell::LogSource() const {
   if (!m_parts.frame.FtpView())
@@ -67,10 +71,10 @@ JFtpPrompt::ShowLogFn PublishingShell::LogSource() const {
 }
 
 void PublishingShell::HandPage(JHtmlView& pageView, const std::string& uploadFolder, const std::string& uploadPage) {
-  std::optional<JNameToImage<std::string>> files;
+  std::optional<PageFiles> files;
   if (page::JHtmlPage* page = pageView.Page())
-    if (JNameToImage<std::string> map = PageFileMap(*page, uploadFolder); !map.IsEmpty())
-      files = std::move(map);
+    if (PageFiles own = PageFileMap(*page, uploadPage); !own.files.IsEmpty() || !own.refused.empty())
+      files = std::move(own);
   m_view->SetPage(uploadFolder, uploadPage, std::move(files), pageView.ImageList());
 }
 
@@ -109,7 +113,6 @@ void PublishingShell::Connect() {
   std::optional<ServerBookmark> bookmark = DefaultBookmark();
   if (!bookmark)
     return;
-  m_uploadBar->EnableStop();
   if (bookmark->needsManualEdit == 1) {
     ShowBookmarkCreated(*bookmark);
     return;
@@ -126,8 +129,7 @@ void PublishingShell::QuickPost() {
     return;
   if (!ConfirmPlaceholders(m_view->PageImages(), m_parts.prompter))
     return;
-  m_uploadBar->EnableStop();
-  const JNameToImage<std::string>* files = m_view->PageFiles();
+  const PageFiles* files = m_view->PageFileList();
   if (!files) {
     // The manager refuses a post without files and tells the user so.
     m_parts.ftp.QuickPost(m_view->PagePath(), nullptr, "", "");
@@ -150,14 +152,14 @@ void PublishingShell::QuickPost() {
                         &m_parts.frame);
   if (location.exec() != QDialog::Accepted)
     return;
-  m_parts.ftp.QuickPost(m_view->PagePath(), files, bookmark->name, location.SubFolder());
+  m_parts.ftp.QuickPost(m_view->PagePath(), files, bookmark->name, location.SubFolder(),
+                        PostOptions{location.SendEverything()});
 }
 
 void PublishingShell::ManageBookmarks() {
   // The table is read again first: the command-line tool may have changed the file.
   m_parts.bookmarks.LoadUserBookmarks(m_parts.settings, m_parts.prompter);
-  JManageConnectDlg manage(m_parts.bookmarks, PublishServices{m_parts.settings, m_parts.prompter},
-                           [this](const ServerBookmark& record) { StoreBookmark(record); }, &m_parts.frame);
+  JManageConnectDlg manage(m_parts.bookmarks, PublishServices{m_parts.settings, m_parts.prompter}, &m_parts.frame);
   if (manage.exec() != QDialog::Accepted) {
     m_parts.bookmarks.LoadUserBookmarks(m_parts.settings, m_parts.prompter);
     return;

@@ -74,6 +74,10 @@ public:
   void OnBookmarkMenuCommand(int base, int command);
   void ShowBookmarkMenu(int base, QPoint globalPos);
 
+signals:
+  // The FTP manager started or ended its server work.
+  void BusyChanged(bool busy);
+
 private:
   // The bookmark Connect and Quick post use; without any bookmark the wizard runs
   // and the command ends.

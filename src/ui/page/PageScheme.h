@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
@@ -35,6 +36,7 @@ private:
   struct Shown {
     QString path;
     QByteArray html;
+    QStringList folders; // the only ones its files are served from
   };
   QHash<QString, Shown> m_pages;
   quint64 m_loads = 0;

@@ -134,6 +134,15 @@ JBMWizard::Page JBMWizard::MakePage(const WizardPage& look) {
     page.confirmation->setEchoMode(QLineEdit::Password);
     layout->addWidget(page.confirmation);
   }
+  // The server page comes first on the manual path: its protocol decides whether a key may log in.
+  auto server = m_pages.find(Key{BookmarkWizard::kManualMode, 3});
+  if (look.keyChoice && server != m_pages.end() && server->second.protocol) {
+    page.login = new LoginChoice(*server->second.protocol, *page.entry, page.widget);
+    connect(page.login->Button(LoginMethod::Password), &QRadioButton::toggled, page.confirmation,
+            &QWidget::setEnabled);
+    layout->addWidget(new QLabel(QStringLiteral("An SFTP server may be logged in to without a password:"), page.widget));
+    layout->addWidget(page.login);
+  }
   if (look.loginType) {
     // This page asks only for the login type.
     page.entry->hide();
@@ -203,6 +212,10 @@ QLineEdit* JBMWizard::CurrentPortEdit() const {
   const Page* page = CurrentPageWidgets();
   return page ? page->port : nullptr;
 }
+LoginChoice* JBMWizard::CurrentLoginChoice() const {
+  const Page* page = CurrentPageWidgets();
+  return page ? page->login : nullptr;
+}
 QTextBrowser* JBMWizard::CurrentText() const {
   const Page* page = CurrentPageWidgets();
   return page ? page->text : nullptr;
@@ -222,6 +235,10 @@ void JBMWizard::StoreEntries() {
     entry->normalLogin = page->normal->isChecked();
   if (page->port)
     entry->port = FromQ(page->port->text());
+  if (page->login) {
+    entry->method = page->login->Method();
+    entry->keyFile = page->login->KeyFile();
+  }
 }
 
 void JBMWizard::UpdateButtons() {

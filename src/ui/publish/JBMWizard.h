@@ -22,6 +22,8 @@ class QTextBrowser;
 
 namespace brimfold::ui {
 
+class LoginChoice;
+
 // The bookmark wizard: a provider's preset completed by name, e-mail address and
 // password, or ("Other") a bookmark typed in page by page. Pages are made the
 // first time they are shown and keep what was typed. Accepted only when the
@@ -44,6 +46,7 @@ public:
   QRadioButton* CurrentNormalButton() const;
   QComboBox* CurrentProtocolBox() const;
   QLineEdit* CurrentPortEdit() const;
+  LoginChoice* CurrentLoginChoice() const;
   QTextBrowser* CurrentText() const;
 
   void accept() override;
@@ -58,6 +61,7 @@ private:
     QRadioButton* normal = nullptr;
     QComboBox* protocol = nullptr;
     QLineEdit* port = nullptr;
+    LoginChoice* login = nullptr;
   };
   using Key = std::pair<int, int>; // mode, step
 

@@ -6,6 +6,8 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,6 +15,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brimfold::ui {
 
@@ -65,6 +69,92 @@ void ShowServerWord(const std::string& server, QComboBox& box, QLineEdit& host) 
   host.setText(ToQ(server));
 }
 
+LoginChoice::LoginChoice(QComboBox& protocol, QLineEdit& password, QWidget* parent)
+    : QWidget(parent), m_password(password) {
+  setObjectName(QStringLiteral("loginChoice"));
+  m_usePassword = new QRadioButton(QStringLiteral("Password"), this);
+  m_usePassword->setObjectName(QStringLiteral("usePassword"));
+  m_useKey = new QRadioButton(QStringLiteral("Key file"), this);
+  m_useKey->setObjectName(QStringLiteral("useKey"));
+  m_useAgent = new QRadioButton(QStringLiteral("SSH agent"), this);
+  m_useAgent->setObjectName(QStringLiteral("useAgent"));
+  auto* group = new QButtonGroup(this);
+  for (QRadioButton* button : {m_usePassword, m_useKey, m_useAgent})
+    group->addButton(button);
+  m_usePassword->setChecked(true);
+  m_keyFile = new QLineEdit(this);
+  m_keyFile->setObjectName(QStringLiteral("keyFile"));
+  m_keyFile->setPlaceholderText(QStringLiteral("~/.ssh/id_ed25519"));
+  m_browse = new QPushButton(QStringLiteral("Browse..."), this);
+  m_browse->setObjectName(QStringLiteral("browseKey"));
+  connect(m_browse, &QPushButton::clicked, this, [this] {
+    const QString start = m_keyFile->text().isEmpty() ? QDir::homePath() + QStringLiteral("/.ssh") : m_keyFile->text();
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Private key file"), start);
+    if (!chosen.isEmpty())
+      m_keyFile->setText(chosen);
+  });
+  connect(group, &QButtonGroup::buttonToggled, this, [this] { UpdateEnabled(); });
+
+  auto* methods = new QHBoxLayout;
+  methods->addWidget(m_usePassword);
+  methods->addWidget(m_useAgent);
+  methods->addWidget(m_useKey);
+  methods->addStretch();
+  auto* file = new QHBoxLayout;
+  file->addWidget(m_keyFile, 1);
+  file->addWidget(m_browse);
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->addLayout(methods);
+  rows->addLayout(file);
+
+  connect(&protocol, &QComboBox::currentIndexChanged, this,
+          [this](int index) { FollowProtocol(kProtocols[index].protocol == FtpProtocol::Sftp); });
+  FollowProtocol(kProtocols[std::max(protocol.currentIndex(), 0)].protocol == FtpProtocol::Sftp);
+}
+
+LoginMethod LoginChoice::Method() const {
+  return m_useKey->isChecked() ? LoginMethod::KeyFile : m_useAgent->isChecked() ? LoginMethod::Agent
+                                                                                 : LoginMethod::Password;
+}
+
+std::string LoginChoice::KeyFile() const {
+  std::string path = FromQ(m_keyFile->text().trimmed());
+  if (path.starts_with("~/"))
+    path = FromQ(QDir::homePath()) + path.substr(1);
+  return path;
+}
+
+QRadioButton* LoginChoice::Button(LoginMethod method) const {
+  switch (method) {
+  case LoginMethod::KeyFile: return m_useKey;
+  case LoginMethod::Agent: return m_useAgent;
+  case LoginMethod::Password: break;
+  }
+  return m_usePassword;
+}
+
+void LoginChoice::Show(LoginMethod method, const std::string& keyFile) {
+  m_keyFile->setText(ToQ(keyFile));
+  Button(method)->setChecked(true);
+  UpdateEnabled();
+}
+
+void LoginChoice::FollowProtocol(bool sftp) {
+  if (!sftp)
+    m_usePassword->setChecked(true);
+  m_useKey->setEnabled(sftp);
+  m_useAgent->setEnabled(sftp);
+  UpdateEnabled();
+}
+
+void LoginChoice::UpdateEnabled() {
+  const LoginMethod method = Method();
+  m_password.setEnabled(method == LoginMethod::Password);
+  m_keyFile->setEnabled(method == LoginMethod::KeyFile);
+  m_browse->setEnabled(method == LoginMethod::KeyFile);
+}
+
 JEditBookMarkDlg::JEditBookMarkDlg(BookmarkEditor editor, NameTakenFn nameTaken, Prompter& prompter,
                                    QWidget* parent)
     : QDialog(parent), m_editor(std::move(editor)), m_nameTaken(std::move(nameTaken)), m_prompter(prompter) {
@@ -84,6 +174,8 @@ JEditBookMarkDlg::JEditBookMarkDlg(BookmarkEditor editor, NameTakenFn nameTaken,
   m_login = new QLineEdit(ToQ(f.login), this);
   m_password = new QLineEdit(ToQ(f.password), this);
   m_password->setEchoMode(QLineEdit::Password);
+  m_loginChoice = new LoginChoice(*m_protocol, *m_password, this);
+  m_loginChoice->Show(f.method, f.keyFile);
   m_normal = new QRadioButton(QStringLiteral("Normal"), this);
   m_anonymous = new QRadioButton(QStringLiteral("Anonymous"), this);
   auto* loginGroup = new QButtonGroup(this);
@@ -116,6 +208,7 @@ JEditBookMarkDlg::JEditBookMarkDlg(BookmarkEditor editor, NameTakenFn nameTaken,
   form->addRow(QStringLiteral("Ftp server name :"), serverRow);
   form->addRow(QStringLiteral("Port:"), portRow);
   form->addRow(QStringLiteral("User name:"), m_login);
+  form->addRow(QStringLiteral("Log in with:"), m_loginChoice);
   form->addRow(QStringLiteral("Password:"), m_password);
   form->addRow(QStringLiteral("Login type:"), loginRow);
   form->addRow(QStringLiteral("This folder on ftp server :"), m_serverFolder);
@@ -142,6 +235,8 @@ void JEditBookMarkDlg::accept() {
   f.port = FromQ(m_port->text());
   f.login = FromQ(m_login->text());
   f.password = FromQ(m_password->text());
+  f.method = m_loginChoice->Method();
+  f.keyFile = m_loginChoice->KeyFile();
   f.normalLogin = m_normal->isChecked();
   f.serverFolder = FromQ(m_serverFolder->text());
   f.webFolder = FromQ(m_webFolder->text());

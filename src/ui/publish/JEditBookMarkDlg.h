@@ -8,9 +8,38 @@
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 
 namespace brimfold::ui {
+
+// How an SFTP bookmark logs in, shared by the editor and the wizard: its
+// password, a private key file (typed or browsed for) or the SSH agent. The key
+// logins are offered only while the protocol is SFTP; the password field is
+// used only for the password.
+class LoginChoice : public QWidget {
+  Q_OBJECT
+public:
+  LoginChoice(QComboBox& protocol, QLineEdit& password, QWidget* parent = nullptr);
+
+  LoginMethod Method() const;
+  std::string KeyFile() const;
+  void Show(LoginMethod method, const std::string& keyFile);
+  QRadioButton* Button(LoginMethod method) const;
+  QLineEdit* KeyFileEdit() const { return m_keyFile; }
+  // Offers the key logins when `sftp`; otherwise the password again.
+  void FollowProtocol(bool sftp);
+
+private:
+  void UpdateEnabled();
+
+  QLineEdit& m_password;
+  QRadioButton* m_usePassword;
+  QRadioButton* m_useKey;
+  QRadioButton* m_useAgent;
+  QLineEdit* m_keyFile;
+  QPushButton* m_browse;
+};
 
 // The bookmark editor ("Edit FTP server bookmarks", "Create server bookmark" for
 // a new one). The protocol choice (FTP, FTPS, SFTP; FTP by default) is kept in
@@ -34,6 +63,7 @@ public:
   QRadioButton* NormalButton() const { return m_normal; }
   QRadioButton* AnonymousButton() const { return m_anonymous; }
   QLineEdit* ServerFolderEdit() const { return m_serverFolder; }
+  LoginChoice& Login() const { return *m_loginChoice; }
   QLineEdit* WebFolderEdit() const { return m_webFolder; }
 
   void accept() override;
@@ -48,6 +78,7 @@ private:
   QLineEdit* m_port;
   QLineEdit* m_login;
   QLineEdit* m_password;
+  LoginChoice* m_loginChoice;
   QRadioButton* m_normal;
   QRadioButton* m_anonymous;
   QLineEdit* m_serverFolder;

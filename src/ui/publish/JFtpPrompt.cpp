@@ -4,8 +4,13 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace brimfold::ui {
@@ -20,11 +25,22 @@ JFtpPrompt::JFtpPrompt(const QString& title, const QString& firstButton, const Q
     : QDialog(parent) {
   setWindowTitle(title);
   setObjectName(QStringLiteral("JFtpPrompt"));
-  auto* text = new QLabel(message, this);
+  auto* text = new QLabel(message);
   text->setObjectName(QStringLiteral("message"));
   text->setWordWrap(true);
   text->setTextFormat(Qt::PlainText);
-  text->setMinimumWidth(420);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // A long list of files that did not arrive scrolls inside a window that fits the screen.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("messageScroll"));
+  scroll->setWidget(text);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setMinimumWidth(420 + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    setMaximumHeight(screen->availableGeometry().height() * 9 / 10);
 
   m_first = new QPushButton(firstButton, this);
   m_first->setDefault(true);
@@ -44,7 +60,7 @@ JFtpPrompt::JFtpPrompt(const QString& title, const QString& firstButton, const Q
   buttons->addStretch();
   buttons->addWidget(m_log);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(text);
+  layout->addWidget(scroll, 1);
   layout->addLayout(buttons);
 }
 
@@ -115,6 +131,13 @@ Answer FtpPrompter::Ask(const std::string& text, AskButtons buttons) {
   if (yesNo)
     return first ? Answer::Yes : Answer::No;
   return first ? Answer::Ok : Answer::Cancel;
+}
+
+std::optional<std::string> FtpPrompter::AskSecret(const std::string& prompt) {
+  bool ok = false;
+  const QString typed = QInputDialog::getText(m_parent, QStringLiteral("Key passphrase"), ToQ(prompt),
+                                              QLineEdit::Password, QString(), &ok);
+  return ok ? std::optional<std::string>(FromQ(typed)) : std::nullopt;
 }
 
 OverwriteChoice FtpPrompter::AskOverwrite(const std::string& text, const std::string& renamed) {

@@ -6,6 +6,8 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -62,6 +64,8 @@ public:
   Answer Ask(const std::string& text, AskButtons buttons) override;
   // The FTP manager's overwrite question (JFtpManager::SetOverwriteQuestion).
   OverwriteChoice AskOverwrite(const std::string& text, const std::string& renamed);
+  // The FTP manager's question for a key's passphrase, typed hidden; nothing on Cancel.
+  std::optional<std::string> AskSecret(const std::string& prompt);
 
 private:
   QWidget* m_parent;

@@ -1,5 +1,7 @@
 #include "JFtpTree.h"
 
+#include "publish/ServerPath.h"
+
 #include "FtpListTexts.h"
 #include "QtText.h"
 
@@ -55,7 +57,7 @@ void JFtpTree::SetRoot(const std::string& bookmark, const std::string& folder) {
   Reset();
   const Silence silence(m_silenced);
   m_rootFolder = folder;
-  m_root = new QTreeWidgetItem(this, {ToQ(bookmark) + QStringLiteral("  ") + ToQ(folder)});
+  m_root = new QTreeWidgetItem(this, {ToQ(bookmark) + QStringLiteral("  ") + ToQ(WithSlashes(folder))});
   m_root->setIcon(0, DrivesIcon());
   m_root->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
 }

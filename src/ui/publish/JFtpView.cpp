@@ -19,6 +19,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 namespace brimfold::ui {
 
 namespace {
@@ -159,10 +161,14 @@ JFtpView::JFtpView(JFtpManager& manager, Prompter& prompter, QWidget* parent)
           });
   connect(m_remoteList, &JRemoteFtpList::FolderOpened, this, &JFtpView::OpenRemoteFolder);
   connect(m_remoteTree, &JFtpTree::ChangeFolderRequested, this,
-          [this](const std::string& path) { m_manager.QueueChangeFolder(path, "FROM_TREE"); });
+          [this](const std::string& path) { m_manager.QueueChangeFolder(path, ftp::FolderSource::Tree); });
   connect(m_remoteTree, &JFtpTree::PreviewRequested, this,
           [this](const std::string& path) { m_manager.QueuePreviewList(path); });
   connect(m_remoteTree, &JFtpTree::Pressed, m_remoteList, &QTreeWidget::clearSelection);
+
+  m_keepAlive = new QTimer(this);
+  m_keepAlive->setInterval(std::chrono::seconds(60));
+  connect(m_keepAlive, &QTimer::timeout, this, [this] { m_manager.KeepAlive(); });
 
   EnableRemoteControls(false);
   m_manager.SetView(this);
@@ -171,7 +177,7 @@ JFtpView::JFtpView(JFtpManager& manager, Prompter& prompter, QWidget* parent)
 JFtpView::~JFtpView() { m_manager.SetView(nullptr); }
 
 void JFtpView::SetPage(const std::string& pageFolder, const std::string& pagePath,
-                       std::optional<JNameToImage<std::string>> pageFiles, std::vector<std::string> pageImages) {
+                       std::optional<brimfold::PageFiles> pageFiles, std::vector<std::string> pageImages) {
   m_pageFolder = pageFolder;
   m_pagePath = pagePath;
   m_pageFiles = std::move(pageFiles);
@@ -180,7 +186,7 @@ void JFtpView::SetPage(const std::string& pageFolder, const std::string& pagePat
     SelectLocalFolder(m_pageFolder);
   m_localList->ListFolder(m_pageFolder, false);
   if (m_pageFiles)
-    m_localList->SelectByNames(*m_pageFiles);
+    m_localList->SelectByNames(m_pageFiles->files);
 }
 
 void JFtpView::SelectLocalFolder(const std::string& folder) {
@@ -198,8 +204,14 @@ void JFtpView::SelectLocalFolder(const std::string& folder) {
     m_revealIn << m_localModel->filePath(up);
 }
 
+void JFtpView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  m_keepAlive->stop();
+}
+
 void JFtpView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  m_keepAlive->start();
   // A hidden tree cannot be scrolled: the page folder is shown once laid out.
   QTimer::singleShot(0, this, [this] {
     m_localTree->scrollTo(m_localTree->currentIndex(), QAbstractItemView::PositionAtCenter);
@@ -304,7 +316,7 @@ void JFtpView::Refresh() {
   // The server side only while connected; nothing to say otherwise.
   FtpComponent* component = m_manager.Component();
   if (component && component->State() != FtpState::NotConnected && component->State() != FtpState::Connecting)
-    m_manager.QueueChangeFolder(RemoteFolder(), "FROM_LIST");
+    m_manager.QueueChangeFolder(RemoteFolder(), ftp::FolderSource::List);
 }
 
 void JFtpView::Delete() {
@@ -331,7 +343,7 @@ void JFtpView::Delete() {
     return;
   // The server refuses to remove the folder it is in.
   if (parent)
-    m_manager.QueueChangeFolder(*parent, "FROM_LIST");
+    m_manager.QueueChangeFolder(*parent, ftp::FolderSource::List);
   if (!folders.empty())
     m_manager.QueueDeleteFolders(folders);
   if (!files.empty())
@@ -345,7 +357,7 @@ void JFtpView::OpenRemoteFolder(const std::string& path) {
                        MessageIcon::Error);
     return;
   }
-  m_manager.QueueChangeFolder(path, "FROM_LIST");
+  m_manager.QueueChangeFolder(path, ftp::FolderSource::List);
 }
 
 void JFtpView::ShowLog(QWidget* parent) {

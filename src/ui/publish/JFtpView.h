@@ -2,6 +2,7 @@
 
 #include "base/NameToImage.h"
 #include "publish/FtpBrowserView.h"
+#include "publish/PostPlan.h"
 
 #include <QWidget>
 
@@ -13,6 +14,7 @@ class QFileSystemModel;
 class QLabel;
 class QPushButton;
 class QSplitter;
+class QTimer;
 class QTreeView;
 
 namespace brimfold {
@@ -41,8 +43,8 @@ public:
   // The page the view was opened for: its folder, file, the files it uses (none
   // when the page has no file map) and its images in page order.
   void SetPage(const std::string& pageFolder, const std::string& pagePath,
-               std::optional<JNameToImage<std::string>> pageFiles, std::vector<std::string> pageImages);
-  const JNameToImage<std::string>* PageFiles() const { return m_pageFiles ? &*m_pageFiles : nullptr; }
+               std::optional<brimfold::PageFiles> pageFiles, std::vector<std::string> pageImages);
+  const brimfold::PageFiles* PageFileList() const { return m_pageFiles ? &*m_pageFiles : nullptr; }
   const std::vector<std::string>& PageImages() const { return m_pageImages; }
 
   // "View session log": a snapshot of the log over `parent`.
@@ -98,6 +100,7 @@ signals:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
 private:
   std::string LocalTreeFolder() const;
@@ -110,7 +113,7 @@ private:
   Prompter& m_prompter;
   std::string m_pageFolder;
   std::string m_pagePath;
-  std::optional<JNameToImage<std::string>> m_pageFiles;
+  std::optional<brimfold::PageFiles> m_pageFiles;
   std::vector<std::string> m_pageImages;
 
   QFileSystemModel* m_localModel;
@@ -129,6 +132,8 @@ private:
   QPushButton* m_rename;
   QPushButton* m_refresh;
   QSplitter* m_panes;
+  // While the view is shown, an idle session is kept from the server's idle timeout.
+  QTimer* m_keepAlive;
 };
 
 } // namespace brimfold::ui

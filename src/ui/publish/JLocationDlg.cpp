@@ -1,8 +1,11 @@
 #include "JLocationDlg.h"
 
+#include "publish/ServerPath.h"
+
 #include "QtText.h"
 #include "publish/WebFolder.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,12 +31,16 @@ JLocationDlg::JLocationDlg(const std::string& root, const std::string& proposed,
   frameLayout->addWidget(m_edit);
 
   auto* placed = new QLabel(QStringLiteral("Your page will be placed in:"), this);
-  m_targetLabel = new QLabel(ToQ(m_root), this);
+  m_targetLabel = new QLabel(ToQ(WithSlashes(m_root)), this);
   m_targetLabel->setObjectName(QStringLiteral("target"));
   m_targetLabel->setTextFormat(Qt::PlainText);
   QFont bold = m_targetLabel->font();
   bold.setBold(true);
   m_targetLabel->setFont(bold);
+
+  m_everything = new QCheckBox(QStringLiteral("Send every file again, also those the server has as they were sent"),
+                               this);
+  m_everything->setObjectName(QStringLiteral("everything"));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -43,6 +50,7 @@ JLocationDlg::JLocationDlg(const std::string& root, const std::string& proposed,
   layout->addWidget(placed);
   layout->addWidget(m_targetLabel);
   layout->addWidget(frame);
+  layout->addWidget(m_everything);
   layout->addWidget(buttons);
   setMinimumWidth(440);
 
@@ -53,10 +61,12 @@ JLocationDlg::JLocationDlg(const std::string& root, const std::string& proposed,
   m_edit->setFocus();
 }
 
+bool JLocationDlg::SendEverything() const { return m_everything->isChecked(); }
+
 void JLocationDlg::Update(const QString& typed) {
   m_sub = CleanTypedSubFolder(FromQ(typed));
   m_target = LocationTarget(m_root, m_sub);
-  m_targetLabel->setText(ToQ(m_target));
+  m_targetLabel->setText(ToQ(WithSlashes(m_target)));
 }
 
 } // namespace brimfold::ui

@@ -4,6 +4,7 @@
 
 #include <string>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 
@@ -22,6 +23,9 @@ public:
   const std::string& SubFolder() const { return m_sub; }
   const std::string& Target() const { return m_target; }
   QLineEdit* Edit() const { return m_edit; }
+  // "Send every file again": not only what the server lacks or has otherwise.
+  QCheckBox* EverythingBox() const { return m_everything; }
+  bool SendEverything() const;
 
 private:
   void Update(const QString& typed);
@@ -31,6 +35,7 @@ private:
   std::string m_target;
   QLabel* m_targetLabel;
   QLineEdit* m_edit;
+  QCheckBox* m_everything;
 };
 
 } // namespace brimfold::ui

@@ -19,9 +19,9 @@
 
 namespace brimfold::ui {
 
-JManageConnectDlg::JManageConnectDlg(const BookmarkTable& table, PublishServices services, StoreFn storeNow,
+JManageConnectDlg::JManageConnectDlg(const BookmarkTable& table, PublishServices services,
                                      QWidget* parent)
-    : QDialog(parent), m_manager(table), m_services(std::move(services)), m_storeNow(std::move(storeNow)),
+    : QDialog(parent), m_manager(table), m_services(std::move(services)),
       m_cipher(m_services.Cipher()) {
   setObjectName(QStringLiteral("JManageConnectDlg"));
   setWindowTitle(QStringLiteral("Manage FTP server bookmarks"));
@@ -137,10 +137,8 @@ void JManageConnectDlg::CreateWithWizard() {
   std::optional<ServerBookmark> record = RunBookmarkWizard(this, m_services, m_manager.NameTakenCheck(), nullptr);
   if (!record)
     return;
-  // The wizard announced the bookmark as made: it is stored now, whatever OK or Cancel follows.
-  if (m_storeNow)
-    m_storeNow(*record);
-  if (m_manager.Append(std::move(*record), static_cast<bool>(m_storeNow)))
+  // Like a bookmark made by hand, it reaches the file only with OK.
+  if (m_manager.Append(std::move(*record)))
     Refill();
 }
 

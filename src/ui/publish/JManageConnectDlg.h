@@ -16,15 +16,13 @@ namespace brimfold::ui {
 
 // "Manage FTP server bookmarks": edits a working copy of the bookmark table;
 // after Accepted, the caller applies Manager()'s changes to the bookmark file as
-// it is then (BookmarkTable::Update). A bookmark made with the wizard is stored
-// at once through `storeNow`. The default bookmark is marked in the list; "Set
-// as default" changes the setting at once.
+// it is then (BookmarkTable::Update); Cancel stores nothing, also not a bookmark
+// made with the wizard. The default bookmark is marked in the list; "Set as
+// default" changes the setting at once.
 class JManageConnectDlg : public QDialog {
   Q_OBJECT
 public:
-  using StoreFn = std::function<void(const ServerBookmark&)>;
-  JManageConnectDlg(const BookmarkTable& table, PublishServices services, StoreFn storeNow = {},
-                    QWidget* parent = nullptr);
+  JManageConnectDlg(const BookmarkTable& table, PublishServices services, QWidget* parent = nullptr);
 
   BookmarkTable Result() const { return m_manager.Result(); }
   const BookmarkManager& Manager() const { return m_manager; }
@@ -51,7 +49,6 @@ private:
 
   BookmarkManager m_manager;
   PublishServices m_services;
-  StoreFn m_storeNow;
   JStringCipher m_cipher;
   QListWidget* m_list;
   QPushButton* m_edit;

@@ -67,6 +67,7 @@ JUploadBar::JUploadBar(QWidget* parent) : QWidget(parent) {
   layout->addStretch();
 
   EnableRemoteControls(false);
+  SetBusy(false);
 
   connect(m_connect, &QToolButton::clicked, this, &JUploadBar::ConnectRequested);
   connect(m_stop, &QToolButton::clicked, this, &JUploadBar::StopRequested);
@@ -85,16 +86,21 @@ JUploadBar::JUploadBar(QWidget* parent) : QWidget(parent) {
 }
 
 void JUploadBar::EnableAll(bool on) {
-  for (QToolButton* button :
-       {m_connect, m_connectArrow, m_stop, m_disconnect, m_quickPostButton, m_quickPostArrow})
+  m_enabled = on;
+  for (QToolButton* button : {m_connect, m_connectArrow, m_quickPostButton, m_quickPostArrow})
     button->setEnabled(on);
+  m_stop->setEnabled(on && m_busy);
+  m_disconnect->setEnabled(on && m_connected);
 }
 
 void JUploadBar::EnableRemoteControls(bool on) {
-  m_stop->setEnabled(on);
-  m_disconnect->setEnabled(on);
+  m_connected = on;
+  m_disconnect->setEnabled(m_enabled && on);
 }
 
-void JUploadBar::EnableStop() { m_stop->setEnabled(true); }
+void JUploadBar::SetBusy(bool busy) {
+  m_busy = busy;
+  m_stop->setEnabled(m_enabled && busy);
+}
 
 } // namespace brimfold::ui

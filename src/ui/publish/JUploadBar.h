@@ -21,12 +21,13 @@ public:
   // What Quick post does; without one the button does nothing.
   void SetQuickPostAction(std::function<void()> action) { m_quickPost = std::move(action); }
 
-  // All six buttons (the task pane's enabling of its controls).
+  // All six buttons (the task pane's enabling of its controls); Stop and
+  // Disconnect still only when there is something to stop or a connection.
   void EnableAll(bool on);
-  // Stop and Disconnect alone, which follow the connection.
+  // Disconnect follows the connection.
   void EnableRemoteControls(bool on);
-  // Connect and Quick post enable Stop as soon as they start.
-  void EnableStop();
+  // Stop follows the server work: enabled only while something runs or waits.
+  void SetBusy(bool busy);
 
   QToolButton* ConnectButton() const { return m_connect; }
   QToolButton* StopButton() const { return m_stop; }
@@ -42,6 +43,9 @@ signals:
   void BookmarkMenuRequested(int base, QPoint globalPos);
 
 private:
+  bool m_enabled = true;
+  bool m_connected = false;
+  bool m_busy = false;
   QToolButton* m_connect;
   QToolButton* m_connectArrow;
   QToolButton* m_stop;

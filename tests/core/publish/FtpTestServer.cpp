@@ -27,7 +27,7 @@ import logging, os, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, TLS_DTPHandler
 from pyftpdlib.servers import FTPServer
-root, user, password, port_file, throttle, cert, plain_list, read_only = sys.argv[1:9]
+root, user, password, port_file, throttle, cert, plain_list, read_only, drop = sys.argv[1:10]
 logging.basicConfig(level=logging.ERROR)
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
@@ -60,7 +60,23 @@ if int(throttle) > 0:
     Throttled.read_limit = int(throttle)
     Throttled.write_limit = int(throttle)
     Handler.dtp_handler = Throttled
+# Sessions open now, so a trigger file can end them as an idle timeout does.
+live = []
+class Tracked(Handler):
+    def on_connect(self):
+        live.append(self)
+    def on_disconnect(self):
+        if self in live:
+            live.remove(self)
+Handler = Tracked
 server = FTPServer(("127.0.0.1", 0), Handler)
+if drop:
+    def drop_sessions():
+        if os.path.exists(drop):
+            for session in list(live):
+                session.handle_timeout()
+            os.remove(drop)
+    server.ioloop.call_every(0.02, drop_sessions)
 with open(port_file + ".tmp", "w") as f:
     f.write(str(server.socket.getsockname()[1]))
 os.rename(port_file + ".tmp", port_file)
@@ -103,7 +119,8 @@ FtpTestServer::FtpTestServer(Options options) : m_options(std::move(options)) {
                                 std::to_string(m_options.throttleBytesPerSecond),
                                 m_options.certificate.string(),
                                 m_options.listOnly ? "1" : "0",
-                                m_options.readOnly.empty() ? std::string() : m_options.readOnly.string()};
+                                m_options.readOnly.empty() ? std::string() : m_options.readOnly.string(),
+                                m_options.dropTrigger.string()};
   const fs::path log = work / "server.log";
   m_pid = SpawnLogged(std::move(args), log, "cannot start the FTP test server");
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -23,6 +23,9 @@ public:
     std::filesystem::path certificate; // key and certificate in one PEM file: explicit FTPS
     bool listOnly = false;              // without MLSD: folders are listed with LIST
     std::filesystem::path readOnly;     // a folder under root the user may list but not change
+    // When this file appears, the server ends every session as its idle timeout
+    // does ("421 Control connection timed out.") and removes the file.
+    std::filesystem::path dropTrigger;
   };
   explicit FtpTestServer(Options options);
   ~FtpTestServer();

@@ -105,6 +105,42 @@ SshTestServer::~SshTestServer() {
   waitpid(m_pid, &status, 0);
 }
 
+fs::path SshTestServer::LockedUserKey(const std::string& passphrase) {
+  const fs::path key = m_work / "locked_key";
+  if (!fs::exists(key)) {
+    Run("ssh-keygen -q -t ed25519 -N '" + passphrase + "' -C locked -f '" + key.string() + "'");
+    // sshd reads the file at every login.
+    TestEnvironment::WriteFile(m_work / "authorized_keys", TestEnvironment::ReadFile(m_work / "authorized_keys") +
+                                                               TestEnvironment::ReadFile(key.string() + ".pub"));
+  }
+  return key;
+}
+
+SshAgent::SshAgent(fs::path work) : m_socket(work / "agent.sock") {
+  fs::create_directories(work);
+  fs::remove(m_socket);
+  m_pid = SpawnLogged({"/usr/bin/ssh-agent", "-D", "-a", m_socket.string()}, work / "agent.log",
+                      "cannot start ssh-agent");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(m_socket)) {
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("ssh-agent did not start in time");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+SshAgent::~SshAgent() {
+  if (m_pid <= 0)
+    return;
+  ::kill(m_pid, SIGKILL);
+  int status = 0;
+  waitpid(m_pid, &status, 0);
+}
+
+bool SshAgent::Add(const fs::path& key) const {
+  return std::system(("SSH_AUTH_SOCK='" + m_socket.string() + "' ssh-add -q '" + key.string() + "' 2>/dev/null").c_str()) == 0;
+}
+
 std::string SshTestServer::KnownHostsLine() const {
   std::string key = TestEnvironment::ReadFile(m_work / "host_key.pub");
   key = key.substr(0, key.find(" host")); // type and key, without the comment

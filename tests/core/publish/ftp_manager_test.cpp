@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <regex>
 
 #include <arpa/inet.h>
 #include <iostream>
@@ -33,6 +34,24 @@ using test::TestEnvironment;
 std::string Backslashes(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
   return path;
+}
+
+// An operation as "<command code> <its first path>" ("6 \\www").
+std::string Describe(const FtpOperation& op) {
+  std::string what = std::visit(
+      [](const auto& kind) -> std::string {
+        using T = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<T, ftp::Connect>) return kind.bookmark;
+        else if constexpr (std::is_same_v<T, ftp::DeleteFile>) return kind.file;
+        else if constexpr (std::is_same_v<T, ftp::Disconnect>) return kind.automatic ? "auto" : "";
+        else if constexpr (std::is_same_v<T, ftp::ReceiveFile>) return kind.remote;
+        else if constexpr (std::is_same_v<T, ftp::ReceiveFiles>) return kind.mask;
+        else if constexpr (std::is_same_v<T, ftp::Rename>) return kind.from;
+        else if constexpr (std::is_same_v<T, ftp::SendFile> || std::is_same_v<T, ftp::SendFiles>) return kind.local;
+        else return kind.folder;
+      },
+      op.op);
+  return std::to_string(static_cast<int>(op.Command())) + " " + what;
 }
 
 std::string RandomBytes(std::size_t size, unsigned seed) {
@@ -133,6 +152,24 @@ protected:
   }
   bool RunUntilIdle() {
     return PumpUntil([this] { return manager->Queue().empty() && (State() == FtpState::NotConnected || State() == FtpState::Idle); });
+  }
+
+  // Connects to `bookmark` twice, asked about trusting the server: No, then Yes.
+  // Each time the question names `fingerprint`; "Yes" connects.
+  void TrustWhenAsked(const std::string& bookmark, const std::string& fingerprint,
+                      const std::function<void()>& makeManager) {
+    for (Answer answer : {Answer::No, Answer::Yes}) {
+      makeManager();
+      manager->SetAskToTrustHosts(true);
+      prompter.shown.clear();
+      prompter.script = {answer};
+      manager->Connect(bookmark, "");
+      ASSERT_TRUE(RunUntilIdle());
+      ASSERT_GE(Shown().size(), 1u);
+      EXPECT_TRUE(prompter.shown[0].question);
+      EXPECT_NE(Shown()[0].find(fingerprint), std::string::npos) << Shown()[0];
+      EXPECT_EQ(State(), answer == Answer::Yes ? FtpState::Idle : FtpState::NotConnected);
+    }
   }
 
   bool ConnectAndWait(const std::string& bookmark = "shop") {
@@ -299,9 +336,9 @@ TEST_F(FtpManagerTest, QueueCreateFoldersQueuesEveryLevel) {
     int count = manager->QueueCreateFolders(c.root, c.sub, true);
     std::vector<std::string> targets;
     for (const auto& op : manager->Queue()) {
-      EXPECT_EQ(op->kind, kFtpCreateFolder);
-      EXPECT_EQ(op->extra, "SUPPRESS_ERROR");
-      targets.push_back(op->target);
+      ASSERT_TRUE(op->As<ftp::CreateFolder>());
+      EXPECT_TRUE(op->As<ftp::CreateFolder>()->suppressError);
+      targets.push_back(op->As<ftp::CreateFolder>()->folder);
     }
     EXPECT_EQ(targets, c.queued) << c.root << " + " << c.sub;
     EXPECT_EQ(count, static_cast<int>(c.queued.size()));
@@ -317,7 +354,7 @@ protected:
     for (int i = 0; i < 3; ++i) {
       fs::path image = pageFolder / "lamp" / ("photo" + std::to_string(i) + ".jpg");
       TestEnvironment::WriteFile(image, RandomBytes(20000, static_cast<unsigned>(i)));
-      files.SetAt(image.filename().string(), image.string());
+      files.files.SetAt(image.filename().string(), image.string());
     }
   }
 
@@ -330,7 +367,7 @@ protected:
   std::string UploadList() { return TestEnvironment::ReadFile(JSettings().GetUploadList()); }
 
   fs::path pageFolder, page;
-  JNameToImage<std::string> files;
+  PageFiles files;
 };
 
 TEST_F(QuickPostTest, PostsThePageAndItsFilesAndRecordsTheAddress) {
@@ -341,11 +378,12 @@ TEST_F(QuickPostTest, PostsThePageAndItsFilesAndRecordsTheAddress) {
             JFtpManager::QuickPostResult::Queued);
   std::vector<std::string> head;
   for (std::size_t i = 0; i < 10; ++i)
-    head.push_back(std::to_string(manager->Queue()[i]->kind) + " " + manager->Queue()[i]->target);
+    head.push_back(Describe(*manager->Queue()[i]));
   EXPECT_EQ(head, (std::vector<std::string>{"1 shop", "6 \\www", "6 \\www\\my_shop", "6 \\www\\my_shop\\2004",
                                             "10 \\www", "3 \\www\\my_shop", "10 \\www\\my_shop",
-                                            "3 \\www\\my_shop\\2004", "10 \\www\\my_shop\\2004", "6 \\www"}));
-  EXPECT_EQ(manager->Queue().back()->target, "AUTO_DISCONNECT");
+                                            "3 \\www\\my_shop\\2004", "10 \\www\\my_shop\\2004",
+                                            "6 \\www\\my_shop\\2004\\lamp"}));
+  EXPECT_EQ(Describe(*manager->Queue().back()), "8 auto");
   ASSERT_TRUE(RunUntilIdle());
 
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Your web page has been posted to the Internet!"}));
@@ -353,7 +391,7 @@ TEST_F(QuickPostTest, PostsThePageAndItsFilesAndRecordsTheAddress) {
   EXPECT_EQ(manager->CurrentBookmark(), "");
   fs::path target = Root() / "www" / "my_shop" / "2004";
   EXPECT_EQ(TestEnvironment::ReadFile(target / "lamp.htm"), TestEnvironment::ReadFile(page));
-  for (const auto& [key, path] : files)
+  for (const auto& [key, path] : files.files)
     EXPECT_TRUE(TestEnvironment::ReadFile(target / "lamp" / fs::path(path).filename()) ==
                 TestEnvironment::ReadFile(path))
         << path;
@@ -423,11 +461,11 @@ TEST_F(QuickPostTest, RepublishSendsOnlyWhatChangedPicturesFirst) {
                                                     "STOR /www/sale/lamp/photo2.jpg", "STOR /www/sale/lamp.htm"}));
 
   // One picture changed, one is no longer used, one is new.
-  TestEnvironment::WriteFile(*files.Lookup("photo1.jpg"), RandomBytes(20000, 99));
-  files.RemoveKey("photo2.jpg");
+  TestEnvironment::WriteFile(*files.files.Lookup("photo1.jpg"), RandomBytes(20000, 99));
+  files.files.RemoveKey("photo2.jpg");
   fs::path added = pageFolder / "lamp" / "photo3.jpg";
   TestEnvironment::WriteFile(added, RandomBytes(1000, 3));
-  files.SetAt("photo3.jpg", added.string());
+  files.files.SetAt("photo3.jpg", added.string());
   TestEnvironment::WriteFile(page, "<html><body><img src=\"lamp/photo3.jpg\"></body></html>");
   view.log.clear();
   prompter.shown.clear();
@@ -605,7 +643,7 @@ TEST_F(FtpManagerTest, QueueEdgeCases) {
   std::size_t queued = manager->Queue().size();
   manager->Connect("root", ""); // still connecting: nothing happens
   EXPECT_EQ(manager->Queue().size(), queued);
-  manager->OnCommandCompleted(kFtpListFolder, kFtpOk); // not the head's code: ignored
+  manager->OnCommandCompleted(FtpCommand::ListFolder, FtpResult::Ok); // not the head's code: ignored
   EXPECT_EQ(manager->Queue().size(), queued);
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_TRUE(Shown().empty());
@@ -613,10 +651,10 @@ TEST_F(FtpManagerTest, QueueEdgeCases) {
   // On an open connection with the root "/" only the listing of "\" is queued; it waits.
   manager->QueueConnectFolders("root", "");
   ASSERT_EQ(manager->Queue().size(), 1u);
-  EXPECT_EQ(manager->Queue()[0]->target, "\\");
+  EXPECT_EQ(Describe(*manager->Queue()[0]), "10 \\");
   EXPECT_EQ(manager->Queue()[0]->startCount, 0);
   // A failure reported for the unstarted head belongs to an earlier command: the head starts.
-  manager->OnCommandCompleted(kFtpListFolder, kFtpConnectionLost);
+  manager->OnCommandCompleted(FtpCommand::ListFolder, FtpResult::ConnectionLost);
   EXPECT_EQ(manager->Queue()[0]->startCount, 1);
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_TRUE(Shown().empty());
@@ -629,6 +667,40 @@ TEST_F(FtpManagerTest, QueueEdgeCases) {
   EXPECT_EQ(State(), FtpState::NotConnected);
   manager->Disconnect();
   EXPECT_EQ(Shown().back(), "Error: Not currently connected to server.");
+}
+
+TEST_F(FtpManagerTest, SessionEndedByTheServerIsOpenedAgainOnce) {
+  const fs::path drop = env.Root() / "drop-sessions";
+  server = std::make_unique<FtpTestServer>(FtpTestServer::Options{Root(), "seller", "s3cret-Pass", 0, {}, false, {}, drop});
+  AddBookmark("shop", "127.0.0.1", server->Port(), "/www");
+  MakeManager();
+  ASSERT_TRUE(ConnectAndWait());
+  auto endSessions = [&] {
+    TestEnvironment::WriteFile(drop, "");
+    return PumpUntil([&] { return !fs::exists(drop); });
+  };
+  // A refresh after the server's idle timeout, and an upload after another.
+  ASSERT_TRUE(endSessions());
+  view.calls.clear();
+  manager->QueueChangeFolder("\\www", ftp::FolderSource::List);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"select \\www", "listed \\www"}));
+  EXPECT_TRUE(view.Logged("< 421 Control connection timed out."));
+  ASSERT_TRUE(endSessions());
+  TestEnvironment::WriteFile(env.Root() / "note.txt", "after the timeout");
+  manager->QueueUpload({(env.Root() / "note.txt").string()}, "\\www", "\\www");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "after the timeout");
+  EXPECT_EQ(State(), FtpState::Idle);
+  EXPECT_EQ(manager->CurrentBookmark(), "shop");
+
+  // A keep-alive is said to an idle session, and is no operation of the queue.
+  manager->KeepAlive();
+  EXPECT_TRUE(manager->Queue().empty());
+  ASSERT_TRUE(PumpUntil([&] { return view.Logged("> NOOP") && State() == FtpState::Idle; }));
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
 }
 
 class SlowTransferTest : public FtpManagerTest {
@@ -658,7 +730,7 @@ TEST_F(SlowTransferTest, StopIsNoErrorAndRemovesThePartialFile) {
   EXPECT_FALSE(fs::exists(Root() / "www" / "big.bin"));
   EXPECT_EQ(State(), FtpState::Idle);
   view.calls.clear();
-  manager->QueueChangeFolder("\\www", "");
+  manager->QueueChangeFolder("\\www", ftp::FolderSource::Other);
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_EQ(view.calls, (std::vector<std::string>{"listed \\www"}));
 }
@@ -668,7 +740,7 @@ TEST_F(SlowTransferTest, DisconnectWhileBusyAbortsThenDisconnects) {
   prompter.script = {Answer::Ok};
   manager->Disconnect();
   ASSERT_EQ(manager->Queue().size(), 2u);
-  EXPECT_EQ(manager->Queue()[1]->kind, kFtpDisconnect);
+  EXPECT_TRUE(manager->Queue()[1]->As<ftp::Disconnect>());
   ASSERT_TRUE(RunUntilIdle());
   // The stopped transfer is no error: the disconnect follows without a question.
   EXPECT_EQ(Shown(), (std::vector<std::string>{
@@ -722,13 +794,86 @@ TEST_F(FtpsTest, SendsOverTlsWithAVerifiedCertificate) {
   EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "over tls");
 }
 
-TEST_F(FtpsTest, RefusesAnUntrustedCertificate) {
+// The certificate's SHA-256 fingerprint as openssl prints it ("AB:CD:...").
+std::string OpensslFingerprint(const fs::path& certificate) {
+  std::string out;
+  FILE* pipe = popen(("openssl x509 -noout -fingerprint -sha256 -in '" + certificate.string() + "'").c_str(), "r");
+  char buffer[256];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
+    out.append(buffer, n);
+  pclose(pipe);
+  out = out.substr(out.find('=') + 1);
+  return out.substr(0, out.find('\n'));
+}
+
+TEST_F(FtpsTest, UnknownCertificateIsRefusedWithItsFingerprintAndHowToTrustIt) {
   MakeManager();
+  prompter.script = {Answer::Yes, Answer::Yes};
   manager->Connect("secure", "");
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_EQ(State(), FtpState::NotConnected);
   ASSERT_EQ(Shown().size(), 1u);
-  EXPECT_NE(Shown()[0].find("certificate"), std::string::npos) << Shown()[0];
+  const std::string text = Shown()[0];
+  EXPECT_FALSE(prompter.shown[0].question) << "never trusted without asking: " << text;
+  const std::string fingerprint = "SHA256:" + OpensslFingerprint(certificate.string() + ".crt");
+  EXPECT_NE(text.find("SHA-256 fingerprint: " + fingerprint), std::string::npos) << text << "\n" << fingerprint;
+  EXPECT_NE(text.find("Subject: CN=localhost"), std::string::npos) << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex("Valid from \\d{4}-\\d\\d-\\d\\d to \\d{4}-\\d\\d-\\d\\d")))
+      << text;
+  EXPECT_NE(text.find("--trust-certificate " + fingerprint), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(TrustedCertificates::DefaultFile()));
+}
+
+TEST_F(FtpsTest, CertificateTrustedWhenAskedIsRememberedAndAChangeIsTold) {
+  const std::string fingerprint = "SHA256:" + OpensslFingerprint(certificate.string() + ".crt");
+  TrustWhenAsked("secure", fingerprint, [this] { MakeManager(); });
+  // Remembered: no question the next time, and files go over the trusted session.
+  MakeManager();
+  manager->SetAskToTrustHosts(true);
+  prompter.shown.clear();
+  ASSERT_TRUE(ConnectAndWait("secure"));
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  TestEnvironment::WriteFile(env.Root() / "note.txt", "over trusted tls");
+  manager->QueueUpload({(env.Root() / "note.txt").string()}, "\\www", "\\www");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "over trusted tls");
+
+  // Another certificate there now: told, and refused until it is trusted in turn.
+  FtpCertificate other;
+  other.server = "localhost:" + std::to_string(server->Port());
+  other.fingerprint = "SHA256:" + std::string(95, 'A');
+  ASSERT_TRUE(TrustedCertificates(TrustedCertificates::DefaultFile()).Trust(other));
+  for (bool ask : {false, true}) {
+    MakeManager();
+    manager->SetAskToTrustHosts(ask);
+    prompter.shown.clear();
+    prompter.script = {Answer::No};
+    manager->Connect("secure", "");
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(State(), FtpState::NotConnected);
+    ASSERT_GE(Shown().size(), 1u);
+    EXPECT_EQ(prompter.shown[0].question, ask);
+    EXPECT_NE(Shown()[0].find("is not the one you trusted before"), std::string::npos) << Shown()[0];
+    EXPECT_NE(Shown()[0].find(fingerprint), std::string::npos) << Shown()[0];
+  }
+}
+
+TEST_F(FtpsTest, FingerprintVouchedForBeforehandIsTrustedAndRemembered) {
+  FtpComponent::Options options;
+  options.trustFingerprint = OpensslFingerprint(certificate.string() + ".crt"); // as openssl prints it
+  MakeManager(options);
+  ASSERT_TRUE(ConnectAndWait("secure"));
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  MakeManager();
+  ASSERT_TRUE(ConnectAndWait("secure"));
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  // A fingerprint of another certificate vouches for nothing.
+  fs::remove(TrustedCertificates::DefaultFile());
+  options.trustFingerprint = "SHA256:" + std::string(95, 'B');
+  MakeManager(options);
+  manager->Connect("secure", "");
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(State(), FtpState::NotConnected);
 }
 
 class SftpTest : public FtpManagerTest {
@@ -769,6 +914,66 @@ TEST_F(SftpTest, KeyLoginSendsToAKnownHost) {
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_TRUE(Shown().empty()) << Shown()[0];
   EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "over ssh");
+  // The session log shows the SFTP session too, with the results.
+  EXPECT_TRUE(view.Logged("> connect " + ssh->User() + "@127.0.0.1:" + std::to_string(ssh->Port())));
+  EXPECT_TRUE(view.Logged("> put " + (env.Root() / "note.txt").string() + " " + Root().string() + "/www/note.txt"));
+  EXPECT_TRUE(view.Logged("< OK"));
+}
+
+TEST_F(SftpTest, KeyWithAPassphraseLogsInWithThePassphraseAsked) {
+  TestEnvironment::WriteFile(knownHosts, ssh->KnownHostsLine());
+  bookmarks["secure"].keyFile = ssh->LockedUserKey("open sesame").string();
+  const std::string www = Backslashes(bookmarks["secure"].serverFolder);
+  TestEnvironment::WriteFile(env.Root() / "note.txt", "with a locked key");
+  struct Case {
+    const char* name;
+    std::optional<std::string> typed; // nothing: no way to ask
+    bool connects;
+  } cases[] = {{"nobody to ask", std::nullopt, false}, {"wrong passphrase", "open sesame!", false},
+               {"right passphrase", "open sesame", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeSftpManager();
+    prompter.shown.clear();
+    std::vector<std::string> asked;
+    if (c.typed)
+      manager->SetSecretQuestion([&](const std::string& prompt) {
+        asked.push_back(prompt);
+        return c.typed;
+      });
+    manager->Connect("secure", "");
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(State(), c.connects ? FtpState::Idle : FtpState::NotConnected);
+    if (c.typed) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_NE(asked[0].find(bookmarks["secure"].keyFile + " is protected by a passphrase"), std::string::npos)
+          << asked[0];
+    } else {
+      ASSERT_EQ(Shown().size(), 1u);
+      EXPECT_NE(Shown()[0].find("is protected by a passphrase, and none was given"), std::string::npos) << Shown()[0];
+    }
+    if (!c.connects)
+      continue;
+    manager->QueueUpload({(env.Root() / "note.txt").string()}, www, www);
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "with a locked key");
+  }
+}
+
+TEST_F(SftpTest, AgentLogsIn) {
+  test::SshAgent agent(env.Root() / "agent");
+  ASSERT_TRUE(agent.Add(ssh->UserKey()));
+  env.Env().Set("SSH_AUTH_SOCK", agent.Socket().string());
+  TestEnvironment::WriteFile(knownHosts, ssh->KnownHostsLine());
+  bookmarks["secure"].keyFile = kAgentKey;
+  MakeSftpManager();
+  ASSERT_TRUE(ConnectAndWait("secure"));
+  EXPECT_TRUE(Shown().empty()) << Shown()[0];
+  const std::string www = Backslashes(bookmarks["secure"].serverFolder);
+  TestEnvironment::WriteFile(env.Root() / "note.txt", "through the agent");
+  manager->QueueUpload({(env.Root() / "note.txt").string()}, www, www);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(TestEnvironment::ReadFile(Root() / "www" / "note.txt"), "through the agent");
 }
 
 TEST_F(SftpTest, NewFolderRenameAndOverwriteQuestionOverSsh) {
@@ -819,18 +1024,7 @@ TEST_F(SftpTest, UnknownHostIsRefusedWithItsFingerprintAndHowToTrustIt) {
 }
 
 TEST_F(SftpTest, UnknownHostIsTrustedWhenTheUserSaysSo) {
-  for (Answer answer : {Answer::No, Answer::Yes}) {
-    MakeSftpManager();
-    manager->SetAskToTrustHosts(true);
-    prompter.shown.clear();
-    prompter.script = {answer};
-    manager->Connect("secure", "");
-    ASSERT_TRUE(RunUntilIdle());
-    ASSERT_GE(Shown().size(), 1u);
-    EXPECT_TRUE(prompter.shown[0].question);
-    EXPECT_NE(Shown()[0].find(ssh->Fingerprint()), std::string::npos) << Shown()[0];
-    EXPECT_EQ(State(), answer == Answer::Yes ? FtpState::Idle : FtpState::NotConnected);
-  }
+  TrustWhenAsked("secure", ssh->Fingerprint(), [this] { MakeSftpManager(); });
   EXPECT_EQ(TestEnvironment::ReadFile(knownHosts), ssh->KnownHostsLine());
   // Known now: no question the next time.
   MakeSftpManager();

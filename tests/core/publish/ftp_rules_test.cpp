@@ -126,14 +126,14 @@ TEST(BrowserNames, FreeNameCountsUpBeforeTheExtension) {
 
 TEST(BrowserNames, DeleteQuestionNamesWhatGoes) {
   EXPECT_EQ(DeleteQuestion({"\\pics"}, {"\\index.html"}),
-            "These will be removed from the server:\n  \\pics  (folder, with everything in it)\n  \\index.html"
+            "These will be removed from the server:\n  /pics  (folder, with everything in it)\n  /index.html"
             "\nContinue?");
   std::vector<std::string> many;
   for (int i = 0; i < 12; ++i)
     many.push_back("\\f" + std::to_string(i));
   const std::string text = DeleteQuestion({}, many);
-  EXPECT_NE(text.find("\\f9\n"), std::string::npos);
-  EXPECT_EQ(text.find("\\f10"), std::string::npos);
+  EXPECT_NE(text.find("/f9\n"), std::string::npos);
+  EXPECT_EQ(text.find("/f10"), std::string::npos);
   EXPECT_NE(text.find("and 2 more"), std::string::npos);
 }
 
@@ -147,7 +147,7 @@ TEST(BrowserNames, ForAllAnswersTheRestWithoutAsking) {
   EXPECT_EQ(rule.Decide("a.jpg", false, "\\pics", true, "a (2).jpg"), OverwriteAnswer::Skip);
   EXPECT_EQ(rule.Decide("b", true, "/home/jo", false, "b (2)"), OverwriteAnswer::Rename);
   EXPECT_EQ(rule.Decide("c.jpg", false, "\\pics", true, "c (2).jpg"), OverwriteAnswer::Rename);
-  EXPECT_EQ(asked, (std::vector<std::string>{"The file \"a.jpg\" already exists in \\pics on the server. [a (2).jpg]",
+  EXPECT_EQ(asked, (std::vector<std::string>{"The file \"a.jpg\" already exists in /pics on the server. [a (2).jpg]",
                                              "The folder \"b\" already exists in /home/jo.\nOverwriting replaces the "
                                              "files in it that have the same names. [b (2)]"}));
 
@@ -162,7 +162,7 @@ TEST(BrowserNames, ForAllAnswersTheRestWithoutAsking) {
   } yes;
   EXPECT_EQ(OverwriteRule(AskThroughPrompter(yes)).Decide("a.jpg", false, "\\", true, "a (2).jpg"),
             OverwriteAnswer::Overwrite);
-  EXPECT_EQ(yes.asked, "The file \"a.jpg\" already exists in \\ on the server.\nOverwrite it?");
+  EXPECT_EQ(yes.asked, "The file \"a.jpg\" already exists in / on the server.\nOverwrite it?");
 }
 
 TEST(BookmarkPorts, ParsedAndDefaultedByProtocol) {

@@ -36,6 +36,10 @@
 #include <QSignalSpy>
 #include <QFileSystemModel>
 #include <QSplitter>
+#include <QCheckBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -186,6 +190,7 @@ private slots:
   void wizardPortAndProtocolMakeAWorkingBookmark();
   void wizardRefusesDifferingPasswords();
   void editorKeepsTheProtocol();
+  void editorAndWizardOfferKeyLoginsForSftp();
   void locationDialogShowsTheTarget_data();
   void locationDialogShowsTheTarget();
   void connectFillsServerTreeAndList();
@@ -415,6 +420,75 @@ void PublishWidgetsTest::editorKeepsTheProtocol() {
   QCOMPARE(editor.Result().provider, std::string("USER_DEFINED_BOOKMARK"));
 }
 
+// The editor and the wizard's manual path offer a key file or the SSH agent in
+// place of a password, only for SFTP.
+void PublishWidgetsTest::editorAndWizardOfferKeyLoginsForSftp() {
+  test::TestEnvironment env;
+  env.UseBuiltInstall();
+  JSettings settings;
+  test::RecordingPrompter prompter;
+  const JStringCipher cipher = JStringCipher::FromSettings(settings);
+  const fs::path key = env.Root() / "id_ed25519";
+  test::TestEnvironment::WriteFile(key, "a key");
+
+  JEditBookMarkDlg editor(BookmarkEditor::ForNewBookmark(cipher), [](const std::string&) { return false; }, prompter);
+  editor.NameEdit()->setText(QStringLiteral("ssh"));
+  editor.ServerEdit()->setText(QStringLiteral("ssh.example.org"));
+  editor.LoginEdit()->setText(QStringLiteral("seller"));
+  editor.ServerFolderEdit()->setText(QStringLiteral("/www"));
+  editor.WebFolderEdit()->setText(QStringLiteral("https://www.example.org"));
+  LoginChoice& login = editor.Login();
+  QVERIFY(!login.Button(LoginMethod::KeyFile)->isEnabled()); // FTP: the password only
+  editor.ProtocolBox()->setCurrentIndex(2);
+  QVERIFY(login.Button(LoginMethod::KeyFile)->isEnabled());
+  QTest::mouseClick(login.Button(LoginMethod::KeyFile), Qt::LeftButton);
+  QVERIFY(!editor.PasswordEdit()->isEnabled());
+  QVERIFY(login.KeyFileEdit()->isEnabled());
+  QTest::keyClicks(login.KeyFileEdit(), QString::fromStdString(key.string()));
+  Shoot(editor, "edit-bookmark-key");
+  editor.accept();
+  QVERIFY2(editor.result() == QDialog::Accepted, prompter.shown.empty() ? "" : prompter.shown.back().text.c_str());
+  QCOMPARE(editor.Result().keyFile, key.string());
+  QCOMPARE(editor.Result().password, std::string(kNoPassword));
+  QCOMPARE(editor.Result().port, 22);
+  // Back to FTP: the key logins go and the password is asked for again.
+  JEditBookMarkDlg again(BookmarkEditor(editor.Result(), BookmarkEditor::Mode::Existing, cipher),
+                         [](const std::string&) { return false; }, prompter);
+  QVERIFY(again.Login().Button(LoginMethod::KeyFile)->isChecked());
+  again.ProtocolBox()->setCurrentIndex(0);
+  QVERIFY(again.Login().Button(LoginMethod::Password)->isChecked());
+  QVERIFY(again.PasswordEdit()->isEnabled());
+
+  JBMWizard wizard(PublishServices{settings, prompter}, [](const std::string&) { return false; });
+  wizard.PresetList()->setCurrentRow(0);
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  wizard.CurrentEntry()->setText(QStringLiteral("agent"));
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  wizard.CurrentProtocolBox()->setCurrentIndex(2);
+  wizard.CurrentEntry()->setText(QStringLiteral("ssh.example.org"));
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  wizard.CurrentEntry()->setText(QStringLiteral("seller"));
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  QVERIFY(wizard.CurrentLoginChoice());
+  QTest::mouseClick(wizard.CurrentLoginChoice()->Button(LoginMethod::Agent), Qt::LeftButton);
+  QVERIFY(!wizard.CurrentEntry()->isEnabled());
+  QVERIFY(!wizard.CurrentConfirmation()->isEnabled());
+  Shoot(wizard, "wizard-agent");
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton); // no password to confirm
+  QCOMPARE(wizard.Logic().Step(), 6);
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  wizard.CurrentEntry()->setText(QStringLiteral("/www"));
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  wizard.CurrentEntry()->setText(QStringLiteral("https://www.example.org"));
+  QTest::mouseClick(wizard.NextButton(), Qt::LeftButton);
+  QTest::mouseClick(wizard.OkButton(), Qt::LeftButton);
+  QVERIFY2(wizard.result() == QDialog::Accepted, prompter.shown.empty() ? "" : prompter.shown.back().text.c_str());
+  QCOMPARE(wizard.Result().keyFile, std::string(kAgentKey));
+  QCOMPARE(wizard.Result().server, std::string("sftp://ssh.example.org"));
+  QCOMPARE(wizard.Result().password, std::string(kNoPassword));
+}
+
 void PublishWidgetsTest::locationDialogShowsTheTarget_data() {
   QTest::addColumn<QString>("root");
   QTest::addColumn<QString>("typed");
@@ -437,7 +511,12 @@ void PublishWidgetsTest::locationDialogShowsTheTarget() {
   Shoot(dialog, "location");
   QCOMPARE(QString::fromStdString(dialog.Target()), target);
   QCOMPARE(QString::fromStdString(dialog.SubFolder()), sub);
-  QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("target"))->text(), target);
+  // Shown with "/" between the levels, as on the web.
+  QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("target"))->text(), QString(target).replace('\\', '/'));
+  // Only what the server lacks is sent, unless the user asks for everything.
+  QVERIFY(!dialog.SendEverything());
+  QTest::mouseClick(dialog.EverythingBox(), Qt::LeftButton);
+  QVERIFY(dialog.SendEverything());
 }
 
 void PublishWidgetsTest::connectFillsServerTreeAndList() {
@@ -447,7 +526,7 @@ void PublishWidgetsTest::connectFillsServerTreeAndList() {
 
   JFtpTree& tree = *session.view->RemoteTree();
   QVERIFY(tree.RootItem());
-  QCOMPARE(tree.RootItem()->text(0), QStringLiteral("shop  \\"));
+  QCOMPARE(tree.RootItem()->text(0), QStringLiteral("shop  /"));
   QCOMPARE(tree.RootItem()->childCount(), 1);
   QCOMPARE(tree.RootItem()->child(0)->text(0), QStringLiteral("pics"));
   QCOMPARE(tree.GetItemPath(tree.RootItem()->child(0)), std::string("\\pics"));
@@ -497,7 +576,7 @@ void PublishWidgetsTest::dropOnEmptyListAreaGoesIntoTheListFolder() {
   fs::create_directories(session.Local() / "in");
   QVERIFY(session.Connect());
   JRemoteFtpList& remote = *session.view->RemoteList();
-  session.manager->QueueChangeFolder("\\empty", "FROM_LIST");
+  session.manager->QueueChangeFolder("\\empty", ftp::FolderSource::List);
   QTRY_VERIFY_WITH_TIMEOUT(remote.CurrentFolder() == "\\empty" && session.Idle(), 20000);
   QCOMPARE(remote.topLevelItemCount(), 0);
 
@@ -541,7 +620,7 @@ void PublishWidgetsTest::transferButtonsAskBeforeOverwriting() {
   QVERIFY(upload({"photo.jpg"}));
   QCOMPARE(asked.size(), std::size_t(1));
   QCOMPARE(asked[0],
-           std::string("The file \"photo.jpg\" already exists in \\ on the server. [photo (2).jpg]"));
+           std::string("The file \"photo.jpg\" already exists in / on the server. [photo (2).jpg]"));
   QCOMPARE(fs::file_size(session.Served() / "photo (2).jpg"), std::uintmax_t(3000));
   QTRY_VERIFY_WITH_TIMEOUT(Row(remote, QStringLiteral("photo (2).jpg")), 20000);
 
@@ -590,7 +669,7 @@ void PublishWidgetsTest::transferButtonsAskBeforeOverwriting() {
 }
 
 void PublishWidgetsTest::overwritePromptAnswers() {
-  JOverwritePrompt prompt(QStringLiteral("The file \"a.jpg\" already exists in \\pics on the server."),
+  JOverwritePrompt prompt(QStringLiteral("The file \"a.jpg\" already exists in /pics on the server."),
                           QStringLiteral("a (2).jpg"));
   prompt.show();
   Shoot(prompt, "overwrite-prompt");
@@ -642,7 +721,7 @@ void PublishWidgetsTest::newFolderRenameAndRefresh() {
   Row(remote, QStringLiteral("home.html"))->setSelected(true);
   session.view->RenameSelected(std::string("pics"));
   QTRY_VERIFY_WITH_TIMEOUT(session.Idle(), 20000);
-  QCOMPARE(prompter.shown.back().text, std::string("Error: \"pics\" already exists in \\; nothing was renamed."));
+  QCOMPARE(prompter.shown.back().text, std::string("Error: \"pics\" already exists in /; nothing was renamed."));
   QVERIFY(fs::exists(session.Served() / "home.html") && fs::is_directory(session.Served() / "pics"));
 
   remote.clearSelection();
@@ -770,7 +849,7 @@ void PublishWidgetsTest::deletingTreeFolderChangesToParentFirst() {
   QTRY_VERIFY_WITH_TIMEOUT(!fs::exists(session.Served() / "pics") && session.Idle(), 20000);
   QCOMPARE(session.prompter.shown.size(), std::size_t(1));
   QCOMPARE(session.prompter.shown[0].text,
-           std::string("These will be removed from the server:\n  \\pics  (folder, with everything in it)\n"
+           std::string("These will be removed from the server:\n  /pics  (folder, with everything in it)\n"
                        "Continue?"));
 
   const QString log = session.LogText().mid(before);
@@ -808,6 +887,21 @@ void PublishWidgetsTest::promptShowsSessionLog() {
   QVERIFY(prompt.isVisible());
   QTest::mouseClick(prompt.FirstButton(), Qt::LeftButton);
   QCOMPARE(prompt.result(), int(QDialog::Accepted));
+
+  // A failure of 152 files: the list scrolls, the window fits the screen.
+  QString many = QStringLiteral("Error: The web page was not posted completely. These files were not sent:");
+  for (int i = 0; i < 152; ++i)
+    many += QStringLiteral("\n  shop/photo%1.jpg: 553 Could not create file.").arg(i);
+  JFtpPrompt list(QStringLiteral("Error"), QStringLiteral("OK"), many, {});
+  list.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&list));
+  Shoot(list, "ftp-prompt-long");
+  const QRect screen = list.screen()->availableGeometry();
+  QVERIFY2(list.height() <= screen.height() && list.width() <= screen.width(),
+           qPrintable(QStringLiteral("%1 x %2").arg(list.width()).arg(list.height())));
+  auto* scroll = list.findChild<QScrollArea*>(QStringLiteral("messageScroll"));
+  QVERIFY(scroll && scroll->verticalScrollBar()->maximum() > 0);
+  QVERIFY(list.FirstButton()->isVisible());
 }
 
 namespace {
@@ -941,8 +1035,17 @@ void PublishWidgetsTest::uploadBarButtons() {
   QCOMPARE(menus.size(), 2);
   QCOMPARE(menus[0][0].toInt(), 2036);
   QCOMPARE(menus[1][0].toInt(), 2178);
+  // Disconnect follows the connection, Stop the work under way.
   bar.EnableRemoteControls(true);
+  QVERIFY(!bar.StopButton()->isEnabled() && bar.DisconnectButton()->isEnabled());
+  bar.SetBusy(true);
+  QVERIFY(bar.StopButton()->isEnabled());
+  bar.EnableAll(false);
+  QVERIFY(!bar.StopButton()->isEnabled() && !bar.DisconnectButton()->isEnabled());
+  bar.EnableAll(true);
   QVERIFY(bar.StopButton()->isEnabled() && bar.DisconnectButton()->isEnabled());
+  bar.SetBusy(false);
+  QVERIFY(!bar.StopButton()->isEnabled());
 }
 
 QTEST_MAIN(PublishWidgetsTest)
