@@ -15,7 +15,8 @@ execute_process(
 if(NOT configured EQUAL 0)
   message(FATAL_ERROR "configuring the sanitized build in ${BINARY} failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} --target brimfold-cli corpus_page cli_tests
+# Two jobs, as ctest counts this test (PROCESSORS), so the tests beside it keep their share.
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} --parallel 2 --target brimfold-cli corpus_page cli_tests
   RESULT_VARIABLE built)
 if(NOT built EQUAL 0)
   message(FATAL_ERROR "the sanitized build in ${BINARY} failed")
