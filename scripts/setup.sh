@@ -18,6 +18,7 @@ packages=(
   dpkg-dev librsvg2-bin desktop-file-utils appstream
   chromium python3-websocket
   libheif-examples webp
+  libexiv2-dev exiv2
 )
 
 missing=()

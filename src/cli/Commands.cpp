@@ -64,11 +64,14 @@ std::vector<Command> BuildCommands() {
   commands.push_back({"swap", "PAGE NAME NAME", "Swaps two pictures' blocks, captions included.", {}, 3, 3,
                       SwapPictures});
   commands.push_back({"modify", "PAGE NAME... [--size PERCENT] [--quality Q] [--rotate top|right|bottom|left] "
-                                "[--brightness B]",
+                                "[--brightness B] [--alt TEXT]",
                       "Changes the size (1 to 100), JPEG quality (1 to 100), rotation (where the picture's top edge "
-                      "goes) and brightness (-100 to 100) of pictures, rewriting their copies from the originals.",
-                      {{"--size", true}, {"--quality", true}, {"--rotate", true}, {"--brightness", true}}, 2, kMany,
-                      ModifyPictures});
+                      "goes) and brightness (-100 to 100) of pictures, rewriting their copies from the originals. "
+                      "--alt gives them the text that stands for them where they are not seen (screen readers, "
+                      "search); without one a picture has its photo's own description, else its caption, else a "
+                      "text made from its file name, and --alt \"\" gives it that back.",
+                      {{"--size", true}, {"--quality", true}, {"--rotate", true}, {"--brightness", true}, {"--alt", true}},
+                      2, kMany, ModifyPictures});
   commands.push_back({"thumbnails on", "PAGE",
                       "Shows the page's pictures as thumbnails, each linked to a page of its large picture.", {}, 1,
                       1, ThumbnailsOnCommand});
@@ -107,10 +110,16 @@ std::vector<Command> BuildCommands() {
                       AddressCommand});
   commands.push_back({"image-address", "PAGE NAME", "Prints the web address of one picture of the published page.",
                       {}, 2, 2, ImageAddressCommand});
-  commands.push_back({"auction", "PAGE",
+  commands.push_back({"auction", "PAGE [--snippet TEXT] [--check]",
                       "Prints the auction version of the published page: its body in the auction table, with every "
-                      "picture's web address in place of the local one.",
-                      {}, 1, 1, AuctionCommand});
+                      "picture's web address in place of the local one, its styles kept to itself, and the short "
+                      "description marketplaces show phone buyers (the page's title and first paragraph, or "
+                      "TEXT; --snippet \"\" leaves it out). With --check it prints instead, one a line, what "
+                      "marketplaces refuse in it (scripts, forms, frames, outside styles or fonts, addresses that "
+                      "are not https, local pictures, pictures without alt text, more characters than the "
+                      "\"ListingSizeLimit\" setting, a phone snippet of more than 800), and exits with 1 when "
+                      "there is anything.",
+                      {{"--snippet", true}, {"--check", false}}, 1, 1, AuctionCommand});
   commands.push_back({"bookmarks list", "",
                       "Prints the server bookmarks in list order, one a line: name, server, port, server folder and "
                       "web folder, separated by tabs. The default bookmark has a * before its name.",

@@ -282,8 +282,9 @@ int ModifyPictures(CliContext& context, const ParsedArgs& args) {
       throw UsageError("--rotate wants top, right, bottom or left, not \"" + *where + "\"");
     changes.rotation = turn->second;
   }
+  changes.altText = args.Value("--alt");
   if (changes.Empty())
-    throw UsageError("give at least one of --size, --quality, --rotate, --brightness");
+    throw UsageError("give at least one of --size, --quality, --rotate, --brightness, --alt");
 
   PageSession session(context);
   if (!OpenPageToChange(context, session, args))

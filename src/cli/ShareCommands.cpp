@@ -7,6 +7,7 @@
 #include "base/Paths.h"
 #include "publish/BookmarkTable.h"
 #include "publish/JFtpManager.h"
+#include "publish/ListingCheck.h"
 #include "publish/QuickPost.h"
 #include "publish/Sharing.h"
 #include "publish/UploadList.h"
@@ -132,11 +133,20 @@ int AuctionCommand(CliContext& context, const ParsedArgs& args) {
   std::optional<std::string> upload = UploadAddress(context, session.PagePath());
   if (!CanOpenAuctionWindow(upload, context.prompter))
     return kFailed;
-  std::optional<std::string> html = CopyAuctionHtml(upload, session.Page(), context.prompter);
+  std::optional<std::string> html = CopyAuctionHtml(upload, session.Page(), context.prompter, args.Value("--snippet"));
   if (!html)
     return kFailed;
-  context.out << *html;
-  WarnPlainHttp(context, upload);
+  if (!args.Has("--check")) {
+    context.out << *html;
+    WarnPlainHttp(context, upload);
+    return kDone;
+  }
+  const std::vector<ListingProblem> problems = CheckListing(*html, context.settings.GetListingSizeLimit());
+  for (const ListingProblem& problem : problems)
+    context.out << TerminalSafe(problem.text) << '\n';
+  if (!problems.empty())
+    return kFailed;
+  context.prompter.Message("The listing passes the marketplace check.", MessageIcon::Information);
   return kDone;
 }
 

@@ -11,7 +11,12 @@ protocol) opens each page and its enlarged-picture pages:
   (computed size times the page scale the browser chose);
 - at 1280 pixels: every fixed block, every sized cell and every picture renders
   at the width the layout pass wrote, and the page looks the same with the phone
-  rules taken out.
+  rules taken out;
+- as buyers' browsers, search engines and screen readers read it: the page
+  declares its language, its title is the item's heading, every picture has an
+  alt text (the seller's pictures a non-empty one), every enlarged picture its
+  pixel size; on a page of 30 photos the pictures below a phone's first screen
+  load lazily, keeping their size.
 
 With --shots DIR it also writes phone and desktop screenshots of the pages.
 """
@@ -102,6 +107,46 @@ DESKTOP_PROBE = r"""
 })()
 """
 
+# What buyers' browsers, search engines and screen readers read off the page.
+BUYER_PROBE = r"""
+(() => {
+  const heading = document.querySelector('h1');
+  const slots = [...document.images].filter(i => /UI|PH/.test(i.getAttribute('bfid') || ''));
+  return {lang: document.documentElement.getAttribute('lang') || '',
+          title: document.title.trim(),
+          heading: heading ? heading.textContent.replace(/\s+/g, ' ').trim() : null,
+          noAlt: [...document.images].filter(i => !i.hasAttribute('alt')).map(i => i.getAttribute('src')),
+          sellersWithoutText: slots.filter(i => /UI/.test(i.getAttribute('bfid')) && !i.alt.trim())
+                                   .map(i => i.getAttribute('src')),
+          alts: slots.filter(i => /UI/.test(i.getAttribute('bfid'))).map(i => i.alt),
+          // A 2x copy's density is rounded, so the size it gives may be a pixel off.
+          unsized: [...document.images].filter(i => i.naturalWidth > 0 &&
+              (Math.abs(+i.getAttribute('width') - i.naturalWidth) > 1 ||
+               Math.abs(+i.getAttribute('height') - i.naturalHeight) > 1))
+              .map(i => i.getAttribute('src'))};
+})()
+"""
+
+# The pictures a phone loads before the reader scrolls: lazy ones only below the first screen.
+LAZY_PROBE = r"""
+(() => {
+  const slots = [...document.images].filter(i => /UI|PH/.test(i.getAttribute('bfid') || ''));
+  const lazy = slots.filter(i => i.loading === 'lazy');
+  return {slots: slots.length, lazy: lazy.length,
+          loaded: slots.filter(i => i.complete && i.naturalWidth > 0).length,
+          lazyOnFirstScreen: lazy.filter(i => i.getBoundingClientRect().top < window.innerHeight).length,
+          withoutSize: slots.filter(i => !i.getAttribute('width') || !i.getAttribute('height')).length};
+})()
+"""
+
+# Every picture, the lazy ones included, loaded (or failed) before the page is measured.
+SETTLE_PICTURES = r"""
+Promise.all([...document.images].map(i => {
+  i.loading = 'eager';
+  return i.complete ? null : new Promise(r => { i.onload = i.onerror = r; });
+}))
+"""
+
 STRIP_PHONE_RULES = r"""
 (() => {
   const removed = [...document.querySelectorAll('style#bf-phone, meta[name="viewport"]')];
@@ -114,10 +159,10 @@ STRIP_PHONE_RULES = r"""
 class Browser:
     """One headless Chromium with one tab, spoken to over the DevTools socket."""
 
-    def __init__(self, chromium, profile):
+    def __init__(self, chromium, profile, extra_args=()):
         args = [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                "--remote-debugging-port=0", "--user-data-dir=" + str(profile), "about:blank"]
+                "--remote-debugging-port=0", "--user-data-dir=" + str(profile), *extra_args, "about:blank"]
         self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         endpoint = self._endpoint()
         self.socket = websocket.create_connection(endpoint, timeout=TIMEOUT, suppress_origin=True)
@@ -183,12 +228,16 @@ class Browser:
                   session=True)
         self.call("Emulation.setEmitTouchEventsForMouse", {"enabled": metrics["mobile"]}, session=True)
 
-    def open(self, page):
+    def open(self, page, settle=True):
+        """Loads the page; with `settle`, also every picture it waits to load lazily."""
         self.events.clear()
-        self.call("Page.navigate", {"url": page.as_uri()}, session=True)
+        self.call("Page.navigate", {"url": page if isinstance(page, str) else page.as_uri()}, session=True)
         self.wait_event("Page.loadEventFired")
         # The page scale settles after the first layout.
         self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+        if settle:
+            self.call("Runtime.evaluate", {"expression": SETTLE_PICTURES, "awaitPromise": True}, session=True)
+            self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
 
     def screenshot(self, full_page=False, metrics=None):
         """The page as shown, or the whole page; with `metrics`, the screen at one
@@ -208,6 +257,24 @@ class Browser:
             self.socket.close()
         self.process.kill()
         self.process.wait()
+
+
+def tool_arguments(parser):
+    """The arguments every browser test of the built tool takes."""
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--install", required=True, help="the install base the CLI runs from")
+    parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
+
+
+def tool_environment(work, install):
+    """The environment the tool runs in: a home of its own under `work`, the install given."""
+    env = dict(os.environ)
+    home = work / "home"
+    env.update(HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"), XDG_DATA_HOME=str(home / ".local/share"),
+               XDG_CACHE_HOME=str(home / ".cache"), BRIMFOLD_INSTALL=str(Path(install).resolve()))
+    env.pop("XDG_DOCUMENTS_DIR", None)
+    env.pop("XDG_PICTURES_DIR", None)
+    return env
 
 
 def make_photos(folder):
@@ -257,6 +324,36 @@ def make_pages(cli, work, env):
     return pages
 
 
+def make_long_page(cli, work, env, photos):
+    """A page of 30 photos, the eight made ones under 30 names."""
+    many = work / "thirty"
+    many.mkdir()
+    named = []
+    for i in range(30):
+        copy = many / ("shot %02d.jpg" % (i + 1))
+        shutil.copyfile(photos[i % len(photos)], copy)
+        named.append(str(copy))
+    page = work / "pages" / "thirty" / "thirty.htm"
+    page.parent.mkdir(parents=True)
+    subprocess.run([cli, "new", "--template", "showcase/alternating.htm", "-o", str(page)] + named, env=env,
+                   capture_output=True, check=True, timeout=300)
+    return page
+
+
+def check_buyers(browser, name, page, failures):
+    """What the page says of itself to browsers, search engines and screen readers."""
+    seen = browser.evaluate(BUYER_PROBE)
+    if not seen["lang"]:
+        failures.append("%s: the page declares no language" % name)
+    if seen["heading"] is not None and seen["title"] != seen["heading"]:
+        failures.append("%s: titled \"%s\", not by its heading \"%s\"" % (name, seen["title"], seen["heading"]))
+    if seen["noAlt"] or seen["sellersWithoutText"]:
+        failures.append("%s: pictures without alt text: %s" % (name, (seen["noAlt"] + seen["sellersWithoutText"])[:3]))
+    if seen["unsized"]:
+        failures.append("%s: pictures without their pixel size: %s" % (name, seen["unsized"][:3]))
+    return seen
+
+
 def enlarged_pages(page):
     """The enlarged-picture pages of the photos (not of the placeholder pictures)."""
     return sorted(p for p in (page.parent / page.stem).glob("photo_*.htm"))
@@ -264,7 +361,9 @@ def enlarged_pages(page):
 
 def check_phone(browser, name, page, failures):
     browser.open(page)
+    buyers = check_buyers(browser, name, page, failures)
     seen = browser.evaluate(PHONE_PROBE)
+    seen["alts"] = buyers["alts"]
     if seen["scrollWidth"] > PHONE["width"]:
         failures.append("%s: scrolls sideways on a phone (%d px wide)" % (name, seen["scrollWidth"]))
     if seen["small"]:
@@ -294,20 +393,13 @@ def check_desktop(browser, name, page, failures):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--cli", required=True)
-    parser.add_argument("--install", required=True, help="the install base the CLI runs from")
-    parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
+    tool_arguments(parser)
     parser.add_argument("--shots", help="folder for phone and desktop screenshots")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     options = parser.parse_args()
 
     work = Path(tempfile.mkdtemp(prefix="brimfold-phone-"))
-    env = dict(os.environ)
-    home = work / "home"
-    env.update(HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"), XDG_DATA_HOME=str(home / ".local/share"),
-               XDG_CACHE_HOME=str(home / ".cache"), BRIMFOLD_INSTALL=str(Path(options.install).resolve()))
-    env.pop("XDG_DOCUMENTS_DIR", None)
-    env.pop("XDG_PICTURES_DIR", None)
+    env = tool_environment(work, options.install)
     browser = None
     pages = []
     failures = []
@@ -318,10 +410,19 @@ def main():
         if shots:
             shots.mkdir(parents=True, exist_ok=True)
         browser.emulate(PHONE)
+        long_page = make_long_page(options.cli, work, env, sorted(work.glob("photo *.jpg")))
+        browser.open(long_page, settle=False)
+        lazy = browser.evaluate(LAZY_PROBE)
+        print("phone   %-22s %d pictures, %d lazy, %d loaded at first, %d lazy on the first screen" % (
+            "thirty", lazy["slots"], lazy["lazy"], lazy["loaded"], lazy["lazyOnFirstScreen"]))
+        if lazy["slots"] != 30 or lazy["lazy"] < 20 or lazy["lazyOnFirstScreen"] or lazy["withoutSize"] or \
+                lazy["loaded"] >= lazy["slots"]:
+            failures.append("thirty: lazy pictures not as meant: %s" % json.dumps(lazy))
         for name, page in pages:
             seen = check_phone(browser, name, page, failures)
-            print("phone   %-22s width %3d  scale %.2f  text runs %3d  small %d" % (
-                name, seen["scrollWidth"], seen["scale"], seen["runs"], len(seen["small"])))
+            print("phone   %-22s width %3d  scale %.2f  text runs %3d  small %d  alt %s" % (
+                name, seen["scrollWidth"], seen["scale"], seen["runs"], len(seen["small"]),
+                " | ".join(seen["alts"][:3])))
             if shots:
                 (shots / (name + "-phone.png")).write_bytes(browser.screenshot(metrics=PHONE))
             if not name.endswith("-thumbnails"):

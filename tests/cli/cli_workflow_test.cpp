@@ -251,7 +251,8 @@ TEST_F(CliWorkflowTest, BuildsPublishesAndSharesAPage) {
 
   CliRun auction = Cli({"auction", Page()});
   ASSERT_EQ(auction.status, 0) << auction.err;
-  EXPECT_TRUE(auction.out.starts_with("<div align=\"center\">\r\n  <center>\r\n  <table ID=\"BFD_AC_TABLE\""));
+  EXPECT_TRUE(auction.out.starts_with("<div align=\"center\" class=\"bf-listing\">\r\n  <center>\r\n  "
+                                      "<table ID=\"BFD_AC_TABLE\""));
   EXPECT_NE(auction.err.find("https"), std::string::npos);
   std::regex address(R"re((?:src|href|background)="([^"]*\.(?:jpg|gif|png|htm))")re", std::regex::icase);
   int addresses = 0;
@@ -542,25 +543,85 @@ TEST_F(CliWorkflowTest, PublishIntoAFolderTheServerWillNotWriteFails) {
   }
 }
 
+// The alt texts buyers' screen readers read: the photo's own description, else words of
+// its file name; the seller's text stays through thumbnails on and off and Save As.
+TEST_F(CliWorkflowTest, AltTextsAreKeptInThePage) {
+  test::SetMetadata(photos[1], {"set Iptc.Application2.Caption Brass lamp, side view"});
+  MakePage();
+  auto alts = [](const std::string& html) {
+    std::vector<std::string> found;
+    std::regex alt(R"re(<img [^>]*BFID="UI"[^>]*alt="([^"]*)")re");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), alt); it != std::sregex_iterator(); ++it)
+      found.push_back((*it)[1]);
+    return found;
+  };
+  EXPECT_EQ(alts(TestEnvironment::ReadFile(PagePath())),
+            (std::vector<std::string>{"photo1", "Brass lamp, side view", "photo3", "photo4", "photo5"}));
+  ASSERT_EQ(Cli({"modify", Page(), "photo3.jpg", "--alt", "Lamp & shade, \"front\""}).status, 0);
+  ASSERT_EQ(Cli({"thumbnails", "on", Page()}).status, 0);
+  EXPECT_NE(TestEnvironment::ReadFile(Work() / "shop/photo3.htm").find("alt=\"Lamp &amp; shade, &quot;front&quot;\""),
+            std::string::npos);
+  ASSERT_EQ(Cli({"thumbnails", "off", Page()}).status, 0);
+  CliRun saved = Cli({"save-as", Page(), (Work() / "lamp.htm").string()});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const std::string html = TestEnvironment::ReadFile(Work() / "lamp.htm");
+  EXPECT_EQ(alts(html), (std::vector<std::string>{"photo1", "Brass lamp, side view", "Lamp &amp; shade, &quot;front&quot;",
+                                                  "photo4", "photo5"}));
+  EXPECT_NE(html.find("<html lang=\""), std::string::npos);
+  // An empty text gives the picture its made one again.
+  ASSERT_EQ(Cli({"modify", (Work() / "lamp.htm").string(), "photo3.jpg", "--alt", ""}).status, 0);
+  EXPECT_EQ(alts(TestEnvironment::ReadFile(Work() / "lamp.htm")).at(2), "photo3");
+}
+
+// What marketplaces refuse: a page published to an https web folder passes; one with a
+// script, published to plain http, fails with each problem named.
+TEST_F(CliWorkflowTest, AuctionCheckNamesWhatMarketplacesRefuse) {
+  MakePage();
+  StartServer();
+  ASSERT_EQ(AddBookmark("secure", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  ASSERT_EQ(Cli({"publish", Page(), "--bookmark", "secure"}).status, 0);
+  CliRun passed = Cli({"auction", Page(), "--check"});
+  EXPECT_EQ(passed.status, 0) << passed.out;
+  EXPECT_EQ(passed.out, "");
+  EXPECT_NE(passed.err.find("The listing passes the marketplace check."), std::string::npos) << passed.err;
+  CliRun html = Cli({"auction", Page(), "--snippet", "Five photos\nof one lamp & more"});
+  EXPECT_NE(html.out.find("<span property=\"description\">Five photos<br>of one lamp &amp; more</span>"),
+            std::string::npos);
+
+  std::string text = TestEnvironment::ReadFile(PagePath());
+  text.replace(text.find("</body>"), 7, "<script>track()</script></body>");
+  TestEnvironment::WriteFile(PagePath(), text);
+  ASSERT_EQ(AddBookmark("plain", "s3cret-Pass", "http://example.com/~seller").status, 0);
+  ASSERT_EQ(Cli({"publish", Page(), "--bookmark", "plain", "--folder", "old"}).status, 0);
+  CliRun failed = Cli({"auction", Page(), "--check"});
+  EXPECT_EQ(failed.status, 1);
+  const std::vector<std::string> problems = Lines(failed.out);
+  ASSERT_EQ(problems.size(), 2u) << failed.out;
+  EXPECT_TRUE(problems[0].starts_with("Script: ")) << problems[0];
+  EXPECT_TRUE(problems[1].starts_with("Not https: ")) << problems[1];
+  EXPECT_NE(problems[1].find("e.g. http://example.com/~seller/old/shop/"), std::string::npos) << problems[1];
+}
+
 TEST_F(CliWorkflowTest, RepublishSendsTheChangedPictureAndThePageOnly) {
   MakePage();
   StartServer();
   ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
   CliRun first = Cli({"publish", Page()});
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_NE(first.err.find("Sent 7 files, 0 unchanged."), std::string::npos) << first.err;
+  // The page, its five photos with their 2x copies and the template's divider.
+  EXPECT_NE(first.err.find("Sent 12 files, 0 unchanged."), std::string::npos) << first.err;
   // What is sent again gets a time after this.
   const auto before = fs::file_time_type::clock::now();
 
   ASSERT_EQ(Cli({"modify", Page(), "photo2.jpg", "--rotate", "right"}).status, 0);
   CliRun again = Cli({"publish", Page()});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(again.err.find("Sent 2 files, 5 unchanged."), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("Sent 3 files, 9 unchanged."), std::string::npos) << again.err;
   std::vector<std::string> sent;
   for (const auto& [name, time] : ServerTimes(Served() / "www"))
     if (time > before)
       sent.push_back(name);
-  EXPECT_EQ(sent, (std::vector<std::string>{"shop.htm", "shop/photo2.jpg"}));
+  EXPECT_EQ(sent, (std::vector<std::string>{"shop.htm", "shop/photo2.jpg", "shop/photo2@2x.jpg"}));
   EXPECT_TRUE(TestEnvironment::ReadFile(Served() / "www/shop/photo2.jpg") ==
               TestEnvironment::ReadFile(Work() / "shop/photo2.jpg"));
 
@@ -605,8 +666,9 @@ TEST_F(CliWorkflowTest, PublishSendsOnlyThePagesOwnFiles) {
   for (const auto& [name, time] : ServerTimes(Served()))
     served.insert(name);
   EXPECT_EQ(served, (std::set<std::string>{"www/shop.htm", "www/shop/divider.png", "www/shop/photo1.jpg",
-                                           "www/shop/photo2.jpg", "www/shop/photo3.jpg", "www/shop/photo4.jpg",
-                                           "www/shop/photo5.jpg"}));
+                                           "www/shop/photo1@2x.jpg", "www/shop/photo2.jpg", "www/shop/photo2@2x.jpg",
+                                           "www/shop/photo3.jpg", "www/shop/photo3@2x.jpg", "www/shop/photo4.jpg",
+                                           "www/shop/photo4@2x.jpg", "www/shop/photo5.jpg", "www/shop/photo5@2x.jpg"}));
   EXPECT_EQ(Cli({"address", Page()}).status, 1);
 }
 
@@ -673,7 +735,7 @@ TEST_F(CliWorkflowTest, PublishesAtOnceKeepEveryRecord) {
   // Every page's files are on record: publishing again sends nothing.
   for (const fs::path& page : pages) {
     CliRun again = Cli({"publish", page.string()});
-    EXPECT_NE(again.err.find("Sent 0 files, 2 unchanged."), std::string::npos) << page << again.err;
+    EXPECT_NE(again.err.find("Sent 0 files, 3 unchanged."), std::string::npos) << page << again.err;
   }
 }
 
@@ -718,7 +780,7 @@ TEST_F(CliWorkflowTest, ServerCopiesChangedBehindOurBackAreSentAgain) {
   TestEnvironment::WriteFile(Served() / "www/shop/photo3.jpg", "another account's picture");
   CliRun again = Cli({"publish", Page()});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(again.err.find("Sent 2 files, 5 unchanged."), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("Sent 2 files, 10 unchanged."), std::string::npos) << again.err;
   for (const char* name : {"photo2.jpg", "photo3.jpg"})
     EXPECT_TRUE(TestEnvironment::ReadFile(Served() / "www/shop" / name) == TestEnvironment::ReadFile(Work() / "shop" / name))
         << name;
@@ -727,7 +789,7 @@ TEST_F(CliWorkflowTest, ServerCopiesChangedBehindOurBackAreSentAgain) {
   fs::create_directories(Served() / "www");
   CliRun gone = Cli({"publish", Page()});
   ASSERT_EQ(gone.status, 0) << gone.err;
-  EXPECT_NE(gone.err.find("Sent 7 files, 0 unchanged."), std::string::npos) << gone.err;
+  EXPECT_NE(gone.err.find("Sent 12 files, 0 unchanged."), std::string::npos) << gone.err;
 }
 
 TEST_F(CliWorkflowTest, SelfSignedFtpsCertificateIsTrustedOnlyByItsFingerprint) {
@@ -771,7 +833,7 @@ TEST_F(CliWorkflowTest, SelfSignedFtpsCertificateIsTrustedOnlyByItsFingerprint) 
   TestEnvironment::WriteFile(Served() / "www/shop.htm", "changed on the server");
   CliRun again = Cli({"publish", Page()});
   ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_NE(again.err.find("Sent 1 file, 6 unchanged."), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("Sent 1 file, 11 unchanged."), std::string::npos) << again.err;
 }
 
 TEST_F(CliWorkflowTest, CtrlCStopsThePublishAndRemovesTheFileHalfSent) {
@@ -825,7 +887,7 @@ TEST_F(CliWorkflowTest, RepublishGoesWhereThePageWentLast) {
   CliRun again = Cli({"publish", Page()});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "https://example.com/~seller/spring/shop.htm\n");
-  EXPECT_NE(again.err.find("Sent 0 files, 7 unchanged."), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("Sent 0 files, 12 unchanged."), std::string::npos) << again.err;
   EXPECT_FALSE(fs::exists(Served() / "www/autumn/shop.htm"));
 }
 

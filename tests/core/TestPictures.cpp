@@ -3,6 +3,10 @@
 #include "images/JpegCodec.h"
 
 #include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 #include <iterator>
 #include <png.h>
 #include <zlib.h>
@@ -150,6 +154,20 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
 std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void SetMetadata(const std::filesystem::path& path, const std::vector<std::string>& commands) {
+  std::vector<std::string> args{"exiv2", "-q"};
+  for (const std::string& command : commands) args.push_back("-M" + command);
+  args.push_back(path.string());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawnp(&pid, "exiv2", nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) != pid ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("exiv2 could not set the metadata of " + path.string());
 }
 
 } // namespace brimfold::test

@@ -26,6 +26,10 @@ std::string BmpBytes(std::int32_t width, std::int32_t height, std::uint16_t bits
                      std::uint32_t compression, const std::vector<std::uint8_t>& palette,
                      const std::vector<std::uint8_t>& data);
 
+// Sets metadata fields of a picture file with the exiv2 command, one "-M" command each
+// ("set Xmp.dc.description lang=x-default A red lamp"); throws when exiv2 fails.
+void SetMetadata(const std::filesystem::path& path, const std::vector<std::string>& commands);
+
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadBytes(const std::filesystem::path& path);
 

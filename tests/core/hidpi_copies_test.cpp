@@ -223,10 +223,10 @@ TEST_F(HiDpiPageTest, ThumbnailsAndEnlargedPagesOfferTheirTwiceCopies) {
                                                  "./page/bfth_placeholder.jpg | "}));
   EXPECT_EQ(FileSize(f.ImageFolder() / "a@2x.jpg"), (Size{1152, 864}));
   EXPECT_NE(TestEnvironment::ReadFile(f.ImageFolder() / "a.htm")
-                .find("<img BFID=\"UI\" src=\"./a.jpg\" srcset=\"./a@2x.jpg 2x\">"),
+                .find("<img BFID=\"UI\" src=\"./a.jpg\" srcset=\"./a@2x.jpg 2x\" width=\"576\" height=\"432\""),
             std::string::npos);
   EXPECT_NE(TestEnvironment::ReadFile(f.ImageFolder() / "placeholder.htm")
-                .find("<img BFID=\"PH\" src=\"./placeholder.jpg\">"),
+                .find("<img BFID=\"PH\" src=\"./placeholder.jpg\" width="),
             std::string::npos);
 
   std::vector<std::string> files;

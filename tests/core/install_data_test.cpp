@@ -2,6 +2,7 @@
 // every name the program looks for is there, and every link resolves.
 #include "TestEnvironment.h"
 #include "page/PageMarkup.h"
+#include "page/PlainText.h"
 
 #include <gtest/gtest.h>
 #include <gumbo.h>
@@ -189,6 +190,11 @@ TEST(InstallDataTest, EveryTemplateIsAValidPage) {
     std::size_t style = text.find(page::PhoneStyleMarkup());
     EXPECT_LT(text.find(page::ViewportMetaMarkup()), headEnd);
     EXPECT_LT(style, headEnd) << "the phone style sheet differs from the engine's";
+    // A saved page is titled by its first text: the item's heading comes first.
+    const page::Document doc = page::Document::Parse(text);
+    const std::vector<page::Node*> headings = doc.ElementsByTag("h1");
+    ASSERT_FALSE(headings.empty()) << "no heading";
+    EXPECT_EQ(page::CollapseBlanks(page::PageTitleText(doc)), page::PlainText(*headings.front()));
   }
   EXPECT_GE(subFolders.size(), 2u);
   EXPECT_TRUE(fs::is_regular_file(Install() / "content/templates/default.htm"));

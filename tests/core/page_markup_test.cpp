@@ -21,18 +21,40 @@ TEST(PageMarkupTest, ThumbnailAndPlainImage) {
 }
 
 TEST(PageMarkupTest, EnlargedImagePage) {
-  const std::string tail = "<a href=\"javascript:history.go(-1)\">\t\t\t <br><b><font face=\"Tahoma\" size=\"4\">"
+  const std::string tail = "><a href=\"javascript:history.go(-1)\">\t\t\t <br><b><font face=\"Tahoma\" size=\"4\">"
                            "Previous Page</font></b></a></div>\n</BODY>\n</HTML>\n ";
-  const std::string head = "<HTML>\n <HEAD> \n<TITLE>Enlarged Image Window</TITLE>\n" + ViewportMetaMarkup() + "\n" +
-                           PhoneStyleMarkup() + "\n\t\t\t </HEAD>\n";
-  EXPECT_EQ(EnlargedImagePageText(std::string("#ffffff"), std::string("bg.gif"), "a.jpg"),
-            head + "<BODY bgColor=#ffffff background=./bg.gif  BFID=\"LT\">\n<div ALIGN=CENTER>\n\t\t\t "
-            "<img BFID=\"UI\" src=\"./a.jpg\">" + tail);
-  EXPECT_EQ(EnlargedImagePageText(std::nullopt, std::nullopt, "AdditionalImages.JPG"),
-            head + "<BODY  BFID=\"LT\">\n<div ALIGN=CENTER>\n\t\t\t <img BFID=\"PH\" src=\"./AdditionalImages.JPG\">" + tail);
-  Document page = Document::Parse("<body bgColor=\"#ffffff\" background=\"./page/bg.gif\">x</body>");
-  EXPECT_EQ(EnlargedImagePageText(page, "a.jpg"), EnlargedImagePageText(std::string("#ffffff"), std::string("bg.gif"), "a.jpg"));
+  auto head = [](const std::string& html, const std::string& font) {
+    return html + "\n <HEAD> \n<TITLE>Enlarged Image Window</TITLE>\n" + ViewportMetaMarkup() + "\n" +
+           PhoneStyleMarkup() + "\n" + EnlargedPageStyleMarkup(font) + "\n\t\t\t </HEAD>\n";
+  };
+  EnlargedPicture plain{"a.jpg", "", 0, 0, "", "", ""};
+  EXPECT_EQ(EnlargedImagePageText(std::string("#ffffff"), std::string("bg.gif"), plain),
+            head("<HTML>", "") + "<BODY bgColor=#ffffff background=./bg.gif  BFID=\"LT\">\n<div ALIGN=CENTER>\n\t\t\t "
+            "<img BFID=\"UI\" src=\"./a.jpg\" alt=\"\"" + tail);
+  EnlargedPicture placeholder{"AdditionalImages.JPG", "", 576, 432, "", "en", ""};
+  EXPECT_EQ(EnlargedImagePageText(std::nullopt, std::nullopt, placeholder),
+            head("<HTML lang=\"en\">", "") + "<BODY  BFID=\"LT\">\n<div ALIGN=CENTER>\n\t\t\t <img BFID=\"PH\" "
+            "src=\"./AdditionalImages.JPG\" width=\"576\" height=\"432\" alt=\"\"" + tail);
+  EnlargedPicture described{"a.jpg", "./a@2x.jpg 2x", 576, 384, "A \"red\" lamp & shade", "de-DE", ""};
+  const std::string text = EnlargedImagePageText(std::nullopt, std::nullopt, described);
+  EXPECT_NE(text.find("<img BFID=\"UI\" src=\"./a.jpg\" srcset=\"./a@2x.jpg 2x\" width=\"576\" height=\"384\" "
+                      "alt=\"A &quot;red&quot; lamp &amp; shade\">"), std::string::npos) << text;
+  EXPECT_TRUE(text.starts_with("<HTML lang=\"de-DE\">"));
+
+  Document page = Document::Parse("<body bgColor=\"#ffffff\" background=\"./page/bg.gif\" "
+                                  "style=\"font-family:Georgia, 'Times New Roman', serif\">x</body>");
+  EXPECT_EQ(EnlargedImagePageText(page, plain),
+            head("<HTML>", "Georgia, 'Times New Roman', serif") + "<BODY bgColor=#ffffff background=./bg.gif  BFID=\"LT\">"
+            "\n<div ALIGN=CENTER>\n\t\t\t <img BFID=\"UI\" src=\"./a.jpg\" alt=\"\"" + tail);
   EXPECT_EQ(EnlargedImagePagePath("/x/page", "a"), std::filesystem::path("/x/page/a.htm"));
+}
+
+TEST(PageMarkupTest, EnlargedPageShowsItsSmallTextsInThePageFont) {
+  EXPECT_EQ(EnlargedPageStyleMarkup("Georgia, serif"),
+            "<style id=\"bf-enlarged\">\nbody { font-family: Georgia, serif; }\n"
+            "font[face=\"Tahoma\"] { font-family: inherit; font-size: inherit; }\n</style>");
+  // A font list from the page that is more than names cannot end the style sheet early.
+  EXPECT_EQ(EnlargedPageStyleMarkup("x}</style><script>alert(1)</script>"), EnlargedPageStyleMarkup(""));
 }
 
 TEST(PageMarkupTest, GenericBlockGoesInAsOneImageBlockWithItsMarker) {

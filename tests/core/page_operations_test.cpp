@@ -42,6 +42,10 @@ TEST_P(AddPicturesTest, GivesThePageOfPlacingByHand) {
   std::vector<std::string> handPhotos;
   for (const std::string& photo : photos)
     handPhotos.push_back(byHand.Picture(fs::path(photo).filename().string(), 80, 60));
+  // The template was saved into its working copy: its slots got their alt texts, and the
+  // pictures below the first screen load lazily.
+  byHand.page->UpdateAltTexts(byHand.ImageFolder());
+  byHand.page->MarkLazyPictures();
   if (c.thumbnails)
     byHand.page->ThumbnailsOn(byHand.ImageFolder());
   byHand.AddPictures(handPhotos, c.thumbnails);
@@ -355,6 +359,7 @@ TEST_F(PageOperationsTest, TwentyOperationsCanBeUndone) {
 // The check box of the image dialogs: the page's pictures follow the setting at once,
 // thumbnails and enlarged pages included, and an edit not committed gives the page back.
 TEST_F(PageOperationsTest, TwiceCopiesFollowTheSettingAtOnce) {
+  ASSERT_TRUE(fix.settings.SetHiDpiCopies(false));
   fix.images.FollowSettings(fix.settings);
   OpenNewPage(2);
   const std::vector<std::string> photos{fix.Picture("a.jpg", 1024, 768), fix.Picture("b.jpg", 600, 800)};
@@ -430,8 +435,8 @@ TEST_F(PageOperationsTest, ThumbnailsOnThenOffWeighWhatThePageDidBefore) {
       const char* name;
       PictureChanges changes;
     };
-    for (const Change& c : {Change{"wide.jpg", {50, {}, {}, {}}}, Change{"tall.jpg", {{}, 85u, {}, {}}},
-                            Change{"small.jpg", {{}, {}, 90, {}}}, Change{"bright.jpg", {30, 70u, 270, 40}}}) {
+    for (const Change& c : {Change{"wide.jpg", {50, {}, {}, {}, {}}}, Change{"tall.jpg", {{}, 85u, {}, {}, {}}},
+                            Change{"small.jpg", {{}, {}, 90, {}, {}}}, Change{"bright.jpg", {30, 70u, 270, 40, {}}}}) {
       ASSERT_TRUE(ModifyPictures(edit, {c.name}, c.changes, fix.progress).ok()) << c.name;
     }
     ASSERT_TRUE(edit.Commit());

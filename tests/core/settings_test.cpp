@@ -1,10 +1,13 @@
+#include "base/LanguageTag.h"
 #include "base/Settings.h"
 
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 
 namespace brimfold {
@@ -125,17 +128,53 @@ TEST_F(SettingsTest, UseFilePreviewFlag) {
   EXPECT_EQ(settings.Get("UseFilePreview"), "false");
 }
 
-TEST_F(SettingsTest, HiDpiCopiesIsOffUnlessTurnedOn) {
-  EXPECT_FALSE(settings.GetHiDpiCopies()) << "a missing key counts as off";
-  EXPECT_EQ(settings.Get("HiDpiCopies"), "false");
+TEST_F(SettingsTest, HiDpiCopiesIsOnUnlessTurnedOff) {
+  EXPECT_TRUE(settings.GetHiDpiCopies()) << "a missing key counts as on";
+  EXPECT_EQ(settings.Get("HiDpiCopies"), "true");
+  // Files written when off was the default keep what they say.
   const std::pair<const char*, bool> cases[] = {{"1", true},  {"true", true}, {"TRUE", true}, {"0", false},
-                                                {"yes", false}, {"2", false},   {"", false}};
+                                                {"false", false}, {"FALSE", false}, {"yes", true}, {"", true}};
   for (const auto& [text, expected] : cases) {
     settings.Set("HiDpiCopies", text);
     EXPECT_EQ(settings.GetHiDpiCopies(), expected) << text;
   }
+  settings.SetHiDpiCopies(false);
+  EXPECT_EQ(settings.Get("HiDpiCopies"), "false");
   settings.SetHiDpiCopies(true);
   EXPECT_EQ(settings.Get("HiDpiCopies"), "true");
+}
+
+TEST_F(SettingsTest, PageLanguageFollowsTheLocaleUntilSet) {
+  struct Case {
+    const char* locale;
+    const char* tag;
+  };
+  const Case cases[] = {{"de_DE.UTF-8", "de-DE"}, {"pt_BR@euro", "pt-BR"}, {"fr", "fr"},        {"C.UTF-8", "en"},
+                        {"POSIX", "en"},          {"", "en"},              {"sr_RS@latin", "sr-RS"}, {"en_US", "en-US"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(LanguageTagOfLocale(c.locale), c.tag) << c.locale;
+  const char* before = std::getenv("LC_ALL");
+  const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("LC_ALL", "nb_NO.UTF-8", 1);
+  EXPECT_EQ(settings.GetPageLanguage(), "nb-NO");
+  EXPECT_EQ(settings.Get("PageLanguage"), "nb-NO");
+  if (kept)
+    ::setenv("LC_ALL", kept->c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
+  ASSERT_TRUE(settings.Set("PageLanguage", "fr-CA"));
+  EXPECT_EQ(settings.GetPageLanguage(), "fr-CA");
+}
+
+TEST_F(SettingsTest, ListingSizeLimitIsANumberWithADefault) {
+  EXPECT_EQ(settings.GetListingSizeLimit(), 500000u);
+  EXPECT_EQ(settings.Get("ListingSizeLimit"), "500000");
+  for (const char* text : {"12x", "", "-5"}) {
+    ASSERT_TRUE(settings.Set("ListingSizeLimit", text));
+    EXPECT_EQ(settings.GetListingSizeLimit(), 500000u) << text;
+  }
+  ASSERT_TRUE(settings.Set("ListingSizeLimit", "60000"));
+  EXPECT_EQ(settings.GetListingSizeLimit(), 60000u);
 }
 
 TEST_F(SettingsTest, FirstRunIsOnlyAMissingKey) {

@@ -32,10 +32,14 @@ TEST(ThumbnailsTest, OnWithEmptyPlaceholdersLinksEverySlot) {
   for (const char* file : {"a.htm", "bfth_a.jpg", "placeholder.htm", "bfth_placeholder.jpg", "AdditionalImages.htm",
                            "bfth_AdditionalImages.jpg"})
     EXPECT_TRUE(fs::exists(f.ImageFolder() / file)) << file;
-  EXPECT_NE(TestEnvironment::ReadFile(f.ImageFolder() / "placeholder.htm").find("<img BFID=\"PH\" src=\"./placeholder.jpg\">"),
+  // Each enlarged page names its picture's size, so a phone lays it out before the picture comes.
+  const ImageRecord* large = f.images.Find("a.jpg");
+  ASSERT_TRUE(large);
+  const std::string size = "width=\"" + std::to_string(large->outWidth) + "\" height=\"" + std::to_string(large->outHeight) + "\"";
+  EXPECT_NE(TestEnvironment::ReadFile(f.ImageFolder() / "placeholder.htm").find("<img BFID=\"PH\" src=\"./placeholder.jpg\" width="),
             std::string::npos);
-  EXPECT_NE(TestEnvironment::ReadFile(f.ImageFolder() / "a.htm").find("<img BFID=\"UI\" src=\"./a.jpg\">"),
-            std::string::npos);
+  EXPECT_NE(TestEnvironment::ReadFile(f.ImageFolder() / "a.htm").find("<img BFID=\"UI\" src=\"./a.jpg\" " + size + " alt=\"Caption 1\">"),
+            std::string::npos) << TestEnvironment::ReadFile(f.ImageFolder() / "a.htm");
   EXPECT_NE(TestEnvironment::ReadFile(f.ImageFolder() / "a.htm").find(PhoneStyleMarkup()), std::string::npos);
   // The thumbnail captions need the phone rules of the page they are in.
   ASSERT_EQ(f.page->Doc().ElementsByTag("style").size(), 1u);

@@ -5,7 +5,9 @@
 #include "app/CommandIds.h"
 #include "app/HelpWindow.h"
 #include "app/JPropertyView.h"
+#include "app/PagePane.h"
 #include "page/JHtmlView.h"
+#include "tools/BuyerView.h"
 #include "tools/JProgressDlg.h"
 #include "tools/JViewModeDlg.h"
 
@@ -27,6 +29,7 @@
 #include <QLayout>
 #include <QToolBar>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QMessageBox>
 #include <QTimer>
@@ -580,6 +583,52 @@ private slots:
     QVERIFY(!a.View().IsDirty());
     a.Frame().UpdateCommandUi();
     QVERIFY(a.Frame().Action(ui::cmd::FileSaveAs)->isEnabled());
+  }
+
+  // The Phone switch: the preview, and beside it the page as a 390-pixel phone lays it out.
+  void phoneSwitchShowsThePageAsAPhoneDoes() {
+    App a;
+    QVERIFY(a.Start());
+    ui::BuyerView& phone = *a.Frame().PageSide()->Phone();
+    QVERIFY(phone.isHidden());
+    QSignalSpy loaded(&phone, &QWebEngineView::loadFinished);
+    QTest::mouseClick(a.Frame().ViewMode()->PhoneButton(), Qt::LeftButton);
+    QVERIFY(a.Frame().ViewMode()->IsPhone() && a.Frame().ViewMode()->PhoneButton()->isChecked());
+    QVERIFY(!a.Frame().ViewMode()->PreviewButton()->isChecked());
+    QVERIFY(a.View().IsPreview());
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() == 1 && phone.isVisible(), 30000);
+    QVERIFY(loaded.at(0).at(0).toBool());
+    QCOMPARE(phone.width(), ui::BuyerView::kPhoneWidth);
+    QCOMPARE(phone.url(), QUrl::fromLocalFile(QString::fromStdString(a.Frame().ViewMode()->m_strPreviewPage)));
+    // The phone rules apply: the page's fixed tables take the phone's width.
+    std::optional<QVariantList> seen;
+    phone.page()->runJavaScript(QStringLiteral("[window.innerWidth, getComputedStyle(document.querySelector('table')).display,"
+                                               " document.documentElement.scrollWidth]"),
+                                QWebEngineScript::ApplicationWorld, [&](const QVariant& v) { seen = v.toList(); });
+    QTRY_VERIFY_WITH_TIMEOUT(seen.has_value(), 10000);
+    QCOMPARE(seen->value(0).toInt(), 390);
+    QCOMPARE(seen->value(1).toString(), QStringLiteral("block"));
+    QVERIFY2(seen->value(2).toInt() <= 390, "nothing scrolls sideways");
+    // Its pictures come from the page's own files.
+    auto pictureShown = [&] {
+      std::optional<bool> shown;
+      phone.page()->runJavaScript(QStringLiteral("document.images[0].complete && document.images[0].naturalWidth > 0"),
+                                  QWebEngineScript::ApplicationWorld, [&](const QVariant& v) { shown = v.toBool(); });
+      return QTest::qWaitFor([&] { return shown.has_value(); }, 10000) && *shown;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pictureShown(), 10000);
+    const QString folder = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
+    if (!folder.isEmpty())
+      a.Frame().grab().save(folder + QStringLiteral("/phone-preview.png"));
+
+    // Preview alone, then editing again: the phone view goes.
+    QTest::mouseClick(a.Frame().ViewMode()->PreviewButton(), Qt::LeftButton);
+    QVERIFY(phone.isHidden() && a.View().IsPreview() && !a.Frame().ViewMode()->IsPhone());
+    QTest::mouseClick(a.Frame().ViewMode()->PhoneButton(), Qt::LeftButton);
+    QTRY_VERIFY(phone.isVisible());
+    QTest::mouseClick(a.Frame().ViewMode()->EditButton(), Qt::LeftButton);
+    QTRY_VERIFY(!a.View().IsLoading());
+    QVERIFY(phone.isHidden() && !a.View().IsPreview());
   }
 
   void cutWithALayoutElementIsRefused() {

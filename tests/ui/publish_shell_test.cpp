@@ -19,6 +19,8 @@
 #include "publish/JLocationDlg.h"
 #include "publish/HttpsWarning.h"
 #include "publish/JShareBar.h"
+#include "publish/ListingPanel.h"
+#include "tools/BuyerView.h"
 #include "publish/JUploadBar.h"
 #include "publish/QuickPost.h"
 #include "publish/Sharing.h"
@@ -30,8 +32,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineScript>
 #include <QTimer>
 #include <QToolButton>
 
@@ -263,6 +269,65 @@ private slots:
     QCOMPARE(shell.app->Frame()->FtpView(), static_cast<QWidget*>(shell.Publishing().FtpView()));
   }
 
+  // The auction window shows the listing as a marketplace page shows it, with the snippet
+  // the seller edits and what the listing check finds; Copy takes the edited snippet.
+  void auctionWindowShowsAndChecksTheListing() {
+    test::PageFixture pages;
+    WriteThumbnailPage(pages);
+    test::RecordingPrompter prompter;
+    ui::JAuctionWindow window(prompter);
+    ui::JAuctionWindow::Target target;
+    target.page = pages.page.get();
+    target.uploadAddress = "http://www.example.org/shop";
+    target.listingSizeLimit = 500000;
+    ui::ListingPanel& listing = *window.Listing();
+    QSignalSpy shown(&listing, &ui::ListingPanel::Shown);
+    window.Open(target);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 1, 30000);
+    QCOMPARE(listing.Problems().size(), std::size_t(1));
+    QCOMPARE(listing.Problems()[0].kind, ListingProblemKind::NotHttps);
+    QVERIFY(listing.CheckList()->item(0)->text().startsWith(QStringLiteral("Not https: ")));
+    QVERIFY2(listing.SnippetText().starts_with("Caption 1"), listing.SnippetText().c_str());
+
+    // What the preview shows, read in the program's own script world (the page's scripts are off).
+    auto shownText = [&](const QString& script) {
+      std::optional<QString> answer;
+      listing.Preview()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                               [&](const QVariant& value) { answer = value.toString(); });
+      return QTest::qWaitFor([&] { return answer.has_value(); }, 10000) ? *answer : QStringLiteral("(no answer)");
+    };
+    QCOMPARE(shownText(QStringLiteral("String(!!document.querySelector('.bf-listing #BFD_AC_TABLE'))")),
+             QStringLiteral("true"));
+
+    listing.SnippetEdit()->setFocus();
+    listing.SnippetEdit()->selectAll();
+    QTest::keyClicks(listing.SnippetEdit(), "Two pictures of a lamp");
+    const qsizetype before = shown.count();
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() > before, 30000);
+    QCOMPARE(shownText(QStringLiteral("document.querySelector('.host [property=description]').textContent")),
+             QStringLiteral("Two pictures of a lamp"));
+
+    QTest::mouseClick(listing.PhoneWidth(), Qt::LeftButton, {}, QPoint(8, listing.PhoneWidth()->height() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(listing.Preview()->width() == ui::BuyerView::kPhoneWidth && shown.count() > before + 1,
+                             30000);
+    QCOMPARE(shownText(QStringLiteral("String(window.innerWidth)")), QStringLiteral("390"));
+    Shoot(window, "auction-window-listing");
+
+    window.CopyHtmlButton()->click();
+    QVERIFY(QGuiApplication::clipboard()->text().contains(
+        QStringLiteral("<span property=\"description\">Two pictures of a lamp</span>")));
+    window.accept();
+
+    target.uploadAddress = "https://www.example.org/shop";
+    window.Open(target);
+    QTRY_VERIFY_WITH_TIMEOUT(listing.CheckList()->count() == 1, 30000);
+    QVERIFY(listing.Problems().empty());
+    QCOMPARE(listing.CheckList()->item(0)->text(), QStringLiteral("The listing passes the marketplace check."));
+    window.accept();
+  }
+
   void quickPostPublishesAndTheShareBarCopiesItsAddresses() {
     Shell shell;
     QVERIFY(shell.Start());
@@ -319,7 +384,8 @@ private slots:
     QVERIFY(warned);
     QCOMPARE(shell.prompter.shown.back().text, AuctionHtmlCopiedText());
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
-    QVERIFY(copied->text().startsWith(QStringLiteral("<div align=\"center\">\r\n  <center>\r\n  <table ID=\"BFD_AC_TABLE\"")));
+    QVERIFY(copied->text().startsWith(
+        QStringLiteral("<div align=\"center\" class=\"bf-listing\">\r\n  <center>\r\n  <table ID=\"BFD_AC_TABLE\"")));
     QVERIFY(copied->text().contains(QStringLiteral("src=\"http://www.example.org/my_shop/lamp/bfth_lamp.jpg\"")));
     QVERIFY(!copied->text().contains(QStringLiteral("src=\"./lamp/")));
     QCOMPARE(copied->html(), copied->text());

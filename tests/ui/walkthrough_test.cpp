@@ -33,8 +33,10 @@ Weights WeighPictures(const fs::path& folder, bool thumbnails = false) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     const std::string picture = name.starts_with("bfth_") ? name.substr(5) : name;
+    // The pictures themselves: their 2x copies for high-density screens follow them.
     if (entry.path().extension() != ".jpg" || name.starts_with("bfth_") != thumbnails ||
-        picture.starts_with("placeholder") || picture.starts_with("AdditionalImages"))
+        picture.starts_with("placeholder") || picture.starts_with("AdditionalImages") ||
+        name.find("@2x") != std::string::npos)
       continue;
     auto info = ProbeImageFile(entry.path().string());
     weights[name] = (info ? std::to_string(info->width) + " x " + std::to_string(info->height) : std::string("?")) +
@@ -165,6 +167,12 @@ private slots:
       a.app->Frame()->grab().save(shots + QStringLiteral("/walkthrough-thumbnails-off.png"));
     }
 
+    // The page's text, its title (the heading as last saved) aside.
+    auto bodyShows = [&](const std::string& text) {
+      const std::string html = a.View().GetDocumentHtml();
+      return html.find(text, html.find("<body")) != std::string::npos;
+    };
+
     // A word of the title typed over: a double click selects it, typing replaces it.
     Click(pane.TaskButtonWidget(TaskButton::ChangeText));
     QTRY_VERIFY(!a.View().IsLoading());
@@ -175,17 +183,17 @@ private slots:
     QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Blue"));
     QTRY_VERIFY(a.View().GetDocumentHtml().find("item title") != std::string::npos &&
                 a.View().GetDocumentHtml().find("Blue") != std::string::npos);
-    QVERIFY(a.View().GetDocumentHtml().find("Your item title") == std::string::npos);
+    QVERIFY(!bodyShows("Your item title"));
     QVERIFY2(!a.app->Images()->OpenDialog(), "a double click on text opens no picture dialog");
 
     // Undo twice: the typing, then thumbnails off; redo brings the pictures back at page size.
     QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
-    QTRY_VERIFY(!a.View().IsLoading() && a.View().GetDocumentHtml().find("Your item title") != std::string::npos);
+    QTRY_VERIFY(!a.View().IsLoading() && bodyShows("Your item title"));
     QVERIFY(!a.View().IsThumbnailMode());
     QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
     QTRY_VERIFY(!a.View().IsLoading() && a.View().IsThumbnailMode());
     QCOMPARE(PixelSize(WeighPictures(a.app->Doc()->WorkImages()), "IMG_1001.jpg"), std::string("576 x 432"));
-    QVERIFY(a.View().GetDocumentHtml().find("Your item title") != std::string::npos);
+    QVERIFY(bodyShows("Your item title"));
     QTest::keyClick(a.View().focusProxy(), Qt::Key_Y, Qt::ControlModifier);
     QTRY_VERIFY(!a.View().IsLoading() && !a.View().IsThumbnailMode());
     QCOMPARE(WeighPictures(a.app->Doc()->WorkImages()), modified);
@@ -207,6 +215,8 @@ private slots:
     QTRY_VERIFY(fs::exists(saved) && !a.View().IsDirty());
     const std::string html = test::TestEnvironment::ReadFile(saved);
     QVERIFY(html.find("Blue") != std::string::npos);
+    // Titled by its heading, in browser tabs and search results.
+    QVERIFY2(html.find("<title>Blue item title here</title>") != std::string::npos, html.c_str());
     for (const std::string& name : names)
       QVERIFY2(html.find("vase/" + name) != std::string::npos, name.c_str());
     QCOMPARE(WeighPictures(saved.parent_path() / "vase"), modified);

@@ -2,11 +2,13 @@
 
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
+#include "base/LanguageTag.h"
 #include "base/UserFolders.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
@@ -31,7 +33,9 @@ using B = SettingBase;
 constexpr std::array kSettings{
     SettingInfo{"InstallLocation", K::Installer},
     SettingInfo{"UseFilePreview", K::Flag},
-    SettingInfo{"HiDpiCopies", K::Option},
+    SettingInfo{"HiDpiCopies", K::OnOption},
+    SettingInfo{"PageLanguage", K::Language},
+    SettingInfo{"ListingSizeLimit", K::Number, B::Install, "500000"},
     SettingInfo{"LastImageDirectory", K::Memory},
     SettingInfo{"LastImageDir", K::FolderMemory},
     SettingInfo{"LastOpenDir", K::FolderMemory},
@@ -248,7 +252,31 @@ bool JSettings::Flag(std::string_view name) const {
 
 bool JSettings::Option(std::string_view name) const {
   std::optional<std::string> value = Stored(name);
+  if (Require(name).kind == K::OnOption) return !value || (*value != "0" && !EqualsIgnoringCase(*value, "false"));
   return value && (*value == "1" || EqualsIgnoringCase(*value, "true"));
+}
+
+std::string JSettings::GetPageLanguage() const {
+  std::optional<std::string> stored = Stored("PageLanguage");
+  return stored && !stored->empty() ? *stored : UserLanguageTag();
+}
+
+std::size_t JSettings::GetListingSizeLimit() const {
+  const std::string text = Number("ListingSizeLimit");
+  std::size_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+std::string JSettings::Number(std::string_view name) const {
+  const SettingInfo& info = Require(name);
+  std::optional<std::string> stored = Stored(name);
+  std::size_t value = 0;
+  if (stored && !stored->empty()) {
+    auto [end, error] = std::from_chars(stored->data(), stored->data() + stored->size(), value);
+    if (error == std::errc() && end == stored->data() + stored->size()) return *stored;
+  }
+  return std::string(info.relativeDefault);
 }
 
 std::string JSettings::DefaultPath(const SettingInfo& info) const {
@@ -304,7 +332,10 @@ std::optional<std::string> JSettings::Get(std::string_view name) const {
   case K::Memory:
   case K::Presence: return Stored(name);
   case K::Flag: return std::string(Flag(name) ? "true" : "false");
-  case K::Option: return std::string(Option(name) ? "true" : "false");
+  case K::Option:
+  case K::OnOption: return std::string(Option(name) ? "true" : "false");
+  case K::Language: return GetPageLanguage();
+  case K::Number: return Number(name);
   case K::FolderMemory: return FolderMemory(name);
   case K::Path: return ReadPath(name);
   case K::Secret: break;

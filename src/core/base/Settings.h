@@ -18,6 +18,9 @@ enum class SettingKind {
   Presence,     // only whether the key exists matters
   Path,         // missing: the default is computed, written and returned
   Secret,       // never listed with its value; default read from the install data
+  OnOption,     // on unless "0" or "false"; missing counts as on
+  Language,     // missing: the language of the user's locale, not written
+  Number,       // a whole number; missing or not a number: the default, not written
 };
 
 // Where a path setting's relative default is rooted.
@@ -27,6 +30,7 @@ struct SettingInfo {
   std::string_view name;
   SettingKind kind;
   SettingBase base = SettingBase::Install;
+  // A Path's default, relative to its base; a Number's default.
   std::string_view relativeDefault = {};
 };
 
@@ -69,9 +73,15 @@ public:
   bool GetUseFilePreview() const { return Flag("UseFilePreview"); }
   bool SetUseFilePreview(bool on) const { return Write("UseFilePreview", on ? "true" : "false"); }
 
-  // Whether every user picture also gets a copy at twice its size for high-density screens.
+  // Whether every user picture also gets a copy at twice its size for high-density
+  // screens (phones among them); on unless turned off.
   bool GetHiDpiCopies() const { return Option("HiDpiCopies"); }
   bool SetHiDpiCopies(bool on) const { return Write("HiDpiCopies", on ? "1" : "0"); }
+
+  // The "lang" a page gets when it declares none, e.g. "de-DE".
+  std::string GetPageLanguage() const;
+  // The most characters the auction HTML may have for the listing check.
+  std::size_t GetListingSizeLimit() const;
 
   std::optional<std::string> GetLastImageDirectory() const { return Stored("LastImageDirectory"); }
   bool SetLastImageDirectory(const std::string& v) const { return Write("LastImageDirectory", v); }
@@ -131,6 +141,7 @@ private:
   std::string FolderMemory(std::string_view name) const;
   bool Flag(std::string_view name) const;
   bool Option(std::string_view name) const;
+  std::string Number(std::string_view name) const;
   std::string ReadPath(std::string_view name) const;
   std::string DefaultPath(const SettingInfo& info) const;
 

@@ -7,6 +7,7 @@
 #include "images/ImageRecord.h"
 #include "page/ImageSidecar.h"
 #include "page/PageFile.h"
+#include "page/PlainText.h"
 
 #include <cerrno>
 #include <set>
@@ -15,39 +16,6 @@ namespace brimfold {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool IsBlankText(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-      ++i;
-    } else if (text.compare(i, 2, "\xC2\xA0") == 0) { // non-breaking space
-      i += 2;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The first text of the body (else the document) that is not blank, as the page's title; " " when none.
-std::string TitleText(const page::Document& doc) {
-  std::string title = " ";
-  page::Node* top = doc.Body() ? doc.Body() : doc.DocumentElement();
-  if (!top)
-    return title;
-  page::WalkTree(*top, [&](page::Node& node) {
-    if (title != " ")
-      return false;
-    if (node.IsTag("script") || node.IsTag("style"))
-      return false;
-    if (node.IsText() && !IsBlankText(node.Data()))
-      title = node.Data();
-    return true;
-  });
-  return title;
-}
 
 void SetTitle(page::Document& doc, const std::string& text) {
   std::vector<page::Node*> titles = doc.ElementsByTag("title");
@@ -191,7 +159,11 @@ bool CorePageHost::SavePage(const std::string& path) {
     return false;
   fs::path target = path.empty() ? m_page->PagePath() : fs::path(path);
   m_page->Relink("./" + target.stem().string());
-  SetTitle(m_page->Doc(), TitleText(m_page->Doc()));
+  // What buyers' browsers, phones and screen readers read of the page follows its text.
+  m_page->UpdateAltTexts(ImageFolderOf(target));
+  m_page->DeclareLanguage();
+  m_page->MarkLazyPictures();
+  SetTitle(m_page->Doc(), page::PageTitleText(m_page->Doc()));
   // The page and its sidecar are one save: a sidecar that cannot be written fails it.
   if (!page::WritePageFile(m_page->Doc(), target, m_prompter) || !WriteSidecar(target))
     return false;

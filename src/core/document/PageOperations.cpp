@@ -412,7 +412,11 @@ Outcome ModifyPictures(EditSession& session, const std::vector<std::string>& pic
       outcome.files.push_back({name, FileOutcome::Result::Refused, WithoutThumbnailPrefix(name),
                                "the copy could not be written"});
   };
-  session.Run([&](page::JHtmlPage& page, const fs::path&) {
+  session.Run([&](page::JHtmlPage& page, const fs::path& imageFolder) {
+    if (changes.altText)
+      for (const std::string& name : pictures)
+        if (page.SetAltText(name, *changes.altText, imageFolder) && changed)
+          changed(name);
     const bool paired = enlarged == EnlargedFollows::Yes && page.IsThumbnailMode();
     std::optional<std::string> first; // the first picture changed, which the page then shows
     for (const ModifyBatch& batch : BatchesFor(changes)) {

@@ -75,14 +75,16 @@ struct PictureChanges {
   // -1 upright as the source, or 90, 180, 270 degrees clockwise.
   std::optional<std::int32_t> rotation;
   std::optional<std::int32_t> brightness;
-  bool Empty() const { return !sizePercent && !quality && !rotation && !brightness; }
+  // The seller's alt text of the pictures; an empty one gives them their made text again.
+  std::optional<std::string> altText;
+  bool Empty() const { return !sizePercent && !quality && !rotation && !brightness && !altText; }
 };
 // Whether a thumbnail's enlarged picture takes a setting too (every setting but the size).
 enum class EnlargedFollows { Yes, No };
 // Re-renders the pictures (their names as the page holds them, "bfth_" included) from
 // their sources with the changed settings, one setting at a time as the dialog's tabs
-// go (size, quality, rotation, brightness). `changed` hears of each picture whose
-// setting changed.
+// go (size, quality, rotation, brightness); the alt text changes the page only.
+// `changed` hears of each picture whose setting changed.
 Outcome ModifyPictures(EditSession& session, const std::vector<std::string>& pictures, const PictureChanges& changes,
                        Progress& progress, EnlargedFollows enlarged = EnlargedFollows::Yes,
                        const std::function<void(const std::string&)>& changed = {});

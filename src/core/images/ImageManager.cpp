@@ -248,11 +248,13 @@ JImageManager::WriteResult JImageManager::WriteCopies(
     result.written[i] = WriteFile(record.outputPath, rendered->copies.jpegs[plan.single[i]], source);
     if (record.outputPath.empty())
       continue;
-    // A 2x copy exists only beside the 1x copy it was made with.
+    // A 2x copy exists only beside the 1x copy it was made with. A copy that is its
+    // record's source (its record was lost) is not written, so its 2x copy still matches it.
     const std::string twicePath = HiDpiPathOf(record.outputPath);
     const bool twiceWritten =
         result.written[i] && plan.twice[i] && WriteFile(twicePath, rendered->copies.jpegs[*plan.twice[i]], source);
-    if (!twiceWritten && !IsSourceFile(twicePath, source)) {
+    if (!twiceWritten && !IsSourceFile(twicePath, source) &&
+        (result.written[i] || !IsSourceFile(record.outputPath, source))) {
       std::error_code error;
       fs::remove(twicePath, error);
     }

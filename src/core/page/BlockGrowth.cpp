@@ -1,6 +1,7 @@
 #include "page/BlockGrowth.h"
 
 #include "images/ImageRecord.h"
+#include "page/AltText.h"
 #include "page/DomWriter.h"
 #include "page/LayoutBlocks.h"
 #include "page/MarkupText.h"
@@ -231,7 +232,12 @@ std::string BlockGrower::CopyOfSequenceBlock(std::string_view outerHtml) const {
     WalkTree(*top, [&](Node& n) {
       if (!n.IsElement()) return true;
       if (GetBFID(n) == "UI") SetBFID(n, "PH");
-      if (n.IsTag("img")) images.push_back(&n);
+      if (n.IsTag("img")) {
+        // The copied pictures' alt texts describe them, not the pictures to come.
+        n.RemoveAttribute("alt");
+        n.RemoveAttribute(kAltMarkAttribute);
+        images.push_back(&n);
+      }
       return true;
     });
   std::string folder = "./" + m_pageBaseName + "/";

@@ -56,11 +56,12 @@ private:
 std::vector<std::unique_ptr<Node>> ParseFragment(std::string_view html, std::string_view contextTag);
 
 // Calls `visit` for `top` and every node below it in document order, without
-// recursion. Returning false from `visit` skips that node's children.
-template <typename Visit> void WalkTree(Node& top, Visit&& visit) {
-  std::vector<Node*> stack{&top};
+// recursion. Returning false from `visit` skips that node's children. A const
+// node is walked as const.
+template <typename NodeType, typename Visit> void WalkTree(NodeType& top, Visit&& visit) {
+  std::vector<NodeType*> stack{&top};
   while (!stack.empty()) {
-    Node* node = stack.back();
+    NodeType* node = stack.back();
     stack.pop_back();
     if (!visit(*node)) continue;
     for (std::size_t i = node->ChildCount(); i > 0; --i) stack.push_back(node->Child(i - 1));

@@ -151,6 +151,18 @@ std::string InnerHtml(const Node& node) {
   return out;
 }
 
+std::string EscapedAttributeValue(std::string_view value) {
+  std::string out;
+  Escape(out, value, true);
+  return out;
+}
+
+std::string EscapedText(std::string_view text) {
+  std::string out;
+  Escape(out, text, false);
+  return out;
+}
+
 std::string Serialize(const Document& doc) {
   std::string out;
   Write(out, doc.Root(), false);

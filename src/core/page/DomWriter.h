@@ -18,4 +18,9 @@ std::string InnerHtml(const Node& node);
 // The whole document.
 std::string Serialize(const Document& doc);
 
+// Text escaped as the writer escapes it, for markup that is put together as text:
+// "&" and U+00A0 always, '"' in an attribute value, "<" and ">" in text.
+std::string EscapedAttributeValue(std::string_view value);
+std::string EscapedText(std::string_view text);
+
 } // namespace brimfold::page

@@ -5,6 +5,8 @@
 #include "base/Paths.h"
 #include "images/ImageDecoder.h"
 #include "images/ImageRecord.h"
+#include "images/PhotoDescription.h"
+#include "page/AltText.h"
 #include "page/BlockGrowth.h"
 #include "page/MarkupText.h"
 #include "page/PageFileRule.h"
@@ -151,6 +153,8 @@ std::size_t SettledLength(std::string_view text, std::string_view markerName) {
 
 } // namespace
 
+std::string SlotFileName(const Node& img) { return AddressFileName(img.GetAttribute("src").value_or("")); }
+
 JHtmlPage::JHtmlPage(Document document, std::filesystem::path pagePath, JImageManager& images,
                      const JSettings& settings, Prompter& prompter, Progress& progress)
     : m_doc(std::move(document)), m_pagePath(std::move(pagePath)), m_images(images), m_settings(settings),
@@ -261,7 +265,13 @@ std::optional<std::string> JHtmlPage::AddPicture(std::string& picturePath, bool 
     m_refused.push_back({source, *problem});
     return std::nullopt;
   }
-  return NormalizeImageName(FileNameOf(source));
+  std::string name = NormalizeImageName(FileNameOf(source));
+  std::string description = DescriptionAltText(ReadPhotoDescription(source).value_or(""));
+  if (description.empty())
+    m_descriptions.erase(ToLowerAscii(name));
+  else
+    m_descriptions[ToLowerAscii(name)] = std::move(description);
+  return name;
 }
 
 bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std::filesystem::path& imageFolder,
@@ -271,7 +281,8 @@ bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std
       AddPicture(picturePath, thumbnails, imageFolder, {NormalizeImageName(FileNameOf(picturePath))});
   if (!added) return false;
   const std::string& name = *added;
-  if (thumbnails) WriteEnlargedPage(name, imageFolder);
+  // Its alt text is made once it has its slot, and the page written again then.
+  if (thumbnails) WriteEnlargedPage(name, imageFolder, "");
 
   bool placed = false;
   for (Node* node : m_doc.AllNodes()) {
@@ -308,6 +319,7 @@ bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std
   }
   if (placed) {
     Relink();
+    UpdateAltTexts(imageFolder);
     Touch();
   }
   return placed;
@@ -350,7 +362,7 @@ bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePath
     std::optional<std::string> added = AddPicture(path, thumbnails, imageFolder, {NormalizeImageName(FileNameOf(path))});
     if (!added) continue;
     const std::string& name = *added;
-    if (thumbnails) WriteEnlargedPage(name, imageFolder);
+    if (thumbnails) WriteEnlargedPage(name, imageFolder, "");
     PictureToPlace picture = PictureFor(name, thumbnails, imageFolder);
     if (!grower.Grow(markerName, text, picture)) {
       // The rest would meet the same broken block; the blocks grown so far go in.
@@ -365,6 +377,7 @@ bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePath
   text.insert(0, settled);
   if (!ReplaceSiteTable(*site, text)) return false;
   Relink();
+  UpdateAltTexts(imageFolder);
   Touch();
   return true;
 }
@@ -511,13 +524,15 @@ bool JHtmlPage::ReplaceSlotPicture(Node& img, std::string newPicturePath, bool t
       if (HasThumbnailPrefix(name)) forget.push_back(WithoutThumbnailPrefix(name));
   }
   if (!AddPicture(newPicturePath, thumbnails, imageFolder, forget)) return false;
-  if (thumbnails) WriteEnlargedPage(newName, imageFolder);
+  if (thumbnails) WriteEnlargedPage(newName, imageFolder, img.GetAttribute("alt").value_or(""));
   // Placeholder pictures are registered only while thumbnails are on; their copy stays in the folder.
   if (markAsPlaceholder && !thumbnails) m_images.RemoveImage(newName);
 
   std::string reference = ImageFolderReference();
   img.SetAttribute("src", JoinAddress(reference, std::string(thumbnails ? kThumbnailPrefix : "") + EncodeAddress(newName)));
   if (markAsPlaceholder) SetBFID(img, "PH");
+  // A text made for the old picture goes with it; the seller's stays with the slot.
+  if (img.HasAttribute(kAltMarkAttribute)) img.RemoveAttribute("alt");
   OfferHiDpiCopy(img, reference);
   if (thumbnails)
     if (Node* link = FindAncestorWithBFID("TL", img))
@@ -529,8 +544,10 @@ bool JHtmlPage::ReplaceSlotPicture(Node& img, std::string newPicturePath, bool t
 bool JHtmlPage::ReplaceImageByName(std::string_view oldName, std::string newPicturePath, bool thumbnails,
                                    const std::filesystem::path& imageFolder, bool markAsPlaceholder) {
   Node* img = FindUserImage(oldName);
-  if (!img) return false;
-  return ReplaceSlotPicture(*img, std::move(newPicturePath), thumbnails, imageFolder, markAsPlaceholder);
+  if (!img || !ReplaceSlotPicture(*img, std::move(newPicturePath), thumbnails, imageFolder, markAsPlaceholder))
+    return false;
+  UpdateAltTexts(imageFolder);
+  return true;
 }
 
 bool JHtmlPage::RenamePicture(std::string_view name, std::string_view newName,
@@ -726,6 +743,7 @@ void JHtmlPage::RemoveImages(const Node* element, const std::set<std::string>& n
     ReplaceSlotPicture(*records[p].image, additionalSlot ? additional : placeholder, thumbnails, folder, true);
   }
 
+  UpdateAltTexts(folder);
   std::size_t first = marked.front();
   if (records.empty())
     SelectImage(nullptr);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,6 +39,9 @@ struct ViewRequest {
   bool scroll = false;
   bool select = false;
 };
+
+// The file name, decoded, that an img's address points at (its query and fragment aside).
+std::string SlotFileName(const Node& img);
 
 // The name a picture's copy gets in a page's picture folder (fills and clip art):
 // its file name with every blank and punctuation character other than "." and "-"
@@ -122,6 +126,28 @@ public:
   // Thumbnail mode: some element's "BFID" holds "TL" or "LT".
   bool IsThumbnailMode() const;
 
+  // Alt texts (see page/AltText.h). Gives every slot the alt text it is due: the
+  // seller's stays, placeholders get an empty one and the others are made again
+  // (the photo's description, the caption beside it, its file name). In thumbnail
+  // mode the enlarged pages of pictures whose text changed are written again into
+  // `imageFolder`.
+  void UpdateAltTexts(const std::filesystem::path& imageFolder);
+  // The alt text of the user picture `name` (ignoring case and the thumbnail prefix);
+  // nothing when the page has no such picture.
+  std::optional<std::string> AltText(std::string_view name) const;
+  // Whether that text is the seller's own.
+  bool IsSellersAltText(std::string_view name) const;
+  // The seller's alt text for the picture `name`; an empty one gives the picture its
+  // made text again. False when the page has no such picture.
+  bool SetAltText(std::string_view name, const std::string& text, const std::filesystem::path& imageFolder);
+
+  // The page's language: its own "lang", else the "PageLanguage" setting. SavePage
+  // gives a page without one the setting's.
+  std::string Language() const;
+  void DeclareLanguage();
+  // Pictures below a phone's first screen load only when the reader gets near them.
+  void MarkLazyPictures();
+
   // Formatting; the read actions put the attribute's value into `value`.
   bool SetElementAttribute(Node& element, AreaAction action, std::string& value, const std::filesystem::path& imageFolder);
   void ApplyAreaAttribute(const PageSelection& selection, AreaAction action, std::string& value,
@@ -155,6 +181,9 @@ public:
   std::optional<std::string> HiDpiSrcset(std::string_view name, std::string_view folderBase) const;
   // Writes the enlarged-image page of a picture (path or file name) into `imageFolder`.
   bool WriteEnlargedPage(std::string_view picture, const std::filesystem::path& imageFolder) const;
+  // The same with the picture's alt text given (a new picture's is made after it is placed).
+  bool WriteEnlargedPage(std::string_view picture, const std::filesystem::path& imageFolder,
+                         std::string_view alt) const;
   // The thumbnail link of a picture, with absolute addresses that the next relinking makes relative.
   std::string BuildThumbnailLink(std::string_view picture, bool userImage) const;
   // Carries a colour or background change into every enlarged page of the page's slots.
@@ -173,6 +202,8 @@ private:
   PictureToPlace PictureFor(const std::string& name, bool thumbnails,
                             const std::filesystem::path& imageFolder) const;
   Node* FindUserImage(std::string_view fileName);
+  // The slot of the user picture `name`, ignoring case and the thumbnail prefix.
+  Node* FindPictureSlot(std::string_view name) const;
   // Gives a slot a new picture: forgets both names, adds the new one and points the slot (and its link) at it.
   // A refused picture leaves the slot and the records as they were (false).
   bool ReplaceSlotPicture(Node& img, std::string newPicturePath, bool thumbnails,
@@ -202,6 +233,9 @@ private:
   std::string m_serverBase;
   std::optional<ViewRequest> m_request;
   std::vector<RefusedPicture> m_refused;
+  // The descriptions of photos placed since their slots last had their alt texts
+  // made, by copy name in lower case.
+  std::map<std::string, std::string> m_descriptions;
   bool m_growthFailed = false;
   std::uint64_t m_revision = 0;
   std::uint64_t m_savedRevision = 0;

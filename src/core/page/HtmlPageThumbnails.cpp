@@ -2,6 +2,7 @@
 #include "base/FileIo.h"
 #include "base/Paths.h"
 #include "images/ImageRecord.h"
+#include "page/AltText.h"
 #include "page/HtmlPage.h"
 #include "page/PageFormat.h"
 #include "page/PageMarkup.h"
@@ -17,9 +18,17 @@ std::string StemOf(std::string_view fileName) {
   return std::string(dot == std::string_view::npos ? fileName : fileName.substr(0, dot));
 }
 
-std::string SlotFileName(const Node& img) {
-  std::string address = img.GetAttribute("src").value_or("");
-  return DecodeAddress(FileNameOf(address.substr(0, address.find_first_of("?#"))));
+// The picture of markup put in the place of a slot takes the slot's alt text along.
+void CarryAltText(const Node& from, const std::vector<Node*>& placed) {
+  Node* picture = nullptr;
+  for (Node* top : placed)
+    WalkTree(*top, [&](Node& n) {
+      if (!picture && n.IsTag("img")) picture = &n;
+      return !picture;
+    });
+  if (!picture) return;
+  for (std::string_view attribute : {std::string_view("alt"), kAltMarkAttribute})
+    if (std::optional<std::string> value = from.GetAttribute(attribute)) picture->SetAttribute(attribute, *value);
 }
 
 // Deletes `attribute` up to and including the next blank and returns where it
@@ -38,10 +47,20 @@ std::size_t ClearBodyAttribute(std::string& text, std::string_view attribute) {
 } // namespace
 
 bool JHtmlPage::WriteEnlargedPage(std::string_view picture, const std::filesystem::path& imageFolder) const {
+  return WriteEnlargedPage(picture, imageFolder, AltText(FileNameOf(picture)).value_or(""));
+}
+
+bool JHtmlPage::WriteEnlargedPage(std::string_view picture, const std::filesystem::path& imageFolder,
+                                  std::string_view alt) const {
   std::string name = FileNameOf(picture);
   if (name.empty()) return false;
-  std::string srcset = HiDpiSrcset(name, ".").value_or("");
-  return WriteFileAtomically(EnlargedImagePagePath(imageFolder, StemOf(name)), EnlargedImagePageText(m_doc, name, srcset));
+  EnlargedPicture shown;
+  shown.fileName = name;
+  shown.srcset = HiDpiSrcset(name, ".").value_or("");
+  m_images.GetImageSize((ImageFolderPath() / name).string(), shown.width, shown.height);
+  shown.alt = alt;
+  shown.lang = Language();
+  return WriteFileAtomically(EnlargedImagePagePath(imageFolder, StemOf(name)), EnlargedImagePageText(m_doc, shown));
 }
 
 std::string JHtmlPage::BuildThumbnailLink(std::string_view picture, bool userImage) const {
@@ -79,11 +98,14 @@ void JHtmlPage::ThumbnailsOn(const std::filesystem::path& imageFolder) {
     m_progress.StepItem(steps, "Processing", name);
     m_images.MakeThumbnail(name, folder);
     links.emplace_back(img, BuildThumbnailLink(name, user));
-    WriteEnlargedPage(name, imageFolder);
+    WriteEnlargedPage(name, imageFolder, img->GetAttribute("alt").value_or(""));
   }
   m_progress.End();
   for (auto& [img, markup] : links)
-    if (Document::InsertHtml(*img, InsertPosition::BeforeBegin, markup)) img->Remove();
+    if (std::optional<std::vector<Node*>> placed = Document::InsertHtml(*img, InsertPosition::BeforeBegin, markup)) {
+      CarryAltText(*img, *placed);
+      img->Remove();
+    }
   AddPhoneStyles(m_doc);
   Relink();
   LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
@@ -94,7 +116,12 @@ void JHtmlPage::ThumbnailsOff() {
   std::vector<Node*> imgs = m_doc.ElementsByTag("img");
   int steps = static_cast<int>(imgs.size());
   m_progress.Start(steps, "Processing");
-  std::vector<std::pair<Node*, std::string>> plain;
+  struct Plain {
+    Node* link;
+    const Node* thumbnail;
+    std::string markup;
+  };
+  std::vector<Plain> plain;
   std::vector<std::string> userPictures;
   for (Node* img : imgs) {
     bool placeholder = HasBFIDContaining(*img, "PH");
@@ -105,13 +132,16 @@ void JHtmlPage::ThumbnailsOff() {
       continue;
     }
     const std::string address = WithoutThumbnailPrefix(img->GetAttribute("src").value_or(""));
-    plain.emplace_back(link, PlainImageMarkup(placeholder ? "PH" : "UI", address));
+    plain.emplace_back(link, img, PlainImageMarkup(placeholder ? "PH" : "UI", address));
     if (!placeholder) userPictures.push_back(DecodeAddress(FileNameOf(address)));
     m_progress.StepItem(steps, "Processing", FileNameOf(address));
   }
   m_progress.End();
-  for (auto& [link, markup] : plain)
-    if (Document::InsertHtml(*link, InsertPosition::BeforeBegin, markup)) link->Remove();
+  for (auto& [link, thumbnail, markup] : plain)
+    if (std::optional<std::vector<Node*>> placed = Document::InsertHtml(*link, InsertPosition::BeforeBegin, markup)) {
+      CarryAltText(*thumbnail, *placed);
+      link->Remove();
+    }
   // The copies are at the enlarged size while thumbnails are on; the page shows each
   // picture at its own page size again, and the placeholders as the page had them.
   const std::string folder = ImageFolderPath().string();

@@ -2,7 +2,11 @@
 
 #include "images/ImageRecord.h"
 #include "page/DomNode.h"
+#include "page/DomWriter.h"
 #include "page/MarkupText.h"
+#include "page/PageStyle.h"
+
+#include <algorithm>
 
 #ifndef BRIMFOLD_WEB_SITE
 #error "BRIMFOLD_WEB_SITE must be defined by the build"
@@ -11,6 +15,20 @@
 namespace brimfold::page {
 
 namespace {
+
+// The small texts of the thumbnail markup ("Click image to view larger version",
+// "Previous Page") in the page's font at its body size rather than the markup's
+// Tahoma sizes. A font list that is more than names, quotes, commas and blanks is
+// left out: it comes from the page and goes into a style sheet.
+std::string ReadableTextRules(std::string_view fontFamily) {
+  const bool plain = std::all_of(fontFamily.begin(), fontFamily.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == ',' ||
+           c == '\'' || c == '"' || c == '-' || c == '_';
+  });
+  std::string rules = "font[face=\"Tahoma\"] { font-family: inherit; font-size: inherit; }";
+  if (plain && !fontFamily.empty()) rules = "body { font-family: " + std::string(fontFamily) + "; }\n" + rules;
+  return rules;
+}
 
 std::string_view ImageRoleForFile(std::string_view fileName) { return IsPlaceholderPictureName(fileName) ? "PH" : "UI"; }
 
@@ -32,34 +50,43 @@ std::string PlainImageMarkup(std::string_view imageRole, std::string_view imageA
   return "<img BFID=\"" + std::string(imageRole) + "\" src=\"" + std::string(imageAddress) + "\">";
 }
 
+std::string EnlargedPageStyleMarkup(std::string_view fontFamily) {
+  return "<style id=\"bf-enlarged\">\n" + ReadableTextRules(fontFamily) + "\n</style>";
+}
+
 std::string EnlargedImagePageText(const std::optional<std::string>& bodyBgColor,
                                   const std::optional<std::string>& bodyBackgroundFileName,
-                                  std::string_view imageFileName, std::string_view imageSrcset) {
+                                  const EnlargedPicture& picture) {
   std::string bodyAttributes;
   if (bodyBgColor) bodyAttributes += "bgColor=" + *bodyBgColor + " ";
   if (bodyBackgroundFileName) bodyAttributes += "background=./" + *bodyBackgroundFileName + " ";
-  std::string bodyText = "<div ALIGN=CENTER>\n\t\t\t <img BFID=\"" + std::string(ImageRoleForFile(imageFileName)) +
-                         "\" src=\"./" + std::string(imageFileName) +
-                         (imageSrcset.empty() ? "" : "\" srcset=\"" + std::string(imageSrcset)) +
-                         "\"><a href=\"javascript:history.go(-1)\">\t\t\t <br><b><font face=\"Tahoma\" "
+  std::string attributes;
+  if (!picture.srcset.empty()) attributes += " srcset=\"" + picture.srcset + "\"";
+  if (picture.width > 0 && picture.height > 0)
+    attributes += " width=\"" + std::to_string(picture.width) + "\" height=\"" + std::to_string(picture.height) + "\"";
+  attributes += " alt=\"" + EscapedAttributeValue(picture.alt) + "\"";
+  std::string bodyText = "<div ALIGN=CENTER>\n\t\t\t <img BFID=\"" + std::string(ImageRoleForFile(picture.fileName)) +
+                         "\" src=\"./" + picture.fileName + "\"" + attributes +
+                         "><a href=\"javascript:history.go(-1)\">\t\t\t <br><b><font face=\"Tahoma\" "
                          "size=\"4\">Previous Page</font></b></a></div>\n";
-  return "<HTML>\n <HEAD> \n<TITLE>Enlarged Image Window</TITLE>\n" + ViewportMetaMarkup() + "\n" + PhoneStyleMarkup() +
-         "\n\t\t\t </HEAD>\n<BODY " + bodyAttributes +
+  std::string html = picture.lang.empty() ? "<HTML>" : "<HTML lang=\"" + EscapedAttributeValue(picture.lang) + "\">";
+  return html + "\n <HEAD> \n<TITLE>Enlarged Image Window</TITLE>\n" + ViewportMetaMarkup() + "\n" +
+         PhoneStyleMarkup() + "\n" + EnlargedPageStyleMarkup(picture.fontFamily) + "\n\t\t\t </HEAD>\n<BODY " + bodyAttributes +
          " BFID=\"LT\">\n" + bodyText + "</BODY>\n</HTML>\n ";
 }
 
-std::string EnlargedImagePageText(const Document& page, std::string_view imageFileName,
-                                  std::string_view imageSrcset) {
+std::string EnlargedImagePageText(const Document& page, EnlargedPicture picture) {
   std::optional<std::string> color;
   std::optional<std::string> background;
   if (const Node* body = page.Body()) {
+    if (picture.fontFamily.empty()) picture.fontFamily = GetStyleValue(*body, "font-family").value_or("");
     color = body->GetAttribute("bgcolor");
     if (auto address = body->GetAttribute("background")) {
       std::size_t slash = address->find_last_of("\\/");
       background = slash == std::string::npos ? *address : address->substr(slash + 1);
     }
   }
-  return EnlargedImagePageText(color, background, imageFileName, imageSrcset);
+  return EnlargedImagePageText(color, background, picture);
 }
 
 std::filesystem::path EnlargedImagePagePath(const std::filesystem::path& imageFolder, std::string_view imageBaseName) {

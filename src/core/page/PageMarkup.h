@@ -2,6 +2,7 @@
 
 #include "page/DomDocument.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,17 +20,32 @@ std::string ThumbnailLinkMarkup(std::string_view enlargedPageAddress, std::strin
 // The plain image that replaces a thumbnail link.
 std::string PlainImageMarkup(std::string_view imageRole, std::string_view imageAddress);
 
-// The text of an enlarged-image page for the picture file `imageFileName`. The
-// body carries the page body's background colour and background image (its
-// file name) when the page has them; a non-empty `imageSrcset` is the picture's
-// srcset (its 2x copy for high-density screens).
+// What an enlarged-image page shows of its picture: the file name; its srcset (its
+// 2x copy for high-density screens) unless empty; its pixel size unless 0, so that
+// a phone lays the page out before the picture arrives; its alt text; and the
+// page's language and font family (a CSS font-family list) unless empty.
+struct EnlargedPicture {
+  std::string fileName;
+  std::string srcset;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::string alt;
+  std::string lang;
+  std::string fontFamily;
+};
+// The text of an enlarged-image page. The body carries the page body's background
+// colour and background image (its file name) when the page has them.
 std::string EnlargedImagePageText(const std::optional<std::string>& bodyBgColor,
                                   const std::optional<std::string>& bodyBackgroundFileName,
-                                  std::string_view imageFileName, std::string_view imageSrcset = {});
+                                  const EnlargedPicture& picture);
 // The same with the colour and background image read from `page`'s body
-// ("bgcolor" and the file name of "background", when present).
-std::string EnlargedImagePageText(const Document& page, std::string_view imageFileName,
-                                  std::string_view imageSrcset = {});
+// ("bgcolor" and the file name of "background", when present) and, unless the
+// picture names one, the font family of the body's style.
+std::string EnlargedImagePageText(const Document& page, EnlargedPicture picture);
+// The style sheet of an enlarged-image page: "Previous Page" in the page's font
+// (`fontFamily`, when it is plain names) at its body size, not in small Tahoma.
+std::string EnlargedPageStyleMarkup(std::string_view fontFamily);
+
 // Where the enlarged page of a picture goes: image folder / base name + ".htm".
 std::filesystem::path EnlargedImagePagePath(const std::filesystem::path& imageFolder, std::string_view imageBaseName);
 

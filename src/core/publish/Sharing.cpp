@@ -6,6 +6,7 @@
 #include "page/DomWriter.h"
 #include "page/HtmlPage.h"
 #include "page/PageMarkup.h"
+#include "publish/AuctionListing.h"
 
 #include <algorithm>
 
@@ -91,7 +92,7 @@ std::optional<std::string> CopyImageAddress(const std::optional<std::string>& up
 }
 
 std::optional<std::string> CopyAuctionHtml(const std::optional<std::string>& uploadAddress, page::JHtmlPage& page,
-                                           Prompter& prompter) {
+                                           Prompter& prompter, const std::optional<std::string>& snippet) {
   if (!HasAddress(uploadAddress)) {
     prompter.Message("Error: A valid web address for images must be specified.", MessageIcon::Error);
     return std::nullopt;
@@ -122,18 +123,7 @@ std::optional<std::string> CopyAuctionHtml(const std::optional<std::string>& upl
     prompter.Message("Error: Unable to find the body tag in HTML document", MessageIcon::Error);
     return std::nullopt;
   }
-  std::string html = "<div align=\"center\">\r\n  <center>\r\n  <table ID=\"BFD_AC_TABLE\" border=\"0\" "
-                     "width=\"100%\" cellpadding=\"0\" cellspacing=\"0\"";
-  if (color && !color->empty())
-    html += " bgcolor=\"" + *color + "\"";
-  if (background && !background->empty())
-    html += " background=\"" + *background + "\"";
-  html += ">\r\n\t<tr>\r\n      <td width=\"100%\">\r\n ";
-  // Marketplaces keep only the pasted markup, so the phone rules travel inside it.
-  html += page::PhoneStyleMarkup() + "\r\n";
-  html += body;
-  html += "</td>\r\n    </tr>\r\n  </table>\r\n  </center>\r\n</div>\r\n";
-  return html;
+  return AuctionHtml(body, color, background, snippet ? *snippet : SuggestedSnippetText(page.Doc()));
 }
 
 } // namespace brimfold

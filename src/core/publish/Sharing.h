@@ -50,9 +50,11 @@ std::optional<std::string> CopyImageAddress(const std::optional<std::string>& up
                                             const std::optional<std::string>& selected, Prompter& prompter);
 
 // The page's body wrapped in the auction table, with every picture, enlarged-page
-// link and background pointing into the web space. The page is relinked to its
-// image folder again before this returns.
+// link and background pointing into the web space (see AuctionHtml), with the phone
+// snippet of `snippet`'s text, else the one the page suggests. The page is relinked
+// to its image folder again before this returns.
 std::optional<std::string> CopyAuctionHtml(const std::optional<std::string>& uploadAddress, page::JHtmlPage& page,
-                                           Prompter& prompter);
+                                           Prompter& prompter,
+                                           const std::optional<std::string>& snippet = std::nullopt);
 
 } // namespace brimfold

@@ -2,6 +2,7 @@
 
 #include "app/CommandIds.h"
 #include "app/JPropertyView.h"
+#include "app/PagePane.h"
 #include "page/JHtmlView.h"
 #include "tools/JViewModeDlg.h"
 #include "tools/WindowPlacement.h"
@@ -37,7 +38,8 @@ protected:
 } // namespace
 
 CMainFrame::CMainFrame(JPropertyView* taskPane, JHtmlView* pageView, QWidget* parent)
-    : QMainWindow(parent), m_pTaskPane(taskPane), m_pageView(pageView), m_ftpView(new QWidget),
+    : QMainWindow(parent), m_pTaskPane(taskPane), m_pageView(pageView), m_pageSide(new PagePane(pageView)),
+      m_ftpView(new QWidget),
       m_lowerPane(new QStackedWidget), m_wndSplitter(new FixedSplitter(Qt::Vertical)),
       m_wndViewMode(new JViewModeDlg), m_message(new QLabel) {
   setObjectName(QStringLiteral("CMainFrame"));
@@ -47,7 +49,7 @@ CMainFrame::CMainFrame(JPropertyView* taskPane, JHtmlView* pageView, QWidget* pa
   // The server view arrives with the publishing windows; until then its pane is plain.
   m_ftpView->setObjectName(QStringLiteral("JFtpView"));
   m_ftpView->setAutoFillBackground(true);
-  m_lowerPane->addWidget(m_pageView);
+  m_lowerPane->addWidget(m_pageSide);
   m_lowerPane->addWidget(m_ftpView);
 
   m_wndSplitter->addWidget(m_pTaskPane);
@@ -187,7 +189,7 @@ void CMainFrame::SetFtpView(QWidget* view) {
 
 void CMainFrame::SwitchLowerPane(bool toServer) {
   m_serverShown = toServer;
-  m_lowerPane->setCurrentWidget(toServer ? m_ftpView : static_cast<QWidget*>(m_pageView));
+  m_lowerPane->setCurrentWidget(toServer ? m_ftpView : static_cast<QWidget*>(m_pageSide));
   m_pTaskPane->SetPageView(toServer ? nullptr : m_pageView);
   m_wndViewMode->setVisible(!toServer);
 }

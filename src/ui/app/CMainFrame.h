@@ -18,6 +18,7 @@ namespace brimfold::ui {
 
 class JHtmlView;
 class JPropertyView;
+class PagePane;
 class JViewModeDlg;
 
 // The main window: the task pane over the page view in a fixed split, the
@@ -34,6 +35,8 @@ public:
   JHtmlView* PageView() const { return m_serverShown ? nullptr : m_pageView; }
   QWidget* FtpView() const { return m_serverShown ? m_ftpView : nullptr; }
   JViewModeDlg* ViewMode() const { return m_wndViewMode; }
+  // The page view with the phone preview beside it.
+  PagePane* PageSide() const { return m_pageSide; }
   QSplitter* Splitter() const { return m_wndSplitter; }
   QLabel* MessagePane() const { return m_message; }
   QAction* Action(int id) const;
@@ -66,6 +69,7 @@ private:
 
   JPropertyView* m_pTaskPane;
   JHtmlView* m_pageView;
+  PagePane* m_pageSide;
   QWidget* m_ftpView;
   QStackedWidget* m_lowerPane;
   QSplitter* m_wndSplitter;

@@ -21,6 +21,7 @@
 #include "publish/JFtpPrompt.h"
 #include "tools/JProgressDlg.h"
 #include "tools/JViewModeDlg.h"
+#include "app/PagePane.h"
 #include "tools/ProfileIni.h"
 
 #include <QAction>
@@ -177,6 +178,7 @@ bool CShowloomApp::InitInstance() {
           [this](bool redo) { OnCommand(redo ? cmd::EditRedo : cmd::EditUndo); });
   connect(m_frame->ViewMode(), &JViewModeDlg::EditPressed, this, &CShowloomApp::OnViewModeEdit);
   connect(m_frame->ViewMode(), &JViewModeDlg::PreviewPressed, this, &CShowloomApp::OnViewModePreview);
+  connect(m_frame->ViewMode(), &JViewModeDlg::PhonePressed, this, &CShowloomApp::OnViewModePhone);
   m_doc->SetPageHost(m_view);
   m_doc->SetTaskPane(m_pane);
   m_bars = std::make_unique<EditingBars>(*m_doc, *m_pane, *m_view, *m_settings, *m_profileIni, *m_prompter, *m_relay,
@@ -547,6 +549,7 @@ void CShowloomApp::OnViewModeEdit() {
   JViewModeDlg* mode = m_frame->ViewMode();
   if (mode->IsPreview()) {
     mode->SetPreview(false);
+    m_frame->PageSide()->HidePhone();
     if (JHtmlView* view = m_frame->PageView()) {
       view->EnterEdit();
       m_doc->LoadPage(mode->m_strPreviewPage, true);
@@ -556,8 +559,21 @@ void CShowloomApp::OnViewModeEdit() {
   m_frame->UpdateCommandUi();
 }
 
+void CShowloomApp::OnViewModePhone() {
+  OnViewModePreview();
+  JViewModeDlg* mode = m_frame->ViewMode();
+  if (!mode->IsPreview())
+    return;
+  mode->SetPreview(true, true);
+  m_frame->PageSide()->ShowPhone(mode->m_strPreviewPage);
+}
+
 void CShowloomApp::OnViewModePreview() {
   JViewModeDlg* mode = m_frame->ViewMode();
+  if (mode->IsPhone()) {
+    mode->SetPreview(true);
+    m_frame->PageSide()->HidePhone();
+  }
   JHtmlView* view = m_frame->PageView();
   if (!mode->IsPreview() && view) {
     mode->SetPreview(true);

@@ -89,6 +89,8 @@ public:
   // The Edit / Preview switch.
   void OnViewModeEdit();
   void OnViewModePreview();
+  // Preview, with the page also shown as a phone shows it.
+  void OnViewModePhone();
 
 private:
   void Create(const std::string& what);

@@ -41,6 +41,7 @@ PublishingShell::PublishingShell(Parts parts, QObject* parent)
             (std::filesystem::path(m_parts.settings.GetHelp_TOC()).parent_path() / "brimfold_help_using_page.htm")
                 .string();
         target.openHelp = m_parts.openHelp;
+        target.listingSizeLimit = m_parts.settings.GetListingSizeLimit();
         return target;
       })) {
   m_parts.frame.SetFtpView(m_view);

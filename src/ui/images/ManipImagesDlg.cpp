@@ -1,5 +1,6 @@
 #include "ManipImagesDlg.h"
 
+#include "AltTextField.h"
 #include "WaitCursor.h"
 #include "WindowPlacement.h"
 #include "document/PageHost.h"
@@ -185,6 +186,17 @@ void JManipImagesDlg::BuildControls() {
   QCheckBox* hiDpi = MakeHiDpiCheckBox(m_services, this, [this] { return m_session ? &*m_session : nullptr; });
   hiDpi->setGeometry(360, 312, 312, 22);
 
+  m_alt = new AltTextField(this);
+  m_alt->setGeometry(360, 340, 312, 48);
+  connect(m_alt, &AltTextField::TextChosen, this, [this](const QString& name, const QString& text) {
+    if (!m_session)
+      return;
+    PictureChanges changes;
+    changes.altText = text.toStdString();
+    ModifyPictures(*m_session, {name.toStdString()}, changes, m_services.progress);
+    ShowAltText();
+  });
+
   QPushButton* ok = button("OK", {416, 404, 80, 28});
   QPushButton* cancel = button("Cancel", {502, 404, 80, 28});
   QPushButton* help = button("Help", {588, 404, 80, 28});
@@ -317,6 +329,7 @@ void JManipImagesDlg::UpdateFromSelection() {
     m_rotate[i]->setEnabled(any);
   }
   m_icon->setEnabled(any);
+  ShowAltText();
   if (!any) {
     ApplyTint();
     return;
@@ -452,6 +465,20 @@ void JManipImagesDlg::EditLeft(int tab) {
   }
   RunBatch(tab, clamped);
   UpdateFromSelection();
+}
+
+void JManipImagesDlg::ShowAltText() {
+  std::vector<int> rows = m_list->SelectedRows();
+  PageHost* host = m_services.doc.GetPageHost();
+  std::optional<AltTextField::Shown> shown;
+  if (rows.size() == 1 && host) {
+    const std::string name = m_list->RecordAt(rows.front())->name;
+    host->InspectPage([&](const page::JHtmlPage& page) {
+      if (std::optional<std::string> alt = page.AltText(name))
+        shown = page.IsSellersAltText(name) ? AltTextField::Shown{name, *alt, ""} : AltTextField::Shown{name, "", *alt};
+    });
+  }
+  m_alt->Show(shown);
 }
 
 bool JManipImagesDlg::PairedWithLarge() const {

@@ -28,6 +28,8 @@ class JHtmlPage;
 
 namespace brimfold::ui {
 
+class AltTextField;
+
 // Changes size, JPEG quality, rotation and brightness of the selected page
 // pictures; every change is written at once for all of them and shown on the
 // page, inside the document's edit transaction (Cancel undoes everything).
@@ -68,6 +70,7 @@ public:
   // Orientation icon shown: 122 upright, 120 right, 123 bottom, 121 left, 124 mixed.
   int OrientationIcon() const { return m_iconId; }
   QString EstimateText(int which) const;
+  AltTextField& AltText() const { return *m_alt; }
 
 signals:
   void SessionEnded(bool ok);
@@ -92,6 +95,8 @@ private:
   bool RunOnPage(const std::function<void(page::JHtmlPage&, const std::filesystem::path&)>& step);
   // Applies a change of the shown tab to the selected pictures.
   void Apply(const PictureChanges& changes);
+  // Shows the alt text of the one selected picture, or none.
+  void ShowAltText();
 
   ImageDialogServices m_services;
   // The edit of the page's pictures that OK keeps and Cancel gives back.
@@ -116,6 +121,7 @@ private:
   std::array<QLabel*, 3> m_estimate{};
   QPushButton* m_viewLarge;
   QPushButton* m_viewThumbs;
+  AltTextField* m_alt;
 };
 
 } // namespace brimfold::ui

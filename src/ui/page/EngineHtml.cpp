@@ -9,7 +9,7 @@ namespace brimfold::ui {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kVocabulary = {"BFID", "BFSQ", "BFSI", "BFW", "BFH", "BFL"};
+constexpr std::array<std::string_view, 7> kVocabulary = {"BFID", "BFSQ", "BFSI", "BFW", "BFH", "BFL", "BFAL"};
 
 void RestoreVocabularySpelling(page::Node& element) {
   bool renamed = false;

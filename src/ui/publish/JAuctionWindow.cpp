@@ -3,9 +3,12 @@
 #include "WaitCursor.h"
 #include "ClipboardText.h"
 #include "HttpsWarning.h"
+#include "ListingPanel.h"
 #include "QtText.h"
 
 #include "base/Prompter.h"
+#include "page/HtmlPage.h"
+#include "publish/AuctionListing.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -43,6 +46,7 @@ JAuctionWindow::JAuctionWindow(Prompter& prompter, QWidget* parent) : QDialog(pa
   m_close = MakeButton(this, "close", "Close", "Closes this window");
   m_help = MakeButton(this, "help", "Help", nullptr);
   m_warning = new HttpsWarning(this);
+  m_listing = new ListingPanel(this);
 
   auto* gallery = new QGroupBox(QStringLiteral("Select gallery image"), this);
   m_list = new QListWidget(gallery);
@@ -67,12 +71,17 @@ JAuctionWindow::JAuctionWindow(Prompter& prompter, QWidget* parent) : QDialog(pa
   buttons->addStretch();
   buttons->addWidget(m_help);
   buttons->addWidget(m_close);
+  auto* copies = new QVBoxLayout;
+  copies->addWidget(m_copyHtml);
+  copies->addLayout(middle, 1);
+  auto* sides = new QHBoxLayout;
+  sides->addLayout(copies, 1);
+  sides->addWidget(m_listing, 1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_warning);
-  layout->addWidget(m_copyHtml);
-  layout->addLayout(middle, 1);
+  layout->addLayout(sides, 1);
   layout->addLayout(buttons);
-  resize(560, 380);
+  resize(1040, 720);
 
   connect(m_copyHtml, &QPushButton::clicked, this, &JAuctionWindow::CopyAuctionHtml);
   connect(m_copyImage, &QPushButton::clicked, this, &JAuctionWindow::CopyImageAddress);
@@ -93,9 +102,17 @@ void JAuctionWindow::Open(Target target) {
     m_list->addItem(ToQ(image.name));
   m_preview->clear();
   m_warning->Update(m_target.uploadAddress);
+  if (m_target.page)
+    m_listing->Open(
+        [this](const std::string& snippet) {
+          return m_target.page ? brimfold::CopyAuctionHtml(m_target.uploadAddress, *m_target.page, m_prompter, snippet)
+                               : std::nullopt;
+        },
+        SuggestedSnippetText(m_target.page->Doc()), m_target.listingSizeLimit);
 }
 
 void JAuctionWindow::done(int result) {
+  m_listing->Close();
   m_preview->clear();
   m_images.clear();
   m_target = {};
@@ -142,7 +159,8 @@ void JAuctionWindow::CopyAuctionHtml() {
   WaitCursor wait;
   if (!m_target.page)
     return;
-  std::optional<std::string> html = brimfold::CopyAuctionHtml(m_target.uploadAddress, *m_target.page, m_prompter);
+  std::optional<std::string> html =
+      brimfold::CopyAuctionHtml(m_target.uploadAddress, *m_target.page, m_prompter, m_listing->SnippetText());
   if (!html)
     return;
   if (PutTextOnClipboard(*html, true))

@@ -20,10 +20,12 @@ class Prompter;
 namespace brimfold::ui {
 
 class HttpsWarning;
+class ListingPanel;
 
 // "Auction window": the page's user images by name (the full images' names in
 // thumbnail mode) with a preview, and the two copies for an online auction: the
-// page's HTML with web addresses, and the web address of the selected image.
+// page's HTML with web addresses, and the web address of the selected image. Beside
+// them the listing as it will be pasted, its phone snippet and the listing check.
 class JAuctionWindow : public QDialog {
   Q_OBJECT
 public:
@@ -39,6 +41,8 @@ public:
     std::string pagePath;
     std::string helpPage;
     std::function<void(const std::string& path)> openHelp;
+    // The most characters the listing check lets the auction HTML have.
+    std::size_t listingSizeLimit = 0;
   };
   // Fills the list for the page; call before showing the window.
   void Open(Target target);
@@ -51,6 +55,7 @@ public:
   QPushButton* CopyHtmlButton() const { return m_copyHtml; }
   QPushButton* CopyImageButton() const { return m_copyImage; }
   HttpsWarning* Warning() const { return m_warning; }
+  ListingPanel* Listing() const { return m_listing; }
 
 protected:
   void done(int result) override;
@@ -69,6 +74,7 @@ private:
   QPushButton* m_close;
   QPushButton* m_help;
   HttpsWarning* m_warning;
+  ListingPanel* m_listing;
 };
 
 } // namespace brimfold::ui

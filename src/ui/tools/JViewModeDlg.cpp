@@ -27,31 +27,40 @@ JViewModeDlg::JViewModeDlg(QWidget* parent)
                         QStringLiteral("Makes the HTML page editable"), this)),
       m_preview(ModeButton(QStringLiteral("Preview"), QStringLiteral(":/brimfold/icons/preview.svg"),
                            QStringLiteral("Allows you to preview the web page as it will appear in Internet Explorer"),
-                           this)) {
+                           this)),
+      m_phone(ModeButton(QStringLiteral("Phone"), QStringLiteral(":/brimfold/icons/phone.svg"),
+                         QStringLiteral("Previews the web page, and beside it the page as a phone shows it"), this)) {
   setObjectName(QStringLiteral("JViewModeDlg"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 1, 2, 1);
   layout->setSpacing(2);
   layout->addWidget(m_edit);
   layout->addWidget(m_preview);
+  layout->addWidget(m_phone);
   m_edit->setChecked(true);
   // The buttons check themselves only through SetPreview: a press is a request.
   connect(m_edit, &QToolButton::clicked, this, [this] {
-    SetPreview(m_isPreview);
+    SetPreview(m_isPreview, m_isPhone);
     emit EditPressed();
   });
   connect(m_preview, &QToolButton::clicked, this, [this] {
-    SetPreview(m_isPreview);
+    SetPreview(m_isPreview, m_isPhone);
     emit PreviewPressed();
+  });
+  connect(m_phone, &QToolButton::clicked, this, [this] {
+    SetPreview(m_isPreview, m_isPhone);
+    emit PhonePressed();
   });
 }
 
 bool JViewModeDlg::IsPreview() const { return m_isPreview; }
 
-void JViewModeDlg::SetPreview(bool preview) {
+void JViewModeDlg::SetPreview(bool preview, bool phone) {
   m_isPreview = preview;
+  m_isPhone = preview && phone;
   m_edit->setChecked(!preview);
-  m_preview->setChecked(preview);
+  m_preview->setChecked(preview && !m_isPhone);
+  m_phone->setChecked(m_isPhone);
 }
 
 } // namespace brimfold::ui

@@ -1,4 +1,5 @@
 #include "AddImagesDialog.h"
+#include "AltTextField.h"
 #include "DuplicateMessage.h"
 #include "IconCache.h"
 #include "ImageBar.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTreeWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -574,6 +576,7 @@ private slots:
   // The check box of both dialogs stores the setting and brings the page's pictures in line at once.
   void HiDpiCheckBoxTurnsTwiceCopiesOnAndOff() {
     ImageUiFixture f;
+    QVERIFY(f.settings.SetHiDpiCopies(false));
     f.images.FollowSettings(f.settings);
     f.Photo("a.jpg", 1024, 768);
     AddThroughDialog(f, f.photos, {"a.jpg"});
@@ -601,6 +604,53 @@ private slots:
     QVERIFY(!f.settings.GetHiDpiCopies());
     QVERIFY(!offered());
     QVERIFY(!fs::exists(fs::path(f.doc.WorkImages()) / "a@2x.jpg"));
+  }
+
+  // One field for the one selected picture: the seller types its alt text; the page keeps it
+  // when the dialog's OK keeps the edit, and Cancel gives the page back.
+  void AltTextIsWrittenForTheSelectedPicture() {
+    ImageUiFixture f;
+    f.Photo("red_lamp.jpg");
+    f.Photo("chair.jpg");
+    AddThroughDialog(f, f.photos, {"red_lamp.jpg", "chair.jpg"});
+    auto alt = [&](const std::string& name) { return f.host.Page()->AltText(name).value_or("(none)"); };
+    QCOMPARE(alt("red_lamp.jpg"), std::string("red lamp"));
+
+    for (bool keep : {false, true}) {
+      JManipImagesDlg dialog(f.Services());
+      QVERIFY(dialog.BeginSession());
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      QLineEdit& edit = dialog.AltText().Edit();
+      QVERIFY2(!edit.isEnabled(), "both pictures are selected");
+      auto click = [&](const std::string& name) {
+        JManipListControl& list = dialog.List();
+        int row = 0;
+        while (row < list.RecordCount() && list.RecordAt(row)->name != name)
+          ++row;
+        QVERIFY(row < list.RecordCount());
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(row)).center());
+      };
+      click("red_lamp.jpg");
+      QTRY_VERIFY(edit.isEnabled());
+      QCOMPARE(edit.text(), QString());
+      QCOMPARE(edit.placeholderText(), QString("red lamp"));
+      edit.setFocus();
+      QTest::keyClicks(&edit, "Red lamp, switched on");
+      QTest::keyClick(&edit, Qt::Key_Tab);
+      QTRY_COMPARE(alt("red_lamp.jpg"), std::string("Red lamp, switched on"));
+      click("chair.jpg");
+      QTRY_COMPARE(edit.placeholderText(), QString("chair"));
+      QCOMPARE(edit.text(), QString());
+      click("red_lamp.jpg");
+      QTRY_COMPARE(edit.text(), QString("Red lamp, switched on"));
+      if (keep)
+        dialog.accept();
+      else
+        dialog.reject();
+      QCOMPARE(alt("red_lamp.jpg"), std::string(keep ? "Red lamp, switched on" : "red lamp"));
+    }
+    QVERIFY(f.host.Page()->IsSellersAltText("red_lamp.jpg"));
   }
 
   void EditsAreValidatedWhenLeft() {
