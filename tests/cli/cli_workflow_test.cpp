@@ -418,6 +418,10 @@ TEST_F(CliWorkflowTest, OddCommandLinesGetClearAnswers) {
        "DefaultTemplate names a file, and there is none at " + (Work() / "none.htm").string()},
       {"a folder that is not there", {"settings", "set", "PlaceHolderDirectory", (Work() / "none").string()}, 1, "",
        "PlaceHolderDirectory names a folder"},
+      {"a number that is no number", {"settings", "set", "ListingSizeLimit", "lots"}, 1, "",
+       "ListingSizeLimit takes a whole number, not \"lots\""},
+      {"a language that is no language", {"settings", "set", "PageLanguage", "en<script>"}, 1, "",
+       "PageLanguage takes a language tag such as en or de-DE"},
       {"an unknown setting", {"settings", "get", "NoSuchSetting"}, 1, "", "unknown setting \"NoSuchSetting\""},
       {"help", {"help"}, 0, "usage: brimfold-cli [--yes | --no] COMMAND [ARGUMENTS]\n", ""},
       {"help of a command", {"help", "bookmarks", "add"}, 0, "usage: brimfold-cli bookmarks add NAME", ""},
@@ -439,7 +443,7 @@ TEST_F(CliWorkflowTest, OddCommandLinesGetClearAnswers) {
   }
   EXPECT_EQ(TestEnvironment::ReadFile(Work() / "shop.inf"), sidecar) << "the page beside shop.txt keeps its sidecar";
   EXPECT_FALSE(fs::exists(Work() / "shop.txt"));
-  EXPECT_EQ(Cli({"settings", "get", "HiDpiCopies"}).out, "false\n");
+  EXPECT_EQ(Cli({"settings", "get", "HiDpiCopies"}).out, "true\n") << "as it was: on unless set off";
   EXPECT_EQ(Cli({"settings", "get", "DefaultTemplate"}).out,
             (test::BuiltInstall() / "content/templates/default.htm").string() + "\n");
 }
