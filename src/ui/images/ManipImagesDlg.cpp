@@ -193,7 +193,8 @@ void JManipImagesDlg::BuildControls() {
       return;
     PictureChanges changes;
     changes.altText = text.toStdString();
-    ModifyPictures(*m_session, {name.toStdString()}, changes, m_services.progress);
+    TellFailure(ModifyPictures(*m_session, {name.toStdString()}, changes, m_services.progress),
+                m_services.prompter);
     ShowAltText();
   });
 
