@@ -236,6 +236,32 @@ TEST_F(DocumentTest, APageWithTheLongestNameIsLockedAndNeverCalledBusy) {
   EXPECT_TRUE(prompter.shown[0].text.starts_with("Unable to save document to ")) << prompter.shown[0].text;
 }
 
+// A save that stops at a file it cannot write, whether the user ends it there or goes
+// on, leaves the folder as it was: no page, no picture folder, no staging folder.
+TEST_F(DocumentTest, AFailedSaveLeavesNothingBesideThePage) {
+  Open(docs / "mine.htm");
+  ASSERT_TRUE(doc.BeginImageEdit(false));
+  ASSERT_TRUE(doc.EndImageEdit(true));
+  ASSERT_TRUE(doc.HasWorkingCopy());
+  fs::remove(fs::path(doc.WorkImages()) / "lamp.jpg");
+  const auto names = [&] {
+    std::set<std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(docs))
+      found.insert(entry.path().filename().string());
+    return found;
+  };
+  const std::set<std::string> before = names();
+  for (const Answer answer : {Answer::No, Answer::Yes}) {
+    SCOPED_TRACE(answer == Answer::No ? "ended" : "gone on");
+    prompter.shown.clear();
+    prompter.script = {answer};
+    EXPECT_FALSE(doc.DoSave((docs / "copy.htm").string()));
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.front().text, "Error: Unable to save file : lamp.jpg.\nContinue with Save?");
+    EXPECT_EQ(names(), before);
+  }
+}
+
 TEST_F(DocumentTest, NewDocumentShowsTheTemplateUntitled) {
   ASSERT_TRUE(doc.OnNewDocument());
   EXPECT_EQ(host.Location(), Url(templates / "default.htm"));

@@ -64,6 +64,8 @@ TEST(ThumbnailPrefixTest, Table) {
     EXPECT_EQ(WithoutThumbnailPrefix(c.in), c.without) << c.in;
   }
   EXPECT_EQ(ThumbnailName("lamp.jpg"), "bfth_lamp.jpg");
+  EXPECT_EQ(ThumbnailName("./shop/lamp.jpg"), "./shop/bfth_lamp.jpg");
+  EXPECT_EQ(ThumbnailName("C:\\shop\\lamp.jpg"), "C:\\shop\\bfth_lamp.jpg");
 }
 
 TEST(FitFactorTest, TruncatesAndNeverEnlarges) {

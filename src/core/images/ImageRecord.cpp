@@ -15,7 +15,11 @@ std::size_t FileNameStart(std::string_view path) {
 }
 } // namespace
 
-std::string ThumbnailName(std::string_view name) { return std::string(kThumbnailPrefix) + std::string(name); }
+std::string ThumbnailName(std::string_view nameOrPath) {
+  std::string out(nameOrPath);
+  out.insert(FileNameStart(nameOrPath), kThumbnailPrefix);
+  return out;
+}
 
 bool HasThumbnailPrefix(std::string_view nameOrPath) {
   return StartsWithIgnoringCase(nameOrPath.substr(FileNameStart(nameOrPath)), kThumbnailPrefix);

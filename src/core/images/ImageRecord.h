@@ -42,8 +42,9 @@ inline constexpr std::string_view kThumbnailPrefix = "bfth_";
 // "." and "-" becomes "_" (Beach Day!.PNG gives Beach_Day_.jpg).
 std::string NormalizeImageName(std::string_view nameOrPath);
 
-// The thumbnail copy's name of a picture's copy ("lamp.jpg" gives "bfth_lamp.jpg").
-std::string ThumbnailName(std::string_view name);
+// The thumbnail copy's name, or path, of a picture's copy ("lamp.jpg" gives
+// "bfth_lamp.jpg", "./shop/lamp.jpg" gives "./shop/bfth_lamp.jpg").
+std::string ThumbnailName(std::string_view nameOrPath);
 // Whether a file name (or the file name part of a path) begins with the thumbnail
 // prefix, ignoring case as picture names do.
 bool HasThumbnailPrefix(std::string_view nameOrPath);

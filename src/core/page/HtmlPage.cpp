@@ -532,7 +532,7 @@ bool JHtmlPage::ReplaceSlotPicture(Node& img, std::string newPicturePath, bool t
   if (markAsPlaceholder && !thumbnails) m_images.RemoveImage(newName);
 
   std::string reference = ImageFolderReference();
-  img.SetAttribute("src", JoinAddress(reference, std::string(thumbnails ? kThumbnailPrefix : "") + EncodeAddress(newName)));
+  img.SetAttribute("src", JoinAddress(reference, thumbnails ? ThumbnailName(EncodeAddress(newName)) : EncodeAddress(newName)));
   if (markAsPlaceholder) SetBFID(img, "PH");
   // A text made for the old picture goes with it; the seller's stays with the slot.
   if (img.HasAttribute(kAltMarkAttribute)) img.RemoveAttribute("alt");

@@ -597,15 +597,8 @@ void JManipImagesDlg::SwitchList(bool large) {
     m_services.doc.ShowLargeImagePage();
   else
     m_services.doc.CloseLargeImagePage();
-  for (std::string& file : files) {
-    if (large) {
-      file = WithoutThumbnailPrefix(file);
-      continue;
-    }
-    std::size_t slash = file.find_last_of("/\\");
-    if (slash != std::string::npos)
-      file.insert(slash + 1, kThumbnailPrefix);
-  }
+  for (std::string& file : files)
+    file = large ? WithoutThumbnailPrefix(file) : ThumbnailName(file);
   m_list->ClearAll();
   m_list->Fill(files);
   m_list->SelectRows(rows);
