@@ -1204,6 +1204,48 @@ TEST_F(CliWorkflowTest, PictureNamesReachTheTerminalEscaped) {
   EXPECT_EQ(missing.err.find('\x1b'), std::string::npos) << missing.err;
 }
 
+// On a terminal the progress line of a publish follows the bytes of all the files
+// once they travel: no count of steps that grows by the files, no figures of one file
+// carried onto the next.
+TEST_F(CliWorkflowTest, TheProgressLineFollowsWhatIsSent) {
+  MakePage();
+  StartServer({}, 400000);
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  CliRun published = OnTerminal({"publish", Page()}, {});
+  ASSERT_EQ(published.status, 0) << published.out;
+  std::smatch sent;
+  ASSERT_TRUE(std::regex_search(published.out, sent, std::regex("Sent (\\d+) files"))) << published.out;
+  const int files = std::stoi(sent[1].str());
+  std::vector<std::string> lines;
+  const std::string redraw = "\r\x1b[K";
+  for (std::size_t at = published.out.find(" Connecting"); at != std::string::npos;) {
+    const std::size_t next = published.out.find(redraw, at);
+    lines.push_back(published.out.substr(at, next == std::string::npos ? next : next - at));
+    at = next == std::string::npos ? next : next + redraw.size();
+  }
+  int lastFile = 0;
+  int lastPercent = 0;
+  int counted = 0;
+  for (const std::string& line : lines) {
+    std::smatch count;
+    if (std::regex_search(line, count, std::regex("^\\[[# ]+\\] (\\d+)/(\\d+) Sending"))) {
+      ++counted;
+      EXPECT_EQ(std::stoi(count[2].str()), files) << line;
+      EXPECT_GE(std::stoi(count[1].str()), lastFile) << line;
+      lastFile = std::stoi(count[1].str());
+    }
+    std::smatch percent;
+    if (std::regex_search(line, percent, std::regex(" (\\d+)%"))) {
+      EXPECT_NE(line.find("% in all, "), std::string::npos) << line;
+      EXPECT_GE(std::stoi(percent[1].str()), lastPercent) << line;
+      lastPercent = std::stoi(percent[1].str());
+    }
+  }
+  EXPECT_GE(counted, files) << published.out;
+  EXPECT_EQ(lastFile, files) << published.out;
+  EXPECT_EQ(lastPercent, 100) << published.out;
+}
+
 TEST_F(CliWorkflowTest, SftpBookmarkWithAKeyPublishesAPage) {
   ASSERT_TRUE(test::SshTestServer::Available()) << "openssh-server is not installed (scripts/setup.sh)";
   test::SshTestServer ssh(env.Root() / "sshd");
