@@ -145,7 +145,7 @@ void JHtmlPage::ThumbnailsOff() {
       continue;
     }
     const std::string address = WithoutThumbnailPrefix(img->GetAttribute("src").value_or(""));
-    plain.emplace_back(link, img, PlainImageMarkup(placeholder ? "PH" : "UI", address));
+    plain.push_back({link, img, PlainImageMarkup(placeholder ? "PH" : "UI", address)});
     if (!placeholder) userPictures.push_back(DecodeAddress(FileNameOf(address)));
     m_progress.StepItem(steps, "Processing", FileNameOf(address));
   }
