@@ -1225,6 +1225,7 @@ TEST_F(CliWorkflowTest, TheProgressLineFollowsWhatIsSent) {
   }
   int lastFile = 0;
   int lastPercent = 0;
+  std::string total;
   int counted = 0;
   for (const std::string& line : lines) {
     std::smatch count;
@@ -1234,11 +1235,14 @@ TEST_F(CliWorkflowTest, TheProgressLineFollowsWhatIsSent) {
       EXPECT_GE(std::stoi(count[1].str()), lastFile) << line;
       lastFile = std::stoi(count[1].str());
     }
-    std::smatch percent;
-    if (std::regex_search(line, percent, std::regex(" (\\d+)%"))) {
-      EXPECT_NE(line.find("% in all, "), std::string::npos) << line;
-      EXPECT_GE(std::stoi(percent[1].str()), lastPercent) << line;
-      lastPercent = std::stoi(percent[1].str());
+    // The figures are of all the files: one total throughout, and a share that only grows.
+    std::smatch figures;
+    if (std::regex_search(line, figures, std::regex(" [0-9.]+ [KMG]?B/([0-9.]+ [KMG]?B) (\\d+)%"))) {
+      if (total.empty())
+        total = figures[1].str();
+      EXPECT_EQ(figures[1].str(), total) << line;
+      EXPECT_GE(std::stoi(figures[2].str()), lastPercent) << line;
+      lastPercent = std::stoi(figures[2].str());
     }
   }
   EXPECT_GE(counted, files) << published.out;
