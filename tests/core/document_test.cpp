@@ -218,6 +218,79 @@ TEST_F(DocumentTest, TheShownPageIsLockedAgainstOtherWriters) {
   EXPECT_TRUE(free(mine));
 }
 
+// One try for a page's lock never waits and says what it found.
+TEST_F(DocumentTest, ALockTryTellsTakenBusyOrWhyItCannotBeHad) {
+  const fs::path page = docs / "mine.htm";
+  LockAttempt first = PageLock::Try(page);
+  EXPECT_EQ(first.outcome, LockOutcome::Taken);
+  EXPECT_TRUE(first.lock);
+  LockAttempt second = PageLock::Try(page);
+  EXPECT_EQ(second.outcome, LockOutcome::Busy);
+  EXPECT_FALSE(second.lock);
+  first.lock.reset();
+  EXPECT_EQ(PageLock::Try(page).outcome, LockOutcome::Taken);
+  // Something else in the lock file's place: the lock file and the system's word for
+  // what went wrong.
+  fs::create_directories(PageLock::FileOf(page));
+  const LockAttempt blocked = PageLock::Try(page);
+  EXPECT_EQ(blocked.outcome, LockOutcome::CannotBeHad);
+  const std::string file = PageLock::FileOf(page).string() + ": ";
+  EXPECT_TRUE(blocked.reason.starts_with(file)) << blocked.reason;
+  EXPECT_GT(blocked.reason.size(), file.size());
+  // The window is refused at once, with the reason, and goes on without the page.
+  std::vector<fs::path> waited;
+  doc.SetPageLockWait([&](const fs::path& wanted) -> std::optional<LockAttempt> {
+    waited.push_back(wanted);
+    return PageLock::Try(wanted);
+  });
+  EXPECT_FALSE(doc.OnOpenDocument(page.string()));
+  EXPECT_TRUE(waited.empty());
+  EXPECT_TRUE(Shown(PageLockFailedMessage(page, blocked.reason)));
+  fs::remove(PageLock::FileOf(page));
+}
+
+// The wait for a page another writer holds is the front end's (the window retries on
+// a timer and offers Cancel): what ended the wait decides, and giving up says nothing.
+TEST_F(DocumentTest, TheWaitForAHeldPageIsTheFrontEndsAndCanBeGivenUp) {
+  const fs::path mine = docs / "mine.htm";
+  const fs::path other = docs / "other.htm";
+  Open(mine);
+  std::optional<PageLock> held = PageLock::Acquire(other, std::chrono::milliseconds(0));
+  ASSERT_TRUE(held);
+  std::vector<fs::path> waited;
+  doc.SetPageLockWait([&](const fs::path& page) -> std::optional<LockAttempt> {
+    waited.push_back(page);
+    return std::nullopt;
+  });
+  EXPECT_FALSE(doc.OnOpenDocument(other.string()));
+  EXPECT_EQ(waited, std::vector<fs::path>{other});
+  EXPECT_TRUE(prompter.shown.empty());
+  EXPECT_EQ(host.Location(), Url(mine));
+
+  // The other writer lets go while the window waits: the page opens, locked.
+  doc.SetPageLockWait([&](const fs::path& page) -> std::optional<LockAttempt> {
+    held.reset();
+    return PageLock::Try(page);
+  });
+  EXPECT_TRUE(doc.OnOpenDocument(other.string()));
+  EXPECT_EQ(host.Location(), Url(other));
+  EXPECT_EQ(PageLock::Try(other).outcome, LockOutcome::Busy);
+
+  // Still held when the wait ends: the busy message.
+  held = PageLock::Acquire(mine, std::chrono::milliseconds(0));
+  ASSERT_TRUE(held);
+  doc.SetPageLockWait([](const fs::path& page) -> std::optional<LockAttempt> { return PageLock::Try(page); });
+  EXPECT_FALSE(doc.DoSave(mine.string()));
+  EXPECT_EQ(doc.LastSave().result, CShowloomDoc::SaveReport::Result::Refused);
+  EXPECT_TRUE(Shown("The page " + mine.string() + " is being changed by another Brimfold window or command."));
+  // A Save As onto it given up is a cancelled save, not a refusal.
+  prompter.shown.clear();
+  doc.SetPageLockWait([](const fs::path&) -> std::optional<LockAttempt> { return std::nullopt; });
+  EXPECT_FALSE(doc.DoSave(mine.string()));
+  EXPECT_EQ(doc.LastSave().result, CShowloomDoc::SaveReport::Result::Cancelled);
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
 // Lock files live in the user's runtime folder, so a page whose name leaves no room
 // beside it for anything longer still opens and is locked; its save fails with the
 // save's own reason, never as a page another window keeps.

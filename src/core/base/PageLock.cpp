@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -51,37 +52,56 @@ std::optional<fs::path> RuntimeFolder() {
   return fs::path(value);
 }
 
-enum class Attempt { Taken, Busy, CannotMake };
+// The system's reason for a lock file that cannot be made or locked.
+std::string Reason(const fs::path& file, int error) { return file.string() + ": " + std::strerror(error); }
 
-// One try: the file opened (never through a link) and locked without waiting. A holder
-// removes the file as it lets go, so a lock got on a file that is no longer the one at
-// the path is let go and tried again.
-Attempt TryOnce(const fs::path& file, int& fd) {
+} // namespace
+
+// The file opened (never through a link) and locked without waiting. A holder removes
+// the file as it lets go, so a lock got on a file that is no longer the one at the
+// path is let go and tried again.
+LockAttempt PageLock::Try(const fs::path& page) {
+  const fs::path file = FileOf(page);
   // Only this user sees which pages are open.
   std::error_code error;
   fs::create_directories(file.parent_path().parent_path(), error);
   ::mkdir(file.parent_path().c_str(), 0700);
   for (;;) {
-    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-      return Attempt::CannotMake;
+      return {LockOutcome::CannotBeHad, std::nullopt, Reason(file, errno)};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int why = errno;
       ::close(fd);
-      fd = -1;
-      return why == EWOULDBLOCK ? Attempt::Busy : Attempt::CannotMake;
+      if (why == EWOULDBLOCK)
+        return {LockOutcome::Busy, std::nullopt, {}};
+      return {LockOutcome::CannotBeHad, std::nullopt, Reason(file, why)};
     }
     struct stat held {};
     struct stat named {};
     if (::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino)
-      return Attempt::Taken;
+      return {LockOutcome::Taken, PageLock(fd, file), {}};
     ::close(fd);
-    fd = -1;
   }
 }
 
-} // namespace
+LockAttempt PageLock::WaitFor(const fs::path& page, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    LockAttempt attempt = Try(page);
+    if (attempt.outcome == LockOutcome::Taken || std::chrono::steady_clock::now() >= deadline)
+      return attempt;
+    std::this_thread::sleep_for(kPageLockRetry);
+  }
+}
+
+std::optional<PageLock> PageLock::Acquire(const fs::path& page, std::chrono::milliseconds wait, Refusal* refusal) {
+  LockAttempt attempt = WaitFor(page, wait);
+  if (refusal && attempt.outcome != LockOutcome::Taken)
+    *refusal = attempt.outcome == LockOutcome::Busy ? Refusal::Busy : Refusal::CannotMake;
+  return std::move(attempt.lock);
+}
 
 fs::path PageLock::LockFolder() {
   std::optional<fs::path> runtime = RuntimeFolder();
@@ -96,23 +116,6 @@ fs::path PageLock::FileOf(const fs::path& page) {
   char hash[17];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(PathHash(real.string())));
   return LockFolder() / (ReadableName(real.filename().string()) + "-" + hash + ".lock");
-}
-
-std::optional<PageLock> PageLock::Acquire(const fs::path& page, std::chrono::milliseconds wait, Refusal* refusal) {
-  const fs::path file = FileOf(page);
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    int fd = -1;
-    const Attempt attempt = TryOnce(file, fd);
-    if (attempt == Attempt::Taken)
-      return PageLock(fd, file);
-    if (std::chrono::steady_clock::now() >= deadline) {
-      if (refusal)
-        *refusal = attempt == Attempt::Busy ? Refusal::Busy : Refusal::CannotMake;
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
 }
 
 void PageLock::Release() {
@@ -146,9 +149,9 @@ std::string PageBusyMessage(const fs::path& page) {
   return "The page " + page.string() + " is being changed by another Brimfold window or command.";
 }
 
-std::string PageLockFailedMessage(const fs::path& page) {
-  return "The page " + page.string() + " cannot be locked against other Brimfold windows or commands: its lock file " +
-         PageLock::FileOf(page).string() + " cannot be made.";
+std::string PageLockFailedMessage(const fs::path& page, const std::string& reason) {
+  return "The page " + page.string() + " cannot be locked against other Brimfold windows or commands (" + reason +
+         "), so it is not changed.";
 }
 
 } // namespace brimfold
