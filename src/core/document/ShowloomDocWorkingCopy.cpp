@@ -86,6 +86,14 @@ void CShowloomDoc::DiscardWorkingCopy() {
   m_strWorkPage.clear();
 }
 
+std::vector<std::string> CShowloomDoc::PageFiles() const {
+  std::vector<std::string> files;
+  if (m_pPageView)
+    m_pPageView->CollectImageFiles(
+        m_pPageView->IsThumbnailMode() ? page::ImageSelection::EveryWithEnlarged : page::ImageSelection::Every, files);
+  return files;
+}
+
 bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::string& source, bool overwriteCheck,
                                  const std::string& progressText) {
   return CopyFiles(destination, source, overwriteCheck, progressText) == CopyEnd::Complete;
@@ -100,9 +108,7 @@ CShowloomDoc::CopyEnd CShowloomDoc::CopyFiles(const std::string& destination, co
   }
   if (!m_pPageView)
     return CopyEnd::Complete;
-  std::vector<std::string> files;
-  m_pPageView->CollectImageFiles(
-      m_pPageView->IsThumbnailMode() ? page::ImageSelection::EveryWithEnlarged : page::ImageSelection::Every, files);
+  const std::vector<std::string> files = PageFiles();
   std::string sourcePath = PlainPath(source);
   std::string sourceFolder = sourcePath.substr(0, sourcePath.find_last_of('/') + 1);
   const int total = static_cast<int>(files.size());
@@ -113,6 +119,7 @@ CShowloomDoc::CopyEnd CShowloomDoc::CopyFiles(const std::string& destination, co
   auto inWorkingCopy = [&](const std::string& file) {
     return !workPrefix.empty() && file.starts_with(workPrefix) && file.find("/../") == std::string::npos;
   };
+  const page::PageFileRule takeRule(sourceFolder);
   // The questions and checks first, in list order; then every file goes at once, on the workers.
   std::vector<FileTransfer> transfers;
   // The files to write, in list order, each with its transfer; one without may not be written.
@@ -125,7 +132,7 @@ CShowloomDoc::CopyEnd CShowloomDoc::CopyFiles(const std::string& destination, co
     const std::string sourceFile = entry.front() == '.' ? sourceFolder + entry : entry;
     // Left as it is, as the page's relink left its reference; what a working copy holds
     // was taken in when it was made.
-    if (!inWorkingCopy(sourceFile) && !page::MayTakeIntoPage(sourceFile, sourceFolder))
+    if (!inWorkingCopy(sourceFile) && !takeRule.MayTake(sourceFile))
       continue;
     struct stat dest {};
     struct stat from {};
