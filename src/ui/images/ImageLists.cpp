@@ -1,6 +1,7 @@
 #include "ImageLists.h"
 
 #include "IconCache.h"
+#include "images/ImageDecoder.h"
 #include "images/ImageManager.h"
 #include "images/ImageRecord.h"
 #include "images/PictureProblem.h"
@@ -56,12 +57,7 @@ int Compare3(long long a, long long b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 } // namespace
 
-const std::vector<std::string>& ImageExtensions() {
-  // Phone formats come after the classic ten, so the indices of those stay put.
-  static const std::vector<std::string> extensions{".bmp", ".jpg",  ".jpeg", ".jpe",  ".jfif", ".jff", ".jif",
-                                                   ".jtf", ".rle",  ".png",  ".heic", ".heif", ".avif", ".webp"};
-  return extensions;
-}
+const std::vector<std::string>& ImageExtensions() { return PictureExtensions(); }
 
 int ImageExtensionIndex(const std::string& fileName) {
   std::size_t dot = fileName.rfind('.');
