@@ -13,10 +13,12 @@ namespace brimfold {
 namespace fs = std::filesystem;
 
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  // A folder opens as a stream too, and reads as nothing.
+  // A folder opens as a stream but holds no bytes: it is no file.
   std::error_code folder;
-  if (!in || fs::is_directory(path, folder))
+  if (fs::is_directory(path, folder))
+    return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
     return std::nullopt;
   // One read into a buffer of the file's size (photos run to megabytes); the
   // stream then picks up anything the size did not tell (a growing or special file).

@@ -1,5 +1,6 @@
 #include "images/ImageDecoder.h"
 
+#include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "images/BmpDecoder.h"
 #include "images/HeifDecoder.h"
@@ -71,19 +72,32 @@ std::uint64_t DecodeBytes(std::string_view data, const SourceInfo& info, std::ui
     return width * height * 3 + shrunk;
   }
   case ImageFormat::Webp: return shrunk * 4 / 3 + shrunk;
-  case ImageFormat::Bmp: {
-    // Run-length data is decoded whole; uncompressed rows go straight into the shrink.
-    auto header = ReadBmpHeader(data);
-    if (header && !header->runLength && factor > 1)
+  case ImageFormat::Bmp:
+    // Rows, run-length ones included, go straight into the shrink.
+    if (factor > 1)
       return width * 3 + shrunk;
     break;
-  }
   case ImageFormat::Heif: break;
   }
   return width * height * 4 + shrunk;
 }
 
 } // namespace
+
+const std::vector<std::string>& PictureExtensions() {
+  static const std::vector<std::string> extensions{".bmp", ".jpg",  ".jpeg", ".jpe",  ".jfif", ".jff", ".jif",
+                                                   ".jtf", ".rle",  ".png",  ".heic", ".heif", ".avif", ".webp"};
+  return extensions;
+}
+
+bool HasPictureExtension(std::string_view fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  if (dot == std::string_view::npos)
+    return false;
+  const std::string_view extension = fileName.substr(dot);
+  return std::any_of(PictureExtensions().begin(), PictureExtensions().end(),
+                     [&](const std::string& known) { return EqualsIgnoringCase(known, extension); });
+}
 
 std::optional<SourceInfo> ProbeImage(std::string_view data) {
   auto format = Sniff(data);
@@ -182,11 +196,7 @@ std::optional<DecodedImage> DecodeImage(std::string_view data, std::uint32_t upr
     if (!pixels)
       pixels = DecodePng(data);
     break;
-  case ImageFormat::Bmp:
-    pixels = shrink > 1 ? DecodeBmpShrunk(data, shrink) : std::nullopt;
-    if (!pixels)
-      pixels = DecodeBmp(data);
-    break;
+  case ImageFormat::Bmp: pixels = shrink > 1 ? DecodeBmpShrunk(data, shrink) : DecodeBmp(data); break;
   case ImageFormat::Heif: pixels = DecodeHeif(data); break;
   case ImageFormat::Webp: {
     // libwebp scales while it decodes with an area filter, which needs no margin for

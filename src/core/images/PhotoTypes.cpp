@@ -1,15 +1,11 @@
 #include "images/PhotoTypes.h"
 
 #include "base/AsciiCase.h"
+#include "images/ImageDecoder.h"
 
 namespace brimfold {
 
-const std::vector<std::string>& ImageExtensions() {
-  // Phone formats come after the classic ten, so the indices of those stay put.
-  static const std::vector<std::string> extensions{".bmp", ".jpg",  ".jpeg", ".jpe",  ".jfif", ".jff", ".jif",
-                                                   ".jtf", ".rle",  ".png",  ".heic", ".heif", ".avif", ".webp"};
-  return extensions;
-}
+const std::vector<std::string>& ImageExtensions() { return PictureExtensions(); }
 
 int ImageExtensionIndex(const std::string& fileName) {
   const std::size_t dot = fileName.rfind('.');

@@ -2,6 +2,7 @@
 
 #include "base/FileIo.h"
 #include "base/Paths.h"
+#include "images/ImageRecord.h"
 #include "page/DomWriter.h"
 #include "page/MarkupText.h"
 #include "page/PageFormat.h"
@@ -319,8 +320,7 @@ std::string JHTMLConvert::SupportFileList(std::string_view html) {
       page::ReplaceAll(reference, "../", "");
       std::string name = FileNameOf(reference);
       // The shared placeholder pictures come with every install.
-      if (extension == ".jpg" &&
-          (EqualsIgnoringCase(name, "placeholder.jpg") || EqualsIgnoringCase(name, "additionalimages.jpg")))
+      if (extension == ".jpg" && IsPlaceholderPictureName(name))
         continue;
       if (!names.insert(name).second) continue;
       references.push_back(std::move(reference));
