@@ -15,7 +15,8 @@ packages=(
   libgtest-dev libgmock-dev python3-pyftpdlib python3-openssl openssl xvfb xauth
   openssh-server openssh-client
   libbenchmark-dev libvips-tools imagemagick curl
-  dpkg-dev librsvg2-bin desktop-file-utils appstream
+  dpkg-dev librsvg2-bin desktop-file-utils appstream lintian shared-mime-info libglib2.0-bin xdg-utils
+  libfile-mimeinfo-perl
   chromium python3-websocket
   libheif-examples webp libjpeg-turbo-progs
   libexiv2-dev exiv2

@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
   if (geteuid() == 0)
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
 
+  // The engine's start-up report (its GL setup and switches) is for debugging; a
+  // normal start says nothing. QT_LOGGING_RULES brings it back.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brimfold"));
   QApplication::setApplicationVersion(QString::fromLatin1(brimfold::kVersion));

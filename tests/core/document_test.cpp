@@ -256,6 +256,7 @@ TEST_F(DocumentTest, ALockTryTellsTakenBusyOrWhyItCannotBeHad) {
 TEST_F(DocumentTest, TheWaitForAHeldPageIsTheFrontEndsAndCanBeGivenUp) {
   const fs::path mine = docs / "mine.htm";
   const fs::path other = docs / "other.htm";
+  WriteImagePage(other, "other");
   Open(mine);
   std::optional<PageLock> held = PageLock::Acquire(other, std::chrono::milliseconds(0));
   ASSERT_TRUE(held);
@@ -309,6 +310,37 @@ TEST_F(DocumentTest, APageWithTheLongestNameIsLockedAndNeverCalledBusy) {
   EXPECT_FALSE(doc.DoSave(longName.string()));
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_TRUE(prompter.shown[0].text.starts_with("Unable to save document to ")) << prompter.shown[0].text;
+}
+
+// A file that cannot be opened as a page changes nothing: the page shown, its name,
+// its changes in the working copy and its lock stay, and the user is told why.
+TEST_F(DocumentTest, AFailedOpenKeepsThePageShownAndItsName) {
+  const fs::path mine = docs / "mine.htm";
+  Open(mine);
+  MakeDirty();
+  ASSERT_TRUE(doc.TakeWorkingCopy());
+  const std::string work = doc.WorkPage();
+  const fs::path picture = docs / "photo.htm";
+  WriteBytes(picture, JpegBytes(PatternImage(8, 8)));
+  struct Case {
+    fs::path path;
+    std::string message;
+  };
+  for (const Case& refused : {Case{docs / "no such page.htm", "Error: Unable to open : " + (docs / "no such page.htm").string()},
+                              Case{docs, "Error: Unable to open : " + docs.string()},
+                              Case{picture, "Error: The file is not an HTML page : " + picture.string()}}) {
+    prompter.shown.clear();
+    const int loads = Loads();
+    EXPECT_FALSE(doc.OnOpenDocument(refused.path.string())) << refused.path;
+    ASSERT_EQ(prompter.shown.size(), 1u) << refused.path;
+    EXPECT_EQ(prompter.shown[0].text, refused.message);
+    EXPECT_EQ(Loads(), loads) << "nothing was loaded";
+    EXPECT_EQ(doc.PathName(), mine.string());
+    EXPECT_EQ(doc.Title(), "mine.htm");
+    EXPECT_EQ(doc.WorkPage(), work);
+    EXPECT_TRUE(host.IsDirty());
+    EXPECT_FALSE(PageLock::Acquire(mine, std::chrono::milliseconds(0))) << "the page stays locked";
+  }
 }
 
 // A save that stops at a file it cannot write, whether the user ends it there or goes

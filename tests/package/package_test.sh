@@ -45,6 +45,16 @@ for package in "${needed[@]}"; do
   [[ $depends == *"$package"* ]] || fail "Depends lacks $package: $depends"
 done
 
+# Debian's own checks: no error, no warning, and every hardening flag in the programs.
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 -I "$deb" >"$work/lintian.log" 2>&1 || true
+  if grep -E '^(E|W): |hardening-' "$work/lintian.log" >"$work/lintian.found"; then
+    fail "lintian: $(cat "$work/lintian.found")"
+  fi
+else
+  echo "lintian is not installed; the package was not checked by it"
+fi
+
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 
@@ -55,10 +65,13 @@ dpkg-deb -x "$deb" "$root"
 [[ -d $root/usr/lib/brimfold/content/templates ]] || fail "no templates in usr/lib/brimfold"
 expect_file usr/share/man/man1/brimfold-cli.1.gz
 expect_file usr/share/bash-completion/completions/brimfold-cli
+expect_file usr/share/doc/brimfold/copyright
+expect_file usr/share/doc/brimfold/changelog.gz
 if [[ $with_app == 1 ]]; then
   [[ -x $root/usr/bin/brimfold ]] || fail "no usr/bin/brimfold"
   expect_file usr/share/man/man1/brimfold.1.gz
   expect_file usr/share/applications/brimfold.desktop
+  expect_file usr/share/mime/packages/brimfold.xml
   expect_file usr/share/icons/hicolor/scalable/apps/brimfold.svg
   for size in 16 22 24 32 48 64 128 256; do
     png=usr/share/icons/hicolor/${size}x${size}/apps/brimfold.png
@@ -161,11 +174,17 @@ check_completion "bottom left right top " modify shop.htm lamp.jpg --rotate = ""
 check_completion "lamp.jpg " remove shop.htm ""
 check_completion "other.HTML shop.htm shop/ " thumbnails on ""
 check_completion "DefaultTemplate " settings get DefaultT
+# The photo types the programs read, not GIF; the templates by the names --template takes.
+touch "$work/pages/phone.HEIC" "$work/pages/tablet.avif" "$work/pages/web.webp" "$work/pages/old.gif"
+check_completion "phone.HEIC shop/ tablet.avif web.webp " add shop.htm ""
+check_completion "classic/gallery.htm classic/itemlist.htm classic/letter.htm " new --template cl
+check_completion "default.htm " new --template = de
 
 # The desktop entry and the AppStream data, where the validators are installed.
 if [[ $with_app == 1 ]]; then
   desktop=$root/usr/share/applications/brimfold.desktop
   grep -qx 'Exec=brimfold %f' "$desktop" || fail "the desktop entry does not start brimfold with %f"
+  grep -qx 'MimeType=text/x-brimfold-page;' "$desktop" || fail "the desktop entry does not open Brimfold pages alone"
   grep -qx 'Icon=brimfold' "$desktop" || fail "the desktop entry does not name the installed icon"
   metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml)
   grep -q '<launchable type="desktop-id">brimfold.desktop</launchable>' "$metainfo" ||
@@ -182,6 +201,44 @@ if [[ $with_app == 1 ]]; then
   else
     echo "appstreamcli is not installed; the metainfo was not validated"
   fi
+fi
+
+# The page type, in a MIME and application database of the system's types, ours and a
+# browser's: a Brimfold page is ours and opens in Brimfold; a plain web page stays
+# text/html, whose default program is still the browser.
+if [[ $with_app == 1 ]] && command -v update-mime-database >/dev/null && command -v gio >/dev/null &&
+  command -v update-desktop-database >/dev/null && command -v xdg-mime >/dev/null &&
+  command -v mimetype >/dev/null; then
+  share=$work/share
+  mkdir -p "$share/mime/packages" "$share/applications"
+  cp /usr/share/mime/packages/freedesktop.org.xml "$root/usr/share/mime/packages/brimfold.xml" "$share/mime/packages/"
+  cp "$desktop" "$share/applications/"
+  printf '[Desktop Entry]\nType=Application\nName=Browser\nExec=browser %%U\nMimeType=text/html;\n' \
+    >"$share/applications/browser.desktop"
+  XDG_DATA_DIRS=$share update-mime-database "$share/mime" && update-desktop-database "$share/applications" ||
+    fail "the MIME or desktop database could not be built"
+  printf '<!DOCTYPE html>\n<html><head><title>Plain</title></head><body><p>A page</p></body></html>\n' \
+    >"$work/pages/plain.html"
+  type_of() { XDG_DATA_HOME=$share XDG_DATA_DIRS=$share gio info -a standard::content-type "$1" 2>/dev/null |
+    sed -n 's/^ *standard::content-type: //p'; }
+  # xdg-mime outside a desktop session (a bare window manager) reads the databases as every desktop does.
+  outside_session() { env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION XDG_DATA_HOME=$share XDG_DATA_DIRS=$share \
+    XDG_CONFIG_HOME=$work/no-config XDG_CONFIG_DIRS=$work/no-config xdg-mime query "$@" 2>/dev/null; }
+  default_of() { outside_session default "$1"; }
+  filetype_of() { outside_session filetype "$1"; }
+  cp "$page" "$work/pages/shop.html"
+  for brimfold_page in "$page" "$work/pages/shop.html"; do
+    [[ $(type_of "$brimfold_page") == text/x-brimfold-page ]] || fail "gio: $brimfold_page is $(type_of "$brimfold_page")"
+    [[ $(filetype_of "$brimfold_page") == text/x-brimfold-page ]] ||
+      fail "xdg-mime: $brimfold_page is $(filetype_of "$brimfold_page")"
+  done
+  [[ $(type_of "$work/pages/plain.html") == text/html ]] || fail "gio: a plain page is $(type_of "$work/pages/plain.html")"
+  [[ $(filetype_of "$work/pages/plain.html") == text/html ]] ||
+    fail "xdg-mime: a plain page is $(filetype_of "$work/pages/plain.html")"
+  [[ $(default_of text/x-brimfold-page) == brimfold.desktop ]] || fail "Brimfold pages open in $(default_of text/x-brimfold-page)"
+  [[ $(default_of text/html) == browser.desktop ]] || fail "web pages open in $(default_of text/html)"
+else
+  echo "the MIME tools are not installed; the page type was not checked"
 fi
 
 [[ $failures -eq 0 ]] || exit 1

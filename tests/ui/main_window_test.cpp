@@ -12,6 +12,7 @@
 #include "tools/JViewModeDlg.h"
 
 #include "EngineRequests.h"
+#include "SavedPlacement.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "app/EditCommandMap.h"
@@ -295,7 +296,7 @@ private slots:
     QTest::keyClick(a.View().focusProxy(), Qt::Key_F1);
     QTRY_VERIFY(help.isVisible());
     QTRY_COMPARE(view.url().fileName(), QStringLiteral("Brimfold_help_contents.htm"));
-    QTRY_COMPARE(help.windowTitle(), QStringLiteral("Brimfold Help - Brimfold Help"));
+    QTRY_COMPARE(help.windowTitle(), QStringLiteral("Contents - Brimfold Help"));
     QTRY_VERIFY(RunScript(view, QStringLiteral("document.readyState")).toString() == QLatin1String("complete"));
 
     QVERIFY(ClickElement(view, QStringLiteral(".toc a[href=\"brimfold_help_adding_digital_images.htm\"]")));
@@ -328,6 +329,76 @@ private slots:
     QVERIFY(help.isVisible());
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QVERIFY(a.prompter.shown.empty());
+
+    // Escape and Ctrl+W close it, as a browser's window or tab.
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+      help.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&help));
+      QTest::keyClick(view.focusProxy(), key.key(), key.keyboardModifiers());
+      QTRY_VERIFY(!help.isVisible());
+      a.app->OnCommand(ui::cmd::HelpContents);
+      QTRY_VERIFY(help.isVisible());
+    }
+  }
+
+  // "Report a problem..." opens the web page in the desktop's browser, and says so when
+  // none could be started (the offscreen platform starts none).
+  void aWebPageNoBrowserOpensIsReported() {
+    App a;
+    QVERIFY(a.Start());
+    const std::string address = JSettings::GetBugReportUrl();
+    a.Frame().Action(ui::cmd::ReportProblem)->trigger();
+    QCOMPARE(a.prompter.shown.size(), std::size_t{1});
+    QCOMPARE(a.prompter.shown[0].text,
+             "Error: Brimfold was unable to launch a web browser.\nPlease open " + address + " in your browser.");
+    DesktopBrowser browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    a.Frame().Action(ui::cmd::ReportProblem)->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl(QString::fromStdString(address))});
+    QCOMPARE(a.prompter.shown.size(), std::size_t{1});
+  }
+
+  // Every task, the commands of their bars and the view switch have a menu item with
+  // a key, and no key is given twice in the window (such a key would run neither).
+  void everyTaskHasAMenuItemAndAKeyOfItsOwn() {
+    App a;
+    QVERIFY(a.Start());
+    using namespace ui::cmd;
+    for (const int id : {int(TaskButton::ChooseTheme), int(TaskButton::AddImages), int(TaskButton::ChangeText),
+                         int(TaskButton::UploadToWeb), int(TaskButton::UsePage), AddImages, ModifyImages, UseThumbnails,
+                         SpellCheck, QuickPost, GetPageAddress, AuctionHtml, ViewEdit, ViewPreview, ViewPhone, NextPane,
+                         PreviousPane, AppExit}) {
+      QAction* action = a.Frame().Action(id);
+      QVERIFY2(action && !action->shortcuts().isEmpty(), qPrintable(QString::number(id)));
+      QVERIFY2(!action->associatedObjects().isEmpty(), qPrintable(action->text()));
+    }
+    QVERIFY(a.Frame().Action(AppExit)->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    std::map<QString, QString> owners;
+    for (const QAction* action : a.Frame().findChildren<QAction*>())
+      for (const QKeySequence& key : action->shortcuts()) {
+        const auto [owner, fresh] = owners.emplace(key.toString(), action->text());
+        QVERIFY2(fresh, qPrintable(key.toString() + QStringLiteral(": ") + owner->second + QStringLiteral(", ") +
+                                   action->text()));
+      }
+
+    // A key runs its task as the button does, and a bar command first makes its task the current one.
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_3, Qt::ControlModifier);
+    QVERIFY(a.app->TaskPane()->IsChecked(TaskButton::ChangeText));
+    a.Frame().UpdateCommandUi();
+    QVERIFY(a.Frame().Action(int(TaskButton::ChangeText))->isChecked());
+    QVERIFY(!a.Frame().Action(int(TaskButton::ChooseTheme))->isChecked());
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(a.View().IsPreview());
+    a.Frame().UpdateCommandUi();
+    QVERIFY(a.Frame().Action(ViewPreview)->isChecked());
+    // The tasks wait while the page is previewed.
+    QVERIFY(!a.Frame().Action(int(TaskButton::AddImages))->isEnabled());
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && !a.View().IsPreview());
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(a.app->TaskPane()->IsChecked(TaskButton::AddImages));
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().IsThumbnailMode());
   }
 
   // Upload asks to save only a page changed since it was opened or saved.
@@ -531,6 +602,32 @@ private slots:
     QTRY_VERIFY(!a.View().IsLoading() && a.View().Location().ends_with("/content/templates/default.htm"));
     QVERIFY(a.app->Doc()->PathName().empty());
     QVERIFY(a.prompter.shown.empty());
+  }
+
+  // A page that cannot be opened is not shown as open: the page and title stay, and a
+  // start with such a page begins with a new one.
+  void aFailedOpenKeepsThePageAndItsTitle() {
+    App a;
+    QVERIFY(a.Start());
+    const std::filesystem::path missing = a.env.Root() / "docs" / "no such page.htm";
+    QTRY_COMPARE(a.Frame().windowTitle(), QStringLiteral("Untitled - Brimfold"));
+    const std::string location = a.View().Location();
+    a.dialog.answer = missing.string();
+    a.app->OnCommand(ui::cmd::FileOpen);
+    QTRY_COMPARE(a.prompter.shown.size(), std::size_t{1});
+    QCOMPARE(a.prompter.shown[0].text, "Error: Unable to open : " + missing.string());
+    QVERIFY(!a.View().IsLoading());
+    QCOMPARE(a.View().Location(), location);
+    QCOMPARE(a.Frame().windowTitle(), QStringLiteral("Untitled - Brimfold"));
+    QVERIFY(a.app->RecentFiles().isEmpty());
+
+    a.app.reset();
+    a.prompter.shown.clear();
+    a.app = std::make_unique<ui::CShowloomApp>(ui::AppOptions{missing.string(), &a.prompter, &a.dialog, false});
+    QVERIFY(a.app->InitInstance());
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().Location().ends_with("/content/templates/default.htm"));
+    QTRY_COMPARE(a.Frame().windowTitle(), QStringLiteral("Untitled - Brimfold"));
+    QCOMPARE(a.prompter.shown.size(), std::size_t{1});
   }
 
   // The window holds the lock of the page it shows: the command-line tool is refused
@@ -829,16 +926,7 @@ private slots:
 
   void aPlacementOffTheScreenIsIgnored() {
     App a;
-    {
-      QSettings profile(QString::fromStdString((a.env.Root() / "home/.config/brimfold/profile.ini").string()),
-                        QSettings::IniFormat);
-      profile.beginGroup(QStringLiteral("MainFrame"));
-      profile.setValue(QStringLiteral("wp.showCmd"), 1);
-      profile.setValue(QStringLiteral("wp.left"), 20000);
-      profile.setValue(QStringLiteral("wp.top"), 20000);
-      profile.setValue(QStringLiteral("wp.right"), 21000);
-      profile.setValue(QStringLiteral("wp.bottom"), 20800);
-    }
+    test::WriteMainFramePlacement(a.env.Root() / "home/.config/brimfold/profile.ini", QRect(20000, 20000, 1000, 800));
     QVERIFY(a.Start());
     QVERIFY(a.Frame().geometry().left() < 20000);
     // A placement on the screen is taken, and closing writes the placement back.

@@ -4,6 +4,7 @@
 #include "base/Paths.h"
 #include "document/DocumentPaths.h"
 #include "document/SaveAsName.h"
+#include "page/PageFile.h"
 
 #include <filesystem>
 
@@ -125,6 +126,10 @@ bool CShowloomDoc::OnNewDocument() {
 }
 
 bool CShowloomDoc::OnOpenDocument(const std::string& path) {
+  // A file that cannot be opened as a page changes nothing: the page shown, its name
+  // and its working copy stay (the user has been told why).
+  if (!page::ReadPageText(PlainPath(path), m_prompter))
+    return false;
   if (!ConfirmFileOperation())
     return false;
   if (UploadTaskActive())

@@ -82,7 +82,7 @@ std::size_t TagNestingDepth(std::string_view html, std::size_t stopAbove) {
   return deepest;
 }
 
-std::optional<Document> ReadPageFile(const std::filesystem::path& path, Prompter& prompter) {
+std::optional<std::string> ReadPageText(const std::filesystem::path& path, Prompter& prompter) {
   std::optional<std::string> bytes = ReadWholeFile(path);
   if (!bytes) {
     prompter.Message("Error: Unable to open : " + path.string(), MessageIcon::Error);
@@ -99,6 +99,13 @@ std::optional<Document> ReadPageFile(const std::filesystem::path& path, Prompter
                      MessageIcon::Error);
     return std::nullopt;
   }
+  return text;
+}
+
+std::optional<Document> ReadPageFile(const std::filesystem::path& path, Prompter& prompter) {
+  std::optional<std::string> text = ReadPageText(path, prompter);
+  if (!text)
+    return std::nullopt;
   return Document::Parse(*text);
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace brimfold::page {
@@ -17,6 +18,9 @@ namespace brimfold::page {
 // parsed (parsing time grows with the square of the depth): "Error: The page " +
 // path + " nests its elements too deeply to be opened.".
 std::optional<Document> ReadPageFile(const std::filesystem::path& path, Prompter& prompter);
+// The checks and messages of ReadPageFile without the parse: the page's text, or
+// nothing once the user has been told why the file cannot be opened.
+std::optional<std::string> ReadPageText(const std::filesystem::path& path, Prompter& prompter);
 
 inline constexpr std::size_t kMaxPageDepth = 4000;
 // How deep the tags of `html` nest elements, read from the tags alone without

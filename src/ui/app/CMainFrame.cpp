@@ -1,14 +1,18 @@
 #include "app/CMainFrame.h"
 
 #include "app/CommandIds.h"
+#include "app/CommandTable.h"
 #include "app/JPropertyView.h"
 #include "app/PagePane.h"
 #include "page/JHtmlView.h"
+#include "tools/JFileBar.h"
 #include "tools/JViewModeDlg.h"
 #include "tools/WindowPlacement.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSplitter>
@@ -16,6 +20,9 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QToolButton>
+
+#include <algorithm>
 
 namespace brimfold::ui {
 
@@ -35,6 +42,16 @@ protected:
   }
 };
 
+// The first widget inside `container` that Tab would stop at.
+QWidget* FirstTabStop(QWidget* container) {
+  if (!container || !container->isVisible())
+    return nullptr;
+  for (QWidget* w = container->nextInFocusChain(); w && w != container; w = w->nextInFocusChain())
+    if (container->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+      return w;
+  return nullptr;
+}
+
 } // namespace
 
 CMainFrame::CMainFrame(JPropertyView* taskPane, JHtmlView* pageView, QWidget* parent)
@@ -45,6 +62,9 @@ CMainFrame::CMainFrame(JPropertyView* taskPane, JHtmlView* pageView, QWidget* pa
   setObjectName(QStringLiteral("CMainFrame"));
   setWindowTitle(QStringLiteral("Brimfold"));
   setWindowIcon(QIcon(QStringLiteral(":/brimfold/icons/app.svg")));
+  // The flat buttons of the task pane, its bars and the view switch show clearly where
+  // the keyboard is.
+  setStyleSheet(QStringLiteral("QToolButton:focus{border:2px solid palette(highlight);border-radius:3px}"));
 
   // The server view arrives with the publishing windows; until then its pane is plain.
   m_ftpView->setObjectName(QStringLiteral("JFtpView"));
@@ -65,72 +85,41 @@ CMainFrame::CMainFrame(JPropertyView* taskPane, JHtmlView* pageView, QWidget* pa
   statusBar()->addWidget(m_wndViewMode);
   statusBar()->addWidget(m_message, 1);
 
-  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  m_fileMenu = file;
-  AddCommand(file, cmd::FileNew, QStringLiteral("&New"), QStringLiteral("Load default page"),
-             QKeySequence(Qt::CTRL | Qt::Key_N));
-  file->addSeparator();
-  AddCommand(file, cmd::FileOpen, QStringLiteral("&Open..."), QStringLiteral("Open existing page"),
-             QKeySequence(Qt::CTRL | Qt::Key_O));
-  AddCommand(file, cmd::OpenTemplate, QStringLiteral("Open &Template..."), QString(),
-             QKeySequence(Qt::CTRL | Qt::Key_T));
-  file->addSeparator();
-  AddCommand(file, cmd::FileSave, QStringLiteral("&Save"), QStringLiteral("Save current page"),
-             QKeySequence(Qt::CTRL | Qt::Key_S));
-  AddCommand(file, cmd::FileSaveAs, QStringLiteral("Save &As..."), QStringLiteral("Save active page with new name"));
-  file->addSeparator();
-  m_recentAnchor = AddCommand(file, cmd::FileMru1, QStringLiteral("Recent File"), QStringLiteral("Open this document"));
+  // The menus and keys, from the command table.
+  std::map<MenuId, QMenu*> menus;
+  for (const CommandRow& row : MainWindowCommands()) {
+    QMenu*& menu = menus[row.menu];
+    if (!menu) {
+      menu = menuBar()->addMenu(MenuTitle(row.menu));
+      connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUi);
+    }
+    if (row.id == 0) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = AddCommand(menu, row.id, row.text, row.prompt, row.keys);
+    action->setCheckable(row.checkable);
+  }
+  m_fileMenu = menus.at(MenuId::File);
+  m_recentAnchor = Action(cmd::FileMru1);
   m_recentAnchor->setEnabled(false);
-  file->addSeparator();
-  AddCommand(file, cmd::AppExit, QStringLiteral("E&xit"), QStringLiteral("Quit the application; prompts to save documents"));
 
-  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-  AddCommand(edit, cmd::EditUndo, QStringLiteral("&Undo"), QStringLiteral("Undo the last action"),
-             QKeySequence(Qt::CTRL | Qt::Key_Z));
-  QAction* redo = AddCommand(edit, cmd::EditRedo, QStringLiteral("&Redo"),
-                             QStringLiteral("Redo the previously undone action"), QKeySequence(Qt::CTRL | Qt::Key_Y));
-  redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-  edit->addSeparator();
-  AddCommand(edit, cmd::GuardedCut, QStringLiteral("Cu&t"), QString(), QKeySequence(Qt::CTRL | Qt::Key_X));
-  AddCommand(edit, cmd::GuardedCopy, QStringLiteral("&Copy"), QString(), QKeySequence(Qt::CTRL | Qt::Key_C));
-  AddCommand(edit, cmd::EditPaste, QStringLiteral("&Paste"), QStringLiteral("Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
-  AddCommand(edit, cmd::EditSelectAll, QStringLiteral("Select &All"), QStringLiteral("Select the whole page"),
-             QKeySequence(Qt::CTRL | Qt::Key_A));
-  edit->addSeparator();
-  AddCommand(edit, cmd::EditBookmarks, QStringLiteral("Edit FTP &Bookmarks"), QStringLiteral("Edit FTP Bookmarks"),
-             QKeySequence(Qt::CTRL | Qt::Key_B));
-  edit->addSeparator();
-  AddCommand(edit, cmd::EditFind, QStringLiteral("&Find"), QStringLiteral("Find text"), QKeySequence(Qt::CTRL | Qt::Key_F));
-
-  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-  AddCommand(tools, cmd::TemplateConverter, QStringLiteral("Make a &template from this page\u2026"),
-             QStringLiteral("Turn the page in the view into a template of your own"));
-
-  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  AddCommand(help, cmd::HelpContents, QStringLiteral("Brimfold help..."), QString(), QKeySequence::HelpContents);
-  AddCommand(help, cmd::ReportProblem, QStringLiteral("&Report a problem..."), QString());
-  help->addSeparator();
-  AddCommand(help, cmd::AppAbout, QStringLiteral("&About Brimfold..."),
-             QStringLiteral("Display program information, version number and copyright"));
-
-  for (QMenu* menu : {file, edit, tools, help})
-    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUi);
+  // A key is looked up among the enabled commands only: their states are brought up to
+  // date first, as before a menu opens.
+  qApp->installEventFilter(this);
 
   // The task pane's height: the buttons, the estimate and one row of bars.
   m_pTaskPane->setFixedHeight(m_pTaskPane->sizeHint().height());
   setMinimumSize(std::max(800, m_pTaskPane->minimumSizeHint().width() + 30), 600);
-  resize(1100, 820);
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text, const QString& prompt,
-                                const QKeySequence& key) {
+                                const QList<QKeySequence>& keys) {
   auto* action = new QAction(text, this);
   action->setData(id);
   action->setStatusTip(prompt);
-  if (!key.isEmpty()) {
-    action->setShortcut(key);
-    action->setShortcutContext(Qt::WindowShortcut);
-  }
+  action->setShortcuts(keys);
+  action->setShortcutContext(Qt::WindowShortcut);
   connect(action, &QAction::triggered, this, [this, id] {
     if (m_handler)
       m_handler(id);
@@ -194,8 +183,51 @@ void CMainFrame::SwitchLowerPane(bool toServer) {
   m_wndViewMode->setVisible(!toServer);
 }
 
+void CMainFrame::FocusNextPane(bool forward) {
+  struct Part {
+    QWidget* entry;                     // what takes the focus; none when the part cannot now
+    std::function<bool(QWidget*)> has; // whether a widget is inside the part
+  };
+  const auto inside = [](QWidget* holder) {
+    return [holder](QWidget* w) { return holder && (w == holder || holder->isAncestorOf(w)); };
+  };
+  QWidget* lower = m_lowerPane->currentWidget();
+  QWidget* task = nullptr;
+  for (TaskButton button : JPropertyView::kTaskOrder) {
+    QToolButton* widget = m_pTaskPane->TaskButtonWidget(button);
+    if (widget->isEnabled() && (!task || widget->isChecked()))
+      task = widget;
+  }
+  const std::vector<Part> parts = {
+      {lower == m_pageSide ? static_cast<QWidget*>(m_pageView) : FirstTabStop(lower), inside(lower)},
+      {task,
+       [this](QWidget* w) {
+         return std::any_of(JPropertyView::kTaskOrder.begin(), JPropertyView::kTaskOrder.end(),
+                            [this, w](TaskButton button) { return m_pTaskPane->TaskButtonWidget(button) == w; });
+       }},
+      {FirstTabStop(m_pTaskPane->FileBar()), inside(m_pTaskPane->FileBar())},
+      {FirstTabStop(m_pTaskPane->CurrentBar()), inside(m_pTaskPane->CurrentBar())},
+      {FirstTabStop(m_wndViewMode), inside(m_wndViewMode)},
+  };
+  const int count = static_cast<int>(parts.size());
+  int current = 0;
+  if (QWidget* focus = QApplication::focusWidget())
+    for (int i = 0; i < count; ++i)
+      if (parts[static_cast<std::size_t>(i)].has(focus))
+        current = i;
+  for (int step = 1; step < count; ++step) {
+    const Part& next = parts[static_cast<std::size_t>((current + (forward ? step : count - step)) % count)];
+    if (next.entry) {
+      next.entry->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return;
+    }
+  }
+}
+
 void CMainFrame::RestorePlacement(const tools::ProfileStore& profile) {
-  brimfold::ui::RestorePlacement(*this, profile, "MainFrame");
+  // Without a placement that fits, the window takes what the screen has room for.
+  if (!brimfold::ui::RestorePlacement(*this, profile, "MainFrame"))
+    PlaceOnScreen(*this, QSize(1100, 820));
 }
 
 void CMainFrame::SavePlacement(tools::ProfileStore& profile) const {
@@ -209,6 +241,19 @@ bool CMainFrame::event(QEvent* event) {
     return true;
   }
   return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    // Typing (keys without Ctrl or Alt, other than the function keys) is no command.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool command = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
+                         (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (command && widget && widget->window() == this)
+      UpdateCommandUi();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -55,17 +55,23 @@ public:
   void UpdateCommandUi();
   void SetCommandUpdater(std::function<void(int, QAction*)> updater) { m_updater = std::move(updater); }
 
+  // F6 and Shift+F6: the keyboard goes to the next (previous) part of the window: the
+  // page (or the server view), the task buttons, the file bar, the current task's bar
+  // and the Edit / Preview switch.
+  void FocusNextPane(bool forward);
+
   // Window placement in the profile, section "MainFrame".
   void RestorePlacement(const tools::ProfileStore& profile);
   void SavePlacement(tools::ProfileStore& profile) const;
 
 protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
 private:
   QAction* AddCommand(QMenu* menu, int id, const QString& text, const QString& prompt,
-                      const QKeySequence& key = {});
+                      const QList<QKeySequence>& keys);
 
   JPropertyView* m_pTaskPane;
   JHtmlView* m_pageView;

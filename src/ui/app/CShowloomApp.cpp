@@ -9,17 +9,22 @@
 #include "app/HelpWindow.h"
 #include "app/ImageCommands.h"
 #include "IconCache.h"
+#include "ImageBar.h"
 #include "app/JFileDialog.h"
 #include "app/JMessagePrompter.h"
 #include "app/JPropertyView.h"
 #include "base/Paths.h"
 #include "app/PageLockWait.h"
 #include "app/PublishingShell.h"
+#include "app/TaskCommands.h"
 #include "base/UserFolders.h"
 #include "document/SaveOperations.h"
 #include "page/JHtmlView.h"
 #include "publish/FtpComponent.h"
 #include "publish/JFtpPrompt.h"
+#include "publish/JShareBar.h"
+#include "publish/JUploadBar.h"
+#include "tools/JEditBar.h"
 #include "tools/JProgressDlg.h"
 #include "tools/JViewModeDlg.h"
 #include "app/PagePane.h"
@@ -32,8 +37,10 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -205,6 +212,8 @@ bool CShowloomApp::InitInstance() {
   if (pageOpened)
     m_doc->SetPathName(*m_options.page);
   m_frame->RestorePlacement(*m_profileIni);
+  // Typing goes into the page from the start.
+  m_view->setFocus();
   m_frame->show();
 
   m_bookmarks.LoadUserBookmarks(*m_settings, *m_prompter);
@@ -243,6 +252,7 @@ bool CShowloomApp::InitInstance() {
       QTimer::singleShot(0, m_frame.get(), [this] { m_frame->close(); });
   });
   Create("FTP manager");
+  AddTaskCommands();
 
   m_progress = std::make_unique<JProgressDlg>();
   m_progress->SetAnchor(m_pane);
@@ -282,7 +292,40 @@ void CShowloomApp::AfterPageSync(std::function<void()> command) {
 
 void CShowloomApp::ShowSaveOutcome(const Outcome& outcome) { TellFailure(outcome, *m_prompter); }
 
+void CShowloomApp::AddTaskCommands() {
+  m_taskCommands = std::make_unique<TaskCommands>(*m_pane, [this](std::function<void()> run) { WhenTaskShown(std::move(run)); });
+  TaskCommands& tasks = *m_taskCommands;
+  ImageCommands& images = *m_imageCommands;
+  tasks.AddBarButton(cmd::AddImages, TaskButton::AddImages, [&images] { return &images.Bar().AddButton(); });
+  tasks.AddBarButton(cmd::ModifyImages, TaskButton::AddImages, [&images] { return &images.Bar().ModifyButton(); });
+  tasks.AddBarButton(cmd::UseThumbnails, TaskButton::AddImages, [&images] { return &images.Bar().ThumbnailSwitch(); });
+  tasks.AddBarButton(cmd::SpellCheck, TaskButton::ChangeText, [this] { return m_bars->EditBar()->Button(cmd::SpellCheck); });
+  tasks.AddBarButton(cmd::QuickPost, TaskButton::UploadToWeb,
+                     [this] { return m_publishing->UploadBar()->QuickPostButton(); });
+  tasks.AddBarButton(cmd::GetPageAddress, TaskButton::UsePage,
+                     [this] { return m_publishing->ShareBar()->PageAddressButton(); });
+  tasks.AddBarButton(cmd::AuctionHtml, TaskButton::UsePage, [this] { return m_publishing->ShareBar()->AuctionButton(); });
+}
+
+void CShowloomApp::WhenTaskShown(std::function<void()> run) {
+  // A task still waiting for the page's edits comes first, in order.
+  if (m_tasksWaiting > 0) {
+    AfterPageSync([this, run = std::move(run)]() mutable { WhenTaskShown(std::move(run)); });
+    return;
+  }
+  JHtmlView* view = m_frame->PageView();
+  if (!view || !view->IsLoading()) {
+    run();
+    return;
+  }
+  // Queued: after the document's own handling of the load, which enables the bars again.
+  connect(view, &JHtmlView::DocumentComplete, this, std::move(run),
+          static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
 void CShowloomApp::OnCommand(int id) {
+  if (m_taskCommands && m_taskCommands->OnCommand(id))
+    return;
   if (m_imageCommands->OnCommand(id))
     return;
   JHtmlView* view = m_frame->PageView();
@@ -343,10 +386,10 @@ void CShowloomApp::OnCommand(int id) {
     OpenHelpPage(m_settings->GetHelp_TOC());
     return;
   case cmd::HelpWeb:
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(JSettings::GetHelpUrl())));
+    OpenWebPage(JSettings::GetHelpUrl());
     return;
   case cmd::ReportProblem:
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(JSettings::GetBugReportUrl())));
+    OpenWebPage(JSettings::GetBugReportUrl());
     return;
   case cmd::AppAbout:
     ShowAbout();
@@ -357,6 +400,19 @@ void CShowloomApp::OnCommand(int id) {
   case cmd::AppExit:
     m_frame->close();
     return;
+  case cmd::ViewEdit:
+    OnViewModeEdit();
+    return;
+  case cmd::ViewPreview:
+    OnViewModePreview();
+    return;
+  case cmd::ViewPhone:
+    OnViewModePhone();
+    return;
+  case cmd::NextPane:
+  case cmd::PreviousPane:
+    m_frame->FocusNextPane(id == cmd::NextPane);
+    return;
   default:
     if (id >= cmd::EditRangeFirst && id <= cmd::EditRangeLast)
       ExecEditCommand(id, view);
@@ -365,6 +421,8 @@ void CShowloomApp::OnCommand(int id) {
 }
 
 void CShowloomApp::UpdateCommand(int id, QAction* action) {
+  if (m_taskCommands && m_taskCommands->UpdateCommand(id, action))
+    return;
   JHtmlView* view = m_frame->PageView();
   switch (id) {
   case cmd::FileSave:
@@ -376,6 +434,16 @@ void CShowloomApp::UpdateCommand(int id, QAction* action) {
     if (auto state = UpdateEditCommand(id == cmd::GuardedCut ? cmd::EditCut : cmd::EditCopy, view))
       action->setEnabled(state->enabled);
     return;
+  case cmd::ViewEdit:
+  case cmd::ViewPreview:
+  case cmd::ViewPhone: {
+    const JViewModeDlg* mode = m_frame->ViewMode();
+    action->setEnabled(view != nullptr);
+    action->setChecked(id == cmd::ViewEdit    ? !mode->IsPreview()
+                       : id == cmd::ViewPhone ? mode->IsPhone()
+                                              : mode->IsPreview() && !mode->IsPhone());
+    return;
+  }
   case cmd::EditUndo:
   case cmd::EditRedo: {
     const bool editing = view && !view->IsPreview() && m_doc->GetPageHost() == view;
@@ -438,6 +506,13 @@ void CShowloomApp::OpenHelpPage(const std::string& page) {
   else if (m_help->parentWidget() != owner)
     m_help->setParent(owner, m_help->windowFlags());
   m_help->ShowPage(QString::fromStdString(page));
+}
+
+void CShowloomApp::OpenWebPage(const std::string& address) {
+  if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(address))))
+    m_prompter->Message("Error: Brimfold was unable to launch a web browser.\nPlease open " + address +
+                            " in your browser.",
+                        MessageIcon::Error);
 }
 
 void CShowloomApp::ShowAbout() {

@@ -40,6 +40,7 @@ class JPropertyView;
 class JProgressDlg;
 class ProfileIni;
 class PublishingShell;
+class TaskCommands;
 
 // What start-up is given: the page to open, and (for tests) the prompter and
 // file dialog to use instead of the windows.
@@ -94,6 +95,11 @@ public:
 
 private:
   void Create(const std::string& what);
+  // The menu items of the tasks and of their bars' buttons.
+  void AddTaskCommands();
+  // Runs `run` once the task just chosen is shown: after its wait for the page's edits
+  // and the load it brings.
+  void WhenTaskShown(std::function<void()> run);
   void AddRecentFile(const std::string& path);
   // Undo or redo: the engine's own history of typing first, then the document's operations.
   void UndoOrRedo(bool redo);
@@ -104,6 +110,8 @@ private:
   void ShowSaveOutcome(const Outcome& outcome);
   void ShowAbout();
   void OpenHelpPage(const std::string& page);
+  // A page of the product web site, in the desktop's browser.
+  void OpenWebPage(const std::string& address);
   bool OnClose();
   void RunTask(TaskButton button);
 
@@ -140,6 +148,7 @@ private:
   std::unique_ptr<JProgressDlg> m_progress;
   std::unique_ptr<EditingBars> m_bars;
   std::unique_ptr<ImageCommands> m_imageCommands;
+  std::unique_ptr<TaskCommands> m_taskCommands;
   // Set while the window closes again after taking the engine's edits.
   bool m_editsTakenForClose = false;
   // Task buttons whose handling waits for the engine's edits.

@@ -30,6 +30,20 @@ inline constexpr int SetHomePage = 32957;
 inline constexpr int AddImages = 32947;
 inline constexpr int ModifyImages = 32948;
 inline constexpr int RecomputeEstimate = 2032;
+// The task buttons carry the ids of their tasks (TaskButton); the bar buttons below
+// keep the ids of their bars.
+inline constexpr int UseThumbnails = 1045;
+inline constexpr int SpellCheck = 32843; // the edit bar's; the editing table's "Insert image" shares it
+inline constexpr int QuickPost = 32960;
+inline constexpr int GetPageAddress = 1119;
+inline constexpr int AuctionHtml = 1121;
+inline constexpr int ViewEdit = 1186;
+inline constexpr int ViewPreview = 1187;
+// The program's own: keys that move between the panes of the main window, and the
+// phone view of the Edit / Preview switch.
+inline constexpr int NextPane = 32990;
+inline constexpr int PreviousPane = 32991;
+inline constexpr int ViewPhone = 32992;
 inline constexpr int EditRangeFirst = 32800;
 inline constexpr int EditRangeLast = 32887;
 } // namespace cmd

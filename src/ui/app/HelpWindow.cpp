@@ -1,5 +1,7 @@
 #include "app/HelpWindow.h"
 
+#include "tools/WindowPlacement.h"
+
 #include <QAction>
 #include <QDesktopServices>
 #include <QStyle>
@@ -70,10 +72,17 @@ HelpWindow::HelpWindow(QString contents, QWidget* parent)
   bar->addAction(forward);
   m_contents = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("Contents"));
   connect(m_contents, &QAction::triggered, this, [this] { ShowPage(m_contentsPage); });
+  // Escape and Ctrl+W close the window, as they close a browser's help window or tab.
+  m_close = new QAction(QStringLiteral("Close"), this);
+  m_close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+  m_close->setShortcutContext(Qt::WindowShortcut);
+  connect(m_close, &QAction::triggered, this, &QWidget::close);
+  addAction(m_close);
   connect(m_view, &QWebEngineView::titleChanged, this, [this](const QString& title) {
     setWindowTitle(title.isEmpty() ? QStringLiteral("Brimfold Help") : title);
   });
-  resize(780, 620);
+  // Placed by us, not left to the window manager, which may put part of it off a small screen.
+  PlaceOnScreen(*this, QSize(780, 620));
 }
 
 QAction* HelpWindow::BackAction() const { return m_view->pageAction(QWebEnginePage::Back); }

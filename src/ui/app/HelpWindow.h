@@ -21,11 +21,13 @@ public:
   QAction* BackAction() const;
   QAction* ForwardAction() const;
   QAction* ContentsAction() const { return m_contents; }
+  QAction* CloseAction() const { return m_close; }
 
 private:
   QString m_contentsPage;
   QWebEngineView* m_view;
   QAction* m_contents;
+  QAction* m_close;
 };
 
 } // namespace brimfold::ui

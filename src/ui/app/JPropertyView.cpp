@@ -33,7 +33,8 @@ constexpr TaskInfo kTasks[] = {
 };
 
 const QString kCurrentTaskStyle = QStringLiteral(
-    "QToolButton{background:#cdeccd;border:1px solid #4c9a4c;border-radius:3px;font-weight:bold;padding:2px 6px}");
+    "QToolButton{background:#cdeccd;border:1px solid #4c9a4c;border-radius:3px;font-weight:bold;padding:2px 6px}"
+    "QToolButton:focus{border:2px solid palette(highlight)}");
 
 QPixmap StepPixmap(StepIcon icon) {
   return QIcon(icon == StepIcon::Current ? QStringLiteral(":/brimfold/icons/step-current.svg")
@@ -71,7 +72,8 @@ JPropertyView::JPropertyView(QWidget* parent) : QWidget(parent), m_fileBar(new J
     button->setStyleSheet(QString());
     button->setFixedSize(std::max(112, std::max(current.width(), button->sizeHint().width())),
                          std::max(32, current.height()));
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by the keyboard; a click leaves the focus where it was (in the page).
+    button->setFocusPolicy(Qt::TabFocus);
     button->setObjectName(QStringLiteral("task%1").arg(static_cast<int>(task.button)));
     connect(button, &QToolButton::clicked, this, [this, id = task.button] {
       if (m_taskHandler)
@@ -153,6 +155,10 @@ void JPropertyView::SetStepIcon(TaskButton button, StepIcon icon) {
 void JPropertyView::PaintTaskButton(TaskButton button) {
   // The current task's button is tinted green.
   m_taskButtons.at(button)->setStyleSheet(m_current.at(button) ? kCurrentTaskStyle : QString());
+}
+
+QWidget* JPropertyView::CurrentBar() const {
+  return static_cast<QStackedLayout*>(m_barArea->layout())->currentWidget();
 }
 
 void JPropertyView::ShowBar(TaskBar bar) {

@@ -30,6 +30,8 @@ public:
   // Installs the real widget of a task's bar (the pane starts with empty ones).
   void SetBar(TaskBar bar, QWidget* widget);
   QWidget* Bar(TaskBar bar) const { return m_bars.at(bar); }
+  // The bar of the current task.
+  QWidget* CurrentBar() const;
   QToolButton* TaskButtonWidget(TaskButton button) const { return m_taskButtons.at(button); }
   QLabel* StepIconWidget(TaskButton button) const { return m_stepIcons.at(button); }
   const page::DownloadEstimate& Estimate() const { return m_estimate; }

@@ -183,6 +183,11 @@ void JAddImagesDialog::BuildControls() {
   anchor(help, {628, 484, 80, 28}, {50, 100}, {});
   QCheckBox* hiDpi = MakeHiDpiCheckBox(m_services, this, [this] { return m_session ? &*m_session : nullptr; });
   anchor(hiDpi, {8, 488, 400, 22}, {0, 100}, {});
+  // Tab goes the way of the work: a folder, its photos, the buttons that move them,
+  // the page's pictures, then the dialog's own buttons.
+  QWidget* order[] = {m_tree, m_folderList, add, remove, replace, m_pageList, up, down, hiDpi, ok, cancel, help};
+  for (std::size_t i = 1; i < std::size(order); ++i)
+    setTabOrder(order[i - 1], order[i]);
   setMinimumSize(m_designSize);
   resize(m_designSize);
   m_folderList->Create(344);
@@ -236,6 +241,8 @@ bool JAddImagesDialog::BeginSession() {
   ChooseFolder(start);
   if (!m_initialImage.empty())
     m_pageList->SelectByName(m_initialImage);
+  // The photos of the folder are where the work starts.
+  m_folderList->setFocus();
   return true;
 }
 

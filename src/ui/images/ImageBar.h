@@ -26,6 +26,8 @@ public:
   // The "Use thumbnails" switch: turns thumbnail mode off when on, else on, in a working copy.
   void ToggleThumbnails();
 
+  QPushButton& AddButton() const { return *m_add; }
+  QPushButton& ModifyButton() const { return *m_modify; }
   QPushButton& ThumbnailSwitch() const { return *m_thumbnails; }
 
 private:

@@ -1,7 +1,6 @@
 #include "ImageLists.h"
 
 #include "IconCache.h"
-#include "images/ImageDecoder.h"
 #include "images/ImageManager.h"
 #include "images/ImageRecord.h"
 #include "images/PictureProblem.h"
@@ -56,20 +55,6 @@ std::tuple<int, int, int> DateValue(const QString& text) {
 int Compare3(long long a, long long b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 } // namespace
-
-const std::vector<std::string>& ImageExtensions() { return PictureExtensions(); }
-
-int ImageExtensionIndex(const std::string& fileName) {
-  std::size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos)
-    return -1;
-  std::string extension = fileName.substr(dot);
-  const auto& all = ImageExtensions();
-  for (std::size_t i = 0; i < all.size(); ++i)
-    if (EqualNoCase(all[i], extension))
-      return static_cast<int>(i);
-  return -1;
-}
 
 std::string FileSizeText(std::uintmax_t bytes) {
   std::string digits = std::to_string(bytes / 1000);
@@ -679,6 +664,16 @@ void JBrowseListControl::FillFromFolder(const std::filesystem::path& folder) {
 void JBrowseListControl::mouseDoubleClickEvent(QMouseEvent* event) {
   JBaseList::mouseDoubleClickEvent(event);
   emit AddRequested();
+}
+
+void JBrowseListControl::keyPressEvent(QKeyEvent* event) {
+  // Enter adds the chosen photos, as a double click does; it does not close the dialog.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    emit AddRequested();
+    return;
+  }
+  JBaseList::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------- JImageListControl

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "images/PhotoTypes.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -21,10 +23,6 @@ namespace brimfold::ui {
 class JIconCache;
 struct PhotoThumbnail;
 
-// The picture files the lists show, in this order; compared without regard to case.
-const std::vector<std::string>& ImageExtensions();
-// Index of the name's extension in ImageExtensions(), or -1.
-int ImageExtensionIndex(const std::string& fileName);
 // "1,234 KB": the size in bytes divided by 1000, truncated.
 std::string FileSizeText(std::uintmax_t bytes);
 // The local date of a last-write time as MM/DD/YY.
@@ -189,10 +187,11 @@ public:
   void FillFromFolder(const std::filesystem::path& folder);
 
 signals:
-  void AddRequested(); // 1032: a double click anywhere
+  void AddRequested(); // 1032: a double click anywhere, or Enter
 
 protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The pictures of the page, in page order.

@@ -9,6 +9,7 @@
 #include "base/FileIo.h"
 #include "base/Paths.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QContextMenuEvent>
@@ -160,7 +161,6 @@ JHtmlView::JHtmlView(PageServices services, QWidget* parent)
   // The page's own scripts never run: the editor works in its own script world.
   m_engine->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
   m_engine->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-  m_engine->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
 
   m_channel->registerObject(QStringLiteral("bridge"), m_bridge);
   m_engine->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
@@ -172,6 +172,7 @@ JHtmlView::JHtmlView(PageServices services, QWidget* parent)
                                                QWebEngineScript::DocumentReady));
 
   connect(m_engine, &QWebEnginePage::loadingChanged, this, &JHtmlView::OnLoadingChanged);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FollowKeyboard(now); });
   // A crashed engine ends the navigation it had; the next one starts a new engine.
   connect(m_engine, &QWebEnginePage::renderProcessTerminated, this, [this] {
     m_engineLoad.reset();
@@ -230,6 +231,7 @@ void JHtmlView::LoadNext() {
   if (url.scheme() != QLatin1String("about"))
     url.setQuery(QStringLiteral("load=%1").arg(m_load));
   m_engineLoad = url;
+  WatchEngineWidget();
   m_engine->load(url);
 }
 
@@ -267,6 +269,39 @@ void JHtmlView::SendBarrier() {
   }
   m_sendingBarrier = false;
   ++m_barriers;
+}
+
+bool JHtmlView::HoldsKeyboard(const QWidget* widget) const {
+  return widget && (widget == this || isAncestorOf(widget));
+}
+
+void JHtmlView::WatchEngineWidget() {
+  QWidget* widget = focusProxy();
+  if (!widget || widget == m_engineWidget)
+    return;
+  m_engineWidget = widget;
+  // Some loads replace the engine's widget, and the window's keyboard goes with the old
+  // one: the page takes it back once the new one is in place.
+  connect(widget, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { KeepKeyboard(); }); });
+}
+
+void JHtmlView::KeepKeyboard() {
+  if (m_keyboardInPage && !HoldsKeyboard(window()->focusWidget()))
+    setFocus(Qt::OtherFocusReason);
+}
+
+void JHtmlView::FollowKeyboard(QWidget* now) {
+  // Another window (a dialog) taking the keyboard leaves the page its window's keyboard.
+  if (HoldsKeyboard(now))
+    m_keyboardInPage = true;
+  else if (now && now->window() == window())
+    m_keyboardInPage = false;
+  // A new load takes the keyboard only from the page itself or from nobody: never from a
+  // dialog in front (nor brings the main window over it, also while no widget of the
+  // dialog has the keyboard) or from a bar.
+  const QWidget* active = QApplication::activeWindow();
+  const bool nobody = !now && (!active || active == window());
+  m_engine->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, nobody || HoldsKeyboard(now));
 }
 
 void JHtmlView::RequeueWaiting() {
@@ -358,6 +393,10 @@ void JHtmlView::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
 }
 
 void JHtmlView::Completed() {
+  // The window's keyboard stays in the page through loads (given back when a dialog in
+  // front closes).
+  KeepKeyboard();
+  WatchEngineWidget();
   emit DocumentComplete();
   if (m_onLoaded)
     m_onLoaded();

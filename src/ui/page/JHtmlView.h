@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 #include <QVariantMap>
+#include <QPointer>
 #include <QWebEngineView>
 
 #include <deque>
@@ -216,6 +217,12 @@ private:
   void ApplyDesignMode();
   void RemoveImagesAt(const ElementPath& image);
   void Completed();
+  bool HoldsKeyboard(const QWidget* widget) const;
+  // Follows where the keyboard goes (QApplication::focusChanged).
+  void FollowKeyboard(QWidget* now);
+  // Gives the page its window's keyboard again when the page had it.
+  void KeepKeyboard();
+  void WatchEngineWidget();
   // Requests whose page went away before it answered go to the next page.
   void RequeueWaiting();
   // Answers every queued request with nothing (no page will answer it).
@@ -237,6 +244,10 @@ private:
   State m_state = State::Blank;
   bool m_firstLoad = true;
   bool m_preview = false;
+  // Whether the page has its window's keyboard (a dialog in front keeps it so).
+  bool m_keyboardInPage = false;
+  // The engine's widget (the focus proxy) watched for its replacement.
+  QPointer<QWidget> m_engineWidget;
   std::string m_pendingPath;
   int m_engineRevision = 0;
   int m_syncedRevision = 0;

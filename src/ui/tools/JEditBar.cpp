@@ -79,7 +79,8 @@ JEditBar::JEditBar(CShowloomDoc& doc, std::function<JHtmlView*()> pageView, cons
   for (QComboBox* list : {m_cbFontName, m_cbFontSize}) {
     list->setCurrentIndex(-1);
     list->setEnabled(false);
-    list->setFocusPolicy(Qt::NoFocus);
+    // Reached by the keyboard; a click leaves the focus in the page.
+    list->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(list);
   }
   connect(m_cbFontName, &QComboBox::activated, this, &JEditBar::OnFontNameChosen);
@@ -125,7 +126,8 @@ QToolButton* JEditBar::AddButton(int id, const QString& glyph, const QString& ti
   auto* button = new QToolButton(this);
   button->setObjectName(QStringLiteral("editBar%1").arg(id));
   button->setAutoRaise(true);
-  button->setFocusPolicy(Qt::NoFocus);
+  // Reached by the keyboard; a click leaves the focus in the page.
+  button->setFocusPolicy(Qt::TabFocus);
   button->setToolTip(tip);
   button->setStatusTip(tip);
   button->setCheckable(checkable);
@@ -260,7 +262,9 @@ void JEditBar::OnCheckFinished(bool pageChanged) {
   if (!view)
     return;
   if (pageChanged) {
-    // The corrections are in the page model: the working copy takes them and the view shows them.
+    // The corrections are in the page model, not yet in the engine: the view shows the
+    // model, and the working copy takes it.
+    view->ShowModel();
     if (!m_doc.HasWorkingCopy())
       m_doc.TakeWorkingCopy();
     view->SetDirty();

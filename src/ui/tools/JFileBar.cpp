@@ -35,7 +35,8 @@ JFileBar::JFileBar(QWidget* parent) : QWidget(parent) {
     button->setIconSize(item.id == 1124 ? QSize(10, 16) : QSize(18, 18));
     button->setToolTip(QString::fromLatin1(item.tip));
     button->setStatusTip(QString::fromLatin1(item.tip));
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by the keyboard; a click leaves the focus in the page.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setObjectName(QStringLiteral("fileBar%1").arg(item.id));
     if (item.id == 1124) {
       button->setFixedWidth(14);

@@ -85,7 +85,8 @@ QToolButton* JTemplateBar::AddButton(int id, const QString& text, const QString&
   auto* button = new QToolButton(this);
   button->setObjectName(QStringLiteral("templateBar%1").arg(id));
   button->setAutoRaise(true);
-  button->setFocusPolicy(Qt::NoFocus);
+  // Reached by the keyboard; a click leaves the focus in the page.
+  button->setFocusPolicy(Qt::TabFocus);
   button->setToolTip(tip);
   button->setStatusTip(tip);
   if (text.isEmpty()) {

@@ -14,7 +14,8 @@ QToolButton* ModeButton(const QString& text, const QString& icon, const QString&
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   button->setCheckable(true);
   button->setToolTip(tip);
-  button->setFocusPolicy(Qt::NoFocus);
+  // Reached by the keyboard; a click leaves the focus in the page.
+  button->setFocusPolicy(Qt::TabFocus);
   button->setMinimumWidth(84);
   return button;
 }

@@ -1,15 +1,30 @@
 #include "WindowPlacement.h"
 
 #include <QGuiApplication>
+#include <QMargins>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
+#include <optional>
 
 namespace brimfold::ui {
 namespace {
 
 constexpr int kShowNormal = 1;
 constexpr int kShowMaximized = 3;
+// Room for a window manager's title bar and borders around a window placed by us (a bottom
+// border with a resize handle takes 5 px under openbox).
+constexpr QMargins kFrameAllowance(4, 40, 4, 8);
+
+// The free area (without panels and docks) of the screen that holds `rect` whole.
+std::optional<QRect> AreaHolding(const QRect& rect) {
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen->availableGeometry().contains(rect))
+      return screen->availableGeometry();
+  return std::nullopt;
+}
 
 } // namespace
 
@@ -20,15 +35,13 @@ bool RestorePlacement(QWidget& window, const tools::ProfileStore& profile, std::
   const auto top = profile.ReadInt(section, "wp.top");
   const auto bottom = profile.ReadInt(section, "wp.bottom");
   if (!left || !right || !top || !bottom || *right <= *left || *bottom <= *top) return false;
-  const QRect saved(QPoint(*left, *top), QPoint(*right - 1, *bottom - 1));
-  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-  if (!screen || !screen->geometry().intersects(saved)) return false;
-  window.move(saved.topLeft());
-  if (!positionOnly) {
-    window.resize(saved.size());
-    if (profile.ReadInt(section, "wp.showCmd").value_or(kShowNormal) == kShowMaximized)
-      window.setWindowState(window.windowState() | Qt::WindowMaximized);
-  }
+  const QRect saved(*left, *top, *right - *left, *bottom - *top);
+  const QRect placed = positionOnly ? QRect(saved.topLeft(), window.size()) : saved;
+  // A placement left on a screen that is gone, or that no longer fits, is not taken.
+  if (!AreaHolding(placed)) return false;
+  window.setGeometry(placed);
+  if (!positionOnly && profile.ReadInt(section, "wp.showCmd").value_or(kShowNormal) == kShowMaximized)
+    window.setWindowState(window.windowState() | Qt::WindowMaximized);
   return true;
 }
 
@@ -44,6 +57,21 @@ void SavePlacement(const QWidget& window, tools::ProfileStore& profile, std::str
   profile.WriteInt(section, "wp.right", frame.left() + frame.width());
   profile.WriteInt(section, "wp.top", frame.top());
   profile.WriteInt(section, "wp.bottom", frame.top() + frame.height());
+}
+
+void PlaceOnScreen(QWidget& window, QSize preferred) {
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) {
+    window.resize(preferred);
+    return;
+  }
+  const QRect free = screen->availableGeometry().marginsRemoved(kFrameAllowance);
+  const QSize size = preferred.boundedTo(free.size()).expandedTo(window.minimumSize());
+  QRect placed(QPoint(), size);
+  placed.moveCenter(free.center());
+  placed.moveTop(std::max(placed.top(), free.top()));
+  placed.moveLeft(std::max(placed.left(), free.left()));
+  window.setGeometry(placed);
 }
 
 } // namespace brimfold::ui

@@ -2,6 +2,8 @@
 
 #include "tools/SpellOptions.h"
 
+#include <QSize>
+
 #include <string_view>
 
 class QWidget;
@@ -10,12 +12,19 @@ namespace brimfold::ui {
 
 // A window's placement in the profile as the ten values "wp.showCmd",
 // "wp.flags", "wp.ptMinPosition.x/y", "wp.ptMaxPosition.x/y", "wp.left",
-// "wp.right", "wp.top" and "wp.bottom" under a section per window.
+// "wp.right", "wp.top" and "wp.bottom" under a section per window. The rectangle
+// is the window's own area inside the window manager's frame (the frame's size is
+// the window manager's and unknown before the window shows), so a window comes
+// back exactly where it was left.
 
-// Applies the saved placement when its rectangle meets the screen; with
-// `positionOnly` the window keeps its size. False when nothing was applied.
+// Applies the saved placement when its rectangle fits into the free area of a
+// screen (so it meets that screen); with `positionOnly` the window keeps its size,
+// which must fit there at the saved place. False when nothing was applied.
 bool RestorePlacement(QWidget& window, const tools::ProfileStore& profile, std::string_view section,
                       bool positionOnly = false);
 void SavePlacement(const QWidget& window, tools::ProfileStore& profile, std::string_view section);
+// Gives the window `preferred` size, less where the free area of its screen is
+// smaller (room left for the window manager's frame), centred in that area.
+void PlaceOnScreen(QWidget& window, QSize preferred);
 
 } // namespace brimfold::ui

@@ -16,6 +16,8 @@
 #include "page/HtmlPage.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QImageReader>
@@ -892,17 +894,28 @@ private slots:
     ProfileIni profile(f.env.Root() / "profile.ini");
     ImageDialogServices services = f.Services();
     services.profile = &profile;
+    // Inside the screen's free area (the offscreen screen is 800 x 600).
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect placed(free.left() + 30, free.top() + 20, 740, 540);
     {
       JAddImagesDialog dialog(services);
       QVERIFY(dialog.BeginSession());
-      dialog.setGeometry(40, 30, 800, 600);
+      dialog.setGeometry(placed);
       dialog.accept();
     }
-    QCOMPARE(profile.ReadInt("AddImages", "wp.right").value_or(0), 840);
-    JAddImagesDialog again(services);
-    QVERIFY(again.BeginSession());
-    QCOMPARE(again.geometry(), QRect(40, 30, 800, 600));
-    again.reject();
+    QCOMPARE(profile.ReadInt("AddImages", "wp.right").value_or(0), placed.left() + placed.width());
+    for (int opening = 0; opening < 3; ++opening) {
+      JAddImagesDialog again(services);
+      QVERIFY(again.BeginSession());
+      QCOMPARE(again.geometry(), placed);
+      again.reject();
+    }
+    // One that does not fit the screen any more is not taken.
+    profile.WriteInt("AddImages", "wp.right", free.right() + 200);
+    JAddImagesDialog larger(services);
+    QVERIFY(larger.BeginSession());
+    QCOMPARE(larger.size(), QSize(720, 520));
+    larger.reject();
   }
 
   void Screenshots() {
