@@ -12,7 +12,7 @@
 namespace brimfold {
 
 // Heif holds both HEIC and AVIF: one container, read by one library.
-enum class ImageFormat { Jpeg, Png, Bmp, Heif, Webp };
+enum class ImageFormat { Jpeg, Png, Bmp, Heif, Webp, Gif, Tiff };
 
 // What the header of a picture file says. Width and height are those of the upright
 // picture: a photo stored sideways with an EXIF orientation reports its sides
@@ -31,7 +31,7 @@ std::optional<SourceInfo> ProbeImage(std::string_view data);
 std::optional<SourceInfo> ProbeImageFile(const std::string& path);
 
 // A decoded picture as stored, shrunk where it is cheap (DCT scaling for JPEG,
-// libwebp's scaler for WebP, block averaging otherwise) but never below twice the wanted upright size, so
+// libwebp's scaler for WebP, block averaging otherwise; a GIF gives its first frame) but never below twice the wanted upright size, so
 // the bicubic pass that follows keeps its quality.
 struct DecodedImage {
   SourceInfo info;

@@ -57,9 +57,10 @@ int Compare3(long long a, long long b) { return a < b ? -1 : (a > b ? 1 : 0); }
 } // namespace
 
 const std::vector<std::string>& ImageExtensions() {
-  // Phone formats come after the classic ten, so the indices of those stay put.
-  static const std::vector<std::string> extensions{".bmp", ".jpg",  ".jpeg", ".jpe",  ".jfif", ".jff", ".jif",
-                                                   ".jtf", ".rle",  ".png",  ".heic", ".heif", ".avif", ".webp"};
+  // Phone formats, GIF and the scanners' TIFF come after the classic ten, so the indices of those stay put.
+  static const std::vector<std::string> extensions{".bmp",  ".jpg",  ".jpeg", ".jpe",  ".jfif", ".jff",
+                                                   ".jif",  ".jtf",  ".rle",  ".png",  ".heic", ".heif",
+                                                   ".avif", ".webp", ".gif",  ".tif",  ".tiff"};
   return extensions;
 }
 

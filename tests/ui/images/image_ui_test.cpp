@@ -128,11 +128,12 @@ private slots:
     ImageUiFixture f;
     fs::path folder = f.env.Root() / "mixed";
     f.Photo("a.JPG", 40, 30, folder);
-    TestEnvironment::WriteFile(folder / "b.gif", "GIF89a");
+    TestEnvironment::WriteFile(folder / "b.pdf", "%PDF-1.4");
+    TestEnvironment::WriteFile(folder / "d.tiff", "II*");
     fs::create_directories(folder / "c.png");
     JBrowseListControl list(nullptr);
     list.FillFromFolder(folder);
-    QCOMPARE(RowNames(list), (Names{"a.JPG"}));
+    QCOMPARE(RowNames(list), (Names{"a.JPG", "d.tiff"}));
     QCOMPARE(list.RecordAt(0)->typeText, std::string("JPG File"));
   }
 
