@@ -8,6 +8,7 @@
 #include "base/TempFolder.h"
 #include "images/ImageRecord.h"
 #include "page/ImageSidecar.h"
+#include "page/MadeTemplates.h"
 #include "page/PageFileRule.h"
 
 #include <algorithm>
@@ -20,10 +21,6 @@ namespace brimfold {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-  return !part.empty() && ToLowerAscii(text).find(ToLowerAscii(part)) != std::string::npos;
-}
 
 bool IsReadOnly(const fs::path& path) {
   std::error_code error;
@@ -145,7 +142,8 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
     if (entry.empty() || slash == std::string::npos)
       continue;
     fs::path destFile = destImages.string() + entry.substr(slash);
-    fs::path sourceFile = entry.front() == '.' ? sourceFolder + entry : entry;
+    // A relative address ("photos/a.jpg" as much as "./page/a.jpg") is relative to the page.
+    fs::path sourceFile = fs::path(entry).is_absolute() ? fs::path(entry) : fs::path(sourceFolder + entry);
     // Left as it is, as the page's relink left its reference.
     if (!page::MayTakeIntoPage(sourceFile, sourceFolder))
       continue;
@@ -507,7 +505,7 @@ bool CShowloomDoc::OnOpenDocument(const std::string& path) {
   if (!m_pPageView)
     return true;
   // A page file is locked before anything changes; a template is never written.
-  const bool locks = m_locking == PageLocking::WhileOpen && !ContainsIgnoringCase(path, m_settings.GetTemplateDirectory());
+  const bool locks = m_locking == PageLocking::WhileOpen && !page::IsTemplatePath(m_settings, path);
   std::optional<PageLock> lock;
   if (locks && !HoldsPageLock(path) && !TakePageLock(path, lock))
     return false;
@@ -531,7 +529,7 @@ bool CShowloomDoc::OpenFile() {
 }
 
 void CShowloomDoc::SetPathName(const std::string& path) {
-  if (ContainsIgnoringCase(path, m_settings.GetTemplateDirectory())) {
+  if (page::IsTemplatePath(m_settings, path)) {
     m_strPathName.clear();
     m_strTitle = "Untitled";
     m_strSourceTemplate = path;

@@ -44,12 +44,6 @@ std::string AddressFileName(std::string_view address) {
   return DecodeAddress(FileNameOf(address));
 }
 
-// An address as a local path: file: URLs and relative addresses alike are decoded.
-std::string AddressToPath(std::string_view address) {
-  return address.substr(0, 5) == "file:" || address.substr(0, 5) == "FILE:" ? PageAddressToPath(address)
-                                                                             : DecodeAddress(address);
-}
-
 // The addresses a srcset names, one per candidate.
 std::vector<std::string> SrcsetAddresses(std::string_view srcset) {
   std::vector<std::string> addresses;
@@ -151,6 +145,11 @@ std::size_t SettledLength(std::string_view text, std::string_view markerName) {
 }
 
 } // namespace
+
+std::string AddressToPath(std::string_view address) {
+  return address.substr(0, 5) == "file:" || address.substr(0, 5) == "FILE:" ? PageAddressToPath(address)
+                                                                             : DecodeAddress(address);
+}
 
 std::string SlotFileName(const Node& img) { return AddressFileName(img.GetAttribute("src").value_or("")); }
 
