@@ -17,7 +17,7 @@ packages=(
   libbenchmark-dev libvips-tools imagemagick curl
   dpkg-dev librsvg2-bin desktop-file-utils appstream
   chromium python3-websocket
-  libheif-examples webp
+  libheif-examples webp libjpeg-turbo-progs
   libexiv2-dev exiv2
 )
 

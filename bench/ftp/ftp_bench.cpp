@@ -6,6 +6,7 @@
 
 #include "base/Settings.h"
 #include "publish/JFtpManager.h"
+#include "publish/PostPlan.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +25,7 @@ using namespace std::chrono_literals;
 struct Site {
   test::TestEnvironment env;
   fs::path page;
-  JNameToImage<std::string> files;
+  PageFiles files; // the page's own: every file is inside its folder
   std::vector<std::string> paths;
   std::unique_ptr<test::FtpTestServer> server;
 
@@ -42,7 +43,7 @@ struct Site {
     auto add = [&](const std::string& name, std::size_t size) {
       fs::path path = folder / "shop" / name;
       test::TestEnvironment::WriteFile(path, bytes(size));
-      files.SetAt(name, path.string());
+      files.files.SetAt(name, path.string());
       paths.push_back(path.string());
     };
     for (int i = 0; i < 200; ++i)

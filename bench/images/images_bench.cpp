@@ -13,6 +13,8 @@
 #include "images/JpegCodec.h"
 #include "images/WebpDecoder.h"
 
+#include "RepeatedRuns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -89,8 +91,9 @@ const char* const kJpegSets[] = {"baseline", "progressive"};
 const char* const kPhoneSets[] = {"heic", "avif", "webp"};
 
 // The physical limit, as djpeg has it but without starting a process per photo:
-// read the file and decode it as small as the format's decoder allows (JPEG's DCT
-// scale, libwebp's scaler; HEVC and AV1 have no reduced decode), pixels thrown away.
+// read the file and decode it as small as the pipeline asks the format's decoder for
+// (JPEG's DCT scale to twice the copy, libwebp's scaler to the copy itself; HEVC and
+// AV1 have no reduced decode), pixels thrown away.
 void Floor(benchmark::State& state, const std::string& set, bool pair) {
   const auto& photos = Photos(set);
   if (Skip(state, photos))
@@ -101,7 +104,7 @@ void Floor(benchmark::State& state, const std::string& set, bool pair) {
       auto data = ReadWholeFile(photo.path);
       switch (photo.info.format) {
       case ImageFormat::Heif: benchmark::DoNotOptimize(DecodeHeif(*data)); break;
-      case ImageFormat::Webp: benchmark::DoNotOptimize(DecodeWebp(*data, 2 * w, 2 * h)); break;
+      case ImageFormat::Webp: benchmark::DoNotOptimize(DecodeWebp(*data, w, h)); break;
       default: benchmark::DoNotOptimize(DecodeJpeg(*data, 2 * w, 2 * h)); break;
       }
     }
@@ -366,14 +369,7 @@ std::string PeakMemory() {
 int main(int argc, char** argv) {
   // Before any photo is loaded and before any thread exists.
   const std::string peak = PeakMemory();
-  // Defaults that the command line may override: five repetitions of every batch,
-  // interleaved at random so that drifts of the machine's speed hit all alike.
-  std::string repetitions = "--benchmark_repetitions=5";
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  std::vector<char*> args{argv[0], repetitions.data(), interleave.data()};
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  bench::InitializeRepeated(argc, argv);
   Register();
   RatioReporter reporter;
   reporter.m_peak = peak;

@@ -19,6 +19,8 @@ PageSession::PageSession(CliContext& context)
     RemoveAbandonedFolders(context.settings.GetTempDir());
   // Only the commands that change a page lock it; reading one never waits.
   m_doc.SetPageLocking(CShowloomDoc::PageLocking::OnRequest);
+  // Each run is one operation: there is nothing to undo afterwards.
+  m_doc.SetKeepsUndo(false);
   m_host.SetLoadedHandler([this] { m_doc.OnPageLoaded(); });
   m_doc.SetPageHost(&m_host);
 }

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -49,16 +50,24 @@ int main(int argc, char** argv) {
     const QString file = parser.value(screenshot);
     QTimer::singleShot(0, qApp, [&showloom, file] {
       brimfold::ui::JHtmlView* view = showloom.PageView();
-      const auto shoot = [&showloom, file] {
-        // Give the engine a moment to paint what it has laid out.
-        QTimer::singleShot(800, qApp, [&showloom, file] {
+      if (!view)
+        return;
+      // The picture is taken once the page has loaded and the engine has painted it,
+      // whichever comes last (a long page may show its start before it is parsed whole).
+      auto loaded = std::make_shared<bool>(!view->IsLoading());
+      auto painted = std::make_shared<bool>(false);
+      auto shoot = [&showloom, file, loaded, painted] {
+        if (*loaded && *painted)
           QApplication::exit(showloom.Frame()->grab().save(file) ? 0 : 1);
-        });
       };
-      if (view && !view->IsLoading())
+      QObject::connect(view, &brimfold::ui::JHtmlView::DocumentComplete, qApp, [loaded, shoot] {
+        *loaded = true;
         shoot();
-      else if (view)
-        QObject::connect(view, &brimfold::ui::JHtmlView::DocumentComplete, qApp, shoot, Qt::SingleShotConnection);
+      });
+      QObject::connect(view, &brimfold::ui::JHtmlView::Painted, qApp, [painted, shoot] {
+        *painted = true;
+        shoot();
+      });
     });
   }
   if (!showloom.InitInstance())

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <deque>
 #include <regex>
@@ -345,6 +347,32 @@ TEST_F(DocumentTest, SavingOverUnchangedImagesCopiesNoneAgain) {
   ASSERT_TRUE(doc.DoSave((docs / "out.htm").string()));
   EXPECT_EQ(copies(), 2);
   EXPECT_EQ(ReadBytes(docs / "out" / "lamp.jpg"), ReadBytes(docs / "mine" / "lamp.jpg"));
+}
+
+// A working copy takes the page's files by link; the pages saved from it own theirs:
+// saved back, the picture is the page's own file again, and a copy saved under another
+// name shares no file with the first page.
+TEST_F(DocumentTest, SavedPagesShareNoFileWithEachOther) {
+  auto links = [](const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_nlink : 0;
+  };
+  Open(docs / "mine.htm");
+  ASSERT_TRUE(doc.BeginImageEdit(false));
+  ASSERT_TRUE(doc.HasWorkingCopy());
+  EXPECT_EQ(links(fs::path(doc.WorkImages()) / "lamp.jpg"), 2u) << "the working copy links the page's picture";
+  doc.EndImageEdit(true);
+  ASSERT_TRUE(doc.DoSave((docs / "other.htm").string()));
+  EXPECT_FALSE(doc.HasWorkingCopy());
+  EXPECT_EQ(links(docs / "mine" / "lamp.jpg"), 1u);
+  EXPECT_EQ(links(docs / "other" / "lamp.jpg"), 1u);
+  EXPECT_EQ(ReadBytes(docs / "other" / "lamp.jpg"), ReadBytes(docs / "mine" / "lamp.jpg"));
+
+  Open(docs / "mine.htm");
+  ASSERT_TRUE(doc.BeginImageEdit(false));
+  doc.EndImageEdit(true);
+  ASSERT_TRUE(doc.DoSave((docs / "mine.htm").string()));
+  EXPECT_EQ(links(docs / "mine" / "lamp.jpg"), 1u);
 }
 
 TEST_F(DocumentTest, SavingIntoProgramFoldersIsRefused) {

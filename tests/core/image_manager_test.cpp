@@ -411,5 +411,40 @@ TEST_F(ImageManagerTest, PreparedImagesEndAsOneByOne) {
   EXPECT_EQ(CopySize(env.Root() / "pool" / "p0.jpg"), std::pair(234u, 156u));
 }
 
+// "Is this file a photo's source" by identity, links included; inside a batch the
+// identities are read once and take in the records added meanwhile; after the batch a
+// photo replaced on disk is seen as it is then.
+TEST_F(ImageManagerTest, SourceChecksFollowTheRecordsAndTheFilesOfTheirBatch) {
+  std::string first = Jpeg("first.jpg", 320, 240);
+  manager.AddImage(first, FolderText(), false);
+  const fs::path linked = Sources() / "same as first.jpg";
+  fs::create_hard_link(Sources() / "first.jpg", linked);
+  EXPECT_TRUE(manager.IsSource((Sources() / "first.jpg").string()));
+  EXPECT_TRUE(manager.IsSource(linked.string()));
+  EXPECT_FALSE(manager.IsSource((Folder() / "first.jpg").string()));
+  {
+    JImageManager::SourceBatch batch(manager);
+    EXPECT_FALSE(manager.IsSource((Sources() / "second.jpg").string()));
+    std::string second = Jpeg("second.jpg", 320, 240);
+    EXPECT_FALSE(manager.IsSource(second)) << "not a source until a record names it";
+    manager.AddImage(second, FolderText(), false);
+    EXPECT_TRUE(manager.IsSource((Sources() / "second.jpg").string()));
+    ImageRecord third;
+    third.sourcePath = Jpeg("third.jpg", 32, 24);
+    manager.SetRecord("third.jpg", third);
+    EXPECT_TRUE(manager.IsSource((Sources() / "third.jpg").string()));
+    // The copy of a photo at its own name is never written over it.
+    EXPECT_FALSE(manager.Regenerate("first.jpg", Sources().string()));
+    EXPECT_EQ(CopySize(Sources() / "first.jpg"), std::pair(320u, 240u));
+  }
+  // The user replaces the photo with a new file: its old link is no source any more, the new file is.
+  fs::remove(Sources() / "first.jpg");
+  Jpeg("first.jpg", 64, 48);
+  EXPECT_FALSE(manager.IsSource(linked.string()));
+  EXPECT_TRUE(manager.IsSource((Sources() / "first.jpg").string()));
+  manager.ClearImages();
+  EXPECT_FALSE(manager.IsSource((Sources() / "first.jpg").string()));
+}
+
 } // namespace
 } // namespace brimfold

@@ -4,6 +4,8 @@
 #include "document/CorePageHost.h"
 #include "images/ImageDecoder.h"
 #include "page/PageFile.h"
+#include "page/DomWriter.h"
+#include "base/FileIo.h"
 
 #include <gtest/gtest.h>
 
@@ -111,15 +113,20 @@ TEST(PageHostTest, ModifyAfterReopeningKeepsThePlacedSize) {
   }
 }
 
-TEST(PageHostTest, SaveFailsWhenTheSidecarCannotBeWritten) {
-  PageFixture f;
+// A one-picture page written from the fixture's model and opened in `host`.
+bool OpenOnePicturePage(PageFixture& f, CorePageHost& host) {
   f.OpenTemplate(1);
   f.AddPictures({f.Picture("photo.jpg", 320, 240)});
-  const fs::path pagePath = f.page->PagePath();
-  ASSERT_TRUE(page::WritePageFile(f.page->Doc(), pagePath, f.prompter));
+  if (!page::WritePageFile(f.page->Doc(), f.page->PagePath(), f.prompter))
+    return false;
+  host.LoadPage(f.page->PagePath().string());
+  return host.Page() != nullptr;
+}
+
+TEST(PageHostTest, SaveFailsWhenTheSidecarCannotBeWritten) {
+  PageFixture f;
   CorePageHost host(f.settings, f.images, f.prompter, f.progress);
-  host.LoadPage(pagePath.string());
-  ASSERT_NE(host.Page(), nullptr);
+  ASSERT_TRUE(OpenOnePicturePage(f, host));
   host.Page()->SetDirty(true);
   // A folder where the sidecar belongs cannot be replaced by a file.
   const fs::path sidecar = f.env.Root() / "page.inf";
@@ -134,6 +141,38 @@ TEST(PageHostTest, SaveFailsWhenTheSidecarCannotBeWritten) {
   EXPECT_TRUE(host.SavePage(""));
   EXPECT_FALSE(host.IsDirty());
   EXPECT_TRUE(fs::is_regular_file(sidecar));
+}
+
+// The file the host just wrote is taken back as the model it was written from, but only
+// while that is the very tree: one put in its place (the engine's, in the page view) is
+// not mistaken for the file.
+TEST(PageHostTest, ReloadingTheFileJustWrittenKeepsOnlyThatModel) {
+  PageFixture f;
+  CorePageHost host(f.settings, f.images, f.prompter, f.progress);
+  ASSERT_TRUE(OpenOnePicturePage(f, host));
+  const fs::path saved = f.env.Root() / "again" / "page.htm";
+  fs::create_directories(saved.parent_path());
+  ASSERT_TRUE(host.SavePage(saved.string()));
+  const std::uint64_t written = host.Page()->Doc().Id();
+  host.LoadPage(saved.string());
+  ASSERT_NE(host.Page(), nullptr);
+  EXPECT_EQ(host.Page()->Doc().Id(), written) << "the model it was written from";
+
+  ASSERT_TRUE(host.SavePage(saved.string()));
+  host.Page()->Doc() = page::Document::Parse("<html><body><p>another tree</p></body></html>");
+  host.LoadPage(saved.string());
+  ASSERT_NE(host.Page(), nullptr);
+  const std::string text = page::Serialize(host.Page()->Doc());
+  EXPECT_EQ(text.find("another tree"), std::string::npos);
+  EXPECT_NE(text.find("photo.jpg"), std::string::npos) << text;
+
+  // A file changed on disk since is read again too.
+  ASSERT_TRUE(host.SavePage(saved.string()));
+  std::string changed = test::ReadBytes(saved);
+  changed.insert(changed.find("</body>"), "<p>added outside</p>");
+  ASSERT_TRUE(WriteFileAtomically(saved, changed));
+  host.LoadPage(saved.string());
+  EXPECT_NE(page::Serialize(host.Page()->Doc()).find("added outside"), std::string::npos);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "images/ImageManager.h"
 #include "images/JpegCodec.h"
 #include "images/Orientation.h"
+#include "images/Resampler.h"
 #include "images/WebpDecoder.h"
 
 #include <gtest/gtest.h>
@@ -165,16 +166,18 @@ TEST(PhoneFormatsTest, TheHeifThumbnailIsNeverTheSource) {
 
 TEST(PhoneFormatsTest, WebpShrinksWhileDecodingAndAnimationsGiveTheFirstFrame) {
   const std::string photo = WebpBytes(PatternImage(1600, 1200));
+  // libwebp's area filter makes the copy's own size while decoding: nothing is left to resample.
   auto page = DecodeImage(photo, 234, 175);
   ASSERT_TRUE(page);
-  // Twice the copy, the shape kept: 468 wide, 1200 x 468 / 1600 = 351 high.
-  EXPECT_EQ(std::pair(page->pixels.width, page->pixels.height), std::pair(468u, 351u));
+  EXPECT_EQ(std::pair(page->pixels.width, page->pixels.height), std::pair(234u, 175u));
+  EXPECT_LT(MeanDifference(page->pixels, Resample(PatternImage(1600, 1200), 234, 175)), 8.0);
   auto whole = DecodeImage(photo, 1600, 1200);
   ASSERT_TRUE(whole);
   EXPECT_EQ(std::pair(whole->pixels.width, whole->pixels.height), std::pair(1600u, 1200u));
-  auto tall = DecodeWebp(photo, 10, 600);
+  // Never larger than the picture: a side it does not have leaves it whole.
+  auto tall = DecodeWebp(photo, 800, 1500);
   ASSERT_TRUE(tall);
-  EXPECT_EQ(std::pair(tall->width, tall->height), std::pair(800u, 600u));
+  EXPECT_EQ(std::pair(tall->width, tall->height), std::pair(1600u, 1200u));
 
   const std::string animation =
       AnimatedWebpBytes({SolidImage(40, 30, 220, 30, 30), SolidImage(40, 30, 30, 30, 220), SolidImage(40, 30, 0, 0, 0)});

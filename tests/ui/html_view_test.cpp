@@ -103,6 +103,24 @@ private slots:
     QVERIFY(!f.view->IsDirty());
   }
 
+  // The engine's word that it painted a page is taken by the screenshot and the start-up
+  // clock: at that moment the page is on the screen, and every load says it again.
+  void paintedMeansThePageIsOnTheScreen() {
+    Fixture f("<!DOCTYPE html><html><body style=\"margin:0\"><div style=\"width:400px;height:300px;"
+              "background:#c00020\">Red</div></body></html>");
+    for (const char* colour : {"#c00020", "#1040d0"}) {
+      const std::filesystem::path next = f.env.Root() / "work" / (std::string("page-") + (colour + 1) + ".htm");
+      test::TestEnvironment::WriteFile(next, std::string("<!DOCTYPE html><html><body style=\"margin:0\"><div ") +
+                                                 "style=\"width:400px;height:300px;background:" + colour +
+                                                 "\">Block</div></body></html>");
+      QSignalSpy painted(f.view.get(), &ui::JHtmlView::Painted);
+      f.view->LoadPage(next.string());
+      QVERIFY(painted.wait(30000));
+      const QImage shown = f.view->grab().toImage();
+      QCOMPARE(shown.pixelColor(200, 150).name(), QString::fromLatin1(colour));
+    }
+  }
+
   void pathsFindTheSameElementOnBothSides() {
     Fixture f;
     int checked = 0;

@@ -88,6 +88,14 @@ bool WriteFileAtomically(const fs::path& path, const std::string& content, mode_
   return ReplaceFile(path, content, mode, sync, nullptr);
 }
 
+std::unordered_set<std::string> NamesIn(const fs::path& folder) {
+  std::unordered_set<std::string> names;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
 bool CopyFileAtomically(const fs::path& from, const fs::path& to, FileSync sync) {
   struct stat source {};
   if (stat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode))

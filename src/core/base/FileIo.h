@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <sys/types.h>
 
 namespace brimfold {
@@ -24,5 +25,9 @@ enum class FileSync { Durable, Skip };
 // keeps the source's permissions and last-modified time. False on failure.
 [[nodiscard]] bool CopyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to,
                         FileSync sync = FileSync::Durable);
+
+// The names of the entries of `folder`, from one reading of it (cheaper than asking
+// after each name); empty when it cannot be read.
+std::unordered_set<std::string> NamesIn(const std::filesystem::path& folder);
 
 } // namespace brimfold

@@ -43,17 +43,24 @@ CorePageHost::CorePageHost(const JSettings& settings, JImageManager& images, Pro
 bool CorePageHost::IsDirty() const { return m_page && m_page->IsDirty(); }
 
 void CorePageHost::LoadPage(const std::string& path) {
+  // The page file this model was just written to (into a working copy, or saved and
+  // moved into place) holds the model as it is: it is not read and parsed again.
+  std::optional<page::Document> unchanged;
+  const std::string plain = path == "about:blank" ? std::string() : PageAddressToPath(path);
+  if (m_page && m_written && m_written->document == m_page->Doc().Id() &&
+      m_written->revision == m_page->Revision() && !plain.empty() && VersionOf(plain) == m_written->file)
+    unchanged = std::move(m_page->Doc());
   m_page.reset();
+  m_written.reset();
   m_scrollTop = 0;
   m_selectedImage.reset();
   if (path == "about:blank") {
     m_location = path;
   } else {
-    std::string plain = PageAddressToPath(path);
     // A save of this page that was cut off is finished or undone before it is read.
     RecoverSaves(fs::absolute(plain), page::SidecarPath(fs::absolute(plain)));
     m_location = PathToPageAddress(fs::absolute(plain).lexically_normal().string());
-    if (std::optional<page::Document> doc = page::ReadPageFile(plain, m_prompter)) {
+    if (std::optional<page::Document> doc = unchanged ? std::move(unchanged) : page::ReadPageFile(plain, m_prompter)) {
       m_page.emplace(std::move(*doc), fs::absolute(plain).lexically_normal(), m_images, m_settings, m_prompter,
                      m_progress);
       ReadSidecar(m_page->PagePath());
@@ -72,6 +79,7 @@ void CorePageHost::ReadSidecar(const fs::path& pagePath) {
   const page::SidecarContents contents = text ? page::ParseImageSidecar(*text) : page::SidecarContents{};
   const fs::path folder = ImageFolderOf(pagePath);
   bool missing = false;
+  const std::unordered_set<std::string> copies = NamesIn(folder); // one reading for every record
   std::vector<const page::SidecarLine*> pictures;
   std::vector<const page::SidecarLine*> pageSizes;
   for (const page::SidecarLine& line : contents.lines)
@@ -88,7 +96,9 @@ void CorePageHost::ReadSidecar(const fs::path& pagePath) {
     record.brightness = line.numbers[2];
     record.outWidth = static_cast<std::uint32_t>(line.numbers[3]);
     record.outHeight = static_cast<std::uint32_t>(line.numbers[4]);
-    missing = missing || !fs::exists(record.outputPath);
+    const bool present = line.fileName.find('/') == std::string::npos ? copies.contains(line.fileName)
+                                                                       : fs::exists(record.outputPath);
+    missing = missing || !present;
     m_images.SetRecord(line.fileName, std::move(record));
   }
   for (const page::SidecarLine* line : pageSizes)
@@ -164,9 +174,12 @@ bool CorePageHost::SavePage(const std::string& path) {
   m_page->MarkLazyPictures();
   SetTitle(m_page->Doc(), page::PageTitleText(m_page->Doc()));
   // The page and its sidecar are one save: a sidecar that cannot be written fails it.
+  m_written.reset();
   if (!page::WritePageFile(m_page->Doc(), target, m_prompter) || !WriteSidecar(target))
     return false;
   m_page->SetDirty(false);
+  if (std::optional<FileVersion> file = VersionOf(target))
+    m_written = Written{*file, m_page->Doc().Id(), m_page->Revision()};
   return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/FileIdentity.h"
 #include "document/PageHost.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
@@ -61,6 +62,14 @@ private:
   Progress& m_progress;
   std::function<void()> m_onLoaded;
   std::optional<page::JHtmlPage> m_page;
+  // The page file last written from the model, as it was right after, and the model
+  // then (its tree and revision): loading that very file again takes the model as it is.
+  struct Written {
+    FileVersion file;
+    std::uint64_t document = 0;
+    std::uint64_t revision = 0;
+  };
+  std::optional<Written> m_written;
   std::string m_location;
   int m_scrollTop = 0;
   std::optional<std::string> m_selectedImage;

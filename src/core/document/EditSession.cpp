@@ -12,12 +12,14 @@ EditSession::EditSession(CShowloomDoc& doc) : m_doc(doc) {
   PageHost* host = doc.GetPageHost();
   if (!host || host->Location().empty() || host->Location() == "about:blank")
     return;
-  doc.KeepOpenedPageForUndo();
+  if (doc.KeepsUndo())
+    doc.KeepOpenedPageForUndo();
   if (!doc.BeginImageEdit(false) || !doc.HasWorkingCopy())
     return;
   m_imageFolder = doc.WorkImages();
   // The fresh working copy still holds the page as it was, the engine's edits included.
-  m_before = doc.SnapshotWorkingCopy();
+  if (doc.KeepsUndo())
+    m_before = doc.SnapshotWorkingCopy();
   m_active = true;
 }
 
@@ -53,6 +55,8 @@ PageHost& EditSession::Host() const {
 
 bool EditSession::Run(const PageStep& step) const {
   PageHost* host = m_doc.GetPageHost();
+  // A step writes many copies, each of which must not be a photo's source.
+  JImageManager::SourceBatch sources(m_doc.Images());
   return m_active && host && host->RunPageStep(m_imageFolder, step);
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
+#include "base/FileTransfer.h"
 #include "base/Paths.h"
 #include "base/SaveStage.h"
 #include "document/SaveAsName.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 
 namespace brimfold {
 namespace fs = std::filesystem;
@@ -136,58 +138,87 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
   std::string sourcePath = PlainPath(source);
   std::string sourceFolder = sourcePath.substr(0, sourcePath.find_last_of('/') + 1);
   const int total = static_cast<int>(files.size());
-  bool failed = false;
+  JImageManager::SourceBatch sources(m_images);
+  // A saved page takes over only files of the working copy, never another page's
+  // files (the two would become one); no photo is given a second name here.
+  const std::string workPrefix = HasWorkingCopy() ? fs::path(m_strWorkFolder).lexically_normal().string() + "/" : "";
+  auto inWorkingCopy = [&](const std::string& file) {
+    return !workPrefix.empty() && file.starts_with(workPrefix) && file.find("/../") == std::string::npos;
+  };
+  // The questions and checks first, in list order; then every file goes at once, on the workers.
+  std::vector<FileTransfer> transfers;
+  // The files to write, in list order, each with its transfer; one without may not be written.
+  std::vector<std::pair<fs::path, std::optional<std::size_t>>> attempted;
   for (const std::string& entry : files) {
     std::size_t slash = entry.find_last_of('/');
     if (entry.empty() || slash == std::string::npos)
       continue;
-    fs::path destFile = destImages.string() + entry.substr(slash);
+    const std::string destFile = destImages.string() + entry.substr(slash);
     // A relative address ("photos/a.jpg" as much as "./page/a.jpg") is relative to the page.
-    fs::path sourceFile = fs::path(entry).is_absolute() ? fs::path(entry) : fs::path(sourceFolder + entry);
-    // Left as it is, as the page's relink left its reference.
-    if (!page::MayTakeIntoPage(sourceFile, sourceFolder))
+    const std::string sourceFile = entry.front() == '/' ? entry : sourceFolder + entry;
+    // Left as it is, as the page's relink left its reference; what a working copy holds
+    // was taken in when it was made.
+    if (!inWorkingCopy(sourceFile) && !page::MayTakeIntoPage(sourceFile, sourceFolder))
       continue;
-    std::string destName = destFile.filename().string();
-    std::error_code error;
-    bool readOnly = false;
-    if (fs::exists(destFile, error)) {
-      readOnly = IsReadOnly(destFile);
+    struct stat dest {};
+    struct stat from {};
+    const bool destExists = ::stat(destFile.c_str(), &dest) == 0;
+    const bool fromExists = ::stat(sourceFile.c_str(), &from) == 0;
+    const bool readOnly = destExists && (dest.st_mode & S_IWUSR) == 0;
+    if (destExists) {
       if (overwriteCheck && readOnly &&
-          m_prompter.Ask("Error: Unable to overwrite read only file : " + destName + ".\nContinue with Save?",
+          m_prompter.Ask("Error: Unable to overwrite read only file : " + FileNameOf(destFile) +
+                             ".\nContinue with Save?",
                          AskButtons::YesNo) != Answer::Yes) {
         m_progress.End();
         return false;
       }
-      auto sourceTime = fs::last_write_time(sourceFile, error);
-      if (!error && sourceTime == fs::last_write_time(destFile, error) && !error)
+      if (fromExists && from.st_mtim.tv_sec == dest.st_mtim.tv_sec && from.st_mtim.tv_nsec == dest.st_mtim.tv_nsec)
         continue;
     }
+    // A read-only file is the user's to keep, and a picture's source is never written
+    // over, nor given a second name here that a copy would later be written to.
+    std::optional<std::size_t> transfer;
+    if (!readOnly && !(destExists && m_images.IsSource(FileIdentity{dest.st_dev, dest.st_ino}))) {
+      const bool mayLink = (!overwriteCheck || inWorkingCopy(sourceFile)) &&
+                           !(fromExists && m_images.IsSource(FileIdentity{from.st_dev, from.st_ino}));
+      transfer = transfers.size();
+      transfers.push_back({sourceFile, destFile, mayLink});
+    }
+    attempted.emplace_back(destFile, transfer);
+  }
+  // A save makes each file durable before the staged folder is moved into place; a
+  // working copy is made again from the page whenever needed, and its copies from
+  // read-only template folders become writable.
+  const std::vector<int> errors = TransferFiles(
+      transfers, overwriteCheck ? Destination::Kept : Destination::Private, m_images.Workers());
+  bool failed = false;
+  for (const auto& [destFile, transfer] : attempted) {
+    const std::string destName = destFile.filename().string();
     if (!progressText.empty())
       m_progress.StepItem(total, progressText, destName);
-    // A read-only file is the user's to keep, and a picture's source is never written over.
-    bool copied = !readOnly && !m_images.IsSource(destFile.string()) &&
-                  CopyFileAtomically(sourceFile, destFile, overwriteCheck ? FileSync::Durable : FileSync::Skip);
-    if (!copied && IsDiskFull(errno))
+    const int error = transfer ? errors[*transfer] : EACCES;
+    if (error == 0)
+      continue;
+    if (IsDiskFull(error))
       m_diskFull = true;
-    if (copied && !overwriteCheck)
-      fs::permissions(destFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
-    if (!copied) {
-      if (!failed && m_prompter.Ask("Error: Unable to save file : " + destName + ".\nContinue with Save?",
-                                    AskButtons::YesNo) != Answer::Yes) {
-        m_progress.End();
-        return false;
-      }
-      failed = true;
+    if (!failed && m_prompter.Ask("Error: Unable to save file : " + destName + ".\nContinue with Save?",
+                                  AskButtons::YesNo) != Answer::Yes) {
+      m_progress.End();
+      return false;
     }
+    failed = true;
   }
   // A 2x copy that the page no longer offers (its picture was written again without
   // one) does not stay beside the picture.
   std::set<std::string> listed;
   for (const std::string& entry : files)
     listed.insert(ToLowerAscii(FileNameOf(entry)));
+  const std::unordered_set<std::string> present = NamesIn(destImages);
   for (const std::string& entry : files) {
     const std::string name = FileNameOf(entry);
-    if (name.empty() || HiDpiBaseName(name) || listed.contains(ToLowerAscii(HiDpiName(name))))
+    if (name.empty() || HiDpiBaseName(name) || listed.contains(ToLowerAscii(HiDpiName(name))) ||
+        !present.contains(HiDpiName(name)))
       continue;
     const fs::path stale = destImages / HiDpiName(name);
     std::error_code error;
@@ -652,6 +683,7 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
   }
   const fs::path sidecar = page::SidecarPath(path);
   RecoverSaves(path, sidecar);
+  JImageManager::SourceBatch sources(m_images);
   if (!GiveCopiesFreeNames(path)) {
     FailSave("the pictures could not be given free names", Telling::ToldAlready);
     return SaveOutcome::Failed;
@@ -690,6 +722,7 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
 // saved to (a photo chosen from that very folder): such a copy gets the first free
 // name "stem_N.jpg", in the working copy, before anything is written.
 bool CShowloomDoc::GiveCopiesFreeNames(const std::string& path) {
+  JImageManager::SourceBatch sources(m_images);
   const fs::path destImages = WithoutExtension(PlainPath(path));
   std::vector<std::string> clashing;
   for (const auto& [key, record] : m_images.Images()) {
@@ -752,14 +785,22 @@ bool CShowloomDoc::SaveWorkingCopyAs(const std::string& path) {
   m_progress.Step();
   fs::path images = WithoutExtension(path);
   m_progress.Step();
+  JImageManager::SourceBatch sources(m_images);
+  std::vector<FileTransfer> transfers;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(m_strWorkImages, error)) {
     if (!entry.is_regular_file())
       continue;
     fs::path target = stage->ImageFolder() / entry.path().filename();
-    if (m_images.IsSource(target.string()) || !CopyFileAtomically(entry.path(), target))
+    if (m_images.IsSource(target.string()))
       return fail("Error: Unable to save file to " + (images / entry.path().filename()).string());
+    transfers.push_back({entry.path(), target});
   }
+  const std::vector<int> errors =
+      TransferFiles(transfers, Destination::Kept, m_images.Workers());
+  for (std::size_t i = 0; i < transfers.size(); ++i)
+    if (errors[i] != 0)
+      return fail("Error: Unable to save file to " + (images / transfers[i].to.filename()).string());
   if (!stage->Commit())
     return fail("Error: Unable to save file to " + path);
   m_progress.End();

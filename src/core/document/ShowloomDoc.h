@@ -9,13 +9,16 @@
 #include "base/TempFolder.h"
 #include "document/TaskPaneHost.h"
 #include "document/UndoHistory.h"
+#include "base/FileIdentity.h"
 #include "images/ImageManager.h"
 #include "base/Progress.h"
 
 #include <cstdint>
 #include <map>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace brimfold {
@@ -78,6 +81,10 @@ public:
   bool BeginImageEdit(bool enterPreview);
   void EndImageEdit(bool ok);
 
+  // Whether the operations keep undo steps (the default); the command-line tool, which
+  // ends after one operation, keeps none and reads no snapshots.
+  void SetKeepsUndo(bool keeps) { m_keepsUndo = keeps; }
+  bool KeepsUndo() const { return m_keepsUndo; }
   // Undo and redo of the page's operations; the engine undoes the typing since the page was last shown.
   bool CanUndo() const { return m_undo.CanUndo(); }
   bool CanRedo() const { return m_undo.CanRedo(); }
@@ -232,6 +239,16 @@ private:
   // Set by CopyPageFiles when a copy failed because the disk was full.
   bool m_diskFull = false;
   UndoHistory m_undo;
+  bool m_keepsUndo = true;
+  // The bytes the snapshots hold, by the file they were read from: a file that has
+  // not changed since (the same file again, or another name of it in the next working
+  // copy) is not read again.
+  struct FileVersionHash {
+    std::size_t operator()(const FileVersion& file) const {
+      return FileIdentityHash{}(file.id) ^ std::hash<std::int64_t>{}(file.modified);
+    }
+  };
+  mutable std::unordered_map<FileVersion, std::weak_ptr<const std::string>, FileVersionHash> m_snapshotBytes;
 };
 
 } // namespace brimfold

@@ -22,13 +22,24 @@ std::optional<PageSnapshot> CShowloomDoc::SnapshotWorkingCopy() const {
   state.page = std::move(*page);
   state.sidecar = ReadWholeFile(page::SidecarPath(m_strWorkPage));
   std::error_code error;
+  for (auto held = m_snapshotBytes.begin(); held != m_snapshotBytes.end();)
+    held = held->second.expired() ? m_snapshotBytes.erase(held) : std::next(held);
   for (const fs::directory_entry& entry : fs::directory_iterator(m_strWorkImages, error)) {
     if (!entry.is_regular_file(error))
       continue;
-    std::optional<std::string> bytes = ReadWholeFile(entry.path());
-    if (!bytes)
-      return std::nullopt;
-    state.copies.emplace(entry.path().filename().string(), std::make_shared<const std::string>(std::move(*bytes)));
+    const std::optional<FileVersion> version = VersionOf(entry.path());
+    std::shared_ptr<const std::string> shared;
+    if (auto held = version ? m_snapshotBytes.find(*version) : m_snapshotBytes.end(); held != m_snapshotBytes.end())
+      shared = held->second.lock();
+    if (!shared) {
+      std::optional<std::string> bytes = ReadWholeFile(entry.path());
+      if (!bytes)
+        return std::nullopt;
+      shared = std::make_shared<const std::string>(std::move(*bytes));
+      if (version)
+        m_snapshotBytes[*version] = shared;
+    }
+    state.copies.emplace(entry.path().filename().string(), std::move(shared));
   }
   state.records = m_images.Images();
   return state;

@@ -48,7 +48,8 @@ RenderedCopies RenderCopies(std::string_view sourceData, const std::vector<CopyS
           earlier.width < from->width)
         from = &earlier;
     }
-    resampled[i] = Resample(*from, width, height);
+    // A decoder that scales to the size asked for (libwebp) leaves nothing to resample.
+    resampled[i] = from->width == width && from->height == height ? *from : Resample(*from, width, height);
     RgbImage canvas = turn.IsIdentity() ? resampled[i] : turn.Apply(resampled[i]);
     AdjustBrightness(canvas, std::clamp(copy.brightness, -255, 255));
     result.jpegs[i] = EncodeJpeg(canvas, ClampedQuality(copy.quality));

@@ -34,14 +34,19 @@ std::optional<ImageFormat> Sniff(std::string_view data) {
   return std::nullopt;
 }
 
+// The upright target in the stored orientation.
+std::pair<std::uint32_t, std::uint32_t> StoredSize(const SourceInfo& info, std::uint32_t width, std::uint32_t height) {
+  if (info.orientation.SwapsSides())
+    return {height, width};
+  return {width, height};
+}
+
 // The stored size wanted from the decoder: twice the upright target, in the
 // stored orientation.
 std::pair<std::uint32_t, std::uint32_t> StoredMinimum(const SourceInfo& info, std::uint32_t width,
                                                       std::uint32_t height) {
   auto twice = [](std::uint32_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(2ull * v, 0xFFFFFFFFu)); };
-  if (info.orientation.SwapsSides())
-    return {twice(height), twice(width)};
-  return {twice(width), twice(height)};
+  return StoredSize(info, twice(width), twice(height));
 }
 
 // How many times the stored picture may shrink and keep at least the minimum.
@@ -167,17 +172,23 @@ std::optional<SourceInfo> ProbeImage(std::string_view data) {
 }
 
 std::optional<SourceInfo> ProbeImageFile(const std::string& path) {
-  // Headers (with an EXIF block and its preview) almost always fit in the first
-  // 128 KiB; a file whose header does not is read whole.
+  // The picture copies this program writes carry no metadata: their header is in the
+  // first few KiB. A camera's (with an EXIF block and its preview) almost always fits
+  // in the first 128 KiB; a file whose header does not is read whole.
+  constexpr std::size_t kSmallHead = 8 * 1024;
   constexpr std::size_t kHead = 128 * 1024;
   std::ifstream in(path, std::ios::binary);
   if (!in)
     return std::nullopt;
-  std::string head(kHead, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  if (auto info = ProbeImage(head); info || head.size() < kHead)
-    return info;
+  std::string head;
+  for (std::size_t size : {kSmallHead, kHead}) {
+    const std::size_t had = head.size();
+    head.resize(size);
+    in.read(head.data() + had, static_cast<std::streamsize>(size - had));
+    head.resize(had + static_cast<std::size_t>(in.gcount()));
+    if (auto info = ProbeImage(head); info || head.size() < size)
+      return info;
+  }
   auto whole = ReadWholeFile(path);
   return whole ? ProbeImage(*whole) : std::nullopt;
 }
@@ -209,7 +220,13 @@ std::optional<DecodedImage> DecodeImage(std::string_view data, std::uint32_t upr
       pixels = DecodeBmp(data);
     break;
   case ImageFormat::Heif: pixels = DecodeHeif(data); break;
-  case ImageFormat::Webp: pixels = DecodeWebp(data, minWidth, minHeight); break;
+  case ImageFormat::Webp: {
+    // libwebp scales while it decodes with an area filter, which needs no margin for
+    // a bicubic pass after it: the picture comes at the wanted size itself.
+    const auto [wantWidth, wantHeight] = StoredSize(*info, uprightWidth, uprightHeight);
+    pixels = DecodeWebp(data, wantWidth, wantHeight);
+    break;
+  }
   case ImageFormat::Gif: pixels = DecodeGif(data); break;
   case ImageFormat::Tiff: pixels = DecodeTiff(data, shrink); break;
   }

@@ -30,9 +30,10 @@ std::optional<SourceInfo> ProbeImage(std::string_view data);
 // Reads only as much of the file as the header needs, when it can.
 std::optional<SourceInfo> ProbeImageFile(const std::string& path);
 
-// A decoded picture as stored, shrunk where it is cheap (DCT scaling for JPEG,
-// libwebp's scaler for WebP, block averaging otherwise; a GIF gives its first frame) but never below twice the wanted upright size, so
-// the bicubic pass that follows keeps its quality.
+// A decoded picture as stored (a GIF's first frame), shrunk where it is cheap (DCT
+// scaling for JPEG, block averaging otherwise) but never below twice the wanted
+// upright size, so the bicubic pass that follows keeps its quality. A still WebP comes at the wanted size
+// itself: libwebp's scaler averages areas, which needs no such margin.
 struct DecodedImage {
   SourceInfo info;
   RgbImage pixels; // stored orientation; apply info.orientation to make it upright

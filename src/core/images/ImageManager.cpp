@@ -103,6 +103,67 @@ std::string HiDpiPathOf(const std::string& copyPath) {
   return copyPath.substr(0, nameAt) + HiDpiName(std::string_view(copyPath).substr(nameAt));
 }
 
+// The copies one decode makes for records of one source of the given upright size;
+// the 2x copies as HiDpiCopies says.
+RenderPlan PlanRecords(const std::vector<const ImageRecord*>& records, std::uint32_t width, std::uint32_t height,
+                       bool hiDpi, std::optional<std::pair<std::uint32_t, std::uint32_t>> exactSize = {}) {
+  std::vector<CopySpec> copies;
+  std::vector<bool> withTwice;
+  for (const ImageRecord* record : records) {
+    CopySpec copy = SpecFor(*record, width, height);
+    if (exactSize) {
+      copy.width = std::max(exactSize->first, 1u);
+      copy.height = std::max(exactSize->second, 1u);
+    }
+    copies.push_back(copy);
+    withTwice.push_back(WantsTwice(hiDpi, FileNameOf(record->outputPath)));
+  }
+  return PlanRender(copies, withTwice, width, height);
+}
+
+// MakeThumbnail's records: the main one at the enlarged size, keeping the size it had on
+// the page when it had no thumbnail yet, and its thumbnail (`thumb` as it was, if any).
+struct ThumbnailRecords {
+  ImageRecord main;
+  ImageRecord thumb;
+};
+ThumbnailRecords PlanThumbnail(ImageRecord main, std::optional<ImageRecord> thumb, std::string_view name,
+                               std::string_view folder, std::uint32_t width, std::uint32_t height) {
+  if (!thumb && main.pageSizeFactor == 0.0f)
+    main.pageSizeFactor = main.sizeFactor;
+  ThumbnailRecords records{std::move(main), thumb.value_or(ImageRecord{})};
+  ImageRecord& large = records.main;
+  ImageRecord& small = records.thumb;
+  small.sourcePath = large.sourcePath;
+  small.capFactor = large.capFactor;
+  small.quality = large.quality;
+  small.rotation = large.rotation;
+  small.brightness = large.brightness;
+  small.outputPath = JoinPath(folder, kThumbnailPrefix, name);
+  if (IsPortrait(width, height)) {
+    small.sizeFactor = FitFactor(height, kThumbnailHeight, small.capFactor);
+    large.sizeFactor = FitFactor(height, kEnlargedImageHeight, large.capFactor);
+  } else {
+    small.sizeFactor = FitFactor(width, kThumbnailWidth, small.capFactor);
+    large.sizeFactor = FitFactor(width, kEnlargedImageWidth, large.capFactor);
+  }
+  large.outputPath = JoinPath(folder, "", name);
+  return records;
+}
+
+// LeaveThumbnails' record: the size it had on the page, or the page fit.
+ImageRecord PlanLeavingThumbnails(ImageRecord record, std::string_view name, std::string_view folder,
+                                  std::uint32_t width, std::uint32_t height) {
+  if (record.pageSizeFactor != 0.0f)
+    record.sizeFactor = record.pageSizeFactor;
+  else
+    record.sizeFactor = IsPortrait(width, height) ? FitFactor(height, kPageImageHeight, record.capFactor)
+                                                  : FitFactor(width, kPageImageWidth, record.capFactor);
+  record.pageSizeFactor = 0.0f;
+  record.outputPath = JoinPath(folder, "", name);
+  return record;
+}
+
 struct NewRecords {
   ImageRecord main;
   std::optional<ImageRecord> thumbnail;
@@ -177,23 +238,38 @@ JImageManager::Rendered JImageManager::RenderFile(const std::string& sourcePath,
   return result;
 }
 
+FileIdentitySet JImageManager::SourceIdentities() const {
+  FileIdentitySet ids;
+  for (const auto& [key, record] : m_images)
+    ids.Add(record.sourcePath);
+  if (m_saved)
+    for (const auto& [key, record] : *m_saved)
+      ids.Add(record.sourcePath);
+  return ids;
+}
+
+void JImageManager::NoteSource(const std::string& path) {
+  if (m_sourceIds)
+    m_sourceIds->Add(path);
+}
+
 bool JImageManager::IsSourceFile(const std::string& path, const std::string& alsoSource) const {
   // Only an existing file can be a user's photograph, so a new copy costs no look at
   // the sources; an existing one is compared by identity, which also sees links.
-  struct stat target {};
-  if (::stat(path.c_str(), &target) != 0)
+  const std::optional<FileIdentity> target = IdentityOf(path);
+  if (!target)
     return false;
-  auto isTargetPath = [&](const std::string& source) {
-    struct stat st {};
-    return ::stat(source.c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino;
-  };
-  if (!alsoSource.empty() && isTargetPath(alsoSource))
+  if (!alsoSource.empty() && IdentityOf(alsoSource) == target)
     return true;
-  auto isTarget = [&](const auto& entry) { return isTargetPath(entry.second.sourcePath); };
-  auto isSourceIn = [&](const JNameToImage<ImageRecord>& map) {
-    return std::any_of(map.begin(), map.end(), isTarget);
-  };
-  return isSourceIn(m_images) || (m_saved && isSourceIn(*m_saved));
+  return IsSource(*target);
+}
+
+bool JImageManager::IsSource(const FileIdentity& file) const {
+  if (m_batches == 0)
+    return SourceIdentities().Contains(file);
+  if (!m_sourceIds)
+    m_sourceIds = SourceIdentities();
+  return m_sourceIds->Contains(file);
 }
 
 bool JImageManager::WriteFile(const std::string& outputPath, const std::optional<std::string>& jpeg,
@@ -209,19 +285,8 @@ JImageManager::WriteResult JImageManager::WriteCopies(
     const std::vector<ImageRecord*>& records, std::optional<std::pair<std::uint32_t, std::uint32_t>> exactSize) {
   const std::string& source = records.front()->sourcePath;
   const auto [width, height] = SourceSize(source);
-  const bool hiDpi = HiDpiCopies();
-  std::vector<CopySpec> copies;
-  std::vector<bool> withTwice;
-  for (ImageRecord* record : records) {
-    CopySpec copy = SpecFor(*record, width, height);
-    if (exactSize) {
-      copy.width = std::max(exactSize->first, 1u);
-      copy.height = std::max(exactSize->second, 1u);
-    }
-    copies.push_back(copy);
-    withTwice.push_back(WantsTwice(hiDpi, FileNameOf(record->outputPath)));
-  }
-  const RenderPlan plan = PlanRender(copies, withTwice, width, height);
+  const RenderPlan plan =
+      PlanRecords({records.begin(), records.end()}, width, height, HiDpiCopies(), exactSize);
   RenderKey key = MakeKey(source, plan.specs);
   std::optional<Rendered> rendered;
   if (auto pending = m_prepared.find(source); pending != m_prepared.end()) {
@@ -247,8 +312,8 @@ JImageManager::WriteResult JImageManager::WriteCopies(
   }
   for (std::size_t i = 0; i < records.size(); ++i) {
     ImageRecord& record = *records[i];
-    record.outWidth = copies[i].width;
-    record.outHeight = copies[i].height;
+    record.outWidth = plan.specs[plan.single[i]].width;
+    record.outHeight = plan.specs[plan.single[i]].height;
     result.written[i] = WriteFile(record.outputPath, rendered->copies.jpegs[plan.single[i]], source);
     if (record.outputPath.empty())
       continue;
@@ -286,6 +351,7 @@ std::optional<PictureProblem> JImageManager::AddImage(std::string& path, std::op
   }
   m_images.RemoveKey(name);
   m_images.RemoveKey(ThumbnailKey(name));
+  NoteSource(planned.main.sourcePath);
   m_images.SetAt(name, std::move(planned.main));
   if (planned.thumbnail)
     m_images.SetAt(ThumbnailKey(name), std::move(*planned.thumbnail));
@@ -298,42 +364,24 @@ void JImageManager::MakeThumbnail(std::string_view path, std::string_view folder
   ImageRecord* main = m_images.Lookup(name);
   if (!main)
     return;
-  // Without a thumbnail yet, the copy is at its page size: that size is kept for the way back.
-  if (!m_images.Lookup(ThumbnailKey(name)) && main->pageSizeFactor == 0.0f)
-    main->pageSizeFactor = main->sizeFactor;
-  // Elements of the map keep their place when it grows.
-  ImageRecord& thumb = m_images[ThumbnailKey(name)];
-  thumb.sourcePath = main->sourcePath;
-  thumb.capFactor = main->capFactor;
-  thumb.quality = main->quality;
-  thumb.rotation = main->rotation;
-  thumb.brightness = main->brightness;
-  thumb.outputPath = JoinPath(folder, kThumbnailPrefix, name);
+  const ImageRecord* thumb = m_images.Lookup(ThumbnailKey(name));
   const auto [width, height] = SourceSize(main->sourcePath);
-  if (IsPortrait(width, height)) {
-    thumb.sizeFactor = FitFactor(height, kThumbnailHeight, thumb.capFactor);
-    main->sizeFactor = FitFactor(height, kEnlargedImageHeight, main->capFactor);
-  } else {
-    thumb.sizeFactor = FitFactor(width, kThumbnailWidth, thumb.capFactor);
-    main->sizeFactor = FitFactor(width, kEnlargedImageWidth, main->capFactor);
-  }
-  main->outputPath = JoinPath(folder, "", name);
-  WriteCopies({&thumb, main});
+  ThumbnailRecords planned = PlanThumbnail(*main, thumb ? std::optional(*thumb) : std::nullopt, name, folder,
+                                           width, height);
+  *main = std::move(planned.main);
+  // Elements of the map keep their place when it grows.
+  ImageRecord& made = m_images[ThumbnailKey(name)];
+  made = std::move(planned.thumb);
+  WriteCopies({&made, main});
 }
 
 bool JImageManager::LeaveThumbnails(std::string_view name, std::string_view folder) {
   ImageRecord* record = m_images.Lookup(name);
   if (!record)
     return false;
-  if (record->pageSizeFactor != 0.0f) {
-    record->sizeFactor = record->pageSizeFactor;
-  } else {
-    const auto [width, height] = SourceSize(record->sourcePath);
-    record->sizeFactor = IsPortrait(width, height) ? FitFactor(height, kPageImageHeight, record->capFactor)
-                                                   : FitFactor(width, kPageImageWidth, record->capFactor);
-  }
-  record->pageSizeFactor = 0.0f;
-  record->outputPath = JoinPath(folder, "", name);
+  const auto [width, height] =
+      record->pageSizeFactor != 0.0f ? std::pair{0u, 0u} : SourceSize(record->sourcePath);
+  *record = PlanLeavingThumbnails(*record, name, folder, width, height);
   // The thumbnail file stays in the folder; its record goes with the thumbnail mode, so a
   // later MakeThumbnail knows the copy is at its page size again.
   m_images.RemoveKey(ThumbnailKey(name));
@@ -415,10 +463,12 @@ bool JImageManager::RenameImage(std::string_view name, std::string_view newName,
 
 void JImageManager::ClearImages() {
   m_images.RemoveAll();
+  m_sourceIds.reset();
   m_prepared.clear();
 }
 
 void JImageManager::SetRecord(std::string_view name, ImageRecord record) {
+  NoteSource(record.sourcePath);
   m_images.SetAt(name, std::move(record));
 }
 
@@ -458,32 +508,68 @@ void JImageManager::EndEdit(bool keep) {
   m_prepared.clear();
 }
 
+JWorkerPool& JImageManager::Workers() {
+  if (!m_pool)
+    m_pool = std::make_unique<JWorkerPool>();
+  return *m_pool;
+}
+
+void JImageManager::PrepareRender(const std::string& source, RecordPlanner records) {
+  // A render already under way for this source serves (or, if its inputs changed, is redone in place).
+  if (m_prepared.contains(source))
+    return;
+  m_prepared[source] = Workers().Submit([source, records = std::move(records), hiDpi = HiDpiCopies(),
+                                         budget = &m_budget] {
+    const auto [width, height] = SourceSize(source);
+    const std::vector<ImageRecord> planned = records(width, height);
+    std::vector<const ImageRecord*> pointers;
+    for (const ImageRecord& record : planned)
+      pointers.push_back(&record);
+    const RenderPlan plan = PlanRecords(pointers, width, height, hiDpi);
+    PreparedRender prepared{MakeKey(source, plan.specs), {}};
+    prepared.rendered = RenderFile(source, plan.specs, *budget);
+    return prepared;
+  });
+}
+
 void JImageManager::PrepareImages(const std::vector<std::string>& paths, std::string_view folder,
                                   bool thumbnails) {
-  if (!m_pool)
-    m_pool = std::make_unique<JRenderPool>();
   const std::string folderText(folder);
-  const bool hiDpi = HiDpiCopies();
+  for (const std::string& path : paths)
+    PrepareRender(path, [path, folderText, thumbnails](std::uint32_t width, std::uint32_t height) {
+      NewRecords planned =
+          PlanNewRecords(path, NormalizeImageName(FileNameOf(path)), folderText, thumbnails, width, height);
+      std::vector<ImageRecord> records{std::move(planned.main)};
+      if (planned.thumbnail)
+        records.push_back(std::move(*planned.thumbnail));
+      return records;
+    });
+}
+
+void JImageManager::PrepareThumbnails(const std::vector<std::string>& paths, std::string_view folder) {
+  const std::string folderText(folder);
   for (const std::string& path : paths) {
-    // A render already under way for this source serves (or, if its inputs changed, is redone in place).
-    if (m_prepared.contains(path))
+    const std::string name = NormalizeImageName(FileNameOf(path));
+    const ImageRecord* main = m_images.Lookup(name);
+    if (!main)
       continue;
-    m_prepared[path] = m_pool->Submit([path, folderText, thumbnails, hiDpi, budget = &m_budget] {
-      const auto [width, height] = SourceSize(path);
-      const std::string name = NormalizeImageName(FileNameOf(path));
-      NewRecords planned = PlanNewRecords(path, name, folderText, thumbnails, width, height);
-      std::vector<CopySpec> copies{SpecFor(planned.main, width, height)};
-      std::vector<bool> withTwice{WantsTwice(hiDpi, FileNameOf(planned.main.outputPath))};
-      if (planned.thumbnail) {
-        copies.push_back(SpecFor(*planned.thumbnail, width, height));
-        withTwice.push_back(WantsTwice(hiDpi, FileNameOf(planned.thumbnail->outputPath)));
-      }
-      const RenderPlan plan = PlanRender(copies, withTwice, width, height);
-      PreparedRender prepared{MakeKey(path, plan.specs), {}};
-      prepared.rendered = RenderFile(path, plan.specs, *budget);
-      return prepared;
+    const ImageRecord* thumb = m_images.Lookup(ThumbnailKey(name));
+    PrepareRender(main->sourcePath, [main = *main, thumb = thumb ? std::optional(*thumb) : std::nullopt, name,
+                                     folderText](std::uint32_t width, std::uint32_t height) {
+      ThumbnailRecords planned = PlanThumbnail(main, thumb, name, folderText, width, height);
+      return std::vector<ImageRecord>{std::move(planned.thumb), std::move(planned.main)};
     });
   }
+}
+
+void JImageManager::PrepareLeavingThumbnails(const std::vector<std::string>& names, std::string_view folder) {
+  const std::string folderText(folder);
+  for (const std::string& name : names)
+    if (const ImageRecord* record = m_images.Lookup(name))
+      PrepareRender(record->sourcePath, [record = *record, name, folderText](std::uint32_t width,
+                                                                             std::uint32_t height) {
+        return std::vector<ImageRecord>{PlanLeavingThumbnails(record, name, folderText, width, height)};
+      });
 }
 
 } // namespace brimfold

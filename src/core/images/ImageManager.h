@@ -4,11 +4,13 @@
 #include "images/DecodeBudget.h"
 #include "images/ImageRecord.h"
 #include "images/PictureProblem.h"
+#include "base/FileIdentity.h"
 #include "base/NameToImage.h"
 #include "base/Settings.h"
-#include "images/RenderPool.h"
+#include "base/WorkerPool.h"
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -79,6 +81,27 @@ public:
   bool RenameImage(std::string_view name, std::string_view newName, std::string_view folder);
   // True when `path` is, by device and inode, the file a record's source names.
   bool IsSource(const std::string& path) const { return IsSourceFile(path, {}); }
+  // The same for a file whose identity the caller has read already.
+  bool IsSource(const FileIdentity& file) const;
+
+  // An operation asks "is this file a source?" once per file it writes. While a
+  // batch is open the sources' identities are read once, at the first question (and
+  // the sources of records added meanwhile join them), instead of at every question.
+  // Batches nest; the identities go with the last one, so a photo the user replaces
+  // between operations is seen as it is then.
+  class [[nodiscard]] SourceBatch {
+  public:
+    explicit SourceBatch(const JImageManager& images) : m_images(images) { ++m_images.m_batches; }
+    ~SourceBatch() {
+      if (--m_images.m_batches == 0)
+        m_images.m_sourceIds.reset();
+    }
+    SourceBatch(const SourceBatch&) = delete;
+    SourceBatch& operator=(const SourceBatch&) = delete;
+
+  private:
+    const JImageManager& m_images;
+  };
   void ClearImages();
   void SetRecord(std::string_view name, ImageRecord record);
 
@@ -109,6 +132,14 @@ public:
   // match (the file changed, the record differs) is ignored and redone in place.
   void PrepareImages(const std::vector<std::string>& paths, std::string_view folder,
                      bool thumbnails);
+  // The same for the copies that MakeThumbnail(path, folder) will write for each path,
+  // and that LeaveThumbnails(name, folder) will write for each name.
+  void PrepareThumbnails(const std::vector<std::string>& paths, std::string_view folder);
+  void PrepareLeavingThumbnails(const std::vector<std::string>& names, std::string_view folder);
+
+  // The worker threads, started at the first use: as many as the processors the
+  // process may use. Work on files (a save's copies) may run there too.
+  JWorkerPool& Workers();
 
 private:
   struct RenderKey {
@@ -140,6 +171,14 @@ private:
   [[nodiscard]] bool WriteFile(const std::string& outputPath, const std::optional<std::string>& jpeg,
                  const std::string& source) const;
   bool IsSourceFile(const std::string& path, const std::string& alsoSource) const;
+  // The identities of every record's source, current and saved.
+  FileIdentitySet SourceIdentities() const;
+  // A record with source `path` joined the map: the open batch's identities take it in.
+  void NoteSource(const std::string& path);
+  // The records a write will have, made on a worker from the source's upright size.
+  using RecordPlanner = std::function<std::vector<ImageRecord>(std::uint32_t width, std::uint32_t height)>;
+  // Renders on the workers what WriteCopies will write for the planned records of `source`.
+  void PrepareRender(const std::string& source, RecordPlanner records);
   static RenderKey MakeKey(const std::string& sourcePath, std::vector<CopySpec> specs);
   static Rendered RenderFile(const std::string& sourcePath, const std::vector<CopySpec>& specs, DecodeBudget& budget);
 
@@ -164,7 +203,9 @@ private:
   const JSettings* m_settings = nullptr;
   // One budget for every decode, on the workers as on the calling thread.
   DecodeBudget m_budget{kDecodeBudgetBytes};
-  std::unique_ptr<JRenderPool> m_pool; // started by the first PrepareImages; stopped before the budget goes
+  std::unique_ptr<JWorkerPool> m_pool; // started at the first use; stopped before the budget goes
+  mutable int m_batches = 0;
+  mutable std::optional<FileIdentitySet> m_sourceIds; // while a batch is open, once asked
 };
 
 } // namespace brimfold

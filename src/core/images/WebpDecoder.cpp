@@ -12,20 +12,6 @@ namespace {
 
 const std::uint8_t* Bytes(std::string_view data) { return reinterpret_cast<const std::uint8_t*>(data.data()); }
 
-// The smallest size of the same shape that is still at least minWidth x minHeight,
-// or the picture's own size when that is already smaller.
-std::pair<std::uint32_t, std::uint32_t> ScaledSize(std::uint32_t width, std::uint32_t height,
-                                                   std::uint32_t minWidth, std::uint32_t minHeight) {
-  minWidth = std::max(minWidth, 1u);
-  minHeight = std::max(minHeight, 1u);
-  if (minWidth >= width || minHeight >= height)
-    return {width, height};
-  auto ceilDiv = [](std::uint64_t a, std::uint64_t b) { return static_cast<std::uint32_t>((a + b - 1) / b); };
-  if (std::uint64_t{minWidth} * height >= std::uint64_t{minHeight} * width)
-    return {minWidth, std::min(height, ceilDiv(std::uint64_t{height} * minWidth, width))};
-  return {std::min(width, ceilDiv(std::uint64_t{width} * minHeight, height)), minHeight};
-}
-
 RgbImage OverWhite(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height, std::size_t stride) {
   RgbImage image(width, height);
   for (std::uint32_t y = 0; y < height; ++y)
@@ -72,7 +58,7 @@ std::optional<WebpHeader> ReadWebpHeader(std::string_view data) {
                     features.has_animation != 0};
 }
 
-std::optional<RgbImage> DecodeWebp(std::string_view data, std::uint32_t minWidth, std::uint32_t minHeight,
+std::optional<RgbImage> DecodeWebp(std::string_view data, std::uint32_t scaledWidth, std::uint32_t scaledHeight,
                                    std::uint64_t maxPixels) {
   WebPDecoderConfig config;
   if (!LooksLikeWebp(data) || !WebPInitDecoderConfig(&config) ||
@@ -84,9 +70,11 @@ std::optional<RgbImage> DecodeWebp(std::string_view data, std::uint32_t minWidth
     return std::nullopt;
   if (features.has_animation)
     return DecodeFirstFrame(data, maxPixels);
-  const auto [width, height] = ScaledSize(static_cast<std::uint32_t>(features.width),
-                                          static_cast<std::uint32_t>(features.height), minWidth, minHeight);
-  if (width != static_cast<std::uint32_t>(features.width) || height != static_cast<std::uint32_t>(features.height)) {
+  std::uint32_t width = static_cast<std::uint32_t>(features.width);
+  std::uint32_t height = static_cast<std::uint32_t>(features.height);
+  if (scaledWidth > 0 && scaledHeight > 0 && scaledWidth < width && scaledHeight < height) {
+    width = scaledWidth;
+    height = scaledHeight;
     config.options.use_scaling = 1;
     config.options.scaled_width = static_cast<int>(width);
     config.options.scaled_height = static_cast<int>(height);

@@ -19,11 +19,12 @@ bool LooksLikeWebp(std::string_view data);
 std::optional<WebpHeader> ReadWebpHeader(std::string_view data);
 
 // Decodes a WebP to 8-bit RGB with alpha composited over white; an animation gives
-// its first frame. A still picture is scaled down by libwebp while decoding, never
-// below minWidth x minHeight; an animation decodes at full size. Nothing for a
-// broken or truncated file, or one over maxPixels.
-std::optional<RgbImage> DecodeWebp(std::string_view data, std::uint32_t minWidth,
-                                   std::uint32_t minHeight,
+// its first frame. A still picture larger than scaledWidth x scaledHeight on both
+// sides comes at exactly that size, scaled by libwebp while it decodes (an area
+// filter); otherwise, and for an animation, at full size. Nothing for a broken or
+// truncated file, or one over maxPixels.
+std::optional<RgbImage> DecodeWebp(std::string_view data, std::uint32_t scaledWidth,
+                                   std::uint32_t scaledHeight,
                                    std::uint64_t maxPixels = kMaxImagePixels);
 
 } // namespace brimfold

@@ -1,5 +1,7 @@
 #include "page/DomDocument.h"
 
+#include <atomic>
+
 #include <gumbo.h>
 
 #include <utility>
@@ -116,7 +118,10 @@ Node* FirstChildTag(const Node* parent, std::string_view tag) {
 
 } // namespace
 
-Document::Document() : m_root(std::make_unique<Node>(NodeKind::Document, std::string())) {}
+Document::Document() : m_root(std::make_unique<Node>(NodeKind::Document, std::string())) {
+  static std::atomic<std::uint64_t> made{0};
+  m_id = ++made;
+}
 
 Document Document::Parse(std::string_view html) {
   Document doc;

@@ -2,6 +2,7 @@
 
 #include "page/DomNode.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ public:
   Document();
   // Parses a whole document (UTF-8 text).
   static Document Parse(std::string_view html);
+
+  // Every document made (empty or parsed) has a number of its own, which moves with
+  // it: a tree put in another's place is told from the one it replaced.
+  std::uint64_t Id() const { return m_id; }
 
   Node& Root() { return *m_root; }
   const Node& Root() const { return *m_root; }
@@ -49,6 +54,7 @@ public:
 
 private:
   std::unique_ptr<Node> m_root;
+  std::uint64_t m_id;
 };
 
 // Parses `html` as the content of an element with the tag `contextTag`

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unistd.h>
 #include <charconv>
 #include <utility>
 #include <cstdlib>
@@ -192,9 +193,11 @@ bool JHtmlPage::TakesIntoPage(std::string_view address) const {
 
 std::optional<std::string> JHtmlPage::HiDpiSrcset(std::string_view name, std::string_view folderBase) const {
   if (IsPlaceholderPictureName(name)) return std::nullopt;
-  const std::string twiceName = HiDpiName(name);
+  const std::string twicePath = (ImageFolderPath() / HiDpiName(name)).string();
+  // Most pages have no 2x copies: a look at the name comes before reading a header.
+  if (::access(twicePath.c_str(), F_OK) != 0) return std::nullopt;
   const std::filesystem::path folder = ImageFolderPath();
-  std::optional<SourceInfo> twice = ProbeImageFile((folder / twiceName).string());
+  std::optional<SourceInfo> twice = ProbeImageFile(twicePath);
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   m_images.GetImageSize((folder / std::string(name)).string(), width, height);

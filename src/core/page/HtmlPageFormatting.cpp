@@ -1,5 +1,6 @@
 // Colour, background, clip-art and body-font formatting of a page.
 #include "base/Paths.h"
+#include "base/FileIo.h"
 #include "page/HtmlPage.h"
 #include "page/PageFormat.h"
 #include "page/PageStyle.h"
@@ -60,11 +61,11 @@ std::size_t CaretChildIndex(const PageSelection& selection) {
 std::string JHtmlPage::CopyIntoFolder(const std::string& picturePath, const std::filesystem::path& imageFolder) const {
   std::filesystem::path copy = imageFolder / PictureCopyName(picturePath);
   std::error_code error;
-  if (!std::filesystem::equivalent(picturePath, copy, error)) {
-    std::filesystem::copy_file(picturePath, copy, std::filesystem::copy_options::overwrite_existing, error);
+  // Replaced, never written into: a working copy's file may be another name of the page's own.
+  if (!std::filesystem::equivalent(picturePath, copy, error) &&
+      CopyFileAtomically(picturePath, copy, FileSync::Skip))
     std::filesystem::permissions(copy, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add, error);
-  }
   return copy.string();
 }
 

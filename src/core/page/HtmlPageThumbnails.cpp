@@ -60,7 +60,10 @@ bool JHtmlPage::WriteEnlargedPage(std::string_view picture, const std::filesyste
   m_images.GetImageSize((ImageFolderPath() / name).string(), shown.width, shown.height);
   shown.alt = alt;
   shown.lang = Language();
-  return WriteFileAtomically(EnlargedImagePagePath(imageFolder, StemOf(name)), EnlargedImagePageText(m_doc, shown));
+  // Written into a working copy and made again with every change, like the picture
+  // copies: the save flushes it to disk, not every write of it.
+  return WriteFileAtomically(EnlargedImagePagePath(imageFolder, StemOf(name)), EnlargedImagePageText(m_doc, shown),
+                             0644, FileSync::Skip);
 }
 
 std::string JHtmlPage::BuildThumbnailLink(std::string_view picture, bool userImage) const {
@@ -78,6 +81,13 @@ std::string JHtmlPage::BuildThumbnailLink(std::string_view picture, bool userIma
 
 void JHtmlPage::ThumbnailsOn(const std::filesystem::path& imageFolder) {
   std::string folder = imageFolder.string();
+  std::vector<Node*> imgs = m_doc.ElementsByTag("img");
+  // Every picture's two copies are rendered on the workers while they are written here in order.
+  std::vector<std::string> pictures{m_settings.GetImagePlaceHolder(), m_settings.GetAdditionalImages()};
+  for (Node* img : imgs)
+    if (HasBFIDContaining(*img, "UI") || HasBFIDContaining(*img, "PH"))
+      pictures.push_back(WithoutThumbnailPrefix(SlotFileName(*img)));
+  m_images.PrepareThumbnails(pictures, folder);
   for (std::string path : {m_settings.GetImagePlaceHolder(), m_settings.GetAdditionalImages()}) {
     std::string name = NormalizeImageName(FileNameOf(path));
     if (m_images.Find(name))
@@ -87,18 +97,21 @@ void JHtmlPage::ThumbnailsOn(const std::filesystem::path& imageFolder) {
     WriteEnlargedPage(name, imageFolder);
   }
 
-  std::vector<Node*> imgs = m_doc.ElementsByTag("img");
   int steps = static_cast<int>(imgs.size());
   m_progress.Start(steps, "Processing");
   std::vector<std::pair<Node*, std::string>> links;
+  JNameSet done; // a picture in several slots (a placeholder) is made once
   for (Node* img : imgs) {
     bool user = HasBFIDContaining(*img, "UI");
     if (!user && !HasBFIDContaining(*img, "PH")) continue;
     std::string name = WithoutThumbnailPrefix(SlotFileName(*img));
     m_progress.StepItem(steps, "Processing", name);
-    m_images.MakeThumbnail(name, folder);
+    if (!done.Contains(name)) {
+      done.SetAt(name, {});
+      m_images.MakeThumbnail(name, folder);
+      WriteEnlargedPage(name, imageFolder, img->GetAttribute("alt").value_or(""));
+    }
     links.emplace_back(img, BuildThumbnailLink(name, user));
-    WriteEnlargedPage(name, imageFolder, img->GetAttribute("alt").value_or(""));
   }
   m_progress.End();
   for (auto& [img, markup] : links)
@@ -149,6 +162,11 @@ void JHtmlPage::ThumbnailsOff() {
   // The copies are at the enlarged size while thumbnails are on; the page shows each
   // picture at its own page size again, and the placeholders as the page had them.
   const std::string folder = ImageFolderPath().string();
+  std::vector<std::string> leaving = userPictures;
+  for (const std::string& path : {m_settings.GetImagePlaceHolder(), m_settings.GetAdditionalImages()})
+    if (m_images.HasPageSize(NormalizeImageName(FileNameOf(path))))
+      leaving.push_back(NormalizeImageName(FileNameOf(path)));
+  m_images.PrepareLeavingThumbnails(leaving, folder);
   for (const std::string& path : {m_settings.GetImagePlaceHolder(), m_settings.GetAdditionalImages()}) {
     std::string name = NormalizeImageName(FileNameOf(path));
     if (!m_images.Find(name)) continue;
@@ -157,8 +175,12 @@ void JHtmlPage::ThumbnailsOff() {
     else
       m_images.RestoreSourceCopy(name, folder);
   }
+  JNameSet done;
   for (const std::string& name : userPictures)
-    if (m_images.Find(name)) m_images.LeaveThumbnails(name, folder);
+    if (!done.Contains(name) && m_images.Find(name)) {
+      done.SetAt(name, {});
+      m_images.LeaveThumbnails(name, folder);
+    }
   LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
   Relink();
   Touch();

@@ -228,7 +228,7 @@ public:
     std::string description;
     bool sessionOpen = false;
     std::optional<FtpHostKey> offeredKey;
-    std::optional<FtpCertificate> offeredCertificate;
+    std::optional<FtpCertificate> offeredCertificate{};
   };
   struct Disconnected {};
   struct Status {

@@ -48,8 +48,8 @@ enum class ListPurpose { Show, PreviewTree, ForDelete, ForCheck, ForPost };
 struct ListFolder {
   std::string folder;
   ListPurpose purpose = ListPurpose::Show;
-  JNameSet folderNames;               // PreviewTree: sub-folders seen
-  std::vector<FtpListingItem> items;  // ForCheck and ForPost: every entry seen
+  JNameSet folderNames{};               // PreviewTree: sub-folders seen
+  std::vector<FtpListingItem> items{};  // ForCheck and ForPost: every entry seen
 };
 
 struct ReceiveFile {

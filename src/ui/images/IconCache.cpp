@@ -63,6 +63,11 @@ void JIconCache::Init(const std::string& defaultTemplate) {
   m_worker = std::thread([this] { RunWorker(); });
 }
 
+bool JIconCache::Rest(std::chrono::milliseconds pause) {
+  std::unique_lock guard(m_lock);
+  return !m_wake.wait_for(guard, pause, [this] { return m_stopping; });
+}
+
 void JIconCache::RunWorker() {
   using namespace std::chrono_literals;
   QMimeDatabase db;
@@ -73,12 +78,15 @@ void JIconCache::RunWorker() {
     IconCacheEntry entry = NamedEntry(type);
     entry.iconIndex = IndexOfIconName(IconNameOf(type));
     Insert(extension, entry);
-    std::this_thread::sleep_for(50ms);
+    if (!Rest(50ms))
+      return;
   }
   Insert("folder", IconCacheEntry{IndexOfIconName(QStringLiteral("folder")), {}});
-  std::this_thread::sleep_for(30ms);
+  if (!Rest(30ms))
+    return;
   Insert("open folder", IconCacheEntry{IndexOfIconName(QStringLiteral("folder-open")), {}});
-  std::this_thread::sleep_for(30ms);
+  if (!Rest(30ms))
+    return;
   Insert("server", IconCacheEntry{IndexOfIconName(QStringLiteral("network-server")), {}});
   {
     std::lock_guard guard(m_lock);

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -77,6 +78,9 @@ private:
   void Insert(const std::string& key, IconCacheEntry entry);
   int IndexOfIconName(const QString& iconName);
   void RunWorker();
+  // Sleeps between the worker's answers, so that it never competes with start-up; false
+  // when the cache is going away, which ends the sleep at once.
+  bool Rest(std::chrono::milliseconds pause);
   void RenderThumbnails();
   static PhotoThumbnail RenderThumbnail(const std::string& path, QSize size);
 

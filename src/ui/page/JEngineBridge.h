@@ -24,6 +24,7 @@ signals:
   void StatesChanged(const QVariantMap& states);
   void ElementEvent(const QString& kind, const QVariantMap& args);
   void DeleteKeyReleased();
+  void Painted();
 
 public slots:
   void ready(const QVariantMap& snapshot) { emit Ready(snapshot); }
@@ -33,6 +34,7 @@ public slots:
   void commandStates(const QVariantMap& states) { emit StatesChanged(states); }
   void elementEvent(const QString& kind, const QVariantMap& args) { emit ElementEvent(kind, args); }
   void deleteKeyReleased() { emit DeleteKeyReleased(); }
+  void painted() { emit Painted(); }
 };
 
 } // namespace brimfold::ui

@@ -128,6 +128,7 @@ JHtmlView::JHtmlView(PageServices services, QWidget* parent)
   connect(m_bridge, &JEngineBridge::ElementEvent, this, &JHtmlView::OnElementEvent);
   connect(m_bridge, &JEngineBridge::DeleteKeyReleased, this, &JHtmlView::DeleteKeyReleased);
   connect(m_bridge, &JEngineBridge::Edited, this, &JHtmlView::OnEdited);
+  connect(m_bridge, &JEngineBridge::Painted, this, &JHtmlView::Painted);
   // Typing is taken into the model after a pause.
   m_syncTimer->setSingleShot(true);
   m_syncTimer->setInterval(400);

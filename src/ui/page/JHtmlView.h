@@ -157,6 +157,9 @@ public:
 signals:
   // A page (or the model shown again) has loaded and the model matches it.
   void DocumentComplete();
+  // The engine has shown the page it loads with its first content (the first
+  // contentful paint): what a user sees of it is on the screen.
+  void Painted();
   // The engine's command states or selection changed.
   void CommandStateChanged();
   // The user changed the page in the engine.

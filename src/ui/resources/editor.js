@@ -702,5 +702,13 @@
     bridge.request.connect(onRequest);
     install();
     bridge.ready(snapshot());
+    // The engine's own word that this document has been painted with content (its
+    // first contentful paint, timed when the frame was shown), for whoever waits to see it.
+    new PerformanceObserver((list, observer) => {
+      if (list.getEntriesByName('first-contentful-paint').length > 0) {
+        observer.disconnect();
+        bridge.painted();
+      }
+    }).observe({ type: 'paint', buffered: true });
   });
 })();

@@ -25,7 +25,7 @@ public:
     std::filesystem::path readOnly;     // a folder under root the user may list but not change
     // When this file appears, the server ends every session as its idle timeout
     // does ("421 Control connection timed out.") and removes the file.
-    std::filesystem::path dropTrigger;
+    std::filesystem::path dropTrigger{};
   };
   explicit FtpTestServer(Options options);
   ~FtpTestServer();
