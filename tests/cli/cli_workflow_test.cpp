@@ -1127,8 +1127,8 @@ TEST_F(CliWorkflowTest, SecretsOnATerminalAreAskedWithoutEcho) {
   EXPECT_EQ(TestEnvironment::ReadFile(Served() / "ssh/shop.htm"), TestEnvironment::ReadFile(PagePath()));
 }
 
-// Pictures no decoder reads are left out with one message each; the others are
-// placed and saved, and the tool exits 1.
+// Pictures no decoder reads are left out with one message that lists them; the
+// others are placed and saved, and the tool exits 1.
 TEST_F(CliWorkflowTest, UnreadablePicturesAreRefusedAndTheOthersPlaced) {
   const std::string jpeg = test::JpegBytes(test::PatternImage(400, 300));
   struct Case {
@@ -1150,11 +1150,15 @@ TEST_F(CliWorkflowTest, UnreadablePicturesAreRefusedAndTheOthersPlaced) {
   args.push_back(photos[1]);
   CliRun made = Cli(args);
   EXPECT_EQ(made.status, 1) << made.err;
-  for (const Case& c : cases)
-    EXPECT_NE(made.err.find("The picture " + (env.Root() / "photos" / c.file).string() + " was not placed: " +
-                            c.reason),
-              std::string::npos)
-        << made.err;
+  // One line each, one after the other: one message.
+  std::size_t next = std::string::npos;
+  for (const Case& c : cases) {
+    const std::size_t at = made.err.find("The picture " + (env.Root() / "photos" / c.file).string() +
+                                         " was not placed: " + c.reason);
+    ASSERT_NE(at, std::string::npos) << made.err;
+    EXPECT_TRUE(next == std::string::npos || at == next) << made.err;
+    next = made.err.find('\n', at) + 1;
+  }
   std::map<std::string, std::vector<std::string>> table = ImageTable();
   EXPECT_EQ(table.count("photo1.jpg"), 1u);
   EXPECT_EQ(table.count("photo2.jpg"), 1u);

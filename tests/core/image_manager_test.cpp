@@ -345,9 +345,12 @@ TEST_F(ImageManagerTest, UnreadableSourcesAreRefused) {
   EXPECT_EQ(std::pair(manager.Find("same.jpg")->outWidth, manager.Find("same.jpg")->outHeight), CopySize(Folder() / "same.jpg"));
 }
 
-TEST(PictureProblemTest, MessageNamesFileAndReason) {
-  EXPECT_EQ(RefusalMessage({"/photos/a b.jpg", PictureProblem::Empty}),
+TEST(PictureProblemTest, OneMessageNamesEachFileAndReason) {
+  EXPECT_EQ(RefusalMessage({{"/photos/a b.jpg", PictureProblem::Empty}}),
             "The picture /photos/a b.jpg was not placed: the file is empty.");
+  EXPECT_EQ(RefusalMessage({{"/p/a.jpg", PictureProblem::Empty}, {"/p/b.txt", PictureProblem::NoDecoder}}),
+            "The picture /p/a.jpg was not placed: the file is empty.\n"
+            "The picture /p/b.txt was not placed: " + ProblemText(PictureProblem::NoDecoder) + ".");
 }
 
 TEST_F(ImageManagerTest, ExifOrientationSixGivesAPortraitCopy) {
