@@ -226,8 +226,9 @@ bool JAddImagesDialog::BeginSession() {
     RestorePlacement(*this, *m_services.profile, "AddImages");
 
   std::optional<std::string> last = m_services.settings.GetLastImageDirectory();
+  // Without a folder used before: the pictures folder, else the documents folder.
   fs::path start = last && !last->empty() && fs::is_directory(*last) ? fs::path(*last) : PicturesFolder();
-  if (!fs::is_directory(start))
+  if (!fs::is_directory(start) || start == HomeFolder())
     start = DocumentsFolder();
   ChooseFolder(start);
   if (!m_initialImage.empty())
