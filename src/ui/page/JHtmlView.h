@@ -164,7 +164,7 @@ signals:
   void CommandStateChanged();
   // The user changed the page in the engine.
   void Edited();
-  // Releasing the Delete key: the download estimate may have changed.
+  // Releasing the Delete or Backspace key: the download estimate may have changed.
   void DeleteKeyReleased();
   void ElementDoubleClicked(const brimfold::ui::ElementPath& path);
   void ElementDragStarted(const brimfold::ui::ElementPath& path);

@@ -655,8 +655,9 @@
 
   function install() {
     document.addEventListener('keydown', onKeyDown, true);
+    // Text deleted either way changes the page's weight.
     document.addEventListener('keyup', (e) => {
-      if (editing && e.key === 'Delete')
+      if (editing && (e.key === 'Delete' || e.key === 'Backspace'))
         bridge.deleteKeyReleased();
     }, true);
     document.addEventListener('input', () => { if (editing) edited(); }, true);
