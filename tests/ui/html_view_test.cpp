@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -366,6 +368,55 @@ private slots:
     const QString html = Ask(*f.view, QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString();
     QVERIFY(html.contains(QStringLiteral("Caption one")));
     QVERIFY(html.contains(QStringLiteral("one.jpg")));
+  }
+
+  // After Ctrl+A the selection holds the whole page: a letter typed with Shift, a
+  // paste and the input method's text are refused like a plain letter.
+  void everyInputOverTheWholePageIsRefused() {
+    Fixture f;
+    const std::string before = f.Html();
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    const std::vector<std::function<void(QWidget*)>> inputs = {
+        [](QWidget* w) { QTest::keyClick(w, 'Q', Qt::ShiftModifier); },
+        [](QWidget* w) { QTest::keyClick(w, '!', Qt::ShiftModifier); },
+        [](QWidget* w) { QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier); },
+        [](QWidget* w) {
+          QInputMethodEvent composing(QStringLiteral("ü"), {});
+          QApplication::sendEvent(w, &composing);
+          QInputMethodEvent commit;
+          commit.setCommitString(QStringLiteral("ü"));
+          QApplication::sendEvent(w, &commit);
+        },
+    };
+    for (std::size_t input = 0; input < inputs.size(); ++input) {
+      QTest::keyClick(f.view->focusProxy(), Qt::Key_A, Qt::ControlModifier);
+      QTRY_VERIFY(SelectedText(*f.view).contains(QStringLiteral("Caption one")));
+      inputs[input](f.view->focusProxy());
+      QTRY_COMPARE(f.prompter.shown.size(), input + 1);
+      QVERIFY(f.prompter.shown[input].text.starts_with("Error: Unable to remove fixed elements.\n\n Hints:"));
+      const QString html = Ask(*f.view, QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString();
+      QVERIFY2(html.contains(QStringLiteral("Caption one")) && html.contains(QStringLiteral("one.jpg")) &&
+                   html.contains(QStringLiteral("Hello ")) && !html.contains(QStringLiteral("pasted")),
+               qPrintable(QString::number(input)));
+    }
+    // Shift with an arrow only moves the selection.
+    QTest::keyClick(f.view->focusProxy(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::qWait(200);
+    QCOMPARE(f.prompter.shown.size(), inputs.size());
+  }
+
+  // A triple click takes the title up to the start of the next block; what is typed
+  // over it replaces the title and leaves the subtitle where it was.
+  void typingOverATripleClickedTitleStaysInItsBlock() {
+    Fixture f(R"(<html><body><h1 id="t">My shop title</h1><p id="s">The subtitle</p><p>More</p></body></html>)");
+    QWidget* target = f.view->focusProxy();
+    Clicks(target, WordPoint(*f.view, QStringLiteral("#t"), QStringLiteral("shop")), 3);
+    QTRY_VERIFY(SelectedText(*f.view).startsWith(QStringLiteral("My shop title")));
+    QTest::keyClick(target, 'N', Qt::ShiftModifier);
+    QTest::keyClicks(target, QStringLiteral("ew"));
+    QTRY_VERIFY2(f.Html().find("<h1 id=\"t\">New</h1>") != std::string::npos, f.Html().c_str());
+    QVERIFY(f.Html().find("<p id=\"s\">The subtitle</p>") != std::string::npos);
+    QVERIFY(f.prompter.shown.empty());
   }
 
   void aSelectedTableWithoutImageSlotsIsDeletedWithoutAQuestion() {

@@ -334,8 +334,15 @@
       bridge.guard({ kind: key === 'y' || e.shiftKey ? 'redo' : 'undo' });
       return;
     }
-    if (e.altKey || e.ctrlKey || e.shiftKey || e.metaKey)
+    if (e.altKey || e.ctrlKey || e.metaKey)
       return;
+    // A key typed with Shift that would put text in place of the selection is
+    // guarded like any other; Shift with the arrows and the like only moves.
+    if (e.shiftKey) {
+      if (!control.length && typesText(e))
+        guardSelectionEdit(e);
+      return;
+    }
     const isDelete = e.key === 'Delete', isBackspace = e.key === 'Backspace';
     if (control.length) {
       if (!isDelete)
@@ -381,10 +388,78 @@
       }
       return;
     }
-    if (FIXED_MARKS.test(rangeHtml(range))) {
-      e.preventDefault();
-      bridge.guard({ kind: 'fixed' });
+    if (typesText(e))
+      keepInStartBlock(sel);
+    guardSelectionEdit(e);
+  }
+
+  function typesText(e) {
+    return e.key.length === 1 || e.key === 'Enter' || e.key === 'Tab' || e.key === 'Backspace' ||
+      e.key === 'Delete';
+  }
+
+  // Refuses `e` when the text selection holds fixed elements; true when it did.
+  function guardSelectionEdit(e) {
+    const sel = document.getSelection();
+    if (!sel || sel.rangeCount === 0 || sel.getRangeAt(0).collapsed || !FIXED_MARKS.test(rangeHtml(sel.getRangeAt(0))))
+      return false;
+    e.preventDefault();
+    bridge.guard({ kind: 'fixed' });
+    return true;
+  }
+
+  function blockOf(node) {
+    let el = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+    while (el && el !== document.body && INLINE.has(el.tagName))
+      el = el.parentElement;
+    return el;
+  }
+
+  // A selection that runs from one block to the very start of the next (a triple
+  // click takes a paragraph that way) ends at the end of its first block, so text
+  // typed over it replaces that block's text and does not pull the next block in.
+  function keepInStartBlock(sel) {
+    const range = sel.getRangeAt(0);
+    const block = blockOf(range.startContainer);
+    if (!block || block === document.body || block.contains(range.endContainer))
+      return;
+    const beyond = document.createRange();
+    beyond.setStartAfter(block);
+    if (beyond.comparePoint(range.endContainer, range.endOffset) < 0)
+      return;
+    beyond.setEnd(range.endContainer, range.endOffset);
+    const rest = beyond.cloneContents();
+    if (rest.textContent.trim() !== '' || rest.querySelector('img,table,hr,input,select,textarea,iframe'))
+      return;
+    const kept = range.cloneRange();
+    kept.setEnd(block, block.childNodes.length);
+    sel.removeAllRanges();
+    sel.addRange(kept);
+  }
+
+  // Whatever else would replace or delete the selection (paste, cut, drop, the
+  // input method, the engine's own commands) meets the same guard as the keys.
+  function onBeforeInput(e) {
+    if (!editing || control.length)
+      return;
+    if (e.inputType.startsWith('insert')) {
+      const sel = document.getSelection();
+      if (sel && sel.rangeCount && !sel.getRangeAt(0).collapsed)
+        keepInStartBlock(sel);
     }
+    guardSelectionEdit(e);
+  }
+
+  // Composition cannot be cancelled once it runs: over fixed elements it starts
+  // at the selection's end instead of replacing the selection.
+  function onCompositionStart(e) {
+    if (!editing || control.length)
+      return;
+    const sel = document.getSelection();
+    if (!sel || sel.rangeCount === 0 || sel.getRangeAt(0).collapsed || !FIXED_MARKS.test(rangeHtml(sel.getRangeAt(0))))
+      return;
+    sel.collapseToEnd();
+    bridge.guard({ kind: 'fixed' });
   }
 
   // ----- command states for the menus and bars
@@ -655,6 +730,8 @@
 
   function install() {
     document.addEventListener('keydown', onKeyDown, true);
+    document.addEventListener('beforeinput', onBeforeInput, true);
+    document.addEventListener('compositionstart', onCompositionStart, true);
     // Text deleted either way changes the page's weight.
     document.addEventListener('keyup', (e) => {
       if (editing && (e.key === 'Delete' || e.key === 'Backspace'))
