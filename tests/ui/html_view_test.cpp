@@ -478,10 +478,11 @@ private slots:
     QTest::mouseRelease(target, Qt::LeftButton, {}, corner + QPoint(30, 20));
     QVERIFY(resized.wait(5000));
     QCOMPARE(resized.first().at(0).value<ui::ElementPath>(), path);
+    // A picture keeps its proportions: the larger move of the corner decides.
     QCOMPARE(resized.first().at(1).toInt(), 50);
-    QCOMPARE(resized.first().at(2).toInt(), 40);
+    QCOMPARE(resized.first().at(2).toInt(), 50);
     QVERIFY(f.view->IsDirty());
-    QVERIFY(f.Html().find("width=\"50\" height=\"40\"") != std::string::npos);
+    QVERIFY(f.Html().find("width=\"50\" height=\"50\"") != std::string::npos);
   }
 
   void doubleClickAndDeleteReleaseReachTheView() {

@@ -23,6 +23,8 @@
 #include "TestPictures.h"
 
 #include <QApplication>
+#include <QImageReader>
+#include <QLineEdit>
 #include <QWebEnginePage>
 #include <QWheelEvent>
 #include <QMouseEvent>
@@ -197,6 +199,61 @@ private slots:
     QTRY_VERIFY(!a.app->Images()->OpenDialog());
     QVERIFY(a.PageImages().empty());
     QVERIFY(!a.app->Doc()->HasWorkingCopy());
+  }
+
+  // A picture resized with the mouse keeps that size: the copy in the picture folder is
+  // written at it, and so is every copy after it (here a quality change), while the
+  // Modify dialog's Size says the new scale.
+  void aResizeWithTheMouseLastsThroughLaterChanges() {
+    App a;
+    QVERIFY(a.Start());
+    const fs::path photos = a.env.Root() / "photos";
+    fs::create_directories(photos);
+    test::WriteBytes(photos / "boat.jpg", test::JpegBytes(test::PatternImage(640, 480)));
+    QVERIFY(a.AddPhotos(photos));
+    // The copy the page shows, in the picture folder of the working copy of the moment.
+    const auto copySize = [&] {
+      return QImageReader(QString::fromStdString((fs::path(a.app->Doc()->WorkImages()) / "boat.jpg").string())).size();
+    };
+    QCOMPARE(copySize(), QSize(233, 175));
+
+    const QVariantMap box = test::Ask(a.View(), QStringLiteral("clickPoint"),
+                                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*a.Picture("boat.jpg")))}})
+                                .toMap();
+    QWidget* target = a.View().focusProxy();
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(box[QStringLiteral("x")].toInt(), box[QStringLiteral("y")].toInt()));
+    QTRY_VERIFY(!a.View().IsSelectionFree());
+    const QPoint corner(box[QStringLiteral("left")].toInt() + box[QStringLiteral("width")].toInt(),
+                        box[QStringLiteral("top")].toInt() + box[QStringLiteral("height")].toInt());
+    QTest::mousePress(target, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(target, corner + QPoint(30, 20));
+    QTest::mouseMove(target, corner + QPoint(60, 40));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, corner + QPoint(60, 40));
+    // The picture's proportions hold: 233 x 175 becomes 293 wide, as high as the photo
+    // is at that width (the drag's 220 is a pixel of rounding off).
+    QTRY_COMPARE(copySize(), QSize(293, 219));
+    QTRY_VERIFY(!a.View().IsLoading());
+    const auto pageSize = [&] {
+      const page::Node* boat = a.Picture("boat.jpg");
+      return boat ? QSize(std::stoi(boat->GetAttribute("width").value_or("0")),
+                          std::stoi(boat->GetAttribute("height").value_or("0")))
+                  : QSize();
+    };
+    QTRY_COMPARE(pageSize(), QSize(293, 219));
+
+    QVERIFY(a.DoubleClick(*a.Picture("boat.jpg")));
+    QTRY_VERIFY(qobject_cast<ui::JManipImagesDlg*>(a.app->Images()->OpenDialog()));
+    auto* modify = qobject_cast<ui::JManipImagesDlg*>(a.app->Images()->OpenDialog());
+    modify->ShowTab(ui::JManipImagesDlg::SizeTab);
+    QCOMPARE(modify->Edit(ui::JManipImagesDlg::SizeTab).text(), QStringLiteral("46")); // 293 of 640
+    modify->ShowTab(ui::JManipImagesDlg::CompressTab);
+    modify->CompressBatch(30);
+    QTRY_VERIFY(!a.View().IsLoading());
+    modify->accept();
+    QTRY_VERIFY(!a.app->Images()->OpenDialog());
+    QTRY_VERIFY(!a.View().IsLoading());
+    QCOMPARE(copySize(), QSize(293, 219));
+    QCOMPARE(pageSize(), QSize(293, 219));
   }
 };
 

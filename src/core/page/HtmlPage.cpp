@@ -415,10 +415,7 @@ void JHtmlPage::ApplyImageSizes() {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     m_images.GetImageSize((folder / AddressFileName(*src)).string(), width, height);
-    SetStyleValue(*img, "height", PxText(static_cast<int>(height)));
-    SetStyleValue(*img, "width", PxText(static_cast<int>(width)));
-    img->SetAttribute("width", std::to_string(width));
-    img->SetAttribute("height", std::to_string(height));
+    SetPixelSize(*img, static_cast<int>(width), static_cast<int>(height));
   }
   Touch();
 }

@@ -203,6 +203,11 @@
     if (el.tagName === 'IMG') {
       el.setAttribute('width', String(width));
       el.setAttribute('height', String(height));
+      // A placed picture's size is in its style as well, which counts over the attributes.
+      if (el.style.width || el.style.height) {
+        el.style.width = width + 'px';
+        el.style.height = height + 'px';
+      }
     } else {
       el.style.width = width + 'px';
       el.style.height = height + 'px';
@@ -224,6 +229,13 @@
     if (s.corner.includes('w')) w -= dx;
     if (s.corner.includes('s')) h += dy;
     if (s.corner.startsWith('n')) h -= dy;
+    // A picture keeps its proportions: its copy is always made from the photo at one scale.
+    if (s.el.tagName === 'IMG' && s.w > 0 && s.h > 0) {
+      const across = s.corner === 'n' || s.corner === 's' ? h / s.h
+        : s.corner === 'e' || s.corner === 'w' ? w / s.w : Math.max(w / s.w, h / s.h);
+      w = s.w * across;
+      h = s.h * across;
+    }
     setSize(s.el, w, h);
     s.moved = true;
     drawHandles();

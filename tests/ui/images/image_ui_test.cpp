@@ -768,13 +768,17 @@ private slots:
     QVERIFY(handlers.OnResizeEnd(imgPath, 300, 224));
     QCOMPARE(reentered, 1);
     QVERIFY(!handlers.Busy());
-    QCOMPARE(PixelSize(copy), QSize(300, 224));
+    // 300 wide from the 1200 x 900 photo is 225 high: the pixel the drag rounded off
+    // comes back, so this copy and every later one have the same size.
+    QCOMPARE(PixelSize(copy), QSize(300, 225));
     QCOMPARE(f.progress.calls.front(), std::string("Start 3 Optimizing"));
     f.host.RunPageStep(f.doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) {
       page::Node* img = page::ElementAtPath(page.Doc(), imgPath);
       QCOMPARE(img->GetAttribute("width").value_or(""), std::string("300"));
-      QCOMPARE(img->GetAttribute("height").value_or(""), std::string("224"));
+      QCOMPARE(img->GetAttribute("height").value_or(""), std::string("225"));
     });
+    QVERIFY(f.images.Regenerate("a.jpg", f.doc.WorkImages()));
+    QCOMPARE(PixelSize(copy), QSize(300, 225));
     // A table resize runs none of the picture steps.
     page::ElementPath tablePath;
     f.host.RunPageStep(f.doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) {
@@ -783,7 +787,7 @@ private slots:
     f.progress.calls.clear();
     QVERIFY(handlers.OnResizeEnd(tablePath, 500, 400));
     QVERIFY(f.progress.calls.empty());
-    QCOMPARE(PixelSize(copy), QSize(300, 224));
+    QCOMPARE(PixelSize(copy), QSize(300, 225));
   }
 
   void DoubleClicksAndDrags() {
