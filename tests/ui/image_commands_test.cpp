@@ -34,6 +34,7 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <set>
 
 namespace brimfold {
 
@@ -254,6 +255,52 @@ private slots:
     QTRY_VERIFY(!a.View().IsLoading());
     QCOMPARE(copySize(), QSize(293, 219));
     QCOMPARE(pageSize(), QSize(293, 219));
+  }
+
+  // "Use thumbnails" clicked, then Ctrl+Z on the page: the page, its picture folder and
+  // the download estimate are as before the click; Ctrl+Y brings the thumbnails back.
+  void thumbnailsOnAreUndoneByTheKeys() {
+    App a;
+    QVERIFY(a.Start());
+    const fs::path photos = a.env.Root() / "photos";
+    fs::create_directories(photos);
+    for (const char* name : {"boat.jpg", "kite.jpg"})
+      test::WriteBytes(photos / name, test::JpegBytes(test::PatternImage(640, 480)));
+    QVERIFY(a.AddPhotos(photos));
+    ui::JPropertyView& pane = *a.app->TaskPane();
+    const auto folderFiles = [&] {
+      std::set<std::string> names;
+      for (const fs::directory_entry& entry : fs::directory_iterator(a.app->Doc()->WorkImages()))
+        names.insert(entry.path().filename().string());
+      return names;
+    };
+    const std::set<std::string> filesBefore = folderFiles();
+    const std::vector<std::string> imagesBefore = a.PageImages();
+    QTRY_VERIFY(!pane.Estimate().modem28k.empty());
+    const page::DownloadEstimate estimateBefore = pane.Estimate();
+
+    pane.TaskButtonWidget(TaskButton::AddImages)->click();
+    auto* thumbnails = pane.Bar(TaskBar::Image)->findChild<QPushButton*>(QStringLiteral("Use thumbnails"));
+    QVERIFY(thumbnails);
+    QTest::mouseClick(thumbnails, Qt::LeftButton);
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().IsThumbnailMode());
+    QTRY_VERIFY(thumbnails->isChecked());
+    QVERIFY(folderFiles().contains("bfth_boat.jpg"));
+    QTRY_VERIFY(pane.Estimate() != estimateBefore);
+
+    a.View().setFocus();
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsThumbnailMode());
+    QTRY_VERIFY(!a.View().IsLoading());
+    QCOMPARE(a.PageImages(), imagesBefore);
+    QCOMPARE(folderFiles(), filesBefore);
+    QTRY_VERIFY(!thumbnails->isChecked());
+    QTRY_COMPARE(pane.Estimate(), estimateBefore);
+
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Y, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().IsThumbnailMode());
+    QVERIFY(folderFiles().contains("bfth_boat.jpg"));
+    QTRY_VERIFY(thumbnails->isChecked());
   }
 };
 
