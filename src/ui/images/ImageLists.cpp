@@ -56,26 +56,6 @@ int Compare3(long long a, long long b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 } // namespace
 
-const std::vector<std::string>& ImageExtensions() {
-  // Phone formats, GIF and the scanners' TIFF come after the classic ten, so the indices of those stay put.
-  static const std::vector<std::string> extensions{".bmp",  ".jpg",  ".jpeg", ".jpe",  ".jfif", ".jff",
-                                                   ".jif",  ".jtf",  ".rle",  ".png",  ".heic", ".heif",
-                                                   ".avif", ".webp", ".gif",  ".tif",  ".tiff"};
-  return extensions;
-}
-
-int ImageExtensionIndex(const std::string& fileName) {
-  std::size_t dot = fileName.rfind('.');
-  if (dot == std::string::npos)
-    return -1;
-  std::string extension = fileName.substr(dot);
-  const auto& all = ImageExtensions();
-  for (std::size_t i = 0; i < all.size(); ++i)
-    if (EqualNoCase(all[i], extension))
-      return static_cast<int>(i);
-  return -1;
-}
-
 std::string FileSizeText(std::uintmax_t bytes) {
   std::string digits = std::to_string(bytes / 1000);
   std::string text;
