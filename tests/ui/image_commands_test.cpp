@@ -23,6 +23,8 @@
 #include "TestPictures.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QWebEnginePage>
@@ -301,6 +303,91 @@ private slots:
     QTRY_VERIFY(!a.View().IsLoading() && a.View().IsThumbnailMode());
     QVERIFY(folderFiles().contains("bfth_boat.jpg"));
     QTRY_VERIFY(thumbnails->isChecked());
+  }
+
+  // A picture pasted with Ctrl+V is placed as the add dialog places one: kept as a
+  // file of its own, a copy of it in the page's picture folder, no picture in the
+  // page's text; the page then saves with its picture folder.
+  void aPastedPictureGoesThroughThePictureCopies() {
+    App a;
+    QVERIFY(a.Start());
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    QGuiApplication::clipboard()->setImage(picture);
+    QWidget* target = a.View().focusProxy();
+    const QPointF caption = test::WordPoint(a.View(), QStringLiteral("body"), QStringLiteral("caption"));
+    QVERIFY(!caption.isNull());
+    test::Clicks(target, caption, 1);
+    QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE(a.PageImages().size(), std::size_t{1});
+    QTRY_VERIFY(!a.View().IsLoading());
+    const std::string name = a.PageImages().front();
+    QVERIFY2(name.starts_with("Pasted_") && name.ends_with(".jpg"), name.c_str());
+    QCOMPARE(QImageReader(QString::fromStdString((fs::path(a.app->Doc()->WorkImages()) / name).string())).size(),
+             QSize(233, 175));
+    const ImageRecord* record = a.app->Doc()->Images().Find(name);
+    QVERIFY(record);
+    QVERIFY(fs::exists(record->sourcePath));
+    QVERIFY(a.View().GetDocumentHtml().find("data:") == std::string::npos);
+    QVERIFY(a.prompter.shown.empty());
+
+    const fs::path saved = a.env.Root() / "docs" / "shop.htm";
+    fs::create_directories(saved.parent_path());
+    a.files.answer = saved.string();
+    a.app->OnCommand(ui::cmd::FileSaveAs);
+    QTRY_VERIFY(fs::exists(saved.parent_path() / "shop" / name));
+    QVERIFY(test::TestEnvironment::ReadFile(saved).find("data:") == std::string::npos);
+    QVERIFY(a.prompter.shown.empty());
+  }
+
+  // Photo files dragged from a file manager: dropped on a picture they take its place,
+  // dropped as a folder elsewhere its photos are added in name order.
+  void droppedPhotoFilesAndFoldersArePlaced() {
+    App a;
+    QVERIFY(a.Start());
+    const fs::path photos = a.env.Root() / "photos";
+    fs::create_directories(photos / "more");
+    test::WriteBytes(photos / "boat.jpg", test::JpegBytes(test::PatternImage(320, 240)));
+    QVERIFY(a.AddPhotos(photos));
+    test::WriteBytes(photos / "kite.png", test::PngBytes(test::PatternImage(320, 240)));
+    for (const char* name : {"c.jpg", "a.jpg", "B.jpg"})
+      test::WriteBytes(photos / "more" / name, test::JpegBytes(test::PatternImage(200, 150)));
+    test::TestEnvironment::WriteFile(photos / "more" / "notes.txt", "not a picture");
+
+    QWidget* target = a.View().focusProxy();
+    const auto drop = [&](const std::vector<fs::path>& files, QPoint at) {
+      QMimeData data;
+      QList<QUrl> urls;
+      for (const fs::path& file : files)
+        urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
+      data.setUrls(urls);
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &enter);
+      QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &move);
+      QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &dropped);
+      return dropped.isAccepted();
+    };
+    const QVariantMap box = test::Ask(a.View(), QStringLiteral("clickPoint"),
+                                      {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*a.Picture("boat.jpg")))}})
+                                .toMap();
+    QVERIFY(drop({photos / "kite.png"}, QPoint(box[QStringLiteral("x")].toInt(), box[QStringLiteral("y")].toInt())));
+    QTRY_COMPARE(a.PageImages(), std::vector<std::string>{"kite.jpg"});
+    QTRY_VERIFY(!a.View().IsLoading());
+    QVERIFY(fs::exists(fs::path(a.app->Doc()->WorkImages()) / "kite.jpg"));
+
+    QVERIFY(drop({photos / "more"}, QPoint(5, 5)));
+    QTRY_COMPARE(a.PageImages(), (std::vector<std::string>{"kite.jpg", "a.jpg", "B.jpg", "c.jpg"}));
+    QTRY_VERIFY(!a.View().IsLoading());
+    QVERIFY(a.prompter.shown.empty());
+    QVERIFY(a.View().GetDocumentHtml().find("file:") == std::string::npos);
+
+    // Nothing a picture: a message, and the page stays.
+    QVERIFY(drop({photos / "more" / "notes.txt"}, QPoint(5, 5)));
+    QTRY_COMPARE(a.prompter.shown.size(), std::size_t{1});
+    QVERIFY(a.prompter.shown.front().text.starts_with("No picture was placed"));
+    QCOMPARE(a.PageImages().size(), std::size_t{4});
   }
 };
 

@@ -9,6 +9,8 @@
 #include "base/Paths.h"
 
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
@@ -232,6 +234,9 @@ void JHtmlView::OnReady(const QVariantMap& snapshot) {
   m_scrollY = snapshot.value(QStringLiteral("scrollY")).toInt();
   m_selection = snapshot.value(QStringLiteral("selection")).toMap();
   m_state = State::Ready;
+  // The engine's widget may be new with the page.
+  if (QWidget* proxy = focusProxy())
+    proxy->installEventFilter(this);
 
   ApplyDesignMode();
   if (m_restore) {
@@ -646,6 +651,8 @@ void JHtmlView::OnGuard(const QVariantMap& guard) {
     const std::string address = node ? node->GetAttribute("src").value_or(std::string()) : std::string();
     if (AskRemovePicture(WithoutThumbnailPrefix(FileNameOf(PageAddressToPath(address))), m_services.prompter))
       RemoveImagesAt(image);
+  } else if (kind == QLatin1String("pastePicture")) {
+    emit PicturePasted(PictureNameAt(image));
   } else if (kind == QLatin1String("undo") || kind == QLatin1String("redo")) {
     emit UndoRequested(kind == QLatin1String("redo"));
   } else if (kind == QLatin1String("image")) {
@@ -659,6 +666,63 @@ void JHtmlView::OnGuard(const QVariantMap& guard) {
     else
       Request(QStringLiteral("resume"));
   }
+}
+
+QString JHtmlView::PictureNameAt(const ElementPath& image) {
+  const page::JHtmlPage* page = Page();
+  const page::Node* node = page && !image.empty() ? page::ElementAtPath(page->Doc(), image) : nullptr;
+  if (!node || !node->IsTag("img") || node->GetAttribute("BFID").value_or(std::string()).find("UI") == std::string::npos)
+    return {};
+  const std::string address = node->GetAttribute("src").value_or(std::string());
+  return QString::fromStdString(WithoutThumbnailPrefix(FileNameOf(PageAddressToPath(address))));
+}
+
+namespace {
+
+// The local files a drag from a file manager carries; none for anything else.
+QStringList LocalFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data || !data->hasUrls())
+    return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile())
+      files << url.toLocalFile();
+  return files;
+}
+
+} // namespace
+
+bool JHtmlView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != focusProxy() || m_state != State::Ready || IsPreview())
+    return QWebEngineView::eventFilter(watched, event);
+  switch (event->type()) {
+  case QEvent::DragEnter:
+  case QEvent::DragMove: {
+    auto* drag = static_cast<QDragMoveEvent*>(event);
+    if (LocalFiles(drag->mimeData()).isEmpty())
+      break;
+    drag->setDropAction(Qt::CopyAction);
+    drag->accept();
+    return true;
+  }
+  case QEvent::Drop: {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QStringList files = LocalFiles(drop->mimeData());
+    if (files.isEmpty())
+      break;
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    const QPoint at = drop->position().toPoint();
+    Request(QStringLiteral("slotAt"), {{QStringLiteral("x"), at.x()}, {QStringLiteral("y"), at.y()}},
+            [this, files](const QVariant& slot) {
+              emit FilesDropped(files, PictureNameAt(ToElementPath(slot.toMap().value(QStringLiteral("path")))));
+            });
+    return true;
+  }
+  default:
+    break;
+  }
+  return QWebEngineView::eventFilter(watched, event);
 }
 
 void JHtmlView::RemoveImagesAt(const ElementPath& image) {

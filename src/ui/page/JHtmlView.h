@@ -171,9 +171,16 @@ signals:
   void ElementResizeEnded(const brimfold::ui::ElementPath& path, int width, int height);
   // The undo or redo keys were pressed in the page.
   void UndoRequested(bool redo);
+  // Files were dropped on the page; `onto` names the picture (as on the page,
+  // without the thumbnail prefix) under the drop point, if one was.
+  void FilesDropped(const QStringList& files, const QString& onto);
+  // A picture or picture files were pasted; `onto` names the selected picture, if one was.
+  void PicturePasted(const QString& onto);
 
 protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Files dragged from a file manager are the program's to place, not the engine's.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   enum class State { Blank, Loading, Ready };
@@ -197,6 +204,8 @@ private:
   void Send(Pending pending);
   void ApplyDesignMode();
   void RemoveImagesAt(const ElementPath& image);
+  // The name of the user picture at `image` (a slot's path), empty for a placeholder or none.
+  QString PictureNameAt(const ElementPath& image);
   void Completed();
   // Requests whose page went away before it answered go to the next page.
   void RequeueWaiting();

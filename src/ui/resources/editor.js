@@ -462,6 +462,66 @@
     guardSelectionEdit(e);
   }
 
+  // Pictures reach the page only through the program, as copies in its picture
+  // folder: a pasted picture or file is handed to it, and pasted or dropped markup
+  // keeps its text but none of its pictures (they would point elsewhere or be
+  // embedded in the page).
+  function carriesPicture(data) {
+    const items = Array.prototype.slice.call(data.items || []);
+    if (items.some((i) => i.kind === 'file' && /^image\//.test(i.type)))
+      return true;
+    return /^file:/im.test(data.getData('text/uri-list') || '');
+  }
+  function withoutPictures(html) {
+    const box = document.createElement('div');
+    box.innerHTML = html;
+    for (const el of Array.prototype.slice.call(box.querySelectorAll('img,picture,svg,object,embed,iframe,video,audio')))
+      el.remove();
+    for (const el of Array.prototype.slice.call(box.querySelectorAll('*')))
+      el.removeAttribute('background');
+    return box.innerHTML;
+  }
+  function selectedSlot() {
+    return control.length && isSlot(control[0]) ? pathOf(control[0]) : null;
+  }
+  function onPaste(e) {
+    if (!editing || !e.clipboardData)
+      return;
+    const data = e.clipboardData;
+    const html = data.getData('text/html');
+    const text = html ? new DOMParser().parseFromString(html, 'text/html').body.textContent.trim() : data.getData('text/plain').trim();
+    if (carriesPicture(data) && !text) {
+      e.preventDefault();
+      bridge.guard({ kind: 'pastePicture', image: selectedSlot() });
+      return;
+    }
+    if (html && /<(img|picture|svg|object|embed|iframe|video|audio)\b|background\s*=/i.test(html)) {
+      e.preventDefault();
+      if (!guardSelectionEdit(e))
+        document.execCommand('insertHTML', false, withoutPictures(html));
+    }
+  }
+  function onDrop(e) {
+    if (!editing || !e.dataTransfer)
+      return;
+    // Files are the program's to place; it takes them before the engine sees them.
+    if (e.dataTransfer.files && e.dataTransfer.files.length) {
+      e.preventDefault();
+      return;
+    }
+    const html = e.dataTransfer.getData('text/html');
+    if (html && /<(img|picture|svg|object|embed|iframe|video|audio)\b|background\s*=/i.test(html)) {
+      e.preventDefault();
+      const at = document.caretRangeFromPoint(e.clientX, e.clientY);
+      if (!at)
+        return;
+      const sel = document.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(at);
+      document.execCommand('insertHTML', false, withoutPictures(html));
+    }
+  }
+
   // Composition cannot be cancelled once it runs: over fixed elements it starts
   // at the selection's end instead of replacing the selection.
   function onCompositionStart(e) {
@@ -726,6 +786,11 @@
       reportStates();
       return true;
     },
+    // The picture slot at a point of the view, if any.
+    slotAt: (a) => {
+      const el = document.elementFromPoint(a.x, a.y);
+      return isSlot(el) ? { path: pathOf(el), role: role(el), src: el.getAttribute('src') || '' } : null;
+    },
     selectElement: (a) => { const el = elementAt(a.path); selectControl(el); return !!el; }
   };
 
@@ -744,6 +809,8 @@
     document.addEventListener('keydown', onKeyDown, true);
     document.addEventListener('beforeinput', onBeforeInput, true);
     document.addEventListener('compositionstart', onCompositionStart, true);
+    document.addEventListener('paste', onPaste, true);
+    document.addEventListener('drop', onDrop, true);
     // Text deleted either way changes the page's weight.
     document.addEventListener('keyup', (e) => {
       if (editing && (e.key === 'Delete' || e.key === 'Backspace'))
