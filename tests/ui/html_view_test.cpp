@@ -388,6 +388,13 @@ private slots:
           QApplication::sendEvent(w, &commit);
         },
     };
+    // A picture chosen with the mouse first: Select All takes over from it.
+    const QVariantMap box = Ask(*f.view, QStringLiteral("clickPoint"),
+                                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*f.view->Page()->Doc().ElementsByTag("img")[0]))}})
+                                .toMap();
+    QTest::mouseClick(f.view->focusProxy(), Qt::LeftButton, {},
+                      QPoint(box[QStringLiteral("x")].toInt(), box[QStringLiteral("y")].toInt()));
+    QTRY_VERIFY(!f.view->IsSelectionFree());
     for (std::size_t input = 0; input < inputs.size(); ++input) {
       QTest::keyClick(f.view->focusProxy(), Qt::Key_A, Qt::ControlModifier);
       QTRY_VERIFY(SelectedText(*f.view).contains(QStringLiteral("Caption one")));

@@ -336,9 +336,20 @@
     }
   }
 
+  // Select All (or any range made by the engine) after a picture was chosen: the
+  // range is the selection now, not the picture.
+  function dropControlForRange() {
+    if (!control.length)
+      return;
+    const sel = document.getSelection();
+    if (sel && sel.rangeCount && !sel.getRangeAt(0).collapsed)
+      selectControl(null);
+  }
+
   function onKeyDown(e) {
     if (!editing || resizing)
       return;
+    dropControlForRange();
     // Undo and redo go to the program, which undoes the engine's typing and its own operations in turn.
     const key = e.key.toLowerCase();
     if ((e.ctrlKey || e.metaKey) && !e.altKey && (key === 'z' || key === 'y')) {
@@ -452,6 +463,7 @@
   // Whatever else would replace or delete the selection (paste, cut, drop, the
   // input method, the engine's own commands) meets the same guard as the keys.
   function onBeforeInput(e) {
+    dropControlForRange();
     if (!editing || control.length)
       return;
     if (e.inputType.startsWith('insert')) {
@@ -525,6 +537,7 @@
   // Composition cannot be cancelled once it runs: over fixed elements it starts
   // at the selection's end instead of replacing the selection.
   function onCompositionStart(e) {
+    dropControlForRange();
     if (!editing || control.length)
       return;
     const sel = document.getSelection();
@@ -845,8 +858,10 @@
         bridge.elementEvent('dragstart', { path: pathOf(e.target) });
     }, true);
     document.addEventListener('selectionchange', () => {
-      if (!resizing)
-        reportStates();
+      if (resizing)
+        return;
+      dropControlForRange();
+      reportStates();
     });
     window.addEventListener('resize', drawHandles);
     // The view restores the scroll position after every reload, so it hears where the user
