@@ -218,6 +218,67 @@ TEST_F(DocumentTest, TheShownPageIsLockedAgainstOtherWriters) {
   EXPECT_TRUE(free(mine));
 }
 
+// One try for a page's lock never waits and says what it found.
+TEST_F(DocumentTest, ALockTryTellsTakenBusyOrWhyItCannotBeHad) {
+  const fs::path page = docs / "mine.htm";
+  LockAttempt first = PageLock::Try(page);
+  EXPECT_EQ(first.outcome, LockOutcome::Taken);
+  EXPECT_TRUE(first.lock);
+  LockAttempt second = PageLock::Try(page);
+  EXPECT_EQ(second.outcome, LockOutcome::Busy);
+  EXPECT_FALSE(second.lock);
+  first.lock.reset();
+  EXPECT_EQ(PageLock::Try(page).outcome, LockOutcome::Taken);
+  const LockAttempt longName = PageLock::Try(docs / (std::string(250, 'p') + ".htm"));
+  EXPECT_EQ(longName.outcome, LockOutcome::CannotBeHad);
+  // The lock file and the system's word for what went wrong.
+  EXPECT_TRUE(longName.reason.starts_with((docs / ("." + std::string(250, 'p') + ".htm.lock: ")).string()))
+      << longName.reason;
+  EXPECT_GT(longName.reason.size(), (docs / ("." + std::string(250, 'p') + ".htm.lock: ")).string().size());
+}
+
+// The wait for a page another writer holds is the front end's (the window retries on
+// a timer and offers Cancel): what ended the wait decides, and giving up says nothing.
+TEST_F(DocumentTest, TheWaitForAHeldPageIsTheFrontEndsAndCanBeGivenUp) {
+  const fs::path mine = docs / "mine.htm";
+  const fs::path other = docs / "other.htm";
+  Open(mine);
+  std::optional<PageLock> held = PageLock::Acquire(other, std::chrono::milliseconds(0));
+  ASSERT_TRUE(held);
+  std::vector<fs::path> waited;
+  doc.SetPageLockWait([&](const fs::path& page) -> std::optional<LockAttempt> {
+    waited.push_back(page);
+    return std::nullopt;
+  });
+  EXPECT_FALSE(doc.OnOpenDocument(other.string()));
+  EXPECT_EQ(waited, std::vector<fs::path>{other});
+  EXPECT_TRUE(prompter.shown.empty());
+  EXPECT_EQ(host.Location(), Url(mine));
+
+  // The other writer lets go while the window waits: the page opens, locked.
+  doc.SetPageLockWait([&](const fs::path& page) -> std::optional<LockAttempt> {
+    held.reset();
+    return PageLock::Try(page);
+  });
+  EXPECT_TRUE(doc.OnOpenDocument(other.string()));
+  EXPECT_EQ(host.Location(), Url(other));
+  EXPECT_EQ(PageLock::Try(other).outcome, LockOutcome::Busy);
+
+  // Still held when the wait ends: the busy message.
+  held = PageLock::Acquire(mine, std::chrono::milliseconds(0));
+  ASSERT_TRUE(held);
+  doc.SetPageLockWait([](const fs::path& page) -> std::optional<LockAttempt> { return PageLock::Try(page); });
+  EXPECT_FALSE(doc.DoSave(mine.string()));
+  EXPECT_EQ(doc.LastSave().result, CShowloomDoc::SaveReport::Result::Refused);
+  EXPECT_TRUE(Shown("The page " + mine.string() + " is being changed by another Brimfold window or command."));
+  // A Save As onto it given up is a cancelled save, not a refusal.
+  prompter.shown.clear();
+  doc.SetPageLockWait([](const fs::path&) -> std::optional<LockAttempt> { return std::nullopt; });
+  EXPECT_FALSE(doc.DoSave(mine.string()));
+  EXPECT_EQ(doc.LastSave().result, CShowloomDoc::SaveReport::Result::Cancelled);
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
 // A page beside which no lock file can be made (here its name leaves no room for the
 // lock's) still opens; its save fails with the save's own reason, never as a page
 // another window keeps.

@@ -130,7 +130,11 @@ TEST_F(OutOfMemoryTest, PictureTooLargeForMemoryFailsOnlyThatPicture) {
         const std::optional<PictureProblem> problem = images.AddImage(path, folder.string(), false);
         const bool failedAsUnreadable = problem == PictureProblem::TooLarge && !images.Find("huge.jpg");
         const ImageRecord* other = images.Find("small.jpg");
-        std::_Exit(failedAsUnreadable && other && *other == before ? kFine : kWrongResult);
+        const int code = failedAsUnreadable && other && *other == before ? kFine : kWrongResult;
+        // This child ran the test from its start with a folder of its own, and _Exit runs no destructor.
+        std::error_code ignored;
+        fs::remove_all(env.Root(), ignored);
+        std::_Exit(code);
       },
       ::testing::ExitedWithCode(kFine), "");
 }

@@ -124,7 +124,10 @@ struct App {
     auto* dialog = qobject_cast<ui::JAddImagesDialog*>(app->Images()->OpenDialog());
     dialog->ChooseFolder(folder);
     dialog->FolderList().SelectAllRows();
-    dialog->Add();
+    bool added = false;
+    dialog->Add([&](int) { added = true; });
+    if (!QTest::qWaitFor([&] { return added; }, 30000))
+      return false;
     dialog->accept();
     return QTest::qWaitFor([&] { return !app->Images()->OpenDialog() && !View().IsLoading(); }, 30000);
   }

@@ -17,8 +17,10 @@
 #include "tools/JTemplateBar.h"
 
 #include "EngineRequests.h"
+#include "Screenshot.h"
 #include "TestEnvironment.h"
 
+#include <QAction>
 #include <QComboBox>
 
 #include <algorithm>
@@ -145,14 +147,6 @@ struct App {
   }
 };
 
-// With BRIMFOLD_UI_SHOTS naming a folder, saves a picture of `widget` there as <name>.png for a look at the layout.
-void Shot(QWidget& widget, const QString& name) {
-  const QString folder = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
-  if (!folder.isEmpty()) {
-    QTest::qWait(500);
-    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-  }
-}
 
 // A real picture file in a gallery folder of the test's own.
 std::filesystem::path Picture(const test::TestEnvironment& env, const char* gallery, const char* name) {
@@ -285,8 +279,8 @@ private slots:
     QTRY_VERIFY(a.EditBar().Button(1118)->isEnabled());
     QTest::mouseClick(a.EditBar().Button(1118), Qt::LeftButton);
     QTRY_VERIFY(a.EditBar().Palette()->isVisible());
-    Shot(*a.app->Frame(), QStringLiteral("edit_bar"));
-    Shot(*a.EditBar().Palette(), QStringLiteral("edit_bar_palette"));
+    test::SaveShot(*a.app->Frame(), QStringLiteral("edit_bar"));
+    test::SaveShot(*a.EditBar().Palette(), QStringLiteral("edit_bar_palette"));
     QPushButton* red = a.EditBar().Palette()->SwatchButton(QColor(255, 0, 0));
     QVERIFY(red);
     QTest::mouseClick(red, Qt::LeftButton);
@@ -359,12 +353,12 @@ private slots:
     QTRY_VERIFY(bar.Button(1140)->isEnabled());
     QTest::mouseClick(bar.Button(1140), Qt::LeftButton);
     QTRY_VERIFY(bar.Popup()->isVisible());
-    Shot(*bar.Popup(), QStringLiteral("fill_popup"));
+    test::SaveShot(*bar.Popup(), QStringLiteral("fill_popup"));
     QVERIFY(!bar.Popup()->DefaultButton()->isEnabled());
     QTest::mouseClick(bar.Popup()->SwatchButton(QColor(255, 255, 0)), Qt::LeftButton);
     QTRY_VERIFY(a.Html().find("<td bgcolor=\"#FFFF00\">right cell</td>") != std::string::npos);
     QCOMPARE(bar.FillColour(), QColor(255, 255, 0));
-    Shot(bar, QStringLiteral("template_bar"));
+    test::SaveShot(bar, QStringLiteral("template_bar"));
     QVERIFY(a.Html().find("<td>left cell</td>") != std::string::npos);
     QVERIFY(a.Html().find("<table id=\"t\">") != std::string::npos);
     QVERIFY(a.View().IsDirty());
@@ -384,12 +378,12 @@ private slots:
     QVERIFY(a.Caret("td", "cell"));
     ui::JTemplateBar& bar = a.TemplateBar();
     QTRY_VERIFY(bar.Button(1138)->isEnabled());
-    // Typed through the editor's own channel: the engine has the text, the view has not heard of it yet.
-    a.View().ExecCommand(QStringLiteral("insertText"), QStringLiteral("Typed"));
+    // Real keys, and at once the fill: its request reaches the engine after them.
+    QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Typed"));
     QTest::mouseClick(bar.Button(1138), Qt::LeftButton);
     QTRY_VERIFY(a.Html().find("bgcolor=\"#FFFFFF\">Typedcell</td>") != std::string::npos);
     QTRY_VERIFY(!a.View().IsLoading());
-    Shot(*a.app->Frame(), QStringLiteral("fill_after_typing"));
+    test::SaveShot(*a.app->Frame(), QStringLiteral("fill_after_typing"));
     const QVariantMap shown = Ask(a.View(), QStringLiteral("snapshot")).toMap();
     QVERIFY(shown.value(QStringLiteral("html")).toString().contains(QStringLiteral("Typedcell")));
     QVERIFY(shown.value(QStringLiteral("location")).toString().startsWith(QStringLiteral("brimfold-page:")));
@@ -397,6 +391,29 @@ private slots:
     QCOMPARE(selection.value(QStringLiteral("kind")).toString(), QStringLiteral("caret"));
     QVERIFY(a.app->Doc()->HasWorkingCopy());
     QVERIFY(a.View().IsDirty());
+  }
+
+  // A change the page refuses (a button left enabled from a selection since gone)
+  // starts no edit: no working copy is made, and the page is not loaded again.
+  void aRefusedChangeMakesNoWorkingCopyAndNoLoad() {
+    App a(PageWith(QStringLiteral("<p>plain text</p>")));
+    QVERIFY(a.Start(TaskButton::ChooseTheme));
+    QVERIFY(a.Caret("p", "plain"));
+    ui::JTemplateBar& bar = a.TemplateBar();
+    QAction* remove = nullptr;
+    for (QAction* action : bar.ClipArtMenu()->actions())
+      if (action->text() == QLatin1String("Remove clipart image"))
+        remove = action;
+    QVERIFY(remove);
+    QSignalSpy loads(a.View().page(), &QWebEnginePage::loadStarted);
+    remove->setEnabled(true);
+    remove->trigger();
+    // Answered after the change has taken the engine's edits and decided.
+    QVERIFY(Ask(a.View(), QStringLiteral("snapshot")).isValid());
+    QVERIFY(!a.View().IsLoading());
+    QCOMPARE(loads.count(), 0);
+    QVERIFY(!a.app->Doc()->HasWorkingCopy());
+    QVERIFY(a.prompter.shown.empty());
   }
 
   void firstImageFillChoosesAndLaterOnesReuseTheChoice() {
@@ -501,7 +518,7 @@ private slots:
     QCOMPARE(make->text().remove(QLatin1Char('&')), QStringLiteral("Make a template from this page\u2026"));
     tools->popup(a.app->Frame()->mapToGlobal(QPoint(120, 20)));
     QTRY_VERIFY(tools->isVisible());
-    Shot(*tools, QStringLiteral("tools-menu-converter"));
+    test::SaveShot(*tools, QStringLiteral("tools-menu-converter"));
     tools->setActiveAction(make);
     QTest::keyClick(tools, Qt::Key_Return);
     QTRY_VERIFY(a.app->Bars()->Converter() && a.app->Bars()->Converter()->isVisible());

@@ -18,8 +18,13 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
+#include <QPointer>
+#include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
 
 namespace brimfold {
 
@@ -52,6 +57,52 @@ constexpr const char* kPage = R"(<!DOCTYPE html>
 <div style="height:3000px">tall</div>
 </body></html>
 )";
+
+// Holds back the engine's requests for the view's shown models until released, so the
+// page the view is leaving stays in the engine, still able to send its messages.
+class HeldShowings : public QWebEngineUrlSchemeHandler {
+public:
+  explicit HeldShowings(QWebEngineProfile& profile)
+      : m_profile(profile),
+        m_real(const_cast<QWebEngineUrlSchemeHandler*>(profile.urlSchemeHandler(kScheme))) {
+    m_profile.removeUrlSchemeHandler(m_real);
+    m_profile.installUrlSchemeHandler(kScheme, this);
+  }
+  ~HeldShowings() override {
+    Release();
+    m_profile.removeUrlSchemeHandler(this);
+    m_profile.installUrlSchemeHandler(kScheme, m_real);
+  }
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    if (m_holding)
+      m_held.emplace_back(job);
+    else
+      m_real->requestStarted(job);
+  }
+  std::size_t Held() const { return m_held.size(); }
+  void Release() {
+    m_holding = false;
+    for (QPointer<QWebEngineUrlRequestJob>& job : std::exchange(m_held, {}))
+      if (job)
+        m_real->requestStarted(job);
+  }
+
+private:
+  static constexpr const char* kScheme = "brimfold-page";
+  QWebEngineProfile& m_profile;
+  QWebEngineUrlSchemeHandler* m_real;
+  bool m_holding = true;
+  std::vector<QPointer<QWebEngineUrlRequestJob>> m_held;
+};
+
+// Told by a script in the page that its messages before this one went out.
+class ChannelProbe : public QObject {
+  Q_OBJECT
+public slots:
+  void sent() { emit Sent(); }
+signals:
+  void Sent();
+};
 
 } // namespace
 
@@ -259,14 +310,14 @@ private slots:
     ui::JPageElementHandlers handlers(
         doc, f.images, f.progress,
         ui::ElementHandlerHooks{[&] { ++add; }, [&](const std::string&) { ++modify; }, {}, {}, {}, {}});
-    // The first load has settled (its pictures included) before counting.
-    QTest::qWait(500);
-    QSignalSpy loads(f.view->page(), &QWebEnginePage::loadFinished);
+    // A load would start now, or right after the command, and the view counts as loading till it ends.
+    QSignalSpy loads(f.view->page(), &QWebEnginePage::loadStarted);
     const page::Node* img = f.view->Page()->Doc().ElementsByTag("img")[0];
     QVERIFY(handlers.OnDoubleClick(ui::PathOf(*img)));
     QCOMPARE(modify, 1);
     QCOMPARE(add, 0);
-    QTest::qWait(500);
+    QVERIFY(!f.view->IsLoading());
+    QVERIFY(Ask(*f.view, QStringLiteral("snapshot")).isValid());
     QCOMPARE(loads.size(), 0);
     QVERIFY(!f.view->IsLoading());
     doc.SetPageHost(nullptr);
@@ -279,9 +330,8 @@ private slots:
     QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
                 {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*last))}, {QStringLiteral("index"), 0}})
                 .toBool());
-    // Typed through the editor's own channel, so that the engine has the text before
-    // the operation asks for it while the view has not heard of it yet.
-    f.view->ExecCommand(QStringLiteral("insertText"), QStringLiteral("Quick"));
+    // Real keys, and at once the operation: its request reaches the engine after them.
+    QTest::keyClicks(f.view->focusProxy(), QStringLiteral("Quick"));
     QVERIFY(f.WaitReload([&] {
       f.view->RunOperation([](page::JHtmlPage& page, const page::PageSelection&) {
         page.Doc().Body()->SetAttribute("bgcolor", "#000001");
@@ -292,6 +342,42 @@ private slots:
     QVERIFY(f.Html().find("#000001") != std::string::npos);
     const QString shown = Ask(*f.view, QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString();
     QVERIFY(shown.contains(QStringLiteral("QuickEnd")));
+  }
+
+  // The page the view leaves may still report ready after the next load started (it
+  // finished loading just before): that ready belongs to a load the view has left,
+  // and the model stays the one the next load shows.
+  void aReadyOfAPageTheViewHasLeftIsDropped() {
+    Fixture f;
+    HeldShowings held(*f.view->page()->profile());
+    ChannelProbe probe;
+    f.view->page()->webChannel()->registerObject(QStringLiteral("probe"), &probe);
+    QSignalSpy complete(f.view.get(), &ui::JHtmlView::DocumentComplete);
+    QVERIFY(f.view->RunPageStep(f.env.Root() / "work" / "page", [](page::JHtmlPage& page, const std::filesystem::path&) {
+      page.Doc().Body()->SetAttribute("bgcolor", "#0000FF");
+    }));
+    QTRY_COMPARE(held.Held(), std::size_t{1});
+    QVERIFY(f.view->IsLoading());
+    // The page being left answers ready, with its own load's number, as its editor does.
+    QSignalSpy sent(&probe, &ChannelProbe::Sent);
+    RunScript(*f.view,
+              QStringLiteral("new QWebChannel(qt.webChannelTransport, (channel) => {"
+                             "  const load = Number(new URLSearchParams(location.search).get('load'));"
+                             "  channel.objects.bridge.ready(load, { html: document.documentElement.outerHTML,"
+                             "    revision: 0, scrollX: 0, scrollY: 0, selection: { kind: 'none' }, location: location.href });"
+                             "  channel.objects.probe.sent(); }); true"),
+              QWebEngineScript::ApplicationWorld);
+    QVERIFY(sent.wait(10000));
+    QVERIFY(f.view->IsLoading());
+    QCOMPARE(complete.count(), 0);
+    QVERIFY(f.Html().find("bgcolor=\"#0000FF\"") != std::string::npos);
+
+    held.Release();
+    QVERIFY(complete.wait(20000));
+    QVERIFY(!f.view->IsLoading());
+    QVERIFY(f.Html().find("bgcolor=\"#0000FF\"") != std::string::npos);
+    QVERIFY(Ask(*f.view, QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString().contains(
+        QStringLiteral("#0000FF")));
   }
 
   // A request whose page is replaced before it answers is answered by the next page.
@@ -344,9 +430,9 @@ private slots:
                 {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*para))}, {QStringLiteral("index"), 1}})
                 .toBool());
     f.Key(Qt::Key_Backspace);
-    QTest::qWait(300);
-    QVERIFY(f.prompter.shown.empty());
+    // Answered after the key: a question the key asked would have been asked first.
     const QString html = Ask(*f.view, QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString();
+    QVERIFY(f.prompter.shown.empty());
     QVERIFY(html.contains(QStringLiteral("bfth_x.jpg")));
     QVERIFY(!f.view->IsDirty());
   }

@@ -24,9 +24,10 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWheelEvent>
 #include <QMouseEvent>
@@ -73,7 +74,9 @@ private slots:
     dialog->ChooseFolder(photos);
     QCOMPARE(dialog->FolderList().RecordCount(), 1);
     dialog->FolderList().SelectRows({0});
-    QCOMPARE(dialog->Add(), 1);
+    int appended = -1;
+    dialog->Add([&](int rows) { appended = rows; });
+    QTRY_COMPARE(appended, 1);
     dialog->accept();
 
     // The photo went into a working copy, and the view shows that copy with it.
@@ -93,6 +96,39 @@ private slots:
     QCOMPARE(modify->List().RecordCount(), 1);
     modify->reject();
     QTRY_VERIFY(!a.app->Images()->OpenDialog());
+  }
+
+  // One load per addition: opening the dialog and OK load nothing once the page has
+  // its own picture folder; the first opening on a template shows the working copy
+  // with its pictures' addresses moved into the copy's folder.
+  void addingPhotosThroughTheDialogLoadsThePageOnce() {
+    App a;
+    QVERIFY(a.Start());
+    const fs::path first = a.env.Root() / "first";
+    const fs::path more = a.env.Root() / "more";
+    for (const fs::path& folder : {first, more}) {
+      fs::create_directories(folder);
+      for (int i = 1; i <= 8; ++i)
+        test::WriteBytes(folder / (folder.filename().string() + std::to_string(i) + ".jpg"),
+                         test::JpegBytes(test::PatternImage(320, 240)));
+    }
+    // Each navigation of the page's engine reports its start and its end; every load of
+    // a command has started once the view shows the page again.
+    int started = 0;
+    int finished = 0;
+    QObject::connect(a.View().page(), &QWebEnginePage::loadingChanged, [&](const QWebEngineLoadingInfo& info) {
+      (info.status() == QWebEngineLoadingInfo::LoadStartedStatus ? started : finished) += 1;
+    });
+    QVERIFY(a.AddPhotos(first));
+    QTRY_COMPARE(a.PageImages().size(), std::size_t{8});
+    QTRY_COMPARE(finished, started);
+    QVERIFY(started >= 1 && started <= 2);
+
+    started = finished = 0;
+    QVERIFY(a.AddPhotos(more));
+    QTRY_COMPARE(a.PageImages().size(), std::size_t{16});
+    QCOMPARE(started, 1);
+    QTRY_COMPARE(finished, 1);
   }
 
   // A double click opens the modify dialog on that picture alone; a first click in its
@@ -118,8 +154,9 @@ private slots:
     QVERIFY2(!QApplication::activeModalWidget(), "the page stays in reach");
     QTRY_VERIFY(!a.View().IsLoading());
 
-    // The wheel scrolls the page; the task pane takes no clicks meanwhile.
-    QTest::qWait(300);
+    // The wheel scrolls the page; the task pane takes no clicks meanwhile. A request
+    // answered by the page comes after it was put back where the user was.
+    QVERIFY(test::Ask(a.View(), QStringLiteral("snapshot")).isValid());
     const int before = a.ScrollTop();
     a.Wheel(-3);
     QTRY_VERIFY(a.ScrollTop() < before);
@@ -133,7 +170,7 @@ private slots:
     QVERIFY(a.InView("p6.jpg"));
     modify->CompressBatch(30);
     QTRY_VERIFY(!a.View().IsLoading());
-    QTest::qWait(300);
+    QVERIFY(test::Ask(a.View(), QStringLiteral("snapshot")).isValid());
     QCOMPARE(a.ScrollTop(), shown);
     // ...and brings the picture back into view when the page was scrolled away from it.
     a.Wheel(-30);
@@ -182,7 +219,7 @@ private slots:
     const std::string& text = a.prompter.shown.front().text;
     QVERIFY(text.starts_with("Error: Current HTML page is not a valid Brimfold file, unable to insert images."));
     QVERIFY(text.find("Tools > \"Make a template from this page\u2026\"") != std::string::npos);
-    QTest::qWait(200);
+    // The command ended with the answer: no dialog follows it.
     QVERIFY(!a.app->Images()->OpenDialog());
     QVERIFY(!a.app->Bars()->Converter() || !a.app->Bars()->Converter()->isVisible());
     a.prompter.script.push_back(Answer::Yes);

@@ -12,6 +12,7 @@
 #include "tools/JViewModeDlg.h"
 
 #include "EngineRequests.h"
+#include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "app/EditCommandMap.h"
 #include "document/EditSession.h"
@@ -32,6 +33,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QMessageBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QSettings>
 
@@ -226,8 +229,8 @@ private slots:
     }
     QVERIFY(a.Start());
     QVERIFY(a.CaretIn("td", "Type a caption"));
+    // Typed, and at once the command: the question is about the page with these keys in it.
     QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Blue vase. "));
-    QTRY_VERIFY(a.View().IsDirty());
     const std::string location = a.View().Location();
     const std::filesystem::path saved = a.env.Root() / "docs" / "vase.htm";
     a.dialog.answer = saved.string();
@@ -256,7 +259,8 @@ private slots:
 
     const bool closing = action == QLatin1String("close") || action == QLatin1String("exit");
     if (answer == QLatin1String("escape") || answer == QLatin1String("cancel")) {
-      QTest::qWait(300);
+      // The command has ended once its question is gone.
+      QTRY_VERIFY(!QApplication::activeModalWidget());
       QVERIFY(a.Frame().isVisible());
       QCOMPARE(a.View().Location(), location);
       QVERIFY(a.View().IsDirty());
@@ -307,11 +311,7 @@ private slots:
     QTRY_COMPARE(view.url().fileName(), QStringLiteral("brimfold_help_adding_digital_images.htm"));
     QTest::mouseClick(bar->widgetForAction(help.ContentsAction()), Qt::LeftButton);
     QTRY_COMPARE(view.url().fileName(), QStringLiteral("Brimfold_help_contents.htm"));
-    const QString folder = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
-    if (!folder.isEmpty()) {
-      QTest::qWait(500);
-      help.grab().save(folder + QStringLiteral("/help-window.png"));
-    }
+    test::SaveShot(help, QStringLiteral("help-window"));
 
     // A link to the web site: the desktop's browser gets it, the window stays.
     DesktopBrowser browser;
@@ -322,9 +322,9 @@ private slots:
                                    "a.style = 'position:fixed;top:0;left:0;z-index:9999;background:white;padding:8px';"
                                    "document.body.prepend(a); return true; })()"));
     QVERIFY(ClickElement(view, QStringLiteral("#web")));
+    // The window refused the navigation when it handed the address on: the web page is
+    // not loaded in the help window, which keeps showing the installed help.
     QTRY_COMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.brimfold.example/help"))});
-    QTest::qWait(300);
-    // The web page is not loaded in the help window, which keeps showing the installed help.
     QVERIFY(view.url().isLocalFile());
     QVERIFY(help.isVisible());
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
@@ -338,16 +338,16 @@ private slots:
     QVERIFY(a.Start());
     ui::JPropertyView& pane = *a.app->TaskPane();
     pane.TaskButtonWidget(TaskButton::UploadToWeb)->click();
-    QVERIFY(a.Frame().FtpView());
+    QTRY_VERIFY(a.Frame().FtpView());
     QVERIFY(a.prompter.shown.empty());
     pane.TaskButtonWidget(TaskButton::ChangeText)->click();
     QTRY_VERIFY(a.Frame().PageView() && !a.View().IsLoading());
     QVERIFY(a.CaretIn("td", "Type a caption"));
     a.View().setFocus();
+    // Typed, and at once to the server: the page with these keys in it is the one asked about.
     QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Lamp. "));
-    QTRY_VERIFY(a.View().IsDirty());
     pane.TaskButtonWidget(TaskButton::UploadToWeb)->click();
-    QCOMPARE(a.prompter.shown.size(), std::size_t{1});
+    QTRY_COMPARE(a.prompter.shown.size(), std::size_t{1});
     QVERIFY(a.prompter.shown.front().text.starts_with("Save changes to page prior to transferring?"));
   }
 
@@ -560,6 +560,73 @@ private slots:
     QVERIFY(PageLock::Acquire(mine, std::chrono::milliseconds(0)));
   }
 
+  // A page another writer holds is waited for without stopping the window: a timer
+  // tries again under the wait cursor while the event loop goes on, and Cancel gives
+  // up quietly, leaving the page shown before.
+  void waitingForAHeldPageKeepsTheWindowGoing() {
+    App a;
+    QVERIFY(a.Start());
+    const std::filesystem::path shop = a.env.Root() / "docs" / "shop.htm";
+    const std::filesystem::path barn = a.env.Root() / "docs" / "barn.htm";
+    test::TestEnvironment::WriteFile(shop, "<html><head><title>Shop</title></head><body><p>My shop</p></body></html>");
+    test::TestEnvironment::WriteFile(barn, "<html><head><title>Barn</title></head><body><p>My barn</p></body></html>");
+    std::optional<PageLock> held = PageLock::Acquire(shop, std::chrono::milliseconds(0));
+    QVERIFY(held);
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(10);
+    // Once the wait is shown and the clock went on ticking under it, the other writer lets go.
+    bool waitShown = false;
+    bool waitCursor = false;
+    int ticksAtWait = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal->objectName() != QLatin1String("PageLockWait"))
+        return;
+      if (ticksAtWait < 0) {
+        test::SaveShot(*modal, QStringLiteral("page-lock-wait"));
+        waitShown = true;
+        waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        ticksAtWait = ticks;
+      } else if (ticks > ticksAtWait + 5) {
+        held.reset();
+      }
+    });
+    watch.start(20);
+    a.dialog.answer = shop.string();
+    a.app->OnCommand(ui::cmd::FileOpen);
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().GetDocumentHtml().find("My shop") != std::string::npos);
+    QVERIFY(waitShown);
+    QVERIFY(waitCursor);
+    QVERIFY(!held);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(a.prompter.shown.empty());
+    QCOMPARE(PageLock::Try(shop).outcome, LockOutcome::Busy);
+
+    // Cancelled: nothing opens and nothing is said.
+    held = PageLock::Acquire(barn, std::chrono::milliseconds(0));
+    QVERIFY(held);
+    watch.stop();
+    bool cancelled = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (cancelled || !modal || modal->objectName() != QLatin1String("PageLockWait"))
+        return;
+      cancelled = true;
+      QTest::mouseClick(modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    cancel.start(20);
+    a.dialog.answer = barn.string();
+    a.app->OnCommand(ui::cmd::FileOpen);
+    QTRY_VERIFY(cancelled && !QApplication::activeModalWidget());
+    QVERIFY(!a.View().IsLoading());
+    QVERIFY(a.View().Location().ends_with("/shop.htm"));
+    QVERIFY(a.prompter.shown.empty());
+  }
+
   void fileMenuTextsAreSpelledOut() {
     App a;
     QVERIFY(a.Start());
@@ -572,7 +639,7 @@ private slots:
     a.Frame().UpdateCommandUi();
     QVERIFY(a.Frame().Action(ui::cmd::FileSave)->isEnabled());
     a.Frame().ViewMode()->PreviewButton()->click();
-    QVERIFY(a.Frame().IsPreviewPressed());
+    QTRY_VERIFY(a.Frame().IsPreviewPressed());
     a.Frame().UpdateCommandUi();
     QVERIFY(!a.Frame().Action(ui::cmd::FileSave)->isEnabled());
     QVERIFY(!a.Frame().Action(ui::cmd::FileSaveAs)->isEnabled());
@@ -586,6 +653,21 @@ private slots:
     QVERIFY(a.Frame().Action(ui::cmd::FileSaveAs)->isEnabled());
   }
 
+  // Keys typed just before Preview are in the page the preview shows.
+  void previewShowsTheKeysTypedJustBefore() {
+    App a;
+    QVERIFY(a.Start());
+    QVERIFY(a.CaretIn("td", "Type a caption"));
+    QTest::keyClicks(a.View().focusProxy(), QStringLiteral("Teal jug. "));
+    a.Frame().ViewMode()->PreviewButton()->click();
+    QTRY_VERIFY(a.Frame().IsPreviewPressed() && !a.View().IsLoading());
+    QVERIFY(a.app->Doc()->HasWorkingCopy());
+    QVERIFY(test::TestEnvironment::ReadFile(a.app->Doc()->WorkPage()).find("Teal jug. Type a caption") !=
+            std::string::npos);
+    QVERIFY(Ask(a.View(), QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString().contains(
+        QStringLiteral("Teal jug. Type a caption")));
+  }
+
   // The Phone switch: the preview, and beside it the page as a 390-pixel phone lays it out.
   void phoneSwitchShowsThePageAsAPhoneDoes() {
     App a;
@@ -594,7 +676,8 @@ private slots:
     QVERIFY(phone.isHidden());
     QSignalSpy loaded(&phone, &QWebEngineView::loadFinished);
     QTest::mouseClick(a.Frame().ViewMode()->PhoneButton(), Qt::LeftButton);
-    QVERIFY(a.Frame().ViewMode()->IsPhone() && a.Frame().ViewMode()->PhoneButton()->isChecked());
+    // The switch takes the engine's latest edits first.
+    QTRY_VERIFY(a.Frame().ViewMode()->IsPhone() && a.Frame().ViewMode()->PhoneButton()->isChecked());
     QVERIFY(!a.Frame().ViewMode()->PreviewButton()->isChecked());
     QVERIFY(a.View().IsPreview());
     QTRY_VERIFY_WITH_TIMEOUT(loaded.count() == 1 && phone.isVisible(), 30000);
@@ -618,13 +701,11 @@ private slots:
       return QTest::qWaitFor([&] { return shown.has_value(); }, 10000) && *shown;
     };
     QTRY_VERIFY_WITH_TIMEOUT(pictureShown(), 10000);
-    const QString folder = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
-    if (!folder.isEmpty())
-      a.Frame().grab().save(folder + QStringLiteral("/phone-preview.png"));
+    test::SaveShot(a.Frame(), QStringLiteral("phone-preview"));
 
     // Preview alone, then editing again: the phone view goes.
     QTest::mouseClick(a.Frame().ViewMode()->PreviewButton(), Qt::LeftButton);
-    QVERIFY(phone.isHidden() && a.View().IsPreview() && !a.Frame().ViewMode()->IsPhone());
+    QTRY_VERIFY(phone.isHidden() && a.View().IsPreview() && !a.Frame().ViewMode()->IsPhone());
     QTest::mouseClick(a.Frame().ViewMode()->PhoneButton(), Qt::LeftButton);
     QTRY_VERIFY(phone.isVisible());
     QTest::mouseClick(a.Frame().ViewMode()->EditButton(), Qt::LeftButton);
@@ -680,7 +761,7 @@ private slots:
     QVERIFY(pane.IsChecked(TaskButton::AddImages));
     // Upload swaps the page for the server view; any other task brings the page back.
     pane.TaskButtonWidget(TaskButton::UploadToWeb)->click();
-    QVERIFY(a.Frame().FtpView());
+    QTRY_VERIFY(a.Frame().FtpView());
     QVERIFY(!a.Frame().PageView());
     QVERIFY(!a.app->Doc()->GetPageHost());
     QVERIFY(!a.Frame().ViewMode()->isVisible());
@@ -741,7 +822,8 @@ private slots:
     App a;
     QVERIFY(a.Start());
     QTest::mouseClick(a.View().focusProxy(), Qt::RightButton, {}, QPoint(200, 200));
-    QTest::qWait(300);
+    // A request after the click is answered once the engine has handled the click.
+    QVERIFY(Ask(a.View(), QStringLiteral("snapshot")).isValid());
     QVERIFY(!QApplication::activePopupWidget());
     QCOMPARE(a.View().contextMenuPolicy(), Qt::NoContextMenu);
   }
@@ -763,6 +845,8 @@ private slots:
     // A placement on the screen is taken, and closing writes the placement back.
     a.Frame().setGeometry(40, 50, 900, 700);
     a.Frame().close();
+    // The window closes once the engine's last edits are in.
+    QTRY_VERIFY(!a.Frame().isVisible());
     QSettings profile(QString::fromStdString((a.env.Root() / "home/.config/brimfold/profile.ini").string()),
                       QSettings::IniFormat);
     QCOMPARE(profile.value(QStringLiteral("MainFrame/wp.left")).toInt(), a.Frame().normalGeometry().left());

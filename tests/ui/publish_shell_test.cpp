@@ -169,7 +169,7 @@ private slots:
     QVERIFY(shell.Start());
     shell.Click(TaskButton::UploadToWeb);
     ui::JFtpView* view = shell.Publishing().FtpView();
-    QCOMPARE(shell.app->Frame()->FtpView(), static_cast<QWidget*>(view));
+    QTRY_COMPARE(shell.app->Frame()->FtpView(), static_cast<QWidget*>(view));
     QVERIFY(!shell.app->Doc()->GetPageHost());
     QCOMPARE(shell.app->TaskPane()->Bar(TaskBar::Upload), static_cast<QWidget*>(shell.Publishing().UploadBar()));
 
@@ -265,7 +265,7 @@ private slots:
       wizard.reject();
     });
     shell.Click(TaskButton::UploadToWeb);
-    QVERIFY(wizardShown);
+    QTRY_VERIFY(wizardShown);
     QCOMPARE(shell.app->Frame()->FtpView(), static_cast<QWidget*>(shell.Publishing().FtpView()));
   }
 
@@ -332,6 +332,7 @@ private slots:
     Shell shell;
     QVERIFY(shell.Start());
     shell.Click(TaskButton::UploadToWeb);
+    QTRY_VERIFY(shell.app->Frame()->FtpView());
     test::RecordingPrompter probe;
     if (!ConfirmPlaceholders(shell.Publishing().FtpView()->PageImages(), probe))
       shell.prompter.script.push_back(Answer::Yes);

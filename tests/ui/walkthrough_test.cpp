@@ -4,6 +4,7 @@
 // thumbnails on and off, a word typed over, two undos and a redo, saved,
 // opened again. The page, its files and their sizes are checked after every step.
 #include "AppDriver.h"
+#include "Screenshot.h"
 #include "ManipImagesDlg.h"
 #include "TestPictures.h"
 #include "app/CMainFrame.h"
@@ -104,7 +105,8 @@ private slots:
     QTest::keyClick(&folderList, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(folderList.SelectedRows().size(), std::size_t{8});
     Click(add->findChild<QPushButton*>(QStringLiteral("AddImages")));
-    QCOMPARE(add->PageList().RecordCount(), 8);
+    // The copies render on the workers meanwhile; the rows come with the page.
+    QTRY_COMPARE(add->PageList().RecordCount(), 8);
     Click(add->findChild<QPushButton*>(QStringLiteral("OK")));
     QTRY_VERIFY(!a.app->Images()->OpenDialog() && !a.View().IsLoading());
     QTRY_COMPARE(a.PageImages(), names);
@@ -144,28 +146,22 @@ private slots:
 
     // Thumbnails on: small links to enlarged copies; off: every picture as it was.
     auto* thumbnails = bar->findChild<QPushButton*>(QStringLiteral("Use thumbnails"));
-    QTest::qWait(300);
-    const QImage pageBefore = a.app->Frame()->grab().toImage();
+    test::SaveShot(*a.app->Frame(), QStringLiteral("walkthrough-before-thumbnails"));
     Click(thumbnails);
     QTRY_VERIFY(!a.View().IsLoading() && a.View().IsThumbnailMode());
     QVERIFY(thumbnails->isChecked());
     const fs::path thumbWork = a.app->Doc()->WorkImages();
     QCOMPARE(WeighPictures(thumbWork, true).size(), std::size_t{8});
     QCOMPARE(PixelSize(WeighPictures(thumbWork), "IMG_1001.jpg"), std::string("576 x 432"));
-    QTest::qWait(300);
-    const QImage thumbnailsOn = a.app->Frame()->grab().toImage();
+    // The picture chosen before stays chosen, now as its thumbnail.
+    QTRY_VERIFY(a.View().GetSelectedImage().value_or("").ends_with("/bfth_IMG_1004.jpg"));
+    test::SaveShot(*a.app->Frame(), QStringLiteral("walkthrough-thumbnails-on"));
     Click(thumbnails);
     QTRY_VERIFY(!a.View().IsLoading() && !a.View().IsThumbnailMode());
     QVERIFY(!thumbnails->isChecked());
     QCOMPARE(WeighPictures(a.app->Doc()->WorkImages()), modified);
     QVERIFY(a.View().GetDocumentHtml().find("bfth_") == std::string::npos);
-    const QString shots = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
-    if (!shots.isEmpty()) {
-      pageBefore.save(shots + QStringLiteral("/walkthrough-before-thumbnails.png"));
-      thumbnailsOn.save(shots + QStringLiteral("/walkthrough-thumbnails-on.png"));
-      QTest::qWait(500);
-      a.app->Frame()->grab().save(shots + QStringLiteral("/walkthrough-thumbnails-off.png"));
-    }
+    test::SaveShot(*a.app->Frame(), QStringLiteral("walkthrough-thumbnails-off"));
 
     // The page's text, its title (the heading as last saved) aside.
     auto bodyShows = [&](const std::string& text) {

@@ -1,5 +1,7 @@
 #include "base/PageLock.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
@@ -9,27 +11,40 @@
 namespace brimfold {
 namespace fs = std::filesystem;
 
-std::optional<PageLock> PageLock::Acquire(const fs::path& page, std::chrono::milliseconds wait, Refusal* refusal) {
+LockAttempt PageLock::Try(const fs::path& page) {
   std::error_code error;
   fs::create_directories(page.parent_path(), error);
   const fs::path file = page.parent_path() / ("." + page.filename().string() + ".lock");
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
-    if (refusal)
-      *refusal = Refusal::CannotMake;
-    return std::nullopt;
+    const int reason = errno;
+    return {LockOutcome::CannotBeHad, std::nullopt, file.string() + ": " + std::strerror(reason)};
   }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int reason = errno;
+    ::close(fd);
+    if (reason == EWOULDBLOCK)
+      return {LockOutcome::Busy, std::nullopt, {}};
+    return {LockOutcome::CannotBeHad, std::nullopt, file.string() + ": " + std::strerror(reason)};
+  }
+  return {LockOutcome::Taken, PageLock(fd), {}};
+}
+
+LockAttempt PageLock::WaitFor(const fs::path& page, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::close(fd);
-      if (refusal)
-        *refusal = Refusal::Busy;
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (;;) {
+    LockAttempt attempt = Try(page);
+    if (attempt.outcome != LockOutcome::Busy || std::chrono::steady_clock::now() >= deadline)
+      return attempt;
+    std::this_thread::sleep_for(kPageLockRetry);
   }
-  return PageLock(fd);
+}
+
+std::optional<PageLock> PageLock::Acquire(const fs::path& page, std::chrono::milliseconds wait, Refusal* refusal) {
+  LockAttempt attempt = WaitFor(page, wait);
+  if (refusal && attempt.outcome != LockOutcome::Taken)
+    *refusal = attempt.outcome == LockOutcome::Busy ? Refusal::Busy : Refusal::CannotMake;
+  return std::move(attempt.lock);
 }
 
 PageLock::~PageLock() {

@@ -69,16 +69,41 @@ bool HasArea(const page::PageSelection& selection) {
   return false;
 }
 
+std::optional<std::string> AreaRefusal(const page::PageSelection& selection, page::AreaAction action) {
+  if (!IsChange(action))
+    return "not a change of the page";
+  if (!HasArea(selection))
+    return "no table, row, cell or page body at the selection";
+  return std::nullopt;
+}
+
+std::optional<std::string> ClipArtRefusal(page::JHtmlPage& page, const page::PageSelection& selection,
+                                          page::ClipArtAction action) {
+  if (action != page::ClipArtAction::InsertOrReplace && action != page::ClipArtAction::Remove)
+    return "not a change of the page";
+  if (page.ClipArt(selection, page::ClipArtAction::IsImageSlotSelected, {}, {}))
+    return "an image slot is selected; its picture belongs to the image dialogs";
+  const bool onClipArt = page.ClipArt(selection, page::ClipArtAction::IsClipArtSelected, {}, {});
+  if (action == page::ClipArtAction::Remove && !onClipArt)
+    return "no clip art is selected";
+  if (action == page::ClipArtAction::InsertOrReplace && !onClipArt &&
+      (selection.kind == page::PageSelection::Kind::Control || !selection.parent))
+    return "no place for clip art at the selection";
+  return std::nullopt;
+}
+
 Outcome ApplyArea(EditSession& session, const PagePlace& place, page::AreaAction action, const std::string& value) {
   if (!session.Active())
     return Outcome::Failed("no page to change");
   if (!IsChange(action))
-    return Outcome::Refused("not a change of the page");
+    return Outcome::Refused(*AreaRefusal({}, action));
   Outcome outcome = Outcome::Refused("no table, row, cell or page body at the selection");
   session.Run([&](page::JHtmlPage& page, const fs::path& folder) {
     const page::PageSelection selection = SelectionAt(page.Doc(), place);
-    if (!HasArea(selection))
+    if (std::optional<std::string> refusal = AreaRefusal(selection, action)) {
+      outcome = Outcome::Refused(*refusal);
       return;
+    }
     std::string text = value;
     page.ApplyAreaAttribute(selection, action, text, folder);
     page.SetDirty(true);
@@ -95,12 +120,11 @@ Outcome ApplyClipArt(EditSession& session, const PagePlace& place, page::ClipArt
     return Outcome::Failed("no page to change");
   if (action != page::ClipArtAction::InsertOrReplace && action != page::ClipArtAction::Remove)
     return Outcome::Refused("not a change of the page");
-  Outcome outcome = Outcome::Refused(action == page::ClipArtAction::Remove ? "no clip art is selected"
-                                                                         : "no place for clip art at the selection");
+  Outcome outcome = Outcome::Refused("no place for clip art at the selection");
   session.Run([&](page::JHtmlPage& page, const fs::path& folder) {
     const page::PageSelection selection = SelectionAt(page.Doc(), place);
-    if (page.ClipArt(selection, page::ClipArtAction::IsImageSlotSelected, {}, {})) {
-      outcome = Outcome::Refused("an image slot is selected; its picture belongs to the image dialogs");
+    if (std::optional<std::string> refusal = ClipArtRefusal(page, selection, action)) {
+      outcome = Outcome::Refused(*refusal);
       return;
     }
     if (!page.ClipArt(selection, action, picture, folder))

@@ -36,6 +36,13 @@ page::PageSelection SelectionAt(const page::Document& doc, const PagePlace& plac
 // element around the caret that is the body, a table, a row or a cell.
 bool HasArea(const page::PageSelection& selection);
 
+// Why ApplyArea or ApplyClipArt would refuse `action` at `selection` of `page` (the
+// page as shown): asked before an edit begins, so that a refusal makes no working
+// copy and loads nothing. Nothing when the action would go ahead.
+std::optional<std::string> AreaRefusal(const page::PageSelection& selection, page::AreaAction action);
+std::optional<std::string> ClipArtRefusal(page::JHtmlPage& page, const page::PageSelection& selection,
+                                          page::ClipArtAction action);
+
 // SetColor (value: the colour as "#RRGGBB"), RemoveColor, SetBackground (value: the
 // picture, copied into the page's picture folder) or RemoveBackground on the area.
 // Refused, changing nothing, when there is no area or the action is not a change.

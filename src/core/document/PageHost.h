@@ -32,6 +32,12 @@ public:
   // Shows the file at `path` (a plain path or "about:blank"); when the load has
   // completed the view calls CShowloomDoc::OnPageLoaded, possibly before returning.
   virtual void LoadPage(const std::string& path) = 0;
+  // Shows `path`, where the shown page was just saved beside copies of its files (a
+  // working copy of it). A view that shows that very text already need not load it again.
+  virtual void ShowCopy(const std::string& path) { LoadPage(path); }
+  // Whether what the view shows still reads files from `folder` (it was shown from
+  // there, as ShowCopy allows), so the folder must not go without another load.
+  virtual bool ShowsFrom(const std::string& /*folder*/) const { return false; }
   // The shown page's address as a file: URL; empty before the first page.
   virtual std::string Location() const = 0;
   virtual bool CollectImageFiles(page::ImageSelection which, std::vector<std::string>& files) const = 0;

@@ -49,22 +49,16 @@ void LayOut(page::JHtmlPage& page) {
   page.LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
 }
 
-// One change of the page's pictures, decided before the page is touched.
-struct PageChange {
-  std::string photo;
-  std::optional<std::string> replaces; // page name, as on the page
-};
-
 // Applies the changes in order: a replacement in its slot, an addition into the next
 // slot; once an addition used the page's marker, the remaining additions go in
 // together at the marker (the blocks grow while their copies render ahead).
 // False, after the user was told, when the page could not grow to take them all.
-bool ApplyChanges(page::JHtmlPage& page, const std::vector<PageChange>& changes, bool thumbnails,
+bool ApplyChanges(page::JHtmlPage& page, const std::vector<PictureChange>& changes, bool thumbnails,
                   const fs::path& folder, Progress& progress, int total, const std::string& text) {
   // Pictures no decoder reads are skipped by the page; the caller hears of them through TakeRefused.
   bool usedMarker = false;
   std::vector<std::string> collected;
-  for (const PageChange& change : changes) {
+  for (const PictureChange& change : changes) {
     std::string name = NormalizeImageName(FileNameOf(change.photo));
     if (change.replaces) {
       progress.StepItem(total, text, name);
@@ -120,9 +114,9 @@ void TakeRefused(page::JHtmlPage& page, Outcome& outcome, Prompter& prompter) {
 }
 
 // Renders ahead, on the worker pool, the copies of the photos that become new pictures.
-void RenderAhead(EditSession& session, const std::vector<PageChange>& changes, bool thumbnails) {
+void RenderAhead(EditSession& session, const std::vector<PictureChange>& changes, bool thumbnails) {
   std::vector<std::string> fresh;
-  for (const PageChange& change : changes)
+  for (const PictureChange& change : changes)
     if (!change.replaces)
       fresh.push_back(change.photo);
   session.Doc().Images().PrepareImages(fresh, session.ImageFolder().string(), thumbnails);
@@ -155,17 +149,20 @@ std::vector<std::string> UserPictureNames(EditSession& session) {
   return names;
 }
 
-Outcome AddPictures(EditSession& session, const std::vector<std::string>& photos, const DuplicateAsker& ask,
-                    Prompter& prompter, Progress& progress, Layout layout) {
-  if (!session.Active())
-    return Outcome::Failed("no page to add pictures to");
+PicturePlan PlanAddPictures(EditSession& session, const std::vector<std::string>& photos,
+                            const DuplicateAsker& ask) {
+  PicturePlan plan;
+  if (!session.Active()) {
+    plan.outcome = Outcome::Failed("no page to add pictures to");
+    return plan;
+  }
   PageHost& host = session.Host();
   const bool thumbnails = host.IsThumbnailMode();
   JImageManager& images = session.Doc().Images();
 
   // The questions come first; the page then takes every change in one step.
-  Outcome outcome;
-  std::vector<PageChange> changes;
+  Outcome& outcome = plan.outcome;
+  std::vector<PictureChange>& changes = plan.changes;
   std::vector<std::string> onPage = SlotNames(host);
   std::optional<DuplicateAnswer> toAll;
   for (const std::string& photo : photos) {
@@ -184,7 +181,7 @@ Outcome AddPictures(EditSession& session, const std::vector<std::string>& photos
       const ImageRecord* record = images.Find(*existing);
       std::string source = record ? record->sourcePath : (session.ImageFolder() / *existing).string();
       // A photo placed earlier in this same addition is named by its own path.
-      for (const PageChange& change : changes)
+      for (const PictureChange& change : changes)
         if (!change.replaces && EqualsIgnoringCase(NormalizeImageName(FileNameOf(change.photo)), name))
           source = change.photo;
       answer = ask(DuplicateQuestion{source, photo});
@@ -199,15 +196,25 @@ Outcome AddPictures(EditSession& session, const std::vector<std::string>& photos
     outcome.files.push_back({photo, FileOutcome::Result::Replaced, WithoutThumbnailPrefix(*existing), {}});
   }
 
+  plan.thumbnails = thumbnails;
+  plan.total = static_cast<int>(photos.size());
   RenderAhead(session, changes, thumbnails);
-  const int total = static_cast<int>(photos.size());
+  return plan;
+}
+
+Outcome ApplyAddPictures(EditSession& session, PicturePlan plan, Prompter& prompter, Progress& progress,
+                         Layout layout) {
+  Outcome outcome = std::move(plan.outcome);
+  if (!session.Active() || outcome.kind == Outcome::Kind::Failed)
+    return session.Active() ? outcome : Outcome::Failed("no page to add pictures to");
+  PageHost& host = session.Host();
   bool prepared = true;
   bool complete = true;
   session.Run([&](page::JHtmlPage& page, const fs::path& folder) {
     prepared = page.PrepareForImages();
     if (!prepared)
       return;
-    complete = ApplyChanges(page, changes, thumbnails, folder, progress, total, "Adding");
+    complete = ApplyChanges(page, plan.changes, plan.thumbnails, folder, progress, plan.total, "Adding");
     TakeRefused(page, outcome, prompter);
     if (layout == Layout::Now)
       LayOut(page);
@@ -222,16 +229,24 @@ Outcome AddPictures(EditSession& session, const std::vector<std::string>& photos
   return outcome;
 }
 
-Outcome ReplacePictures(EditSession& session, const std::vector<Replacement>& replacements, Prompter& prompter,
-                        Progress& progress) {
-  if (!session.Active())
-    return Outcome::Failed("no page to replace pictures on");
+Outcome AddPictures(EditSession& session, const std::vector<std::string>& photos, const DuplicateAsker& ask,
+                    Prompter& prompter, Progress& progress, Layout layout) {
+  return ApplyAddPictures(session, PlanAddPictures(session, photos, ask), prompter, progress, layout);
+}
+
+PicturePlan PlanReplacePictures(EditSession& session, const std::vector<Replacement>& replacements,
+                                Prompter& prompter) {
+  PicturePlan plan;
+  if (!session.Active()) {
+    plan.outcome = Outcome::Failed("no page to replace pictures on");
+    return plan;
+  }
   PageHost& host = session.Host();
   const bool thumbnails = host.IsThumbnailMode();
   std::vector<std::string> onPage = SlotNames(host);
 
-  Outcome outcome;
-  std::vector<PageChange> changes;
+  Outcome& outcome = plan.outcome;
+  std::vector<PictureChange>& changes = plan.changes;
   for (const Replacement& replacement : replacements) {
     std::string newName = NormalizeImageName(FileNameOf(replacement.photo));
     std::optional<std::string> target;
@@ -267,14 +282,23 @@ Outcome ReplacePictures(EditSession& session, const std::vector<Replacement>& re
     changes.push_back({replacement.photo, target});
   }
 
+  plan.thumbnails = thumbnails;
+  plan.total = static_cast<int>(replacements.size());
   RenderAhead(session, changes, thumbnails);
-  const int total = static_cast<int>(replacements.size());
+  return plan;
+}
+
+Outcome ApplyReplacePictures(EditSession& session, PicturePlan plan, Prompter& prompter, Progress& progress) {
+  Outcome outcome = std::move(plan.outcome);
+  if (!session.Active() || outcome.kind == Outcome::Kind::Failed)
+    return session.Active() ? outcome : Outcome::Failed("no page to replace pictures on");
+  PageHost& host = session.Host();
   bool complete = true;
   session.Run([&](page::JHtmlPage& page, const fs::path& folder) {
-    bool adds = std::any_of(changes.begin(), changes.end(), [](const PageChange& c) { return !c.replaces; });
+    bool adds = std::any_of(plan.changes.begin(), plan.changes.end(), [](const PictureChange& c) { return !c.replaces; });
     if (adds && !page.PrepareForImages())
       return;
-    complete = ApplyChanges(page, changes, thumbnails, folder, progress, total, "Processing");
+    complete = ApplyChanges(page, plan.changes, plan.thumbnails, folder, progress, plan.total, "Processing");
     TakeRefused(page, outcome, prompter);
     LayOut(page);
   });
@@ -291,6 +315,11 @@ Outcome ReplacePictures(EditSession& session, const std::vector<Replacement>& re
         outcome.message = file.reason;
   }
   return outcome;
+}
+
+Outcome ReplacePictures(EditSession& session, const std::vector<Replacement>& replacements, Prompter& prompter,
+                        Progress& progress) {
+  return ApplyReplacePictures(session, PlanReplacePictures(session, replacements, prompter), prompter, progress);
 }
 
 Outcome RemovePictures(EditSession& session, const std::vector<std::string>& pageNames, Progress& progress,

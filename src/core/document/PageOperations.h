@@ -36,6 +36,23 @@ DuplicateAsker AskDuplicateWith(Prompter& prompter);
 // it out once, at its end (FinishLayout).
 enum class Layout { Now, Later };
 
+// One change of the page's pictures, decided before the page is touched: `photo`
+// takes the slot of the picture `replaces` (a page name), or is added.
+struct PictureChange {
+  std::string photo;
+  std::optional<std::string> replaces;
+};
+// An addition or replacement with every question asked and decided: the copies of
+// its new pictures render ahead on the image manager's workers from planning on,
+// so a window can wait for them (JImageManager::RendersPending) with its event loop
+// running, then apply the plan, which only writes files.
+struct PicturePlan {
+  Outcome outcome; // the results decided for each photo
+  std::vector<PictureChange> changes;
+  bool thumbnails = false;
+  int total = 0; // photos asked about, for the progress
+};
+
 // New photos fill the placeholders, then grow the page by layout blocks; a photo
 // whose name is on the page replaces that picture when the answer is yes. Every
 // question is asked before the page changes; each photo is decoded once.
@@ -43,6 +60,11 @@ enum class Layout { Now, Later };
 // result is Refused while the others are placed.
 Outcome AddPictures(EditSession& session, const std::vector<std::string>& photos, const DuplicateAsker& ask,
                     Prompter& prompter, Progress& progress, Layout layout = Layout::Now);
+// AddPictures in its two halves: the questions (and the renders ahead), then the page.
+[[nodiscard]] PicturePlan PlanAddPictures(EditSession& session, const std::vector<std::string>& photos,
+                                          const DuplicateAsker& ask);
+Outcome ApplyAddPictures(EditSession& session, PicturePlan plan, Prompter& prompter, Progress& progress,
+                         Layout layout = Layout::Now);
 
 // One replacement: the picture `pageName` gives its slot to `photo`; without a
 // page name the photo is added.
@@ -54,6 +76,9 @@ struct Replacement {
 // message "Two images of the same name are not allowed", and so is one no decoder reads.
 Outcome ReplacePictures(EditSession& session, const std::vector<Replacement>& replacements, Prompter& prompter,
                         Progress& progress);
+[[nodiscard]] PicturePlan PlanReplacePictures(EditSession& session, const std::vector<Replacement>& replacements,
+                                              Prompter& prompter);
+Outcome ApplyReplacePictures(EditSession& session, PicturePlan plan, Prompter& prompter, Progress& progress);
 
 Outcome RemovePictures(EditSession& session, const std::vector<std::string>& pageNames, Progress& progress,
                        Layout layout = Layout::Now);

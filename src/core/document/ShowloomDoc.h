@@ -14,6 +14,7 @@
 #include "base/Progress.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <functional>
 #include <memory>
@@ -117,6 +118,11 @@ public:
   // Holds the lock of the page at `path`, waiting a few seconds for another holder;
   // false, after the busy message, when it stays taken. A lock held before is let go.
   bool HoldPageLock(const std::string& path);
+  // How a writer waits for a page that another one holds: the attempt that ended the
+  // wait, or nothing when the user gave up. Without one the wait blocks (the
+  // command-line tool); the window retries on a timer and offers Cancel.
+  using PageLockWait = std::function<std::optional<LockAttempt>(const std::filesystem::path& page)>;
+  void SetPageLockWait(PageLockWait wait) { m_lockWait = std::move(wait); }
 
   // Commands.
   // Asks to save a changed page; false when the user cancels or the save did
@@ -176,10 +182,12 @@ public:
   void SetModifiedFlag(bool modified) { m_bModified = modified; }
 
 private:
-  // Takes the lock of `path`'s page into `lock`; false, after the busy message, when
-  // another holder keeps it. A page whose folder takes no lock file goes on without
-  // one: nothing can be written there either, and its save says so.
-  bool TakePageLock(const std::string& path, std::optional<PageLock>& lock) const;
+  // Takes the lock of `path`'s page into `lock`, waiting for another holder as the
+  // front end waits; Busy, after the busy message, when the holder keeps it, GivenUp
+  // when the user stopped the wait. A page whose folder takes no lock file goes on
+  // without one (Held, no lock): nothing can be written there either, and its save says so.
+  enum class LockTaking { Held, Busy, GivenUp };
+  [[nodiscard]] LockTaking TakePageLock(const std::string& path, std::optional<PageLock>& lock) const;
   bool HoldsPageLock(const std::string& path) const;
   void KeepPageLock(std::optional<PageLock> lock, const std::string& path);
 
@@ -198,6 +206,12 @@ private:
   bool ServerConnected() const;
   bool UploadTaskActive() const;
   void WaitForLoad(AfterLoad work);
+  // Where a shown page comes from: a file, or a working copy just written from the
+  // page as shown (which a view showing that very text need not load again).
+  enum class PageSource { File, CopyOfShown };
+  void Show(const std::string& path, bool keepViewState, AfterLoad then, PageSource source);
+  // Shows the working page, just saved from the page as shown, keeping the view state.
+  void ShowWorkingCopy(AfterLoad then = {});
   // The work that puts the view's scroll position and selected picture back after a reload.
   AfterLoad RestoreViewState();
   // The page as shown, the engine's edits included, written to a working copy (made when there is none).
@@ -235,6 +249,7 @@ private:
   SaveReport m_lastSave;
   PageLocking m_locking = PageLocking::WhileOpen;
   std::optional<PageLock> m_pageLock;
+  PageLockWait m_lockWait;
   std::string m_lockedPage; // absolute and normal, as compared
   // Set by CopyPageFiles when a copy failed because the disk was full.
   bool m_diskFull = false;

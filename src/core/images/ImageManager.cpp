@@ -6,6 +6,7 @@
 #include "images/ImageDecoder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <filesystem>
@@ -278,7 +279,10 @@ bool JImageManager::WriteFile(const std::string& outputPath, const std::optional
   if (!jpeg || outputPath.empty() || IsSourceFile(outputPath, source))
     return false;
   // A copy is made again from its source at any time, so it is not worth a flush.
-  return WriteFileAtomically(outputPath, *jpeg, 0644, FileSync::Skip);
+  if (!WriteFileAtomically(outputPath, *jpeg, 0644, FileSync::Skip))
+    return false;
+  ++m_filesWritten;
+  return true;
 }
 
 JImageManager::WriteResult JImageManager::WriteCopies(
@@ -588,6 +592,14 @@ void JImageManager::PrepareLeavingThumbnails(const std::vector<std::string>& nam
                                                                              std::uint32_t height) {
         return std::vector<ImageRecord>{PlanLeavingThumbnails(record, name, folderText, width, height)};
       });
+}
+
+std::size_t JImageManager::RendersPending() const {
+  std::size_t pending = 0;
+  for (const auto& [path, render] : m_prepared)
+    if (render.valid() && render.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      ++pending;
+  return pending;
 }
 
 } // namespace brimfold

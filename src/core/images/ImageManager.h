@@ -124,6 +124,10 @@ public:
   void EndEdit(bool keep);
   bool InEdit() const { return m_saved.has_value(); }
 
+  // How many picture files the manager has written so far: a view that shows the
+  // pictures tells by it whether a step changed any.
+  std::uint64_t FilesWritten() const { return m_filesWritten; }
+
   // The current records, for the page's image sidecar.
   const JNameToImage<ImageRecord>& Images() const { return m_images; }
   const ImageRecord* Find(std::string_view name) const { return m_images.Lookup(name); }
@@ -138,6 +142,8 @@ public:
   // and that LeaveThumbnails(name, folder) will write for each name.
   void PrepareThumbnails(const std::vector<std::string>& paths, std::string_view folder);
   void PrepareLeavingThumbnails(const std::vector<std::string>& names, std::string_view folder);
+  // How many of the renders started ahead are still running (never waits).
+  std::size_t RendersPending() const;
 
   // The worker threads, started at the first use: as many as the processors the
   // process may use. Work on files (a save's copies) may run there too.
@@ -203,6 +209,7 @@ private:
   std::optional<JNameToImage<ImageRecord>> m_saved;
   std::unordered_map<std::string, std::future<PreparedRender>> m_prepared;
   const JSettings* m_settings = nullptr;
+  mutable std::uint64_t m_filesWritten = 0;
   // One budget for every decode, on the workers as on the calling thread.
   DecodeBudget m_budget{kDecodeBudgetBytes};
   std::unique_ptr<JWorkerPool> m_pool; // started at the first use; stopped before the budget goes

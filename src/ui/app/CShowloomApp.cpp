@@ -13,6 +13,7 @@
 #include "app/JMessagePrompter.h"
 #include "app/JPropertyView.h"
 #include "base/Paths.h"
+#include "app/PageLockWait.h"
 #include "app/PublishingShell.h"
 #include "base/UserFolders.h"
 #include "document/SaveOperations.h"
@@ -35,6 +36,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include <filesystem>
 
@@ -154,6 +157,8 @@ bool CShowloomApp::InitInstance() {
   };
   m_doc = std::make_unique<CShowloomDoc>(*m_settings, *m_images, *m_prompter, *m_relay, *m_docManager,
                                          std::move(hooks));
+  // The window waits for a page another writer holds on a timer, with Cancel.
+  m_doc->SetPageLockWait([this](const std::filesystem::path& page) { return WaitForPageLock(m_frame.get(), page); });
   m_pane = new JPropertyView;
   m_view = new JHtmlView(PageServices{*m_images, *m_settings, *m_prompter, *m_relay});
   m_frame = std::make_unique<CMainFrame>(m_pane, m_view);
@@ -177,8 +182,11 @@ bool CShowloomApp::InitInstance() {
   connect(m_view, &JHtmlView::UndoRequested, this,
           [this](bool redo) { OnCommand(redo ? cmd::EditRedo : cmd::EditUndo); });
   connect(m_frame->ViewMode(), &JViewModeDlg::EditPressed, this, &CShowloomApp::OnViewModeEdit);
-  connect(m_frame->ViewMode(), &JViewModeDlg::PreviewPressed, this, &CShowloomApp::OnViewModePreview);
-  connect(m_frame->ViewMode(), &JViewModeDlg::PhonePressed, this, &CShowloomApp::OnViewModePhone);
+  // The previews show the page with the last keys typed into it.
+  connect(m_frame->ViewMode(), &JViewModeDlg::PreviewPressed, this,
+          [this] { AfterPageSync([this] { OnViewModePreview(); }); });
+  connect(m_frame->ViewMode(), &JViewModeDlg::PhonePressed, this,
+          [this] { AfterPageSync([this] { OnViewModePhone(); }); });
   m_doc->SetPageHost(m_view);
   m_doc->SetTaskPane(m_pane);
   m_bars = std::make_unique<EditingBars>(*m_doc, *m_pane, *m_view, *m_settings, *m_profileIni, *m_prompter, *m_relay,
@@ -473,6 +481,16 @@ bool CShowloomApp::OnClose() {
   }
   m_closeAfterStop = false;
   JHtmlView* view = m_frame->PageView();
+  // Whether to save is asked about the page with the last keys typed into it: the
+  // window closes again once the engine's edits are in.
+  if (view && m_doc->GetPageHost() == view && !std::exchange(m_editsTakenForClose, false)) {
+    view->Flush([this] {
+      m_editsTakenForClose = true;
+      m_frame->close();
+      m_editsTakenForClose = false;
+    });
+    return false;
+  }
   if (!m_doc->PromptSaveChanges(view && view->IsPreview()))
     return false;
   m_frame->SavePlacement(*m_profileIni);
@@ -482,6 +500,20 @@ bool CShowloomApp::OnClose() {
 }
 
 void CShowloomApp::OnTaskButton(TaskButton button) {
+  // Going to the server asks whether to save the page: with the last keys typed into
+  // it. Tasks chosen meanwhile follow, in order.
+  if ((button == TaskButton::UploadToWeb && m_doc->GetPageHost() == m_view) || m_tasksWaiting > 0) {
+    ++m_tasksWaiting;
+    AfterPageSync([this, button] {
+      --m_tasksWaiting;
+      RunTask(button);
+    });
+    return;
+  }
+  RunTask(button);
+}
+
+void CShowloomApp::RunTask(TaskButton button) {
   if (!m_doc->ConfirmServerDisconnect(button))
     return;
   WaitCursor wait;

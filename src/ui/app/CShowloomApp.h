@@ -105,6 +105,7 @@ private:
   void ShowAbout();
   void OpenHelpPage(const std::string& page);
   bool OnClose();
+  void RunTask(TaskButton button);
 
   AppOptions m_options;
   std::vector<std::string> m_created;
@@ -139,6 +140,10 @@ private:
   std::unique_ptr<JProgressDlg> m_progress;
   std::unique_ptr<EditingBars> m_bars;
   std::unique_ptr<ImageCommands> m_imageCommands;
+  // Set while the window closes again after taking the engine's edits.
+  bool m_editsTakenForClose = false;
+  // Task buttons whose handling waits for the engine's edits.
+  int m_tasksWaiting = 0;
 };
 
 } // namespace brimfold::ui

@@ -21,9 +21,11 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
+#include <QApplication>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -63,7 +65,9 @@ DuplicateAnswer AnswerOf(int button) {
 } // namespace
 
 JAddImagesDialog::JAddImagesDialog(ImageDialogServices services, QWidget* parent)
-    : QDialog(parent), m_services(std::move(services)) {
+    : QDialog(parent), m_services(std::move(services)), m_renderWait(new QTimer(this)) {
+  m_renderWait->setInterval(30);
+  connect(m_renderWait, &QTimer::timeout, this, [this] { CheckRenders(); });
   setWindowTitle(QString::fromLatin1(kCaption));
   setSizeGripEnabled(true);
   m_askDuplicate = [this](const std::string& caption, const std::string& description, const std::string& question) {
@@ -243,6 +247,15 @@ int JAddImagesDialog::RunModal() {
 }
 
 void JAddImagesDialog::done(int result) {
+  if (m_afterRenders) {
+    // A change still waiting for its copies ends with the session, unapplied.
+    m_renderWait->stop();
+    m_afterRenders = {};
+    if (m_renderProgress)
+      m_services.progress.End();
+    QApplication::restoreOverrideCursor();
+    setEnabled(true);
+  }
   if (m_inSession) {
     m_inSession = false;
     bool ok = result == QDialog::Accepted;
@@ -313,15 +326,56 @@ void JAddImagesDialog::OnPageSwap(const QString& first, const QString& second) {
     SwapPictures(*m_session, first.toStdString(), second.toStdString(), !m_batch, m_batch ? Layout::Later : Layout::Now);
 }
 
-int JAddImagesDialog::Add() {
+void JAddImagesDialog::AfterRenders(int total, std::function<void()> apply) {
+  if (m_services.images.RendersPending() == 0) {
+    apply();
+    return;
+  }
+  m_afterRenders = std::move(apply);
+  m_renderTotal = total;
+  m_rendersCounted = 0;
+  m_renderProgress = false;
+  // The dialog waits for the workers, and takes no other change meanwhile.
+  setEnabled(false);
+  QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+  m_renderWait->start();
+}
+
+void JAddImagesDialog::CheckRenders() {
+  const int pending = static_cast<int>(m_services.images.RendersPending());
+  if (pending > 0) {
+    // A wait longer than a moment shows the progress window, counting finished photos.
+    if (!m_renderProgress) {
+      m_renderProgress = true;
+      m_services.progress.Start(m_renderTotal, "Adding");
+    }
+    for (; m_rendersCounted < m_renderTotal - pending; ++m_rendersCounted)
+      m_services.progress.Step();
+    return;
+  }
+  m_renderWait->stop();
+  if (m_renderProgress)
+    m_services.progress.End();
+  QApplication::restoreOverrideCursor();
+  setEnabled(true);
+  std::exchange(m_afterRenders, {})();
+}
+
+void JAddImagesDialog::Add(std::function<void(int appended)> then) {
+  auto finish = [then](int appended) {
+    if (then)
+      then(appended);
+  };
   std::vector<int> chosen = m_folderList->SelectedRows();
   if (chosen.empty()) {
     m_services.prompter.Message("No selected image files. Please select files.", MessageIcon::Warning);
-    return 0;
+    finish(0);
+    return;
   }
-  if (!m_session)
-    return 0;
-  WaitCursor wait;
+  if (!m_session || Busy()) {
+    finish(0);
+    return;
+  }
   std::vector<std::string> photos;
   std::map<std::string, FileRecord> rows;
   for (int row : chosen) {
@@ -340,21 +394,30 @@ int JAddImagesDialog::Add() {
     return AnswerOf(m_askDuplicate("Duplicate file names encountered", description,
                                    "WITH " + incoming.path + "   " + incoming.sizeText + "   " + incoming.dateText + "?"));
   };
-  Outcome outcome =
-      AddPictures(*m_session, photos, ask, m_services.prompter, m_services.progress, m_batch ? Layout::Later : Layout::Now);
-  int appended = 0;
-  for (const FileOutcome& file : outcome.files) {
-    if (file.result == FileOutcome::Result::Placed) {
-      m_pageList->AddRecord(PageRowFrom(rows.at(file.path)));
-      ++appended;
-    } else if (file.result == FileOutcome::Result::Replaced) {
-      int existing = m_pageList->FindByName(file.pageName);
-      if (existing >= 0)
-        m_pageList->ReplaceRecord(existing, PageRowFrom(rows.at(file.path)));
+  PicturePlan plan = PlanAddPictures(*m_session, photos, ask);
+  const int total = plan.total;
+  AfterRenders(total, [this, plan = std::move(plan), rows = std::move(rows), finish]() mutable {
+    if (!m_session) {
+      finish(0);
+      return;
     }
-  }
-  m_pageList->FitColumns();
-  return appended;
+    WaitCursor wait;
+    Outcome outcome = ApplyAddPictures(*m_session, std::move(plan), m_services.prompter, m_services.progress,
+                                       m_batch ? Layout::Later : Layout::Now);
+    int appended = 0;
+    for (const FileOutcome& file : outcome.files) {
+      if (file.result == FileOutcome::Result::Placed) {
+        m_pageList->AddRecord(PageRowFrom(rows.at(file.path)));
+        ++appended;
+      } else if (file.result == FileOutcome::Result::Replaced) {
+        int existing = m_pageList->FindByName(file.pageName);
+        if (existing >= 0)
+          m_pageList->ReplaceRecord(existing, PageRowFrom(rows.at(file.path)));
+      }
+    }
+    m_pageList->FitColumns();
+    finish(appended);
+  });
 }
 
 void JAddImagesDialog::Remove() {
@@ -393,9 +456,8 @@ void JAddImagesDialog::Replace() {
                               "Additional images will be appended to this page.\nContinue with replace and append?",
                               AskButtons::YesNo) != Answer::Yes)
     return;
-  if (!m_session)
+  if (!m_session || Busy())
     return;
-  WaitCursor wait;
   std::vector<Replacement> replacements;
   std::map<std::string, FileRecord> rows;
   for (std::size_t i = 0; i < folderRows.size(); ++i) {
@@ -406,16 +468,23 @@ void JAddImagesDialog::Replace() {
       target = m_pageList->RecordAt(pageRows[i])->name;
     replacements.push_back({target, chosen.path});
   }
-  Outcome outcome = ReplacePictures(*m_session, replacements, m_services.prompter, m_services.progress);
-  for (const FileOutcome& file : outcome.files) {
-    if (file.result == FileOutcome::Result::Placed) {
-      m_pageList->AddRecord(PageRowFrom(rows.at(file.path)));
-    } else if (file.result == FileOutcome::Result::Replaced) {
-      int existing = m_pageList->FindByName(file.pageName);
-      if (existing >= 0)
-        m_pageList->ReplaceRecord(existing, PageRowFrom(rows.at(file.path)));
+  PicturePlan plan = PlanReplacePictures(*m_session, replacements, m_services.prompter);
+  const int total = plan.total;
+  AfterRenders(total, [this, plan = std::move(plan), rows = std::move(rows)]() mutable {
+    if (!m_session)
+      return;
+    WaitCursor wait;
+    Outcome outcome = ApplyReplacePictures(*m_session, std::move(plan), m_services.prompter, m_services.progress);
+    for (const FileOutcome& file : outcome.files) {
+      if (file.result == FileOutcome::Result::Placed) {
+        m_pageList->AddRecord(PageRowFrom(rows.at(file.path)));
+      } else if (file.result == FileOutcome::Result::Replaced) {
+        int existing = m_pageList->FindByName(file.pageName);
+        if (existing >= 0)
+          m_pageList->ReplaceRecord(existing, PageRowFrom(rows.at(file.path)));
+      }
     }
-  }
+  });
 }
 
 void JAddImagesDialog::MoveSelection(int direction) { m_pageList->MoveSelection(direction); }
@@ -454,28 +523,31 @@ void JAddImagesDialog::ReorderDrop(int dropIndex) {
 }
 
 void JAddImagesDialog::DropFromFolder(int dropIndex) {
+  if (Busy())
+    return;
   int topRow = m_pageList->indexOfTopLevelItem(m_pageList->itemAt(0, 0));
   int before = m_pageList->RecordCount();
   m_batch = true;
-  int appended = Add();
-  if (appended > 0) {
-    std::vector<int> rows;
-    for (int row = m_pageList->RecordCount() - appended; row < m_pageList->RecordCount(); ++row)
-      rows.push_back(row);
-    m_pageList->SelectRows(rows);
-    if (dropIndex >= 0) {
-      int moves = before - dropIndex;
-      m_services.progress.Start(moves, "Processing");
-      for (int i = 0; i < moves; ++i) {
-        m_pageList->MoveSelection(-1);
-        m_services.progress.Step();
+  Add([this, dropIndex, topRow, before](int appended) {
+    if (appended > 0) {
+      std::vector<int> rows;
+      for (int row = m_pageList->RecordCount() - appended; row < m_pageList->RecordCount(); ++row)
+        rows.push_back(row);
+      m_pageList->SelectRows(rows);
+      if (dropIndex >= 0) {
+        int moves = before - dropIndex;
+        m_services.progress.Start(moves, "Processing");
+        for (int i = 0; i < moves; ++i) {
+          m_pageList->MoveSelection(-1);
+          m_services.progress.Step();
+        }
+        m_services.progress.End();
       }
-      m_services.progress.End();
     }
-  }
-  FinishLayout();
-  m_batch = false;
-  ScrollBackTo(std::max(0, topRow));
+    FinishLayout();
+    m_batch = false;
+    ScrollBackTo(std::max(0, topRow));
+  });
 }
 
 } // namespace brimfold::ui

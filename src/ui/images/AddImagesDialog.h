@@ -16,6 +16,7 @@ class QFileSystemModel;
 class QLabel;
 class QPushButton;
 class QToolButton;
+class QTimer;
 class QTreeView;
 
 namespace brimfold::page {
@@ -47,10 +48,15 @@ public:
 
   void ChooseFolder(const std::filesystem::path& folder);
   std::filesystem::path CurrentFolder() const { return m_folder; }
-  // The actions of the buttons; Add returns the number of rows appended.
-  int Add();
+  // The actions of the buttons. An addition or a replacement asks its questions at
+  // once, then waits for the copies it renders ahead without stopping the window (the
+  // progress window counts the photos on a long wait, the dialog takes no input
+  // meanwhile) and puts them on the page; `then` hears how many rows were appended.
+  void Add(std::function<void(int appended)> then = {});
   void Remove();
   void Replace();
+  // Whether an addition or a replacement waits for its copies.
+  bool Busy() const { return static_cast<bool>(m_afterRenders); }
   void MoveSelection(int direction);
   void ReorderDrop(int dropIndex);
   void DropFromFolder(int dropIndex);
@@ -85,6 +91,9 @@ private:
   void FinishLayout();
   void ScrollBackTo(int topRow);
   void SelectFolderInTree(const std::filesystem::path& folder);
+  // Runs `apply` once the image manager's renders ahead are done.
+  void AfterRenders(int total, std::function<void()> apply);
+  void CheckRenders();
 
   ImageDialogServices m_services;
   bool m_thumbnails = false;
@@ -102,6 +111,12 @@ private:
   JImageListControl* m_pageList;
   JImageWindow* m_preview;
   std::vector<Anchor> m_anchors;
+  // The change waiting for its renders, and the wait's timer and progress.
+  std::function<void()> m_afterRenders;
+  QTimer* m_renderWait;
+  int m_renderTotal = 0;
+  int m_rendersCounted = 0;
+  bool m_renderProgress = false;
   QSize m_designSize{720, 520};
 };
 

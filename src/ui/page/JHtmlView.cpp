@@ -6,20 +6,27 @@
 #include "page/JEnginePage.h"
 #include "page/PageFonts.h"
 #include "page/PageScheme.h"
+#include "base/FileIo.h"
 #include "base/Paths.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebChannel>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <utility>
@@ -55,6 +62,50 @@ QWebEngineScript ApplicationScript(const QString& name, const QString& source,
   script.setWorldId(QWebEngineScript::ApplicationWorld);
   script.setRunsOnSubFrames(false);
   return script;
+}
+
+// Every load of every view gets its own number, carried in its address.
+int NextLoadNumber() {
+  static int loads = 0;
+  return ++loads;
+}
+
+// The number of the load `url` belongs to; 0 for an address the view did not number.
+int LoadNumberOf(const QUrl& url) { return QUrlQuery(url).queryItemValue(QStringLiteral("load")).toInt(); }
+
+// The barrier's key: one no keyboard sends (see editor.js).
+constexpr Qt::Key kBarrierKey = Qt::Key_F24;
+constexpr Qt::KeyboardModifiers kBarrierModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+  case QEvent::KeyPress:
+  case QEvent::KeyRelease:
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::Wheel:
+  case QEvent::InputMethod:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The page's text without its title element (the first one).
+std::string WithoutTitle(std::string html) {
+  const std::size_t start = html.find("<title");
+  const std::size_t end = start == std::string::npos ? start : html.find("</title>", start);
+  if (end != std::string::npos)
+    html.erase(start, end + std::strlen("</title>") - start);
+  return html;
+}
+
+// A request to show a picture, as the editor's showImage takes it.
+QVariantMap RequestArgs(const page::ViewRequest& request) {
+  return {{QStringLiteral("name"), QString::fromStdString(request.imageName)},
+          {QStringLiteral("scroll"), request.scroll},
+          {QStringLiteral("select"), request.select}};
 }
 
 bool RoleHas(const QString& role, std::initializer_list<const char*> tokens) {
@@ -122,7 +173,12 @@ JHtmlView::JHtmlView(PageServices services, QWidget* parent)
                                                ReadResource(QStringLiteral(":/brimfold/editor.js")),
                                                QWebEngineScript::DocumentReady));
 
-  connect(m_engine, &QWebEnginePage::loadFinished, this, &JHtmlView::OnLoadFinished);
+  connect(m_engine, &QWebEnginePage::loadingChanged, this, &JHtmlView::OnLoadingChanged);
+  // A crashed engine ends the navigation it had; the next one starts a new engine.
+  connect(m_engine, &QWebEnginePage::renderProcessTerminated, this, [this] {
+    m_engineLoad.reset();
+    QMetaObject::invokeMethod(this, &JHtmlView::LoadNext, Qt::QueuedConnection);
+  });
   connect(m_bridge, &JEngineBridge::Ready, this, &JHtmlView::OnReady);
   connect(m_bridge, &JEngineBridge::Replied, this, &JHtmlView::OnReplied);
   connect(m_bridge, &JEngineBridge::Guarded, this, &JHtmlView::OnGuard);
@@ -135,13 +191,86 @@ JHtmlView::JHtmlView(PageServices services, QWidget* parent)
   m_syncTimer->setSingleShot(true);
   m_syncTimer->setInterval(400);
   connect(m_syncTimer, &QTimer::timeout, this, [this] { EnsureModel(); });
+  WatchInput(focusProxy());
 }
 
 JHtmlView::~JHtmlView() { m_scheme.Forget(m_schemeHost); }
 
-void JHtmlView::Navigate(const QUrl& url) {
+void JHtmlView::BeginLoad() {
+  m_load = NextLoadNumber();
+  m_bridge->SetLoad(m_load);
+  // The new page has seen no barrier and no input of its own yet.
+  m_barriers = 0;
+  m_inputSinceBarrier = false;
   RequeueWaiting();
+}
+
+void JHtmlView::Navigate(QUrl url) {
+  m_showQueued = false;
+  BeginLoad();
+  m_next = std::move(url);
+  LoadNext();
+}
+
+void JHtmlView::LoadNext() {
+  // One navigation at a time: the engine may lose a navigation started while it
+  // commits another, so the next one waits until the engine has ended the last.
+  if (m_engineLoad || !m_next)
+    return;
+  QUrl url = std::move(*m_next);
+  m_next.reset();
+  if (url.isEmpty()) {
+    page::JHtmlPage* page = Page();
+    if (!page)
+      return;
+    m_shownFrom = PagePath().string();
+    url = m_scheme.Publish(m_schemeHost, QString::fromStdString(m_shownFrom),
+                           QByteArray::fromStdString(page::Serialize(page->Doc())));
+  } else if (url.isLocalFile()) {
+    m_shownFrom = url.toLocalFile().toStdString();
+  }
+  if (url.scheme() != QLatin1String("about"))
+    url.setQuery(QStringLiteral("load=%1").arg(m_load));
+  m_engineLoad = url;
   m_engine->load(url);
+}
+
+bool JHtmlView::event(QEvent* event) {
+  // The engine's input widget is made (and made again after a crash of the engine) as a child.
+  if (event->type() == QEvent::ChildAdded)
+    if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+      WatchInput(child);
+  return QWebEngineView::event(event);
+}
+
+void JHtmlView::WatchInput(QWidget* widget) {
+  if (widget && !m_watched.contains(widget)) {
+    m_watched.insert(widget);
+    widget->installEventFilter(this);
+    connect(widget, &QObject::destroyed, this, [this, widget] { m_watched.remove(widget); });
+  }
+}
+
+bool JHtmlView::eventFilter(QObject* watched, QEvent* event) {
+  if (!m_sendingBarrier && IsUserInput(event->type()) && m_watched.contains(watched))
+    m_inputSinceBarrier = true;
+  if (m_watched.contains(watched) && TakeFileDrop(event))
+    return true;
+  return QWebEngineView::eventFilter(watched, event);
+}
+
+void JHtmlView::SendBarrier() {
+  QWidget* input = focusProxy();
+  m_inputSinceBarrier = false;
+  if (!input)
+    return;
+  m_sendingBarrier = true;
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent key(type, kBarrierKey, kBarrierModifiers);
+    QCoreApplication::sendEvent(input, &key);
+  }
+  m_sendingBarrier = false;
+  ++m_barriers;
 }
 
 void JHtmlView::RequeueWaiting() {
@@ -195,8 +324,25 @@ void JHtmlView::LoadPage(const std::string& path) {
   Navigate(QUrl::fromLocalFile(QString::fromStdString(plain)));
 }
 
-void JHtmlView::OnLoadFinished(bool ok) {
+void JHtmlView::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
+  const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+  if (!ok && info.status() != QWebEngineLoadingInfo::LoadFailedStatus &&
+      info.status() != QWebEngineLoadingInfo::LoadStoppedStatus)
+    return;
+  const bool blank = info.url().scheme() == QLatin1String("about");
+  // The engine is done with the navigation it was given: the next may start.
+  if (m_engineLoad && (blank ? m_engineLoad->scheme() == QLatin1String("about")
+                             : LoadNumberOf(info.url()) == LoadNumberOf(*m_engineLoad))) {
+    m_engineLoad.reset();
+    QMetaObject::invokeMethod(this, &JHtmlView::LoadNext, Qt::QueuedConnection);
+  }
+  // Only the load the view started last counts: an earlier one that the engine gave
+  // up for it, or that ended first, says nothing about the page shown now.
+  if (blank ? m_state != State::Blank : LoadNumberOf(info.url()) != m_load)
+    return;
   if (m_state == State::Blank) {
+    if (!ok)
+      return;
     m_firstLoad = false;
     if (m_pendingPath.empty()) {
       Completed();
@@ -222,9 +368,8 @@ void JHtmlView::Completed() {
 }
 
 void JHtmlView::OnReady(const QVariantMap& snapshot) {
-  const QUrl url(snapshot.value(QStringLiteral("location")).toString());
-  if (m_state != State::Loading ||
-      (url.scheme() != QLatin1String("file") && url.scheme() != QLatin1String(PageScheme::kScheme)))
+  // The bridge passes on only the current load's messages.
+  if (m_state != State::Loading)
     return;
   if (page::JHtmlPage* page = m_model.Page())
     page->Doc() = ParseEngineHtml(snapshot.value(QStringLiteral("html")).toString().toStdString());
@@ -234,9 +379,6 @@ void JHtmlView::OnReady(const QVariantMap& snapshot) {
   m_scrollY = snapshot.value(QStringLiteral("scrollY")).toInt();
   m_selection = snapshot.value(QStringLiteral("selection")).toMap();
   m_state = State::Ready;
-  // The engine's widget may be new with the page.
-  if (QWidget* proxy = focusProxy())
-    proxy->installEventFilter(this);
 
   ApplyDesignMode();
   if (m_restore) {
@@ -274,7 +416,10 @@ void JHtmlView::Send(Pending pending) {
   const QVariantMap args = pending.args;
   if (pending.done)
     m_waiting.emplace(id, std::move(pending));
-  emit m_bridge->request(id, name, args);
+  // What the user typed or clicked in the page before this request is handled first.
+  if (m_inputSinceBarrier)
+    SendBarrier();
+  emit m_bridge->request(m_load, id, name, args, m_barriers);
 }
 
 void JHtmlView::OnReplied(int id, const QVariant& result) {
@@ -328,8 +473,11 @@ page::JHtmlPage* JHtmlView::Page() {
 
 void JHtmlView::Flush(std::function<void()> then) {
   Request(QStringLiteral("snapshot"), {}, [this, then = std::move(then)](const QVariant& result) {
-    m_unparsed.reset();
-    ApplySnapshot(result.toMap());
+    // No answer (the page did not load): the model stays as it is.
+    if (result.isValid()) {
+      m_unparsed.reset();
+      ApplySnapshot(result.toMap());
+    }
     if (then)
       then();
   });
@@ -346,10 +494,21 @@ void JHtmlView::RunOperation(std::function<void(page::JHtmlPage&, const page::Pa
 }
 
 bool JHtmlView::RunPageStep(const std::filesystem::path& imageFolder, const PageStep& step) {
-  EnsureModel();
-  if (!m_model.RunPageStep(imageFolder, step))
+  page::JHtmlPage* page = Page();
+  if (!page)
     return false;
-  ShowModel();
+  const std::string before = page::Serialize(page->Doc());
+  const std::uint64_t written = m_services.images.FilesWritten();
+  m_model.RunPageStep(imageFolder, step);
+  // The page is loaded again only when it shows something else: its text or a picture changed.
+  if (page::Serialize(page->Doc()) != before || m_services.images.FilesWritten() != written) {
+    ShowModel();
+  } else if (std::optional<page::ViewRequest> request = page->TakeViewRequest()) {
+    if (m_showQueued && m_restore)
+      m_restore->insert(QStringLiteral("request"), RequestArgs(*request));
+    else
+      Request(QStringLiteral("showImage"), RequestArgs(*request));
+  }
   return true;
 }
 
@@ -362,21 +521,66 @@ void JHtmlView::ShowModel() {
   page::JHtmlPage* page = Page();
   if (!page)
     return;
-  QVariantMap restore{{QStringLiteral("scrollX"), m_scrollX},
-                      {QStringLiteral("scrollY"), m_scrollY},
-                      {QStringLiteral("selection"), m_selection}};
-  if (std::optional<page::ViewRequest> request = page->TakeViewRequest()) {
-    restore.remove(QStringLiteral("selection"));
-    restore.insert(QStringLiteral("request"),
-                   QVariantMap{{QStringLiteral("name"), QString::fromStdString(request->imageName)},
-                               {QStringLiteral("scroll"), request->scroll},
-                               {QStringLiteral("select"), request->select}});
+  std::optional<page::ViewRequest> request = page->TakeViewRequest();
+  // Several changes of one command are shown by one load: the first sets where the
+  // user comes back to, unless a later one asks for a picture to be shown.
+  if (!m_showQueued || request) {
+    QVariantMap restore{{QStringLiteral("scrollX"), m_scrollX},
+                        {QStringLiteral("scrollY"), m_scrollY},
+                        {QStringLiteral("selection"), m_selection}};
+    if (request) {
+      restore.remove(QStringLiteral("selection"));
+      restore.insert(QStringLiteral("request"), RequestArgs(*request));
+    }
+    m_restore = std::move(restore);
   }
-  m_restore = std::move(restore);
-  m_state = State::Loading;
   m_syncTimer->stop();
-  Navigate(m_scheme.Publish(m_schemeHost, QString::fromStdString(PagePath().string()),
-                            QByteArray::fromStdString(page::Serialize(page->Doc()))));
+  if (m_showQueued)
+    return;
+  // From now on the model is ahead of the engine: what the engine still sends is of
+  // the page being left, and requests wait for the page that shows the model.
+  m_state = State::Loading;
+  m_showQueued = true;
+  BeginLoad();
+  QMetaObject::invokeMethod(this, &JHtmlView::StartShowing, Qt::QueuedConnection);
+}
+
+void JHtmlView::StartShowing() {
+  if (!std::exchange(m_showQueued, false))
+    return;
+  // An empty address stands for the model, published when its load starts.
+  m_next = QUrl();
+  LoadNext();
+}
+
+void JHtmlView::ShowCopy(const std::string& path) {
+  // The engine goes on showing the page from where it is; the model's page is the copy
+  // from now on, so the next showing of the model uses the copy's folder.
+  page::JHtmlPage* page = Page();
+  const std::string plain = PageAddressToPath(path);
+  std::optional<std::string> copy =
+      page && (m_state == State::Ready || m_showQueued) ? ReadWholeFile(plain) : std::nullopt;
+  if (!copy || *copy != page::Serialize(page->Doc())) {
+    LoadPage(path);
+    return;
+  }
+  m_model.LoadPage(plain);
+  // A showing of the model on its way shows the copy; otherwise the engine shows it already.
+  if (!m_showQueued)
+    Completed();
+}
+
+bool JHtmlView::ShowsFrom(const std::string& folder) const {
+  // Where the engine shows from once the load asked for has started.
+  std::string from = m_shownFrom;
+  if (m_showQueued || (m_next && m_next->isEmpty()))
+    from = PagePath().string();
+  else if (m_next && m_next->isLocalFile())
+    from = m_next->toLocalFile().toStdString();
+  const std::filesystem::path shown = std::filesystem::path(from).lexically_normal();
+  const std::filesystem::path base = std::filesystem::path(folder).lexically_normal();
+  auto [end, _] = std::mismatch(base.begin(), base.end(), shown.begin(), shown.end());
+  return !folder.empty() && end == base.end();
 }
 
 bool JHtmlView::IsDirty() const {
@@ -407,9 +611,15 @@ bool JHtmlView::SavePage(const std::string& path) {
     return false;
   const std::string before = page::Serialize(page->Doc());
   const bool saved = m_model.SavePage(path);
-  // The engine must show what the model now holds (the relinked addresses), saved
-  // or not, or the next edit would bring the old addresses back.
-  if (page::Serialize(page->Doc()) != before)
+  const std::string after = page::Serialize(page->Doc());
+  // The engine must hold what the model now holds, saved or not, or the next edit
+  // would bring the old text back: a new title it takes as it is, other changes (the
+  // relinked addresses) are shown.
+  if (after == before)
+    return saved;
+  if (WithoutTitle(after) == WithoutTitle(before) && !m_showQueued)
+    Request(QStringLiteral("setTitle"), {{QStringLiteral("title"), QString::fromStdString(page->Doc().Title())}});
+  else
     ShowModel();
   return saved;
 }
@@ -692,9 +902,9 @@ QStringList LocalFiles(const QMimeData* data) {
 
 } // namespace
 
-bool JHtmlView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != focusProxy() || m_state != State::Ready || IsPreview())
-    return QWebEngineView::eventFilter(watched, event);
+bool JHtmlView::TakeFileDrop(QEvent* event) {
+  if (m_state != State::Ready || IsPreview())
+    return false;
   switch (event->type()) {
   case QEvent::DragEnter:
   case QEvent::DragMove: {
@@ -722,7 +932,7 @@ bool JHtmlView::eventFilter(QObject* watched, QEvent* event) {
   default:
     break;
   }
-  return QWebEngineView::eventFilter(watched, event);
+  return false;
 }
 
 void JHtmlView::RemoveImagesAt(const ElementPath& image) {

@@ -10,6 +10,7 @@
 #include "base/Progress.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVariantMap>
 #include <QWebEngineView>
 
@@ -22,6 +23,7 @@
 
 class QTimer;
 class QWebChannel;
+class QWebEngineLoadingInfo;
 
 namespace brimfold::ui {
 
@@ -68,6 +70,9 @@ public:
   [[nodiscard]] bool SavePage(const std::string& path) override;
   // The very first page is loaded through "about:blank".
   void LoadPage(const std::string& path) override;
+  // Takes the copy as the page without loading it when the engine shows its very text.
+  void ShowCopy(const std::string& path) override;
+  bool ShowsFrom(const std::string& folder) const override;
   std::string Location() const override { return m_model.Location(); }
   bool CollectImageFiles(page::ImageSelection which, std::vector<std::string>& files) const override;
   bool IsThumbnailMode() const override;
@@ -94,7 +99,9 @@ public:
   // the operation asked for an image to be shown.
   void RunOperation(std::function<void(page::JHtmlPage&, const page::PageSelection&)> op);
   // Shows the model again (after an operation made on it directly): the engine
-  // loads the model's text by address, keeping scroll position and selection.
+  // loads the model's text by address, keeping scroll position and selection. The
+  // load starts when control returns to the event loop, so all the changes of one
+  // command are shown by one load; meanwhile the view counts as loading.
   void ShowModel();
   std::string GetDocumentHtml() const;
 
@@ -110,7 +117,6 @@ public:
   };
   void ExecCommand(const QString& command, const QVariant& value = {});
   CommandState QueryCommand(const QString& command) const;
-  bool HasSelection() const;
 
   // Text formatting through the engine. SetFontSize takes the size list's
   // index 0 to 6, which stands for the HTML font size index + 1.
@@ -179,7 +185,7 @@ signals:
 
 protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
-  // Files dragged from a file manager are the program's to place, not the engine's.
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -190,8 +196,18 @@ private:
     std::function<void(const QVariant&)> done;
   };
 
-  void Navigate(const QUrl& url);
-  void OnLoadFinished(bool ok);
+  // Starts a new load of `url`, numbered in its address; every message of an earlier load is dropped from now on.
+  void Navigate(QUrl url);
+  // A new load number: messages of the page being left are dropped, requests wait for the next page.
+  void BeginLoad();
+  void StartShowing();
+  // Starts the next navigation once the engine has ended the one it has.
+  void LoadNext();
+  void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+  // Input to the engine's widget is watched, so requests can be ordered after it.
+  void WatchInput(QWidget* widget);
+  // Sends the barrier key through the engine's input queue, behind the user's input.
+  void SendBarrier();
   void OnReady(const QVariantMap& snapshot);
   void OnReplied(int id, const QVariant& result);
   void OnEdited(const QVariantMap& snapshot);
@@ -206,6 +222,9 @@ private:
   void RemoveImagesAt(const ElementPath& image);
   // The name of the user picture at `image` (a slot's path), empty for a placeholder or none.
   QString PictureNameAt(const ElementPath& image);
+  // Files dragged from a file manager onto the engine's widget are the program's to
+  // place, not the engine's: takes such a drag's events (true) and reports the drop.
+  bool TakeFileDrop(QEvent* event);
   void Completed();
   // Requests whose page went away before it answered go to the next page.
   void RequeueWaiting();
@@ -242,6 +261,21 @@ private:
   // Requests sent and waiting for their answer, by id (in the order sent).
   std::map<int, Pending> m_waiting;
   int m_nextId = 1;
+  // The number of the load the view started last, whose messages count.
+  int m_load = 0;
+  // Barriers sent to the current load, and whether input reached the engine since the last one.
+  int m_barriers = 0;
+  bool m_inputSinceBarrier = false;
+  bool m_sendingBarrier = false;
+  // A showing of the model waits for the event loop.
+  bool m_showQueued = false;
+  // The navigation the engine has and has not ended yet, and the one to start after
+  // it (an empty address: the model, published when it starts).
+  std::optional<QUrl> m_engineLoad;
+  std::optional<QUrl> m_next;
+  // The file (or model's page) the engine was last told to load: it reads pictures beside it.
+  std::string m_shownFrom;
+  QSet<QObject*> m_watched;
 };
 
 ElementPath ToElementPath(const QVariant& value);

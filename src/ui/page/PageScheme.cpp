@@ -87,8 +87,6 @@ QUrl PageScheme::Publish(const QString& host, const QString& pagePath, QByteArra
   url.setScheme(QString::fromLatin1(kScheme));
   url.setHost(host);
   url.setPath(pagePath);
-  // Every showing is a new load of the page, never a cached one.
-  url.setQuery(QStringLiteral("load=%1").arg(++m_loads));
   return url;
 }
 

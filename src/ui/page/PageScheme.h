@@ -24,7 +24,8 @@ public:
   // The handler of `profile`, installed on first use.
   static PageScheme& For(QWebEngineProfile& profile);
 
-  // Publishes `html` as the page at `pagePath` for the view `host`; the address to load.
+  // Publishes `html` as the page at `pagePath` for the view `host`; the address to
+  // load (the view numbers each load in its query, so no showing is a cached one).
   QUrl Publish(const QString& host, const QString& pagePath, QByteArray html);
   void Forget(const QString& host);
 
@@ -39,7 +40,6 @@ private:
     QStringList folders; // the only ones its files are served from
   };
   QHash<QString, Shown> m_pages;
-  quint64 m_loads = 0;
 };
 
 } // namespace brimfold::ui

@@ -5,6 +5,11 @@
   if (window.top !== window || typeof qt === 'undefined' || !qt.webChannelTransport ||
       typeof QWebChannel === 'undefined')
     return;
+  // The view numbers every load it starts; each message says which load sent it,
+  // so the view can drop what a page it has already left still sends.
+  const LOAD = Number(new URLSearchParams(location.search).get('load')) || 0;
+  if (!LOAD)
+    return;
 
   const INLINE = new Set(['B', 'STRONG', 'FONT', 'U', 'Q', 'I', 'EM', 'CITE', 'DFN', 'SMALL', 'BIG',
     'BLINK', 'SAMP', 'SPAN', 'VAR', 'TT', 'SUP', 'SUB', 'STRIKE']);
@@ -137,7 +142,7 @@
   // (timers do not run in a page whose own scripts are off, so any pause is the view's)
   function edited() {
     ++revision;
-    bridge.edited(snapshot());
+    bridge.edited(LOAD, snapshot());
   }
 
   // ----- the control selection with its resize handles
@@ -248,7 +253,7 @@
       return;
     edited();
     const r = s.el.getBoundingClientRect();
-    bridge.elementEvent('resizeend', { path: pathOf(s.el), width: Math.round(r.width), height: Math.round(r.height) });
+    bridge.elementEvent(LOAD, 'resizeend', { path: pathOf(s.el), width: Math.round(r.width), height: Math.round(r.height) });
   }
 
   function controlTarget(target) {
@@ -306,7 +311,7 @@
     const sel = document.getSelection();
     const saved = sel && sel.rangeCount ? sel.getRangeAt(0).cloneRange() : null;
     pendingResume = { resume, table, range: saved };
-    bridge.guard({ kind: 'table', table: pathOf(table), image: pathOf(img), fixed: /FX/.test(role(table)) });
+    bridge.guard(LOAD, { kind: 'table', table: pathOf(table), image: pathOf(img), fixed: /FX/.test(role(table)) });
     return true;
   }
 
@@ -354,7 +359,7 @@
     const key = e.key.toLowerCase();
     if ((e.ctrlKey || e.metaKey) && !e.altKey && (key === 'z' || key === 'y')) {
       e.preventDefault();
-      bridge.guard({ kind: key === 'y' || e.shiftKey ? 'redo' : 'undo' });
+      bridge.guard(LOAD, { kind: key === 'y' || e.shiftKey ? 'redo' : 'undo' });
       return;
     }
     if (e.altKey || e.ctrlKey || e.metaKey)
@@ -380,7 +385,7 @@
           return;
         }
         if (isSlot(el)) {
-          bridge.guard({ kind: 'remove', image: pathOf(el) });
+          bridge.guard(LOAD, { kind: 'remove', image: pathOf(el) });
           return;
         }
       }
@@ -405,7 +410,7 @@
           e.preventDefault();
       } else if (isSlot(el)) {
         e.preventDefault();
-        bridge.guard({ kind: 'image', image: pathOf(el) });
+        bridge.guard(LOAD, { kind: 'image', image: pathOf(el) });
       } else if (el.tagName === 'A' && /TL/.test(role(el))) {
         e.preventDefault();
       }
@@ -427,7 +432,7 @@
     if (!sel || sel.rangeCount === 0 || sel.getRangeAt(0).collapsed || !FIXED_MARKS.test(rangeHtml(sel.getRangeAt(0))))
       return false;
     e.preventDefault();
-    bridge.guard({ kind: 'fixed' });
+    bridge.guard(LOAD, { kind: 'fixed' });
     return true;
   }
 
@@ -504,7 +509,7 @@
     const text = html ? new DOMParser().parseFromString(html, 'text/html').body.textContent.trim() : data.getData('text/plain').trim();
     if (carriesPicture(data) && !text) {
       e.preventDefault();
-      bridge.guard({ kind: 'pastePicture', image: selectedSlot() });
+      bridge.guard(LOAD, { kind: 'pastePicture', image: selectedSlot() });
       return;
     }
     if (html && /<(img|picture|svg|object|embed|iframe|video|audio)\b|background\s*=/i.test(html)) {
@@ -544,7 +549,7 @@
     if (!sel || sel.rangeCount === 0 || sel.getRangeAt(0).collapsed || !FIXED_MARKS.test(rangeHtml(sel.getRangeAt(0))))
       return;
     sel.collapseToEnd();
-    bridge.guard({ kind: 'fixed' });
+    bridge.guard(LOAD, { kind: 'fixed' });
   }
 
   // ----- command states for the menus and bars
@@ -627,8 +632,6 @@
       }
       states[name] = { enabled: editing && enabled, latched: editing && latched };
     }
-    const sel = document.getSelection();
-    states.hasSelection = control.length > 0 || !!(sel && sel.rangeCount && !sel.getRangeAt(0).collapsed);
     states.selection = selectionInfo();
     states.font = fontState();
     states.blockFormat = editing ? blockFormatName() : '';
@@ -644,7 +647,7 @@
     const text = JSON.stringify(states);
     if (text !== lastStates) {
       lastStates = text;
-      bridge.commandStates(states);
+      bridge.commandStates(LOAD, states);
     }
   }
 
@@ -661,8 +664,16 @@
     window.scrollTo(state.scrollX || 0, state.scrollY || 0);
     const sel = state.selection || {};
     if (sel.kind === 'control') {
+      // The element at the old place, if it is still the one that was selected: an
+      // operation may have moved things (thumbnails wrap each picture in a link).
       const first = (sel.controls || [])[0];
-      const el = first ? elementAt(first.path) : null;
+      let el = first ? elementAt(first.path) : null;
+      if (el && (el.tagName.toLowerCase() !== first.tag ||
+                 (el.tagName === 'IMG' && picture(el.getAttribute('src')) !== picture(first.src))))
+        el = null;
+      // A picture that moved is found by its name.
+      if (!el && first && first.tag === 'img')
+        el = Array.prototype.find.call(document.images, (i) => isSlot(i) && picture(i.getAttribute('src')) === picture(first.src)) || null;
       if (el)
         selectControl(el);
     } else if (sel.kind === 'caret' || sel.kind === 'text') {
@@ -678,16 +689,23 @@
     }
   }
 
+  // A picture's file name, lower case, without the thumbnail prefix.
+  function picture(address) {
+    return decodeURIComponent(String(address || '').split('/').pop()).replace(/^bfth_/i, '').toLowerCase();
+  }
+
   function showImage(args) {
     const name = (args.name || '').toLowerCase();
     if (!name) {
       selectControl(null);
       return;
     }
-    const img = Array.prototype.find.call(document.images, (i) => {
+    const images = Array.prototype.slice.call(document.images);
+    // The picture by its address, else by its name whether or not it is a thumbnail now.
+    const img = images.find((i) => {
       const src = decodeURIComponent(i.getAttribute('src') || '').toLowerCase();
       return src === name || src.endsWith('/' + name);
-    });
+    }) || images.find((i) => picture(i.getAttribute('src')) === picture(name));
     if (!img)
       return;
     if (args.scroll)
@@ -724,6 +742,8 @@
     cancelResume: () => { pendingResume = null; return true; },
     states: () => commandStates(),
     blockFormats: () => BLOCK_FORMATS.map((f) => f[0]),
+    // The page's new title, as its save set it.
+    setTitle: (a) => { document.title = String(a.title || ''); return true; },
     // The selection's ends as text places (parent element, child index, offset), or null.
     textRange: () => {
       const sel = document.getSelection();
@@ -807,18 +827,58 @@
     selectElement: (a) => { const el = elementAt(a.path); selectControl(el); return !!el; }
   };
 
-  function onRequest(id, name, args) {
-    const handler = HANDLERS[name];
+  // ----- requests, in the order of the user's input
+  // Requests come over the channel, the user's keys and clicks through the engine's
+  // input queue, and the two may overtake each other. So the view sends a barrier
+  // (a key no keyboard has) through the input queue after any input, and a request
+  // made after it waits here until the barrier, and with it all earlier input, has
+  // been handled.
+  let barriersSeen = 0;
+  const waiting = [];
+
+  function isBarrier(e) {
+    return e.isTrusted && e.key === 'F24' && e.ctrlKey && e.altKey && e.shiftKey;
+  }
+
+  function runRequest(request) {
+    const handler = HANDLERS[request.name];
     let result = null;
     try {
-      result = handler ? handler(args || {}) : null;
+      result = handler ? handler(request.args || {}) : null;
     } catch (err) {
-      console.error('editor request ' + name + ': ' + err);
+      console.error('editor request ' + request.name + ': ' + err);
     }
-    bridge.reply(id, result === undefined ? null : result);
+    bridge.reply(LOAD, request.id, result === undefined ? null : result);
+  }
+
+  function runWaiting() {
+    while (waiting.length && waiting[0].barrier <= barriersSeen)
+      runRequest(waiting.shift());
+  }
+
+  function onRequest(load, id, name, args, barrier) {
+    if (load !== LOAD)
+      return;
+    waiting.push({ id, name, args, barrier });
+    runWaiting();
   }
 
   function install() {
+    // Registered first, so no other listener sees a barrier.
+    window.addEventListener('keydown', (e) => {
+      if (!isBarrier(e))
+        return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      ++barriersSeen;
+      runWaiting();
+    }, true);
+    window.addEventListener('keyup', (e) => {
+      if (isBarrier(e)) {
+        e.preventDefault();
+        e.stopImmediatePropagation();
+      }
+    }, true);
     document.addEventListener('keydown', onKeyDown, true);
     document.addEventListener('beforeinput', onBeforeInput, true);
     document.addEventListener('compositionstart', onCompositionStart, true);
@@ -827,7 +887,7 @@
     // Text deleted either way changes the page's weight.
     document.addEventListener('keyup', (e) => {
       if (editing && (e.key === 'Delete' || e.key === 'Backspace'))
-        bridge.deleteKeyReleased();
+        bridge.deleteKeyReleased(LOAD);
     }, true);
     document.addEventListener('input', () => { if (editing) edited(); }, true);
     document.addEventListener('contextmenu', (e) => e.preventDefault(), true);
@@ -851,11 +911,11 @@
     // A double click on text selects a word, as the engine does; only pictures and placeholders open a dialog.
     document.addEventListener('dblclick', (e) => {
       if (editing && isSlot(e.target))
-        bridge.elementEvent('dblclick', { path: pathOf(e.target) });
+        bridge.elementEvent(LOAD, 'dblclick', { path: pathOf(e.target) });
     }, true);
     document.addEventListener('dragstart', (e) => {
       if (editing && e.target instanceof Element)
-        bridge.elementEvent('dragstart', { path: pathOf(e.target) });
+        bridge.elementEvent(LOAD, 'dragstart', { path: pathOf(e.target) });
     }, true);
     document.addEventListener('selectionchange', () => {
       if (resizing)
@@ -864,6 +924,8 @@
       reportStates();
     });
     window.addEventListener('resize', drawHandles);
+    // A picture that arrives after the selection was drawn moves what follows it.
+    document.addEventListener('load', drawHandles, true);
     // The view restores the scroll position after every reload, so it hears where the user
     // scrolled to (at once: timers do not run where the page's scripts are off).
     window.addEventListener('scroll', reportStates, { passive: true });
@@ -873,13 +935,13 @@
     bridge = channel.objects.bridge;
     bridge.request.connect(onRequest);
     install();
-    bridge.ready(snapshot());
+    bridge.ready(LOAD, snapshot());
     // The engine's own word that this document has been painted with content (its
     // first contentful paint, timed when the frame was shown), for whoever waits to see it.
     new PerformanceObserver((list, observer) => {
       if (list.getEntriesByName('first-contentful-paint').length > 0) {
         observer.disconnect();
-        bridge.painted();
+        bridge.painted(LOAD);
       }
     }).observe({ type: 'paint', buffered: true });
   });

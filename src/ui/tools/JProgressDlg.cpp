@@ -3,17 +3,54 @@
 #include "base/TransferText.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QProgressBar>
 
 namespace brimfold::ui {
 
+namespace {
+
+// The progress window is shown without being activated; a platform that activates
+// it anyway (the offscreen one does) gets the window that was active before it back,
+// so that window's keys and shortcuts keep working while the bar runs.
+class ProgressWindow : public QWidget {
+public:
+  ProgressWindow()
+      : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                             Qt::WindowDoesNotAcceptFocus) {}
+
+  void ShowInactive() {
+    if (QWidget* active = QApplication::activeWindow(); active && active != this)
+      m_before = active;
+    show();
+  }
+
+protected:
+  bool event(QEvent* event) override {
+    // Given back only while nothing else took over meanwhile.
+    if (event->type() == QEvent::WindowActivate && m_before)
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (m_before && m_before->isVisible() && QApplication::activeWindow() == this)
+              m_before->activateWindow();
+          },
+          Qt::QueuedConnection);
+    return QWidget::event(event);
+  }
+
+private:
+  QPointer<QWidget> m_before;
+};
+
+} // namespace
+
 JProgressDlg::JProgressDlg() = default;
 JProgressDlg::~JProgressDlg() = default;
 
 void JProgressDlg::Create() {
-  m_window = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                                    Qt::WindowDoesNotAcceptFocus);
+  m_window = std::make_unique<ProgressWindow>();
   m_window->setAttribute(Qt::WA_ShowWithoutActivating);
   m_window->setFocusPolicy(Qt::NoFocus);
   m_window->setObjectName(QStringLiteral("JProgressDlg"));
@@ -59,7 +96,7 @@ void JProgressDlg::Start(int steps, const std::string& text) {
   m_bar->setValue(0);
   m_bar->setFormat(QString::fromStdString(text) + QStringLiteral(" : %p%"));
   Place();
-  m_window->show();
+  static_cast<ProgressWindow&>(*m_window).ShowInactive();
   Repaint();
   m_strText = text;
 }
@@ -92,7 +129,7 @@ void JProgressDlg::Transfer(const TransferStatus& status) {
     Create();
   if (!m_window->isVisible()) {
     Place();
-    m_window->show();
+    static_cast<ProgressWindow&>(*m_window).ShowInactive();
   }
   const std::int64_t total = status.allTotal > 0 ? status.allTotal : status.fileTotal;
   const std::int64_t done = status.allTotal > 0 ? status.allDone : status.fileDone;

@@ -72,18 +72,12 @@ JTemplateBar::JTemplateBar(CShowloomDoc& doc, std::function<JHtmlView*()> pageVi
   });
 
   m_backgroundMenu = new QMenu(this);
-  m_removeBackground = m_backgroundMenu->addAction(QStringLiteral("Remove background image"), this, [this] {
-    RunChange([](EditSession& edit, const PagePlace& place) {
-      return ApplyArea(edit, place, page::AreaAction::RemoveBackground);
-    });
-  });
+  m_removeBackground = m_backgroundMenu->addAction(QStringLiteral("Remove background image"), this,
+                                                   [this] { RunAreaChange(page::AreaAction::RemoveBackground, {}); });
   m_backgroundMenu->addAction(QStringLiteral("Choose background image..."), this, &JTemplateBar::ChooseBackground);
   m_clipArtMenu = new QMenu(this);
-  m_removeClipArt = m_clipArtMenu->addAction(QStringLiteral("Remove clipart image"), this, [this] {
-    RunChange([](EditSession& edit, const PagePlace& place) {
-      return ApplyClipArt(edit, place, page::ClipArtAction::Remove);
-    });
-  });
+  m_removeClipArt = m_clipArtMenu->addAction(QStringLiteral("Remove clipart image"), this,
+                                             [this] { RunClipArtChange(page::ClipArtAction::Remove); });
   m_clipArtMenu->addAction(QStringLiteral("Choose clipart image..."), this, &JTemplateBar::ChooseClipArt);
 }
 
@@ -192,11 +186,7 @@ void JTemplateBar::OnColourChosen(const QColor& color, bool isDefault) {
 }
 
 void JTemplateBar::ApplyFill(page::AreaAction action, const QColor& color) {
-  RunChange(
-      [action, value = HexColour(color)](EditSession& edit, const PagePlace& place) {
-        return ApplyArea(edit, place, action, value);
-      },
-      [this, action] { DrawSwatches(action == page::AreaAction::SetColor); });
+  RunAreaChange(action, HexColour(color), [this, action] { DrawSwatches(action == page::AreaAction::SetColor); });
 }
 
 void JTemplateBar::ApplyTextColour() {
@@ -224,11 +214,7 @@ void JTemplateBar::ChooseClipArt() {
   connect(m_chooser.data(), &QDialog::rejected, this, &JTemplateBar::FocusPage);
 }
 
-void JTemplateBar::UseBackground() {
-  RunChange([picture = m_strBackground](EditSession& edit, const PagePlace& place) {
-    return ApplyArea(edit, place, page::AreaAction::SetBackground, picture);
-  });
-}
+void JTemplateBar::UseBackground() { RunAreaChange(page::AreaAction::SetBackground, m_strBackground); }
 
 void JTemplateBar::UseClipArt() {
   // Image slots belong to the placement operations: with one selected there is nothing to edit.
@@ -236,22 +222,41 @@ void JTemplateBar::UseClipArt() {
     FocusPage();
     return;
   }
-  RunChange([picture = m_strClipArt](EditSession& edit, const PagePlace& place) {
-    return ApplyClipArt(edit, place, page::ClipArtAction::InsertOrReplace, picture);
-  });
+  RunClipArtChange(page::ClipArtAction::InsertOrReplace, m_strClipArt);
 }
 
-void JTemplateBar::RunChange(std::function<Outcome(EditSession&, const PagePlace&)> change,
-                             std::function<void()> then) {
+void JTemplateBar::RunAreaChange(page::AreaAction action, std::string value, std::function<void()> then) {
+  RunChange([action](page::JHtmlPage&, const page::PageSelection& selection) { return AreaRefusal(selection, action); },
+            [action, value = std::move(value)](EditSession& edit, const PagePlace& place) {
+              return ApplyArea(edit, place, action, value);
+            },
+            std::move(then));
+}
+
+void JTemplateBar::RunClipArtChange(page::ClipArtAction action, std::string picture) {
+  RunChange([action](page::JHtmlPage& page,
+                     const page::PageSelection& selection) { return ClipArtRefusal(page, selection, action); },
+            [action, picture = std::move(picture)](EditSession& edit, const PagePlace& place) {
+              return ApplyClipArt(edit, place, action, picture);
+            },
+            {});
+}
+
+void JTemplateBar::RunChange(
+    std::function<std::optional<std::string>(page::JHtmlPage&, const page::PageSelection&)> refusal,
+    std::function<Outcome(EditSession&, const PagePlace&)> change, std::function<void()> then) {
   JHtmlView* view = m_pageView();
   if (!view)
     return;
-  view->Flush([this, view, change = std::move(change), then = std::move(then)] {
+  view->Flush([this, view, refusal = std::move(refusal), change = std::move(change), then = std::move(then)] {
     // The place is taken before the edit reads the page anew into its working copy.
-    const PagePlace place = PlaceOf(view->CurrentSelection());
-    {
+    const page::PageSelection selection = view->CurrentSelection();
+    const PagePlace place = PlaceOf(selection);
+    // A refusal (no area, an image slot selected) changes nothing, and starts no edit:
+    // the buttons say so already.
+    page::JHtmlPage* shown = view->Page();
+    if (shown && !refusal(*shown, selection)) {
       EditSession edit(m_doc);
-      // A refusal (no area, an image slot selected) changes nothing: the buttons say so already.
       if (change(edit, place).ok()) {
         edit.Commit();
         // The working copy holds the change now; the page still counts as changed until saved.

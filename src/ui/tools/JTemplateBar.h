@@ -69,9 +69,14 @@ private:
   void ChooseClipArt();
   void UseBackground();
   void UseClipArt();
+  // An area change (fill, background) or a clip-art change at the selection.
+  void RunAreaChange(page::AreaAction action, std::string value, std::function<void()> then = {});
+  void RunClipArtChange(page::ClipArtAction action, std::string picture = {});
   // Runs a change of the page at the selection as one edit, after the engine's latest
-  // edits are in; `then` runs when it is done.
-  void RunChange(std::function<Outcome(EditSession&, const PagePlace&)> change, std::function<void()> then = {});
+  // edits are in; one that `refusal` refuses starts no edit (no working copy, no load).
+  // `then` runs when it is done.
+  void RunChange(std::function<std::optional<std::string>(page::JHtmlPage&, const page::PageSelection&)> refusal,
+                 std::function<Outcome(EditSession&, const PagePlace&)> change, std::function<void()> then);
   // Reads the area's "background" (15) or "bgcolor" (16).
   std::string AreaValue(page::AreaAction action) const;
   bool HasArea() const;

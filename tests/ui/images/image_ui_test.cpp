@@ -5,6 +5,7 @@
 #include "ImageBar.h"
 #include "ImageLists.h"
 #include "ImageUiFixture.h"
+#include "../Screenshot.h"
 #include "ImageWindow.h"
 #include "ManipImagesDlg.h"
 #include "PageElementHandlers.h"
@@ -24,6 +25,7 @@
 #include <QSlider>
 #include <QTreeWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -72,13 +74,29 @@ void SelectFolderRows(JAddImagesDialog& dialog, const Names& names) {
   dialog.FolderList().SelectRows(rows);
 }
 
+// Adds the selected folder rows and waits until the page has them: the rows appended.
+int AddNow(JAddImagesDialog& dialog) {
+  int appended = -1;
+  dialog.Add([&appended](int rows) { appended = rows; });
+  if (!QTest::qWaitFor([&] { return appended >= 0; }, 20000))
+    qWarning("the addition did not end");
+  return appended;
+}
+
+// Replaces and waits until the page has the new pictures.
+void ReplaceNow(JAddImagesDialog& dialog) {
+  dialog.Replace();
+  if (!QTest::qWaitFor([&] { return !dialog.Busy(); }, 20000))
+    qWarning("the replacement did not end");
+}
+
 // Adds the named photos of `folder` through the dialog and keeps them (OK).
 void AddThroughDialog(ImageUiFixture& f, const fs::path& folder, const Names& names) {
   JAddImagesDialog dialog(f.Services());
   QVERIFY(dialog.BeginSession());
   dialog.ChooseFolder(folder);
   SelectFolderRows(dialog, names);
-  dialog.Add();
+  AddNow(dialog);
   dialog.accept();
 }
 
@@ -282,7 +300,7 @@ private slots:
 
     // Added photos bring their pictures into the page list.
     SelectFolderRows(dialog, {"red wide.jpg", "green tall.jpg"});
-    QCOMPARE(dialog.Add(), 2);
+    QCOMPARE(AddNow(dialog), 2);
     JImageListControl& pageList = dialog.PageList();
     auto pageColour = [&](int i) {
       const QImage picture = pageList.topLevelItem(i)->icon(0).pixmap(pageList.iconSize()).toImage();
@@ -292,11 +310,9 @@ private slots:
     QCOMPARE(RowNames(pageList), (Names{"green_tall.jpg", "red_wide.jpg"}));
     QTRY_VERIFY_WITH_TIMEOUT(pageColour(0).green() > 160 && pageColour(0).red() < 80, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(pageColour(1).red() > 180 && pageColour(1).green() < 80, 10000);
-    const QString shots = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
-    if (!shots.isEmpty()) {
+    if (!qEnvironmentVariableIsEmpty("BRIMFOLD_UI_SHOTS")) {
       dialog.resize(900, 640);
-      QTest::qWait(200);
-      dialog.grab().save(shots + QStringLiteral("/add-images-photos.png"));
+      test::SaveShot(dialog, QStringLiteral("add-images-photos"));
     }
     dialog.reject();
   }
@@ -325,7 +341,7 @@ private slots:
     from.DropAt(target->mapToGlobal(QPoint(20, target->height() - 10)));
     QCOMPARE(drops.count(), 1);
     QCOMPARE(drops.front().at(1).toInt(), -1);
-    QCOMPARE(f.PageImages(), (Names{"a.jpg"}));
+    QTRY_COMPARE(f.PageImages(), (Names{"a.jpg"}));
     s.dialog.reject();
   }
 
@@ -344,7 +360,7 @@ private slots:
     // A double click on the folder list adds its selected files.
     s.dialog.SetDuplicateAsker([](auto&&...) { return int(JDuplicateMessage::NoToAll); });
     QTest::mouseDClick(folder.viewport(), Qt::LeftButton, {}, QPoint(5, folder.viewport()->height() - 5));
-    QCOMPARE(f.PageImages(), Numbered(3));
+    QTRY_COMPARE(f.PageImages(), Numbered(3));
     JImageListControl& pageList = s.dialog.PageList();
     pageList.SelectRows({2});
     s.dialog.findChild<QToolButton*>("ReorderUp")->click();
@@ -380,7 +396,7 @@ private slots:
     QTest::mouseMove(from, drop);
     QTest::mouseRelease(from, Qt::LeftButton, {}, drop);
     QVERIFY(!folder.IsDragging());
-    QCOMPARE(f.PageImages(), (Names{"p1.jpg", "p3.jpg"}));
+    QTRY_COMPARE(f.PageImages(), (Names{"p1.jpg", "p3.jpg"}));
     s.dialog.reject();
   }
 
@@ -411,7 +427,7 @@ private slots:
       });
       dialog.ChooseFolder(second);
       SelectFolderRows(dialog, {"a.jpg", "b.jpg", "c.jpg"});
-      QCOMPARE(dialog.Add(), 1);
+      QCOMPARE(AddNow(dialog), 1);
       dialog.accept();
       QCOMPARE(asked, c.asked);
       QCOMPARE(caption, std::string("Duplicate file names encountered"));
@@ -440,7 +456,7 @@ private slots:
     dialog.SetDuplicateAsker([](auto&&...) { return int(JDuplicateMessage::Yes); });
     dialog.ChooseFolder(second);
     SelectFolderRows(dialog, {"a.jpg"});
-    dialog.Add();
+    AddNow(dialog);
     dialog.accept();
     QCOMPARE(f.PageImages(), (Names{"bfth_a.jpg"}));
     QCOMPARE(f.images.Find("bfth_a.jpg")->sourcePath, (second / "a.jpg").string());
@@ -457,7 +473,7 @@ private slots:
     dialog.ChooseFolder(second);
     dialog.PageList().SelectRows({0});
     dialog.FolderList().SelectRows({0});
-    dialog.Replace();
+    ReplaceNow(dialog);
     QCOMPARE(f.prompter.shown.back().text,
              std::string("Error: A file of name \"A.JPG\" already exists in this page.\nTwo images of the same name are not allowed."));
     QCOMPARE(RowNames(dialog.PageList()), (Names{"a.jpg"}));
@@ -480,7 +496,7 @@ private slots:
     dialog.PageList().SelectRows({0, 1, 2});
     dialog.FolderList().SelectRows({0, 1, 2, 3, 4});
     f.prompter.script = {Answer::Yes};
-    dialog.Replace();
+    ReplaceNow(dialog);
     QVERIFY(f.prompter.shown.back().question);
     QVERIFY(f.prompter.shown.back().text.find("Additional images will be appended") != std::string::npos);
     QCOMPARE(RowNames(dialog.PageList()), fresh);
@@ -511,6 +527,48 @@ private slots:
     }
   }
 
+  // A large addition waits for its copies without stopping the window: the dialog
+  // takes no input meanwhile, the event loop goes on, a long wait's progress counts the
+  // photos, and then the page takes them all at once.
+  void ALargeAdditionWaitsForItsCopiesWithTheWindowRunning() {
+    ImageUiFixture f;
+    const std::string first = f.Photo("big01.jpg", 3000, 2000);
+    Names names{"big01.jpg"};
+    for (int i = 2; i <= 24; ++i) {
+      names.push_back((i < 10 ? "big0" : "big") + std::to_string(i) + ".jpg");
+      fs::copy_file(first, f.photos / names.back());
+    }
+    JAddImagesDialog dialog(f.Services());
+    QVERIFY(dialog.BeginSession());
+    dialog.ChooseFolder(f.photos);
+    SelectFolderRows(dialog, names);
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(5);
+    int appended = -1;
+    dialog.Add([&](int rows) { appended = rows; });
+    QVERIFY(dialog.Busy());
+    QVERIFY(!dialog.isEnabled());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QVERIFY(f.PageImages().empty());
+    const int ticksAtStart = ticks;
+    QTRY_VERIFY_WITH_TIMEOUT(appended >= 0, 60000);
+    QVERIFY(ticks > ticksAtStart);
+    QCOMPARE(appended, 24);
+    QCOMPARE(f.PageImages(), names);
+    QVERIFY(dialog.isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+    // The wait's own progress, when it showed, counted up to the photos and closed.
+    const auto start = std::find(f.progress.calls.begin(), f.progress.calls.end(), "Start 24 Adding");
+    if (start != f.progress.calls.end()) {
+      const auto end = std::find(start, f.progress.calls.end(), "End");
+      QVERIFY(end != f.progress.calls.end());
+      QVERIFY(std::count(start, end, std::string("Step")) <= 24);
+    }
+    dialog.accept();
+  }
+
   void CancelRestoresPageFolderAndSettings() {
     ImageUiFixture f;
     f.Photo("a.jpg");
@@ -531,7 +589,7 @@ private slots:
       QVERIFY(dialog.BeginSession());
       dialog.ChooseFolder(f.photos);
       SelectFolderRows(dialog, {"b.jpg"});
-      dialog.Add();
+      AddNow(dialog);
       dialog.PageList().SelectRows({0});
       dialog.Remove();
       QCOMPARE(f.PageImages(), (Names{"b.jpg"}));

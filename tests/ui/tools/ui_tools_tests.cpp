@@ -1,4 +1,5 @@
 #include "UiToolsTest.h"
+#include "../Screenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -8,13 +9,12 @@
 
 namespace brimfold::ui::test {
 
+using brimfold::test::SaveShot;
+
 bool Shot(QWidget& window, const QString& name) {
-  const QString folder = qEnvironmentVariable("BRIMFOLD_UI_SHOTS");
-  // The web views paint a moment after their page loaded.
-  if (!folder.isEmpty()) QTest::qWait(1500);
-  const QPixmap picture = window.grab();
-  if (picture.isNull()) return false;
-  if (!folder.isEmpty()) picture.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+  if (window.grab().isNull()) return false;
+  // The web views paint a moment after their page loaded: the picture waits for them.
+  SaveShot(window, name);
   return true;
 }
 
