@@ -392,18 +392,20 @@ private slots:
     test::TestEnvironment::WriteFile(photos / "more" / "notes.txt", "not a picture");
 
     QWidget* target = a.View().focusProxy();
-    const auto drop = [&](const std::vector<fs::path>& files, QPoint at) {
+    const auto drop = [&](const std::vector<fs::path>& files, QPoint at, QWidget* on = nullptr) {
+      if (!on)
+        on = target;
       QMimeData data;
       QList<QUrl> urls;
       for (const fs::path& file : files)
         urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
       data.setUrls(urls);
       QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(target, &enter);
+      QApplication::sendEvent(on, &enter);
       QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(target, &move);
+      QApplication::sendEvent(on, &move);
       QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(target, &dropped);
+      QApplication::sendEvent(on, &dropped);
       return dropped.isAccepted();
     };
     const QVariantMap box = test::Ask(a.View(), QStringLiteral("clickPoint"),
@@ -425,6 +427,22 @@ private slots:
     QTRY_COMPARE(a.prompter.shown.size(), std::size_t{1});
     QVERIFY(a.prompter.shown.front().text.starts_with("No picture was placed"));
     QCOMPARE(a.PageImages().size(), std::size_t{4});
+
+    // Onto the add dialog's list: added as its Add button adds them.
+    fs::create_directories(photos / "last");
+    for (const char* name : {"z.jpg", "y.jpg"})
+      test::WriteBytes(photos / "last" / name, test::JpegBytes(test::PatternImage(200, 150)));
+    ui::JPropertyView& pane = *a.app->TaskPane();
+    pane.TaskButtonWidget(TaskButton::AddImages)->click();
+    pane.Bar(TaskBar::Image)->findChild<QPushButton*>(QStringLiteral("Add/remove image"))->click();
+    QTRY_VERIFY(qobject_cast<ui::JAddImagesDialog*>(a.app->Images()->OpenDialog()));
+    auto* dialog = qobject_cast<ui::JAddImagesDialog*>(a.app->Images()->OpenDialog());
+    QVERIFY(drop({photos / "last"}, QPoint(20, 20), dialog->PageList().viewport()));
+    QTRY_COMPARE(dialog->PageList().RecordCount(), 6);
+    QTRY_VERIFY(!dialog->Busy());
+    dialog->accept();
+    QTRY_VERIFY(!a.app->Images()->OpenDialog() && !a.View().IsLoading());
+    QTRY_COMPARE(a.PageImages(), (std::vector<std::string>{"kite.jpg", "a.jpg", "B.jpg", "c.jpg", "y.jpg", "z.jpg"}));
   }
 };
 

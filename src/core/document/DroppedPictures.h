@@ -14,6 +14,11 @@ namespace brimfold {
 // page or the dialog, a picture pasted from the clipboard) go the same way as the
 // dialog's: through the image manager, as copies in the page's picture folder.
 
+// Told when a drop or a paste holds no picture the page can take.
+inline constexpr const char* kNoPictureToPlace =
+    "No picture was placed: only picture files (JPEG, PNG, GIF, TIFF, BMP, WebP, HEIF) and folders of them can go "
+    "onto the page.";
+
 // The photos a drop of `paths` stands for: a picture file as it is, a folder's
 // picture files (not its subfolders) in name order; anything else is left out.
 std::vector<std::string> PhotosOfDrop(const std::vector<std::string>& paths);

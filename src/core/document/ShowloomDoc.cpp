@@ -11,10 +11,6 @@
 namespace brimfold {
 namespace fs = std::filesystem;
 
-namespace {
-
-} // namespace
-
 CShowloomDoc::CShowloomDoc(const JSettings& settings, JImageManager& images, Prompter& prompter, Progress& progress,
                            CDocManagerEx& docManager, DocumentHooks hooks)
     : m_settings(settings), m_images(images), m_prompter(prompter), m_progress(progress), m_docManager(docManager),

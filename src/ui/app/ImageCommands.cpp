@@ -172,9 +172,7 @@ void ImageCommands::PlaceArrived(std::vector<std::string> photos, const QString&
   if (m_dialog || m_parts.doc.GetPageHost() != &m_parts.view)
     return;
   if (photos.empty()) {
-    m_parts.prompter.Message("No picture was placed: only picture files (JPEG, PNG, GIF, TIFF, BMP, WebP, HEIF) "
-                             "and folders of them can go onto the page.",
-                             MessageIcon::Error);
+    m_parts.prompter.Message(kNoPictureToPlace, MessageIcon::Error);
     return;
   }
   m_parts.view.Flush([this, photos = std::move(photos), onto] {

@@ -8,6 +8,7 @@
 #include "base/Paths.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
+#include "document/DroppedPictures.h"
 #include "document/PageOperations.h"
 #include "document/ShowloomDoc.h"
 #include "base/UserFolders.h"
@@ -17,6 +18,8 @@
 #include "base/Progress.h"
 
 #include <QCheckBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileSystemModel>
 #include <QFont>
 #include <QHeaderView>
@@ -30,6 +33,7 @@
 #include <QTreeView>
 
 #include <map>
+#include <set>
 
 namespace brimfold::ui {
 
@@ -76,6 +80,11 @@ JAddImagesDialog::JAddImagesDialog(ImageDialogServices services, QWidget* parent
     return message.exec();
   };
   BuildControls();
+  // Files from a file manager may land on the dialog or on either list.
+  setAcceptDrops(true);
+  installEventFilter(this);
+  for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(m_folderList), static_cast<QAbstractItemView*>(m_pageList)})
+    list->viewport()->installEventFilter(this);
 }
 
 JAddImagesDialog::~JAddImagesDialog() = default;
@@ -418,6 +427,75 @@ void JAddImagesDialog::Add(std::function<void(int appended)> then) {
     m_pageList->FitColumns();
     finish(appended);
   });
+}
+
+namespace {
+
+std::vector<std::string> LocalFilesOf(const QMimeData* data) {
+  std::vector<std::string> files;
+  if (data && data->hasUrls())
+    for (const QUrl& url : data->urls())
+      if (url.isLocalFile())
+        files.push_back(url.toLocalFile().toStdString());
+  return files;
+}
+
+} // namespace
+
+bool JAddImagesDialog::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+  case QEvent::DragEnter:
+  case QEvent::DragMove: {
+    auto* drag = static_cast<QDragMoveEvent*>(event);
+    if (LocalFilesOf(drag->mimeData()).empty())
+      break;
+    drag->setDropAction(Qt::CopyAction);
+    drag->accept();
+    return true;
+  }
+  case QEvent::Drop: {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const std::vector<std::string> files = LocalFilesOf(drop->mimeData());
+    if (files.empty())
+      break;
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    AddDropped(files);
+    return true;
+  }
+  default:
+    break;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void JAddImagesDialog::AddDropped(const std::vector<std::string>& paths) {
+  std::vector<std::string> photos = PhotosOfDrop(paths);
+  if (photos.empty()) {
+    m_services.prompter.Message(kNoPictureToPlace, MessageIcon::Error);
+    return;
+  }
+  AddPhotosOfFolders(std::move(photos));
+}
+
+void JAddImagesDialog::AddPhotosOfFolders(std::vector<std::string> photos) {
+  if (photos.empty() || !m_session || Busy())
+    return;
+  const fs::path folder = fs::path(photos.front()).parent_path();
+  std::vector<std::string> later;
+  std::set<std::string> here;
+  for (std::string& photo : photos)
+    if (fs::path(photo).parent_path() == folder)
+      here.insert(std::move(photo));
+    else
+      later.push_back(std::move(photo));
+  ChooseFolder(folder);
+  std::vector<int> rows;
+  for (int row = 0; row < m_folderList->RecordCount(); ++row)
+    if (here.contains(m_folderList->RecordAt(row)->path))
+      rows.push_back(row);
+  m_folderList->SelectRows(rows);
+  Add([this, later = std::move(later)](int) mutable { AddPhotosOfFolders(std::move(later)); });
 }
 
 void JAddImagesDialog::Remove() {
