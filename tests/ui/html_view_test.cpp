@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -496,6 +497,26 @@ private slots:
     QTest::keyClick(f.view->focusProxy(), Qt::Key_Left, Qt::ShiftModifier);
     QTest::qWait(200);
     QCOMPARE(f.prompter.shown.size(), inputs.size());
+  }
+
+  // Markup pasted from elsewhere keeps its text but brings no picture: a picture
+  // reaches the page only as a copy the program made.
+  void pastedMarkupBringsNoPicture() {
+    Fixture f;
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<p>Copied <b>words</b><img src=\"file:///etc/hostname\"> "
+                                 "<img src=\"data:image/png;base64,iVBORw0KGgo=\"></p>"));
+    data->setText(QStringLiteral("Copied words"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    const page::Node* last = f.view->Page()->Doc().ElementsByTag("p").back();
+    QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*last))}, {QStringLiteral("index"), 0}})
+                .toBool());
+    QTest::keyClick(f.view->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY(f.Html().find("words</b>") != std::string::npos);
+    QVERIFY(f.Html().find("hostname") == std::string::npos);
+    QVERIFY(f.Html().find("data:") == std::string::npos);
+    QVERIFY(f.prompter.shown.empty());
   }
 
   // A triple click takes the title up to the start of the next block; what is typed
