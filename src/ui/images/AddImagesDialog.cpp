@@ -1,6 +1,7 @@
 #include "AddImagesDialog.h"
 
 #include "DuplicateMessage.h"
+#include "FileDrops.h"
 #include "ImageWindow.h"
 #include "WaitCursor.h"
 #include "WindowPlacement.h"
@@ -18,8 +19,6 @@
 #include "base/Progress.h"
 
 #include <QCheckBox>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QFileSystemModel>
 #include <QFont>
 #include <QHeaderView>
@@ -429,43 +428,9 @@ void JAddImagesDialog::Add(std::function<void(int appended)> then) {
   });
 }
 
-namespace {
-
-std::vector<std::string> LocalFilesOf(const QMimeData* data) {
-  std::vector<std::string> files;
-  if (data && data->hasUrls())
-    for (const QUrl& url : data->urls())
-      if (url.isLocalFile())
-        files.push_back(url.toLocalFile().toStdString());
-  return files;
-}
-
-} // namespace
-
 bool JAddImagesDialog::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-  case QEvent::DragEnter:
-  case QEvent::DragMove: {
-    auto* drag = static_cast<QDragMoveEvent*>(event);
-    if (LocalFilesOf(drag->mimeData()).empty())
-      break;
-    drag->setDropAction(Qt::CopyAction);
-    drag->accept();
+  if (TakeFileDrag(event, [this](std::vector<std::string> files, QPoint) { AddDropped(files); }))
     return true;
-  }
-  case QEvent::Drop: {
-    auto* drop = static_cast<QDropEvent*>(event);
-    const std::vector<std::string> files = LocalFilesOf(drop->mimeData());
-    if (files.empty())
-      break;
-    drop->setDropAction(Qt::CopyAction);
-    drop->accept();
-    AddDropped(files);
-    return true;
-  }
-  default:
-    break;
-  }
   return QDialog::eventFilter(watched, event);
 }
 

@@ -6,15 +6,14 @@
 #include "page/JEnginePage.h"
 #include "page/PageFonts.h"
 #include "page/PageScheme.h"
+#include "FileDrops.h"
 #include "base/FileIo.h"
 #include "base/Paths.h"
 
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QContextMenuEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
@@ -887,52 +886,18 @@ QString JHtmlView::PictureNameAt(const ElementPath& image) {
   return QString::fromStdString(WithoutThumbnailPrefix(FileNameOf(PageAddressToPath(address))));
 }
 
-namespace {
-
-// The local files a drag from a file manager carries; none for anything else.
-QStringList LocalFiles(const QMimeData* data) {
-  QStringList files;
-  if (!data || !data->hasUrls())
-    return files;
-  for (const QUrl& url : data->urls())
-    if (url.isLocalFile())
-      files << url.toLocalFile();
-  return files;
-}
-
-} // namespace
-
 bool JHtmlView::TakeFileDrop(QEvent* event) {
   if (m_state != State::Ready || IsPreview())
     return false;
-  switch (event->type()) {
-  case QEvent::DragEnter:
-  case QEvent::DragMove: {
-    auto* drag = static_cast<QDragMoveEvent*>(event);
-    if (LocalFiles(drag->mimeData()).isEmpty())
-      break;
-    drag->setDropAction(Qt::CopyAction);
-    drag->accept();
-    return true;
-  }
-  case QEvent::Drop: {
-    auto* drop = static_cast<QDropEvent*>(event);
-    const QStringList files = LocalFiles(drop->mimeData());
-    if (files.isEmpty())
-      break;
-    drop->setDropAction(Qt::CopyAction);
-    drop->accept();
-    const QPoint at = drop->position().toPoint();
+  return TakeFileDrag(event, [this](std::vector<std::string> files, QPoint at) {
+    QStringList paths;
+    for (const std::string& file : files)
+      paths << QString::fromStdString(file);
     Request(QStringLiteral("slotAt"), {{QStringLiteral("x"), at.x()}, {QStringLiteral("y"), at.y()}},
-            [this, files](const QVariant& slot) {
-              emit FilesDropped(files, PictureNameAt(ToElementPath(slot.toMap().value(QStringLiteral("path")))));
+            [this, paths](const QVariant& slot) {
+              emit FilesDropped(paths, PictureNameAt(ToElementPath(slot.toMap().value(QStringLiteral("path")))));
             });
-    return true;
-  }
-  default:
-    break;
-  }
-  return false;
+  });
 }
 
 void JHtmlView::RemoveImagesAt(const ElementPath& image) {
