@@ -294,6 +294,21 @@ private slots:
     QTRY_VERIFY(!a.View().IsLoading());
     QCOMPARE(copySize(), QSize(293, 219));
     QCOMPARE(pageSize(), QSize(293, 219));
+
+    // Thumbnails on and off again: the picture comes back at the size it was given,
+    // and the page shows it so.
+    ui::JPropertyView& pane = *a.app->TaskPane();
+    auto* thumbnails = pane.Bar(TaskBar::Image)->findChild<QPushButton*>(QStringLiteral("Use thumbnails"));
+    for (bool on : {true, false}) {
+      QTest::mouseClick(thumbnails, Qt::LeftButton);
+      QTRY_VERIFY(!a.View().IsLoading() && a.View().IsThumbnailMode() == on);
+    }
+    QCOMPARE(copySize(), QSize(293, 219));
+    QTRY_COMPARE(a.Script(QStringLiteral("(() => { const i = Array.from(document.images).find((e) => "
+                                         "e.getAttribute('src').endsWith('/boat.jpg')); return i && i.complete ? "
+                                         "i.width + 'x' + i.height : ''; })()"))
+                     .toString(),
+                 QStringLiteral("293x219"));
   }
 
   // "Use thumbnails" clicked, then Ctrl+Z on the page: the page, its picture folder and
