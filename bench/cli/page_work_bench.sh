@@ -7,6 +7,10 @@
 #
 #   bench/images/fetch_photos.sh build/bench-photos
 #   bench/cli/page_work_bench.sh --photos build/bench-photos [--work DIR] [--runs N] [--only PART]
+#                                [--hidpi on|off]
+#
+# --hidpi sets "HiDpiCopies" in the bench's own home first (pages made once are kept in the
+# work folder, so give each setting a work folder of its own).
 #
 # Parts (--only takes one, or a comma-separated list):
 #   edits    one-picture modify, add, remove, replace and swap on pages of 10, 100, 1000 photos
@@ -24,6 +28,7 @@ photos=${BRIMFOLD_BENCH_PHOTOS:-}
 work=${TMPDIR:-/var/tmp}/brimfold-page-bench
 tmpfs=/dev/shm/brimfold-page-bench
 runs=3
+hidpi=
 only=edits,thumbs,disk,cores,floor
 while [[ $# -gt 0 ]]; do
   case $1 in
@@ -32,6 +37,7 @@ while [[ $# -gt 0 ]]; do
   --runs) runs=$2; shift 2 ;;
   --only) only=$2; shift 2 ;;
   --cli) cli=$2; shift 2 ;;
+  --hidpi) hidpi=$2; shift 2 ;;
   *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -119,7 +125,13 @@ page_of() {
 }
 
 use_home "$work"
-echo "brimfold-cli page work: $(nproc) processors, $runs runs a figure, working in $work"
+case $hidpi in
+on) "$cli" settings set HiDpiCopies true >/dev/null ;;
+off) "$cli" settings set HiDpiCopies false >/dev/null ;;
+'') ;;
+*) echo "--hidpi takes on or off" >&2; exit 2 ;;
+esac
+echo "brimfold-cli page work: $(nproc) processors, $runs runs a figure, working in $work, 2x copies $("$cli" settings get HiDpiCopies)"
 
 if wants edits; then
   echo

@@ -94,6 +94,8 @@ bool Report(CliContext& context, const Outcome& outcome) {
 
 // Runs one picture operation in an edit session on the page, then saves the page.
 int EditAndSave(CliContext& context, PageSession& session, const std::function<Outcome(EditSession&)>& operation) {
+  // One command: the photos' identities are read once for the edit and the save.
+  JImageManager::SourceBatch sources(session.Doc().Images());
   EditSession edit(session.Doc());
   if (!edit.Active())
     return Fail(context, "the page could not be copied to make the change");

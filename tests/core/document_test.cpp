@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -434,6 +436,42 @@ TEST_F(DocumentTest, SavedPagesShareNoFileWithEachOther) {
   doc.EndImageEdit(true);
   ASSERT_TRUE(doc.DoSave((docs / "mine.htm").string()));
   EXPECT_EQ(links(docs / "mine" / "lamp.jpg"), 1u);
+}
+
+// A save from a working copy takes the copy's picture folder whole; one that fails
+// gives the folder back as it was, so the next save still finds every file there.
+TEST_F(DocumentTest, AFailedSaveGivesTheWorkingCopyItsFolderBack) {
+  Open(docs / "mine.htm");
+  ASSERT_TRUE(doc.BeginImageEdit(false));
+  doc.EndImageEdit(true);
+  const fs::path work = doc.WorkImages();
+  const std::string bytes = ReadBytes(work / "lamp.jpg");
+  auto files = [](const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      found[entry.path().filename().string()] = ReadBytes(entry.path());
+    return found;
+  };
+  // The picture is nowhere to be had: the save stops at it.
+  fs::remove(work / "lamp.jpg");
+  fs::remove(docs / "mine" / "lamp.jpg");
+  const auto working = files(work);
+  const auto saved = files(docs / "mine");
+  const std::string page = TestEnvironment::ReadFile(docs / "mine.htm");
+  EXPECT_FALSE(doc.DoSave((docs / "mine.htm").string()));
+  EXPECT_TRUE(Shown("Error: Unable to save file : lamp.jpg.\nContinue with Save?"));
+  EXPECT_FALSE(fs::is_symlink(work));
+  EXPECT_EQ(files(work), working);
+  EXPECT_EQ(files(docs / "mine"), saved);
+  EXPECT_EQ(TestEnvironment::ReadFile(docs / "mine.htm"), page);
+  for (const fs::directory_entry& entry : fs::directory_iterator(docs))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".mine.htm.saving-")) << entry.path();
+
+  WriteBytes(work / "lamp.jpg", bytes);
+  ASSERT_TRUE(doc.DoSave((docs / "mine.htm").string()));
+  EXPECT_EQ(ReadBytes(docs / "mine" / "lamp.jpg"), bytes);
+  EXPECT_FALSE(doc.HasWorkingCopy());
+  EXPECT_FALSE(fs::exists(work));
 }
 
 TEST_F(DocumentTest, SavingIntoProgramFoldersIsRefused) {

@@ -1,6 +1,8 @@
 #include "TestEnvironment.h"
+#include "TestPictures.h"
 #include "page/DomWriter.h"
 #include "page/PageFile.h"
+#include "page/PageFileRule.h"
 #include "page/TextEncoding.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@ namespace brimfold::page {
 namespace {
 using test::RecordingPrompter;
 using test::TestEnvironment;
+namespace fs = std::filesystem;
 
 TEST(TextEncodingTest, DecodesPageBytes) {
   struct Case {
@@ -127,6 +130,45 @@ TEST(PageFileTest, TwentyMegabytePageLoads) {
   ASSERT_TRUE(doc);
   EXPECT_TRUE(prompter.shown.empty());
   EXPECT_EQ(doc->ElementsByTag("img").size(), rows);
+}
+
+// What a page names from its own folder it may take in; from elsewhere only pictures,
+// however the path gets there (a link to a file, a linked folder, ".."). One rule judges
+// many files, with the folders it has resolved, as one call per file does.
+TEST(PageFileRuleTest, TakesTheFoldersFilesAndOnlyPicturesFromElsewhere) {
+  TestEnvironment env;
+  const fs::path shop = env.Root() / "shop";
+  const fs::path outside = env.Root() / "private";
+  fs::create_directories(shop / "page");
+  fs::create_directories(outside);
+  TestEnvironment::WriteFile(shop / "page" / "notes.jpg", "the page's own, whatever it holds");
+  TestEnvironment::WriteFile(outside / "secret.txt", "not for the web");
+  test::WriteBytes(outside / "photo.jpg", test::JpegBytes(test::PatternImage(8, 8)));
+  TestEnvironment::WriteFile(outside / "anim.gif", "GIF89a and the rest");
+  fs::create_symlink(outside / "secret.txt", shop / "page" / "linked.jpg");
+  fs::create_symlink(outside / "photo.jpg", shop / "page" / "linked-photo.jpg");
+  fs::create_directory_symlink(outside, shop / "door");
+  const struct {
+    fs::path file;
+    bool taken;
+  } cases[] = {
+      {shop / "page" / "notes.jpg", true},
+      {shop / "./page/notes.jpg", true},
+      {shop / "page" / "linked.jpg", false},
+      {shop / "page" / "linked-photo.jpg", true},
+      {shop / "door" / "secret.txt", false},
+      {shop / "door" / "photo.jpg", true},
+      {shop / "page" / ".." / ".." / "private" / "secret.txt", false},
+      {outside / "secret.txt", false},
+      {outside / "anim.gif", true},
+      {shop / "page" / "missing.jpg", true},
+      {shop / "door" / "secret.txt", false},
+  };
+  const PageFileRule rule(shop);
+  for (const auto& c : cases) {
+    EXPECT_EQ(rule.MayTake(c.file), c.taken) << c.file;
+    EXPECT_EQ(MayTakeIntoPage(c.file, shop), c.taken) << c.file;
+  }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "document/PageOperations.h"
 #include "document/ShowloomDoc.h"
 #include "base/Paths.h"
+#include "images/HeaderCache.h"
 #include "images/ImageDecoder.h"
 #include "page/DomWriter.h"
 #include "page/DownloadEstimate.h"
@@ -373,6 +374,42 @@ TEST_F(PageOperationsTest, TwiceCopiesFollowTheSettingAtOnce) {
     for (const char* file : {"a@2x.jpg", "bfth_a@2x.jpg", "b@2x.jpg", "bfth_b@2x.jpg"})
       EXPECT_FALSE(fs::exists(edit.ImageFolder() / file)) << file;
   }
+}
+
+// An edit of one picture and its save read the headers of the 2x copies that changed,
+// not those of every picture on the page: as many on a page of 2 photos as on one of 12.
+TEST_F(PageOperationsTest, AnEditReadsTheHeadersOfWhatItChangedOnly) {
+  ASSERT_TRUE(fix.settings.SetHiDpiCopies(true));
+  fix.images.FollowSettings(fix.settings);
+  OpenNewPage(2);
+  int added = 0;
+  auto add = [&](int count) {
+    std::vector<std::string> photos;
+    for (int i = 0; i < count; ++i, ++added)
+      photos.push_back(fix.Picture("p" + std::to_string(added) + ".jpg", 1200, 900));
+    EditSession edit(doc);
+    ASSERT_TRUE(AddPictures(edit, photos, AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
+    edit.Commit();
+    ASSERT_TRUE(doc.DoFileSave());
+  };
+  auto readsOfOneEdit = [&] {
+    const std::uint64_t before = CachedProbeReads();
+    EditSession edit(doc);
+    PictureChanges changes;
+    changes.quality = 60 + static_cast<std::uint32_t>(added);
+    EXPECT_TRUE(ModifyPictures(edit, {"p0.jpg"}, changes, fix.progress).ok());
+    edit.Commit();
+    EXPECT_TRUE(doc.DoFileSave());
+    return CachedProbeReads() - before;
+  };
+  add(2);
+  const std::uint64_t small = readsOfOneEdit();
+  add(10);
+  const std::string page = Shown();
+  ASSERT_EQ(std::count(page.begin(), page.end(), '@'), 12) << "every picture offers its 2x copy: " << page;
+  EXPECT_EQ(readsOfOneEdit(), small);
+  EXPECT_LE(small, 2u);
+  EXPECT_NE(Shown().find("/p0@2x.jpg 2x\""), std::string::npos) << Shown();
 }
 
 // What the page's pictures weigh: each file the page shows with its pixel size and

@@ -21,6 +21,8 @@ std::optional<FileVersion> VersionOf(const std::filesystem::path& path) {
 }
 
 void FileIdentitySet::Add(const std::filesystem::path& path) {
+  if (!m_paths.insert(path.native()).second)
+    return;
   if (std::optional<FileIdentity> id = IdentityOf(path))
     m_ids.insert(*id);
 }

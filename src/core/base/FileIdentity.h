@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 #include <unordered_set>
 
@@ -41,13 +42,15 @@ struct FileIdentityHash {
 // one of them costs one look at that path alone.
 class FileIdentitySet {
 public:
-  // Adds the file at `path`; a path that names no file adds nothing.
+  // Adds the file at `path`; a path that names no file adds nothing. A path added
+  // before is not looked at again (a page's records name their sources at every load).
   void Add(const std::filesystem::path& path);
   bool Contains(const FileIdentity& id) const { return m_ids.contains(id); }
   bool Contains(const std::filesystem::path& path) const;
 
 private:
   std::unordered_set<FileIdentity, FileIdentityHash> m_ids;
+  std::unordered_set<std::string> m_paths;
 };
 
 } // namespace brimfold

@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace brimfold {
@@ -34,6 +35,11 @@ bool Exists(const fs::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
+
+// A file the moved-in folder may bring as it is: a plain file of its own, which no
+// other page or folder holds under another name (that one would become the saved
+// page's too).
+bool IsOwnFile(const struct stat& file) { return S_ISREG(file.st_mode) && file.st_nlink == 1; }
 
 bool SyncFolder(const fs::path& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -102,7 +108,7 @@ void Finish(const fs::path& stage, const fs::path& page) {
 SaveStage::SaveStage(fs::path page, fs::path sidecar, fs::path stage, int lockFd)
     : m_page(std::move(page)), m_sidecar(std::move(sidecar)), m_stage(std::move(stage)), m_lockFd(lockFd) {}
 
-std::unique_ptr<SaveStage> SaveStage::Begin(const fs::path& page, const fs::path& sidecar) {
+std::unique_ptr<SaveStage> SaveStage::Open(const fs::path& page, const fs::path& sidecar) {
   // A page may be saved into a folder that does not exist yet.
   std::error_code made;
   fs::create_directories(page.parent_path(), made);
@@ -116,7 +122,14 @@ std::unique_ptr<SaveStage> SaveStage::Begin(const fs::path& page, const fs::path
   if (lockFd >= 0)
     ::flock(lockFd, LOCK_EX);
   std::unique_ptr<SaveStage> staged(new SaveStage(page, sidecar, stage, lockFd));
-  if (lockFd < 0 || ::mkdir(staged->ImageFolder().c_str(), 0755) != 0)
+  if (lockFd < 0)
+    return nullptr;
+  return staged;
+}
+
+std::unique_ptr<SaveStage> SaveStage::Begin(const fs::path& page, const fs::path& sidecar) {
+  std::unique_ptr<SaveStage> staged = Open(page, sidecar);
+  if (!staged || ::mkdir(staged->ImageFolder().c_str(), 0755) != 0)
     return nullptr;
   // The old folder's files, linked: what the save does not replace stays as it was.
   const fs::path old = ImageFolderOf(page);
@@ -131,9 +144,97 @@ std::unique_ptr<SaveStage> SaveStage::Begin(const fs::path& page, const fs::path
   return staged;
 }
 
+std::unique_ptr<SaveStage> SaveStage::BeginFrom(const fs::path& page, const fs::path& sidecar, const fs::path& folder,
+                                                const MustStay& mustStay, const Wanted& wanted,
+                                                JWorkerPool& workers) {
+  std::unique_ptr<SaveStage> staged = Open(page, sidecar);
+  struct stat stageInfo {};
+  struct stat folderInfo {};
+  if (!staged || ::stat(staged->m_stage.c_str(), &stageInfo) != 0 || ::lstat(folder.c_str(), &folderInfo) != 0 ||
+      !S_ISDIR(folderInfo.st_mode) || stageInfo.st_dev != folderInfo.st_dev)
+    return nullptr;
+  // Everything is looked at before anything moves.
+  const fs::path old = ImageFolderOf(page);
+  std::unordered_set<std::string> newNames = NamesIn(folder);
+  std::vector<std::string> missing; // old files the folder lacks
+  std::vector<std::string> changed; // the folder's files that are not the old ones
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(old, error)) {
+    if (entry.is_directory(error) && !entry.is_symlink(error))
+      continue;
+    const std::string name = entry.path().filename().string();
+    if (!newNames.erase(name)) {
+      missing.push_back(name);
+      continue;
+    }
+    struct stat was {};
+    struct stat now {};
+    if (::stat(entry.path().c_str(), &was) != 0 || ::lstat((folder / name).c_str(), &now) != 0)
+      return nullptr;
+    if (was.st_dev == now.st_dev && was.st_ino == now.st_ino)
+      continue;
+    if (mustStay(was) || !IsOwnFile(now))
+      return nullptr;
+    changed.push_back(name);
+  }
+  // A page saved for the first time has no old folder.
+  if (error && error != std::errc::no_such_file_or_directory)
+    return nullptr;
+  for (const std::string& name : newNames) {
+    struct stat now {};
+    if (!wanted(name) || ::lstat((folder / name).c_str(), &now) != 0 || !IsOwnFile(now))
+      return nullptr;
+    changed.push_back(name);
+  }
+  if (::rename(folder.c_str(), staged->ImageFolder().c_str()) != 0)
+    return nullptr;
+  staged->m_movedFrom = folder;
+  // What names the folder (the page shown from it) still finds its files there.
+  if (::symlink(staged->ImageFolder().c_str(), folder.c_str()) != 0)
+    return nullptr;
+  for (const std::string& name : missing) {
+    const fs::path from = old / name;
+    const fs::path target = staged->ImageFolder() / name;
+    if (::link(from.c_str(), target.c_str()) != 0 && !CopyFileAtomically(from, target))
+      return nullptr;
+    staged->m_linkedIn.push_back(name);
+  }
+  // The new files' data may still be only in memory (a working copy's are not
+  // flushed as they are written): made durable before anything is moved into place.
+  std::vector<int> errors(changed.size(), 0);
+  workers.ForEach(changed.size(), [&](std::size_t i) {
+    const fs::path file = staged->ImageFolder() / changed[i];
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fdatasync(fd) != 0)
+      errors[i] = errno != 0 ? errno : EIO;
+    if (fd >= 0)
+      ::close(fd);
+  });
+  for (int failure : errors)
+    if (failure != 0) {
+      errno = failure;
+      return nullptr;
+    }
+  return staged;
+}
+
+bool SaveStage::GiveBackFolder() {
+  struct stat st {};
+  if (::lstat(m_movedFrom.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    ::unlink(m_movedFrom.c_str());
+  for (const std::string& name : m_linkedIn)
+    ::unlink((ImageFolder() / name).c_str());
+  m_linkedIn.clear();
+  const bool back = ::rename(ImageFolder().c_str(), m_movedFrom.c_str()) == 0;
+  m_movedFrom.clear();
+  return back;
+}
+
 SaveStage::~SaveStage() {
   if (!m_committed) {
     int saved = errno;
+    if (!m_movedFrom.empty())
+      GiveBackFolder();
     RemoveInside(m_page.parent_path(), m_stage);
     errno = saved;
   }

@@ -137,7 +137,7 @@ void CorePageHost::ProcessUnrecorded(const fs::path& folder) {
 
 bool CorePageHost::WriteSidecar(const fs::path& pagePath) const {
   std::vector<std::string> files;
-  m_page->CollectImageFiles(page::ImageSelection::EveryWithEnlarged, files);
+  m_page->CollectImageFiles(page::ImageSelection::EveryRecordable, files);
   std::set<std::string> written;
   std::vector<page::SidecarLine> lines;
   for (const std::string& file : files) {

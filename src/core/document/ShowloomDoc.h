@@ -6,6 +6,7 @@
 #include "base/Prompter.h"
 #include "base/Settings.h"
 #include "base/PageLock.h"
+#include "base/SaveStage.h"
 #include "base/TempFolder.h"
 #include "document/TaskPaneHost.h"
 #include "document/UndoHistory.h"
@@ -193,6 +194,11 @@ private:
 
   enum class SaveOutcome { Failed, Saved, SavedElsewhere };
   SaveOutcome SaveTo(const std::string& path);
+  // The staged save of the page shown from `location` to `path`.
+  std::unique_ptr<SaveStage> BeginSaveStage(const std::string& path, const std::filesystem::path& sidecar,
+                                            const std::string& location);
+  // The files a save of the shown page copies with it, as the page names them.
+  std::vector<std::string> PageFiles() const;
   bool GiveCopiesFreeNames(const std::string& path);
   bool IsDirty() const;
   bool SaveIntoWorkPage();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <unordered_set>
 
 namespace brimfold {
 namespace fs = std::filesystem;
@@ -118,7 +119,7 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
   // The copies, the page and its sidecar are staged beside the page and moved into
   // place together, so a failed or cut-off save leaves the old ones as they were.
   m_diskFull = false;
-  std::unique_ptr<SaveStage> stage = SaveStage::Begin(path, sidecar);
+  std::unique_ptr<SaveStage> stage = BeginSaveStage(path, sidecar, location);
   m_diskFull = !stage && IsDiskFull(errno);
   if (!stage || !CopyPageFiles(stage->Page().string(), location, true, "Saving")) {
     FailSave("Unable to save document to " + path + ". Please try file \"Save As\" to a different location." +
@@ -140,6 +141,27 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
   if (!sameFile && !m_bSavingForUpload)
     LoadPage(path, true);
   return SaveOutcome::Saved;
+}
+
+std::unique_ptr<SaveStage> CShowloomDoc::BeginSaveStage(const std::string& path, const fs::path& sidecar,
+                                                       const std::string& location) {
+  // Shown from the working copy: its picture folder becomes the saved one whole, unless
+  // that would write over a read-only file or a photo, or save a file the page does
+  // not name (CopyPageFiles asks about those, and leaves them).
+  if (HasWorkingCopy() &&
+      fs::path(PlainPath(location)).lexically_normal() == fs::path(m_strWorkPage).lexically_normal()) {
+    std::unordered_set<std::string> named;
+    for (const std::string& file : PageFiles())
+      named.insert(FileNameOf(file));
+    auto mustStay = [&](const struct stat& old) {
+      return (old.st_mode & S_IWUSR) == 0 || m_images.IsSource(FileIdentity{old.st_dev, old.st_ino});
+    };
+    auto wanted = [&](const std::string& name) { return named.contains(name); };
+    if (std::unique_ptr<SaveStage> stage =
+            SaveStage::BeginFrom(path, sidecar, m_strWorkImages, mustStay, wanted, m_images.Workers()))
+      return stage;
+  }
+  return SaveStage::Begin(path, sidecar);
 }
 
 // A copy may not take the name of a picture's source in the folder the page is

@@ -86,6 +86,14 @@ void CShowloomDoc::DiscardWorkingCopy() {
   m_strWorkPage.clear();
 }
 
+std::vector<std::string> CShowloomDoc::PageFiles() const {
+  std::vector<std::string> files;
+  if (m_pPageView)
+    m_pPageView->CollectImageFiles(
+        m_pPageView->IsThumbnailMode() ? page::ImageSelection::EveryWithEnlarged : page::ImageSelection::Every, files);
+  return files;
+}
+
 bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::string& source, bool overwriteCheck,
                                  const std::string& progressText) {
   fs::path destImages = WithoutExtension(PlainPath(destination));
@@ -95,9 +103,7 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
   }
   if (!m_pPageView)
     return true;
-  std::vector<std::string> files;
-  m_pPageView->CollectImageFiles(
-      m_pPageView->IsThumbnailMode() ? page::ImageSelection::EveryWithEnlarged : page::ImageSelection::Every, files);
+  const std::vector<std::string> files = PageFiles();
   std::string sourcePath = PlainPath(source);
   std::string sourceFolder = sourcePath.substr(0, sourcePath.find_last_of('/') + 1);
   const int total = static_cast<int>(files.size());
@@ -108,6 +114,7 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
   auto inWorkingCopy = [&](const std::string& file) {
     return !workPrefix.empty() && file.starts_with(workPrefix) && file.find("/../") == std::string::npos;
   };
+  const page::PageFileRule takeRule(sourceFolder);
   // The questions and checks first, in list order; then every file goes at once, on the workers.
   std::vector<FileTransfer> transfers;
   // The files to write, in list order, each with its transfer; one without may not be written.
@@ -121,7 +128,7 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
     const std::string sourceFile = entry.front() == '/' ? entry : sourceFolder + entry;
     // Left as it is, as the page's relink left its reference; what a working copy holds
     // was taken in when it was made.
-    if (!inWorkingCopy(sourceFile) && !page::MayTakeIntoPage(sourceFile, sourceFolder))
+    if (!inWorkingCopy(sourceFile) && !takeRule.MayTake(sourceFile))
       continue;
     struct stat dest {};
     struct stat from {};

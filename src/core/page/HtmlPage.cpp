@@ -3,7 +3,7 @@
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "base/Paths.h"
-#include "images/ImageDecoder.h"
+#include "images/HeaderCache.h"
 #include "images/ImageRecord.h"
 #include "images/PhotoDescription.h"
 #include "page/AltText.h"
@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <unistd.h>
 #include <charconv>
 #include <utility>
 #include <cstdlib>
@@ -193,11 +192,10 @@ bool JHtmlPage::TakesIntoPage(std::string_view address) const {
 
 std::optional<std::string> JHtmlPage::HiDpiSrcset(std::string_view name, std::string_view folderBase) const {
   if (IsPlaceholderPictureName(name)) return std::nullopt;
-  const std::string twicePath = (ImageFolderPath() / HiDpiName(name)).string();
-  // Most pages have no 2x copies: a look at the name comes before reading a header.
-  if (::access(twicePath.c_str(), F_OK) != 0) return std::nullopt;
   const std::filesystem::path folder = ImageFolderPath();
-  std::optional<SourceInfo> twice = ProbeImageFile(twicePath);
+  // Asked for every picture at every save: a header is read once per version of the file.
+  std::optional<SourceInfo> twice = ProbeImageFileCached((folder / HiDpiName(name)).string());
+  if (!twice) return std::nullopt;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   m_images.GetImageSize((folder / std::string(name)).string(), width, height);
@@ -461,7 +459,8 @@ void JHtmlPage::LayoutPass(LayoutPassMode mode, LayoutProbe* probe) {
 }
 
 bool JHtmlPage::CollectImageFiles(ImageSelection which, std::vector<std::string>& files) const {
-  bool everyImage = which == ImageSelection::Every || which == ImageSelection::EveryWithEnlarged;
+  const bool enlarged = which == ImageSelection::EveryWithEnlarged || which == ImageSelection::EveryRecordable;
+  const bool everyImage = which == ImageSelection::Every || enlarged;
   for (Node* element : m_doc.AllElements()) {
     if (!element->IsTag("img")) continue;
     bool wanted = everyImage || HasBFIDContaining(*element, "UI") ||
@@ -473,7 +472,7 @@ bool JHtmlPage::CollectImageFiles(ImageSelection which, std::vector<std::string>
     if (everyImage && IsImageSlot(*element))
       for (const std::string& address : SrcsetAddresses(element->GetAttribute("srcset").value_or("")))
         if (!address.empty() && ActsOnAddress(address)) files.push_back(AddressToPath(address));
-    if (which == ImageSelection::EveryWithEnlarged && IsImageSlot(*element)) {
+    if (enlarged && IsImageSlot(*element)) {
       std::string_view address = *src;
       std::size_t slash = address.find_last_of("/\\");
       std::string folder(slash == std::string_view::npos ? "" : address.substr(0, slash + 1));
@@ -482,7 +481,8 @@ bool JHtmlPage::CollectImageFiles(ImageSelection which, std::vector<std::string>
       files.push_back(AddressToPath(folder) + StemOf(name) + ".htm");
       files.push_back(AddressToPath(folder) + name);
       // The enlarged page offers the picture's 2x copy when it has one (WriteEnlargedPage).
-      if (HiDpiSrcset(name, ".")) files.push_back(AddressToPath(folder) + HiDpiName(name));
+      if (which == ImageSelection::EveryWithEnlarged && HiDpiSrcset(name, "."))
+        files.push_back(AddressToPath(folder) + HiDpiName(name));
     }
   }
   if (everyImage)

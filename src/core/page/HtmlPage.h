@@ -28,8 +28,10 @@ public:
   virtual int RenderedHeight(const Node& element) = 0;
 };
 
-// Which images CollectImageFiles gathers.
-enum class ImageSelection { Every = 0, UserAndPlaceholders = 1, UserOnly = 2, EveryWithEnlarged = 3 };
+// Which images CollectImageFiles gathers. EveryRecordable is EveryWithEnlarged
+// without the 2x copies of the enlarged pictures, which no picture record names:
+// gathering it reads nothing from disk.
+enum class ImageSelection { Every = 0, UserAndPlaceholders = 1, UserOnly = 2, EveryWithEnlarged = 3, EveryRecordable = 4 };
 
 // What the page view is asked to do after an operation: bring an image into
 // view and, with `select`, make it the control selection. An empty name means
