@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ pkg-config ninja-build ccache
+  cmake g++ pkg-config ninja-build ccache clang-format clang-tidy
   libgumbo-dev
   libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libheif-dev libwebp-dev libgif-dev libtiff-dev
   libcurl4-openssl-dev libssl-dev

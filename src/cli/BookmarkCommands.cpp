@@ -31,6 +31,23 @@ std::string ReadPassword(std::istream& in) {
   return line;
 }
 
+
+// Where each field the bookmark editor's messages name is given on the command line.
+std::string FieldOnTheCommandLine(BookmarkPart part) {
+  switch (part) {
+  case BookmarkPart::Name: return "give the bookmark another NAME";
+  case BookmarkPart::Server: return "give the server with --server S";
+  case BookmarkPart::Login: return "give the user name with --user U";
+  case BookmarkPart::Password:
+    return "give the password on the first line of standard input with --password-stdin (or, for SFTP, --key "
+           "FILE or --agent)";
+  case BookmarkPart::ServerFolder: return "give the server folder with --server-folder F";
+  case BookmarkPart::WebFolder:
+    return "give the web folder with --web-folder W, an address beginning with http:// or https://";
+  default: return "change the value the message names";
+  }
+}
+
 } // namespace
 
 int ListBookmarks(CliContext& context, const ParsedArgs&) {
@@ -86,7 +103,7 @@ int AddBookmark(CliContext& context, const ParsedArgs& args) {
   BookmarkTable table = LoadTable(context);
   auto taken = [&table](const std::string& name) { return table.FindBookmark(name) != nullptr; };
   if (!editor.Save(taken, context.prompter))
-    return kFailed;
+    return editor.Problem() ? Fail(context, FieldOnTheCommandLine(*editor.Problem())) : kFailed;
   ServerBookmark record = editor.Result();
   NormalizeBookmark(record);
   if (std::optional<StorageProblem> problem = CheckStorable(record)) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct Command {
 
 // Every command of the tool, in the order the overview lists them.
 const std::vector<Command>& AllCommands();
+// The command named by the first one or two of `words` (how many in `used`), or none.
+const Command* FindCommand(const std::vector<std::string>& words, std::size_t& used);
 
 // The FTP component's options of a command that connects: --trust-certificate
 // vouches for an FTPS certificate by its fingerprint.

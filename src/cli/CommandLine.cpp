@@ -41,9 +41,7 @@ ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const std::vector<O
   }
 }
 
-bool ParsedArgs::Has(std::string_view option) const {
-  return m_flags.contains(option) || m_values.contains(option);
-}
+bool ParsedArgs::Has(std::string_view option) const { return m_flags.contains(option) || m_values.contains(option); }
 
 std::optional<std::string> ParsedArgs::Value(std::string_view option) const {
   auto found = m_values.find(option);

@@ -1,9 +1,12 @@
 #include "BookmarkCommands.h"
 #include "Cli.h"
+#include "Help.h"
 #include "ListCommand.h"
 #include "PageCommands.h"
 #include "ShareCommands.h"
 #include "SettingsCommand.h"
+
+#include "base/Version.h"
 
 #include <ostream>
 
@@ -20,6 +23,23 @@ Command SettingsVerb(std::string_view name, std::string_view usage, std::string_
             words.insert(words.end(), args.Operands().begin(), args.Operands().end());
             return RunSettingsCommand(words, context.out, context.err);
           }};
+}
+
+int HelpCommand(CliContext& context, const ParsedArgs& args) {
+  if (args.Operands().empty()) {
+    PrintOverview(context.out);
+    return kDone;
+  }
+  std::size_t used = 0;
+  if (const Command* command = FindCommand(args.Operands(), used); command && used == args.Operands().size()) {
+    PrintUsage(context.out, *command);
+    context.out << '\n' << command->help << '\n';
+    return kDone;
+  }
+  if (args.Operands().size() == 1 && PrintGroup(context.out, args.Operands()[0]))
+    return kDone;
+  throw UsageError("no command \"" + args.Operands()[0] + (args.Operands().size() > 1 ? " " + args.Operands()[1] : "") +
+                   "\"");
 }
 
 std::vector<Command> BuildCommands() {
@@ -139,6 +159,13 @@ std::vector<Command> BuildCommands() {
   commands.push_back(SettingsVerb("settings get", "NAME", "Prints the value of a setting.", 1, "get"));
   commands.push_back(SettingsVerb("settings set", "NAME VALUE", "Stores a setting.", 2, "set"));
   commands.push_back(SettingsVerb("settings list", "", "Prints every setting with its value.", 0, "list"));
+  commands.push_back({"help", "[COMMAND]", "Prints the overview, or the usage and help of COMMAND (as COMMAND --help).",
+                      {}, 0, 2, HelpCommand});
+  commands.push_back({"version", "", "Prints the version (as --version or -V).", {}, 0, 0,
+                      [](CliContext& context, const ParsedArgs&) {
+                        context.out << "brimfold-cli " << kVersion << '\n';
+                        return kDone;
+                      }});
   return commands;
 }
 
@@ -147,6 +174,20 @@ std::vector<Command> BuildCommands() {
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = BuildCommands();
   return commands;
+}
+
+const Command* FindCommand(const std::vector<std::string>& words, std::size_t& used) {
+  for (const Command& command : AllCommands()) {
+    std::string name(command.name);
+    std::size_t space = name.find(' ');
+    if (space == std::string::npos ? !words.empty() && words[0] == name
+                                   : words.size() > 1 && words[0] == name.substr(0, space) &&
+                                         words[1] == name.substr(space + 1)) {
+      used = space == std::string::npos ? 1 : 2;
+      return &command;
+    }
+  }
+  return nullptr;
 }
 
 FtpComponent::Options ComponentOptions(const ParsedArgs& args) {

@@ -6,7 +6,7 @@ namespace brimfold::cli {
 
 void PrintOverview(std::ostream& out) {
   out << "usage: brimfold-cli [--yes | --no] COMMAND [ARGUMENTS]\n"
-         "       brimfold-cli --version\n"
+         "       brimfold-cli --version | -V\n"
          "       brimfold-cli COMMAND --help\n\n"
       << kAnswersText << "\nExit status:";
   for (const ExitStatusText& exit : kExitStatuses)

@@ -132,7 +132,7 @@ void WriteCliManual(std::ostream& out) {
   Entry(out, "\\fB\\-\\-yes\\fR", "Answers every question Yes.");
   Entry(out, "\\fB\\-\\-no\\fR", "Answers every question No.");
   Entry(out, "\\fB\\-h\\fR, \\fB\\-\\-help\\fR", "Prints the usage and help of the command, or the overview.");
-  Entry(out, "\\fB\\-\\-version\\fR", "Prints the version (alone on the command line).");
+  Entry(out, "\\fB\\-V\\fR, \\fB\\-\\-version\\fR", "Prints the version (alone on the command line).");
   out << ".SH COMMANDS\n";
   for (const Command& command : AllCommands())
     Entry(out, "\\fB" + Roff(command.name) + "\\fR" + (command.usage.empty() ? "" : " ") + Roff(command.usage),

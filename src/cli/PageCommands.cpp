@@ -1,12 +1,15 @@
 #include "PageCommands.h"
 
 #include "PageSession.h"
+#include "TerminalText.h"
 
+#include "document/DroppedPictures.h"
 #include "document/EditSession.h"
 #include "document/PageOperations.h"
 
 #include "base/AsciiCase.h"
 #include "base/Paths.h"
+#include "images/ImageDecoder.h"
 #include "images/ImageRecord.h"
 #include "page/DownloadEstimate.h"
 #include "page/PageFormat.h"
@@ -14,6 +17,7 @@
 #include "tools/PageSpellCheck.h"
 #include "tools/SpellingSetup.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -26,12 +30,29 @@ namespace brimfold::cli {
 namespace {
 namespace fs = std::filesystem;
 
+// The pictures of a folder given as a photo, as absolute paths.
+std::vector<std::string> PicturesIn(const fs::path& folder) {
+  std::vector<std::string> paths;
+  for (const fs::path& picture : PicturesInFolder(folder))
+    paths.push_back(PlainAbsolute(picture));
+  return paths;
+}
+
 // The pictures as absolute paths (their records keep them as the sources); every
-// one must be readable before anything is changed.
+// one must be readable before anything is changed. A folder stands for its pictures.
 std::optional<std::vector<std::string>> CheckPictures(CliContext& context, const std::vector<std::string>& photos) {
   std::vector<std::string> paths;
   for (const std::string& photo : photos) {
     std::error_code error;
+    if (fs::is_directory(photo, error)) {
+      std::vector<std::string> inside = PicturesIn(photo);
+      if (inside.empty()) {
+        Fail(context, "no pictures in the folder " + photo);
+        return std::nullopt;
+      }
+      paths.insert(paths.end(), inside.begin(), inside.end());
+      continue;
+    }
     if (!fs::is_regular_file(photo, error)) {
       Fail(context, "cannot read the picture " + photo);
       return std::nullopt;
@@ -41,6 +62,13 @@ std::optional<std::vector<std::string>> CheckPictures(CliContext& context, const
   return paths;
 }
 
+// A page is an .htm or .html file: anything else would take the sidecar and picture
+// folder of the page beside it that has the same stem.
+bool IsPageName(const fs::path& path) {
+  const std::string extension = ToLowerAscii(path.extension().string());
+  return extension == ".htm" || extension == ".html";
+}
+
 fs::path ResolveTemplate(CliContext& context, const std::string& name) {
   if (fs::exists(name))
     return name;
@@ -48,12 +76,19 @@ fs::path ResolveTemplate(CliContext& context, const std::string& name) {
 }
 
 // Opens PAGE (the first operand); false after the program's message.
-bool OpenPage(PageSession& session, const ParsedArgs& args) { return session.Open(args.Operands().at(0)); }
+bool OpenPage(CliContext& context, PageSession& session, const ParsedArgs& args) {
+  std::error_code error;
+  if (fs::is_directory(args.Operands().at(0), error)) {
+    Fail(context, args.Operands().at(0) + " is a folder, not a page");
+    return false;
+  }
+  return session.Open(args.Operands().at(0));
+}
 
 // Opens PAGE to change it: a template in the program's template folder is never
 // saved over (the document keeps it untitled), so it is refused at once.
 bool OpenPageToChange(CliContext& context, PageSession& session, const ParsedArgs& args) {
-  if (!session.LockPage(args.Operands().at(0)) || !session.Open(args.Operands().at(0)))
+  if (!session.LockPage(args.Operands().at(0)) || !OpenPage(context, session, args))
     return false;
   if (session.Doc().PathName().empty()) {
     Fail(context, args.Operands().at(0) + " is a template; make a page from it with `new` or `save-as` first");
@@ -92,6 +127,16 @@ bool Report(CliContext& context, const Outcome& outcome) {
   return false;
 }
 
+// Reports a save's outcome; a failed one is followed by what to do from the command
+// line, where the program's message speaks of a window's Save As.
+bool ReportSave(CliContext& context, const Outcome& saved, std::string_view whatToDo) {
+  if (Report(context, saved))
+    return true;
+  if (saved.kind == Outcome::Kind::Failed)
+    Fail(context, whatToDo);
+  return false;
+}
+
 // Runs one picture operation in an edit session on the page, then saves the page.
 int EditAndSave(CliContext& context, PageSession& session, const std::function<Outcome(EditSession&)>& operation) {
   // One command: the photos' identities are read once for the edit and the save.
@@ -102,9 +147,12 @@ int EditAndSave(CliContext& context, PageSession& session, const std::function<O
   Outcome outcome = operation(edit);
   if (!Report(context, outcome))
     return kFailed;
-  edit.Commit();
+  if (!edit.Commit())
+    return Fail(context, "the page is as it was: the change could not be written to its working copy");
   // Pictures refused (their messages shown) leave the others changed and saved, and the command failed.
-  bool saved = Report(context, session.Save());
+  bool saved = ReportSave(context, session.Save(),
+                          "the page is as it was; to make the change, save a copy where it can be written "
+                          "(brimfold-cli save-as PAGE NEW) and run the command on the copy");
   return saved && outcome.Count(FileOutcome::Result::Refused) == 0 ? kDone : kFailed;
 }
 
@@ -116,6 +164,8 @@ int NewPage(CliContext& context, const ParsedArgs& args) {
     throw UsageError("-o PAGE is required");
   if (fs::is_directory(*output))
     return Fail(context, *output + " is a folder, not a page");
+  if (!IsPageName(*output))
+    return Fail(context, *output + " is no page name: a page ends in .htm or .html");
   if (fs::exists(*output) && !args.Has("--force"))
     return Fail(context, *output + " exists; --force replaces it");
   std::optional<std::vector<std::string>> checked = CheckPictures(context, args.Operands());
@@ -152,9 +202,10 @@ int NewPage(CliContext& context, const ParsedArgs& args) {
     // A template without slots of its own gets its blocks only now: they take the thumbnails too.
     if (args.Has("--thumbnails") && !edit.Host().IsThumbnailMode() && !Report(context, SetThumbnails(edit, true)))
       return kFailed;
-    edit.Commit();
+    if (!edit.Commit())
+      return Fail(context, "no page was made: the template's working copy could not take the pictures");
   }
-  bool saved = Report(context, session.SaveTo(*output));
+  bool saved = ReportSave(context, session.SaveTo(*output), "no page was made; give -o a page where it can be written");
   return saved && !refused ? kDone : kFailed;
 }
 
@@ -257,17 +308,17 @@ int ThumbnailsOffCommand(CliContext& context, const ParsedArgs& args) {
 
 int SaveAsCommand(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
-  if (!OpenPage(session, args))
+  if (!OpenPage(context, session, args))
     return kFailed;
-  if (!Report(context, session.SaveAs(args.Operands().at(1))))
+  if (!ReportSave(context, session.SaveAs(args.Operands().at(1)), "give save-as a NEW page where it can be written"))
     return kFailed;
-  context.out << session.PagePath() << '\n';
+  context.out << TerminalSafe(session.PagePath()) << '\n';
   return kDone;
 }
 
 int ListImages(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
-  if (!OpenPage(session, args))
+  if (!OpenPage(context, session, args))
     return kFailed;
   page::JHtmlPage& page = session.Page();
   fs::path pageFolder = fs::path(session.PagePath()).parent_path();
@@ -284,7 +335,7 @@ int ListImages(CliContext& context, const ParsedArgs& args) {
     session.Images().GetImageSize(copy.string(), width, height);
     std::error_code error;
     std::uintmax_t bytes = fs::file_size(copy, error);
-    context.out << name << '\t' << width << 'x' << height << '\t' << (error ? 0 : bytes) << '\t'
+    context.out << TerminalSafe(name) << '\t' << width << 'x' << height << '\t' << (error ? 0 : bytes) << '\t'
                 << (user ? "UI" : "PH") << '\n';
   }
   return kDone;
@@ -292,7 +343,7 @@ int ListImages(CliContext& context, const ParsedArgs& args) {
 
 int EstimateCommand(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
-  if (!OpenPage(session, args))
+  if (!OpenPage(context, session, args))
     return kFailed;
   std::vector<std::string> files;
   // What the page loads at once: its pictures and backgrounds, not the enlarged pages.
@@ -315,7 +366,7 @@ public:
 
 int SpellCommand(CliContext& context, const ParsedArgs& args) {
   PageSession session(context);
-  if (!OpenPage(session, args))
+  if (!OpenPage(context, session, args))
     return kFailed;
   tools::SpellChecker checker;
   NoProfile profile;
@@ -336,7 +387,7 @@ int SpellCommand(CliContext& context, const ParsedArgs& args) {
   std::size_t problems = 0;
   std::string done = tools::RunPageSpellCheck(check, [&](tools::SpellChecker& spelling) {
     ++problems;
-    context.out << tools::ProblemLabel(*spelling.Problem()) << ' ' << spelling.ProblemWord() << '\n';
+    context.out << tools::ProblemLabel(*spelling.Problem()) << ' ' << TerminalSafe(spelling.ProblemWord()) << '\n';
     return std::pair{tools::SpellAnswer::Ignore, std::string()};
   });
   context.prompter.Message(done, MessageIcon::Information);

@@ -8,8 +8,7 @@ namespace brimfold::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: brimfold-cli settings get NAME | settings set NAME VALUE | settings list\n";
+constexpr const char* kUsage = "usage: brimfold-cli settings get NAME | settings set NAME VALUE | settings list\n";
 
 int List(const JSettings& settings, std::ostream& out) {
   for (const SettingInfo& info : AllSettings()) {
@@ -40,9 +39,13 @@ int RunSettingsCommand(const std::vector<std::string>& args, std::ostream& out, 
   const SettingInfo* info = FindSetting(args[1]);
   if (!info) {
     err << "brimfold-cli: unknown setting \"" << args[1] << "\"; `settings list` names them all\n";
-    return 2;
+    return 1;
   }
   if (set) {
+    if (std::optional<std::string> problem = SettingValueProblem(*info, args[2])) {
+      err << "brimfold-cli: " << *problem << "; nothing was stored\n";
+      return 1;
+    }
     if (settings.Set(info->name, args[2]))
       return 0;
     err << "brimfold-cli: could not store " << info->name

@@ -2,6 +2,7 @@
 
 #include "base/Progress.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -30,9 +31,14 @@ private:
   bool m_running = false;
   int m_total = 0;
   int m_done = 0;
+  bool m_widened = false; // the run's total grew after its first step: its count is no count
   std::string m_text;
   std::string m_item;
   std::string m_transfer; // bytes, percent, speed and time left of the running transfer
+  int m_filesDone = 0;
+  int m_fileCount = 0;
+  std::int64_t m_bytesDone = 0;
+  std::int64_t m_bytesTotal = 0;
 };
 
 } // namespace brimfold::cli

@@ -94,7 +94,7 @@ void TerminalPrompter::Write(const std::string& text) {
   if (m_progress)
     m_progress->Clear();
   // Messages carry server replies and file names: nothing in them may steer the terminal.
-  m_err << TerminalSafe(text, true);
+  m_err << TerminalSafe(text, KeptLayout::Lines);
   if (text.empty() || text.back() != '\n')
     m_err << '\n';
   m_err.flush();

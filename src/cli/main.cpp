@@ -1,5 +1,6 @@
 #include "Cli.h"
 #include "Help.h"
+#include "TerminalText.h"
 
 #include "base/Version.h"
 
@@ -9,82 +10,78 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
 using namespace brimfold::cli;
 
-// The command named by the first one or two words.
-const Command* FindCommand(const std::vector<std::string>& args, std::size_t& words) {
-  for (const Command& command : AllCommands()) {
-    std::string name(command.name);
-    std::size_t space = name.find(' ');
-    if (space == std::string::npos ? args[0] == name
-                                   : args.size() > 1 && args[0] == name.substr(0, space) &&
-                                         args[1] == name.substr(space + 1)) {
-      words = space == std::string::npos ? 1 : 2;
-      return &command;
-    }
-  }
-  return nullptr;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
+  // Every line goes to the terminal clean; standard output only while it is one, so
+  // what a command writes into a file or a pipe (the auction HTML) stays as it is.
+  TerminalSafeBuffer errBuffer(*std::cerr.rdbuf());
+  std::ostream err(&errBuffer);
+  TerminalSafeBuffer outBuffer(*std::cout.rdbuf());
+  std::ostream terminalOut(&outBuffer);
+  std::ostream& out = isatty(STDOUT_FILENO) != 0 ? terminalOut : std::cout;
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && args[0] == "--version") {
-    std::cout << "brimfold-cli " << brimfold::kVersion << '\n';
+  if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
+    out << "brimfold-cli " << brimfold::kVersion << '\n';
     return kDone;
   }
   GlobalOptions global;
   try {
     global = TakeGlobalOptions(args);
   } catch (const UsageError& error) {
-    std::cerr << "brimfold-cli: " << error.what() << '\n';
-    PrintOverview(std::cerr);
+    err << "brimfold-cli: " << error.what() << '\n';
+    PrintOverview(err);
     return kUsage;
   }
   if (args.empty()) {
-    PrintOverview(global.help ? std::cout : std::cerr);
+    PrintOverview(global.help ? out : err);
     return global.help ? kDone : kUsage;
+  }
+  // An option before the command that is none of the tool's own.
+  if (args[0].size() > 1 && args[0][0] == '-') {
+    err << "brimfold-cli: unknown option " << args[0] << '\n';
+    PrintOverview(err);
+    return kUsage;
   }
   std::size_t words = 0;
   const Command* command = FindCommand(args, words);
   if (!command) {
-    if (global.help && PrintGroup(std::cout, args[0]))
+    if (global.help && PrintGroup(out, args[0]))
       return kDone;
     std::ostringstream group;
     if (PrintGroup(group, args[0])) {
-      std::cerr << "brimfold-cli: " << args[0] << " needs one of these forms:\n" << group.str();
+      err << "brimfold-cli: " << args[0] << " needs one of these forms:\n" << group.str();
     } else {
-      std::cerr << "brimfold-cli: unknown command \"" << args[0] << "\"\n";
-      PrintOverview(std::cerr);
+      err << "brimfold-cli: unknown command \"" << args[0] << "\"\n";
+      PrintOverview(err);
     }
     return kUsage;
   }
   if (global.help) {
-    PrintUsage(std::cout, *command);
-    std::cout << '\n' << command->help << '\n';
+    PrintUsage(out, *command);
+    out << '\n' << command->help << '\n';
     return kDone;
   }
 
   std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(words), args.end());
   bool terminal = isatty(STDERR_FILENO) != 0;
+  // The progress line draws itself with control sequences of its own.
   TerminalProgress progress(std::cerr, terminal);
-  TerminalPrompter prompter(std::cerr, std::cin, global.answers, terminal && isatty(STDIN_FILENO) != 0, &progress);
+  TerminalPrompter prompter(err, std::cin, global.answers, terminal && isatty(STDIN_FILENO) != 0, &progress);
   try {
     ParsedArgs parsed(rest, command->options);
     std::size_t operands = parsed.Operands().size();
     if (operands < command->minOperands || operands > command->maxOperands)
       throw UsageError(operands < command->minOperands ? "missing operands" : "too many operands");
-    CliContext context{std::cout, std::cerr, std::cin, global, prompter, progress, {}};
+    CliContext context{out, err, std::cin, global, prompter, progress, {}};
     return command->run(context, parsed);
   } catch (const UsageError& error) {
-    std::cerr << "brimfold-cli: " << error.what() << '\n';
-    PrintUsage(std::cerr, *command);
+    err << "brimfold-cli: " << error.what() << '\n';
+    PrintUsage(err, *command);
     return kUsage;
   } catch (const std::exception& error) {
     progress.Clear();
-    std::cerr << "brimfold-cli: " << error.what() << '\n';
+    err << "brimfold-cli: " << error.what() << '\n';
     return kFailed;
   }
 }

@@ -9,6 +9,7 @@
 #include "base/Paths.h"
 #include "base/Settings.h"
 #include "base/TempFolder.h"
+#include "base/Version.h"
 #include "images/ImageRecord.h"
 
 #include "images/ImageDecoder.h"
@@ -58,6 +59,29 @@ std::vector<std::string> Lines(const std::string& text) {
   for (std::string line; std::getline(in, line);)
     lines.push_back(line);
   return lines;
+}
+
+// Every file and folder under `root` with its bytes ("name/" for a folder).
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(entry.path(), root).string();
+    files[entry.is_directory() ? name + "/" : name] = entry.is_directory() ? "" : TestEnvironment::ReadFile(entry.path());
+  }
+  return files;
+}
+
+// The picture slots of a page in document order as "UI photo1.jpg" / "PH placeholder.jpg";
+// every picture a slot shows is in the page's picture folder.
+std::vector<std::string> SlotsOf(const fs::path& page) {
+  const std::string html = TestEnvironment::ReadFile(page);
+  std::vector<std::string> slots;
+  std::regex slot(R"re(<img BFID="(UI|PH)"[^>]*? src="\./[^/"]+/([^"]+)")re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), slot); it != std::sregex_iterator(); ++it) {
+    slots.push_back((*it)[1].str() + " " + (*it)[2].str());
+    EXPECT_TRUE(fs::exists(page.parent_path() / page.stem() / (*it)[2].str())) << (*it)[2].str();
+  }
+  return slots;
 }
 
 class CliWorkflowTest : public ::testing::Test {
@@ -375,6 +399,96 @@ TEST_F(CliWorkflowTest, FailuresPrintTheirMessages) {
   EXPECT_FALSE(fs::exists(Work() / "new.htm"));
   EXPECT_FALSE(fs::exists(test::BuiltInstall() / "content/templates/x.htm"));
   EXPECT_EQ(TestEnvironment::ReadFile(Work() / "plain.htm"), "<html><body><p>Not made here.</p></body></html>");
+}
+
+// Command lines as users of other tools write them get a clear answer and the
+// exit status of the conventions: 0 done, 1 refused or failed, 2 wrong usage.
+TEST_F(CliWorkflowTest, OddCommandLinesGetClearAnswers) {
+  MakePage();
+  const std::string sidecar = TestEnvironment::ReadFile(Work() / "shop.inf");
+  const std::string version = "brimfold-cli " + std::string(kVersion) + "\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out; // the start of standard output
+    std::string err; // a part of standard error
+  };
+  const std::vector<Case> cases{
+      {"images of the root folder", {"images", "/"}, 1, "", "/ is a folder, not a page"},
+      {"images of a folder", {"images", Work().string()}, 1, "", Work().string() + " is a folder, not a page"},
+      {"a page that is no .htm", {"new", "-o", (Work() / "shop.txt").string(), photos[0]}, 1, "",
+       "shop.txt is no page name: a page ends in .htm or .html"},
+      {"a flag that is no flag", {"settings", "set", "HiDpiCopies", "maybe"}, 1, "",
+       "HiDpiCopies takes true or false, not \"maybe\"; nothing was stored"},
+      {"a template that is not there", {"settings", "set", "DefaultTemplate", (Work() / "none.htm").string()}, 1, "",
+       "DefaultTemplate names a file, and there is none at " + (Work() / "none.htm").string()},
+      {"a folder that is not there", {"settings", "set", "PlaceHolderDirectory", (Work() / "none").string()}, 1, "",
+       "PlaceHolderDirectory names a folder"},
+      {"a number that is no number", {"settings", "set", "ListingSizeLimit", "lots"}, 1, "",
+       "ListingSizeLimit takes a whole number, not \"lots\""},
+      {"a language that is no language", {"settings", "set", "PageLanguage", "en<script>"}, 1, "",
+       "PageLanguage takes a language tag such as en or de-DE"},
+      {"an unknown setting", {"settings", "get", "NoSuchSetting"}, 1, "", "unknown setting \"NoSuchSetting\""},
+      {"help", {"help"}, 0, "usage: brimfold-cli [--yes | --no] COMMAND [ARGUMENTS]\n", ""},
+      {"help of a command", {"help", "bookmarks", "add"}, 0, "usage: brimfold-cli bookmarks add NAME", ""},
+      {"help of no command", {"help", "frobnicate"}, 2, "", "no command \"frobnicate\""},
+      {"version", {"version"}, 0, version, ""},
+      {"-V", {"-V"}, 0, version, ""},
+      {"an option the tool does not have", {"--verbose", "images", Page()}, 2, "", "unknown option --verbose\n"},
+      {"a password not given", {"bookmarks", "add", "shop", "--server", "127.0.0.1", "--user", "u", "--server-folder",
+                                "/www", "--web-folder", "http://example.com"}, 1, "",
+       "Error: The Password value is invalid, please re-enter.\nbrimfold-cli: give the password on the first line "
+       "of standard input with --password-stdin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliRun run = Cli(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(run.out.starts_with(c.out)) << run.out;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(TestEnvironment::ReadFile(Work() / "shop.inf"), sidecar) << "the page beside shop.txt keeps its sidecar";
+  EXPECT_FALSE(fs::exists(Work() / "shop.txt"));
+  EXPECT_EQ(Cli({"settings", "get", "HiDpiCopies"}).out, "true\n") << "as it was: on unless set off";
+  EXPECT_EQ(Cli({"settings", "get", "DefaultTemplate"}).out,
+            (test::BuiltInstall() / "content/templates/default.htm").string() + "\n");
+}
+
+// A folder given as a photo stands for its pictures, in name order (its other files
+// and sub-folders left out); one without pictures is refused.
+TEST_F(CliWorkflowTest, AFolderOfPhotosAddsItsPicturesInNameOrder) {
+  const fs::path folder = env.Root() / "pics";
+  fs::create_directories(folder / "inner");
+  for (const char* name : {"b.jpg", "A.png", "c.JPG"})
+    test::WriteBytes(folder / name, test::JpegBytes(test::PatternImage(320, 240)));
+  test::WriteBytes(folder / "inner" / "d.jpg", test::JpegBytes(test::PatternImage(320, 240)));
+  TestEnvironment::WriteFile(folder / "notes.txt", "not a picture");
+  CliRun made = Cli({"new", "-o", Page(), folder.string(), photos[0]});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(SlotsOf(PagePath()),
+            (std::vector<std::string>{"UI A.jpg", "UI b.jpg", "UI c.jpg", "UI photo1.jpg"}));
+  fs::remove(folder / "inner" / "d.jpg");
+  CliRun none = Cli({"add", Page(), (folder / "inner").string()});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("no pictures in the folder " + (folder / "inner").string()), std::string::npos) << none.err;
+}
+
+// A save that fails names the page and why, never a staging folder, and says what to
+// do on the command line; a file where the picture folder goes is never taken.
+TEST_F(CliWorkflowTest, AFailedSaveSaysWhyAndWhatToDo) {
+  fs::create_directories(Work());
+  TestEnvironment::WriteFile(Work() / "shop", "the seller's own notes");
+  CliRun made = Cli({"new", "-o", Page(), photos[0]});
+  EXPECT_EQ(made.status, 1);
+  EXPECT_NE(made.err.find("Unable to save document to " + Page() + ". Please try file \"Save As\" to a different "
+                          "location.\n" + (Work() / "shop").string() + " is a file, not the page's picture folder.\n"
+                          "brimfold-cli: no page was made; give -o a page where it can be written"),
+            std::string::npos)
+      << made.err;
+  EXPECT_EQ(made.err.find(".saving-"), std::string::npos) << made.err;
+  EXPECT_EQ(TestEnvironment::ReadFile(Work() / "shop"), "the seller's own notes");
+  EXPECT_FALSE(fs::exists(PagePath()));
 }
 
 TEST_F(CliWorkflowTest, PhonePhotosBecomeJpegCopies) {
@@ -1051,19 +1165,96 @@ TEST_F(CliWorkflowTest, BookmarkInputIsChecked) {
 TEST_F(CliWorkflowTest, LsEscapesServerNamesAndPrintsPlainDates) {
   TestEnvironment::WriteFile(Served() / "www" / "plain.txt", "x");
   TestEnvironment::WriteFile(Served() / "www" / "bad\x1b]0;owned\x07\tname\x1b[2J.txt", "y");
+  TestEnvironment::WriteFile(Served() / "www" / "rtl\u202egpj.exe", "z");
   StartServer();
   ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
   CliRun listed = Cli({"ls", "shop"});
   ASSERT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.out.find('\x1b'), std::string::npos) << listed.out;
   EXPECT_EQ(listed.out.find('\x07'), std::string::npos) << listed.out;
+  EXPECT_EQ(listed.out.find("\u202e"), std::string::npos) << listed.out;
   std::vector<std::string> lines = Lines(listed.out);
-  ASSERT_EQ(lines.size(), 2u) << listed.out;
+  ASSERT_EQ(lines.size(), 3u) << listed.out;
   for (const std::string& line : lines) {
     EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
     EXPECT_TRUE(std::regex_search(line, std::regex("^-\t\\d+\t\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\t"))) << line;
   }
   EXPECT_NE(listed.out.find("\tbad\\x1b]0;owned\\x07\\tname\\x1b[2J.txt\n"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\trtl\\u202egpj.exe\n"), std::string::npos) << listed.out;
+}
+
+// A photo whose name holds control characters gets a copy name without them; the
+// pictures of a page made elsewhere are listed with their controls, bidirectional
+// ones included, escaped, one picture a line, four columns each.
+TEST_F(CliWorkflowTest, PictureNamesReachTheTerminalEscaped) {
+  const std::string odd = Photo("e\x1b[2Jx\ty.jpg", 640, 480);
+  ASSERT_EQ(Cli({"new", "-o", Page(), odd}).status, 0);
+  EXPECT_EQ(SlotsOf(PagePath()), std::vector<std::string>{"UI e__2Jx_y.jpg"});
+
+  const fs::path made = Work() / "elsewhere.htm";
+  fs::create_directories(Work() / "elsewhere");
+  fs::copy_file(Work() / "shop/e__2Jx_y.jpg", Work() / "elsewhere/e\x1b[2Jx\ty.jpg");
+  fs::copy_file(Work() / "shop/e__2Jx_y.jpg", Work() / "elsewhere/rtl\u202egpj.exe.jpg");
+  TestEnvironment::WriteFile(made, "<html><body><table BFID=\"FX\"><tr><td><img BFID=\"UI\" "
+                                   "src=\"./elsewhere/e%1B%5B2Jx%09y.jpg\"></td><td><img BFID=\"UI\" "
+                                   "src=\"./elsewhere/rtl%E2%80%AEgpj.exe.jpg\"></td></tr></table></body></html>");
+  CliRun listed = Cli({"images", made.string()});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "e\\x1b[2Jx\\ty.jpg\t233x175\t" +
+                            std::to_string(fs::file_size(Work() / "shop/e__2Jx_y.jpg")) + "\tUI\n"
+                            "rtl\\u202egpj.exe.jpg\t233x175\t" +
+                            std::to_string(fs::file_size(Work() / "shop/e__2Jx_y.jpg")) + "\tUI\n");
+  // Messages too: every line on standard error.
+  CliRun missing = Cli({"add", Page(), (Work() / "gone\x1b[2J\u202e.jpg").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("gone\\x1b[2J\\u202e.jpg"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err.find('\x1b'), std::string::npos) << missing.err;
+}
+
+// On a terminal the progress line of a publish follows the bytes of all the files
+// once they travel: no count of steps that grows by the files, no figures of one file
+// carried onto the next.
+TEST_F(CliWorkflowTest, TheProgressLineFollowsWhatIsSent) {
+  MakePage();
+  StartServer({}, 400000);
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  CliRun published = OnTerminal({"publish", Page()}, {});
+  ASSERT_EQ(published.status, 0) << published.out;
+  std::smatch sent;
+  ASSERT_TRUE(std::regex_search(published.out, sent, std::regex("Sent (\\d+) files"))) << published.out;
+  const int files = std::stoi(sent[1].str());
+  std::vector<std::string> lines;
+  const std::string redraw = "\r\x1b[K";
+  for (std::size_t at = published.out.find(" Connecting"); at != std::string::npos;) {
+    const std::size_t next = published.out.find(redraw, at);
+    lines.push_back(published.out.substr(at, next == std::string::npos ? next : next - at));
+    at = next == std::string::npos ? next : next + redraw.size();
+  }
+  int lastFile = 0;
+  int lastPercent = 0;
+  std::string total;
+  int counted = 0;
+  for (const std::string& line : lines) {
+    std::smatch count;
+    if (std::regex_search(line, count, std::regex("^\\[[# ]+\\] (\\d+)/(\\d+) Sending"))) {
+      ++counted;
+      EXPECT_EQ(std::stoi(count[2].str()), files) << line;
+      EXPECT_GE(std::stoi(count[1].str()), lastFile) << line;
+      lastFile = std::stoi(count[1].str());
+    }
+    // The figures are of all the files: one total throughout, and a share that only grows.
+    std::smatch figures;
+    if (std::regex_search(line, figures, std::regex(" [0-9.]+ [KMG]?B/([0-9.]+ [KMG]?B) (\\d+)%"))) {
+      if (total.empty())
+        total = figures[1].str();
+      EXPECT_EQ(figures[1].str(), total) << line;
+      EXPECT_GE(std::stoi(figures[2].str()), lastPercent) << line;
+      lastPercent = std::stoi(figures[2].str());
+    }
+  }
+  EXPECT_GE(counted, files) << published.out;
+  EXPECT_EQ(lastFile, files) << published.out;
+  EXPECT_EQ(lastPercent, 100) << published.out;
 }
 
 TEST_F(CliWorkflowTest, SftpBookmarkWithAKeyPublishesAPage) {
@@ -1205,16 +1396,6 @@ TEST_F(CliWorkflowTest, PhotoInsideThePictureFolderIsNeverWritten) {
   }
 }
 
-// Every file and folder under `root` with its bytes ("name/" for a folder).
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    std::string name = fs::relative(entry.path(), root).string();
-    files[entry.is_directory() ? name + "/" : name] = entry.is_directory() ? "" : TestEnvironment::ReadFile(entry.path());
-  }
-  return files;
-}
-
 // An addition to a saved page, cut off at every file operation in turn (killed,
 // or with the disk full from there on): once the page is next opened, the page, its
 // sidecar and its picture folder are all as before or all as after, and nothing
@@ -1293,6 +1474,13 @@ TEST_F(CliWorkflowTest, ChangesThatCannotBeCompletedFailAndWriteNothing) {
        "<!--***BK_BEGIN_BLOCK***-->\n<table BFID=\"FX\" BFSQ=\"ROW_1\"><tr><td>text only</td></tr></table>\n"
        "<!--***BK_END_BLOCK***-->\n",
        "Error: The layout block file has no picture slot : " + block.string()},
+      {"a tag left open",
+       "<!--***BK_BEGIN_BLOCK***-->\n<table BFID=\"FX\" BFSQ=\"ROW_1\"><tr><td><img BFID=\"PH\" src=\"x.jpg\"\n"
+       "<!-- BFLD_ROW_1 -->\n<!--***BK_END_BLOCK***-->\n",
+       "Error: The layout block file has unbalanced tags : " + block.string()},
+      {"closes what it never opened",
+       "<!--***BK_BEGIN_BLOCK***-->\n</td></tr></table>" + slot + "<!--***BK_END_BLOCK***-->\n",
+       "Error: The layout block file has unbalanced tags : " + block.string()},
   };
   const fs::path page = Work() / "row.htm";
   for (const Case& c : cases) {
@@ -1336,6 +1524,27 @@ TEST_F(CliWorkflowTest, ChangesThatCannotBeCompletedFailAndWriteNothing) {
   EXPECT_EQ(Snapshot(Work()), before);
 }
 
+// A page whose placeholder picture cannot be copied (a copy of a template made
+// elsewhere): No to "Continue" leaves the page as it was and the command fails; Yes
+// goes on without that file.
+TEST_F(CliWorkflowTest, NoToAFileThatCannotBeCopiedLeavesThePage) {
+  const fs::path page = Work() / "copied" / "page.htm";
+  TestEnvironment::WriteFile(page, "<html><head><meta name=\"BFIM\" content=\"BFLD_GENERIC_1,1,1\"></head><body>"
+                                   "<table><tr><td><table BFID=\"FX\" BFSQ=\"GENERIC_1\"><tr><td><img BFID=\"PH\" "
+                                   "src=\"../placeholder.jpg\"></td></tr></table><!-- BFLD_GENERIC_1 --></td></tr>"
+                                   "</table></body></html>");
+  const auto before = Snapshot(Work());
+  CliRun declined = Cli({"--no", "add", page.string(), photos[0]});
+  EXPECT_EQ(declined.status, 1);
+  EXPECT_NE(declined.err.find("Error: Unable to save file : placeholder.jpg.\nContinue with Save?"), std::string::npos)
+      << declined.err;
+  EXPECT_EQ(Snapshot(Work()), before);
+
+  CliRun accepted = Cli({"--yes", "add", page.string(), photos[0]});
+  EXPECT_EQ(accepted.status, 0) << accepted.err;
+  EXPECT_EQ(SlotsOf(page), std::vector<std::string>{"UI photo1.jpg"});
+}
+
 // A damaged sidecar is reported; the pictures are processed again, so they can still be
 // changed: a picture that lost its record starts from its own copy, which is kept as it
 // is while the changed copy takes another name.
@@ -1367,6 +1576,61 @@ TEST_F(CliWorkflowTest, DamagedSidecarWarnsAndThePicturesStayChangeable) {
   EXPECT_EQ(ImageTable().at("photo2.jpg").at(1), "175x234");
 }
 
+// Layout blocks of two pictures, as the converter and hand-made templates have them:
+// a page grows by an odd number of photos and saves, its last new slot showing the
+// additional-images picture; removing a picture moves the later ones up slot by slot
+// and drops a block left without pictures. A block that holds its picture row twice
+// empties the same way.
+TEST_F(CliWorkflowTest, TwoPictureBlocksFillAndEmpty) {
+  photos.push_back(Photo("photo6.jpg", 1024, 768));
+  const fs::path blocks = env.Root() / "blocks";
+  fs::create_directories(blocks);
+  ASSERT_EQ(Cli({"settings", "set", "PlaceHolderDirectory", blocks.string()}).status, 0);
+  const std::string pair = "<table BFID=\"FX\" BFSQ=\"PAIR_1\"><tr><td><img BFID=\"PH\" src=\"../placeholder.jpg\"></td>"
+                           "<td><img BFID=\"PH\" src=\"../placeholder.jpg\"></td></tr></table>";
+  const std::string rowTwice = "<table BFID=\"FX\" BFSQ=\"PAIR_1\"><tr><td><img BFID=\"PH\" src=\"../placeholder.jpg\">"
+                               "</td></tr><tr><td><img BFID=\"PH\" src=\"../placeholder.jpg\"></td></tr></table>";
+  fs::create_directories(Work());
+  fs::copy_file(test::BuiltInstall() / "content/placeholder.jpg", Work() / "placeholder.jpg");
+  for (const std::string& block : {pair, rowTwice}) {
+    SCOPED_TRACE(block == pair ? "pair" : "row twice");
+    TestEnvironment::WriteFile(blocks / "PAIR_1.HTM", "<!--***BK_BEGIN_BLOCK***-->\n" + block +
+                                                          "\n<!-- BFLD_PAIR_1 -->\n<!--***BK_END_BLOCK***-->\n");
+    const fs::path templ = Work() / "templates" / "pair.htm";
+    TestEnvironment::WriteFile(templ, "<html><head><meta name=\"BFIM\" content=\"BFLD_PAIR_1,1,1\"></head><body>"
+                                      "<table><tr><td>" + block + "<!-- BFLD_PAIR_1 --></td></tr></table></body></html>");
+    for (std::size_t n = 1; n <= 6; ++n) {
+      SCOPED_TRACE(n);
+      const fs::path page = Work() / ("pair" + std::to_string(n) + ".htm");
+      std::vector<std::string> args{"new", "--force", "--template", templ.string(), "-o", page.string()};
+      args.insert(args.end(), photos.begin(), photos.begin() + static_cast<long>(n));
+      CliRun made = Cli(args);
+      ASSERT_EQ(made.status, 0) << made.err;
+      std::vector<std::string> expected;
+      for (std::size_t i = 1; i <= n; ++i)
+        expected.push_back("UI photo" + std::to_string(i) + ".jpg");
+      if (n % 2 == 1)
+        expected.push_back(n == 1 ? "PH placeholder.jpg" : "PH AdditionalImages.jpg");
+      EXPECT_EQ(SlotsOf(page), expected);
+    }
+    const fs::path page = Work() / "pair2.htm";
+    CliRun added = Cli({"add", page.string(), photos[2]});
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(SlotsOf(page), (std::vector<std::string>{"UI photo1.jpg", "UI photo2.jpg", "UI photo3.jpg",
+                                                       "PH AdditionalImages.jpg"}));
+    CliRun removed = Cli({"remove", page.string(), "photo1.jpg"});
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(SlotsOf(page), (std::vector<std::string>{"UI photo2.jpg", "UI photo3.jpg"}));
+    ASSERT_EQ(Cli({"remove", page.string(), "photo3.jpg"}).status, 0);
+    EXPECT_EQ(SlotsOf(page), (std::vector<std::string>{"UI photo2.jpg", "PH AdditionalImages.jpg"}));
+    const fs::path five = Work() / "pair5.htm";
+    ASSERT_EQ(Cli({"remove", five.string(), "photo2.jpg", "photo4.jpg"}).status, 0);
+    // The additional-images picture moved up, so it shows the placeholder now.
+    EXPECT_EQ(SlotsOf(five), (std::vector<std::string>{"UI photo1.jpg", "UI photo3.jpg", "UI photo5.jpg",
+                                                       "PH placeholder.jpg"}));
+  }
+}
+
 // One writer per page: two additions at once both land (the second waits for the
 // first); a page held longer is refused with the program's message, and nothing is written.
 TEST_F(CliWorkflowTest, OneWriterPerPage) {
@@ -1389,6 +1653,70 @@ TEST_F(CliWorkflowTest, OneWriterPerPage) {
   EXPECT_EQ(TestEnvironment::ReadFile(PagePath()), page);
   held.reset();
   EXPECT_EQ(Cli({"add", Page(), photos[3]}).status, 0);
+}
+
+// A lock that cannot be had (something else in the lock file's place) refuses every
+// writer after the wait, with a message, instead of letting two of them lose each
+// other's photos; once it can be had again the change goes through.
+TEST_F(CliWorkflowTest, ALockThatCannotBeHadRefusesEveryWriter) {
+  const fs::path second = Work() / "other.htm";
+  ASSERT_EQ(Cli({"new", "-o", Page(), photos[0]}).status, 0);
+  ASSERT_EQ(Cli({"new", "-o", second.string(), photos[0]}).status, 0);
+  fs::create_directories(PageLock::FileOf(PagePath()));
+  fs::create_symlink(env.Root() / "elsewhere", PageLock::FileOf(second));
+  const auto before = Snapshot(Work());
+  const std::string tool = Quote((test::BuiltInstall() / "bin/brimfold-cli").string());
+  auto add = [&](const fs::path& page, const std::string& photo, int n) {
+    return tool + " add " + Quote(page.string()) + " " + Quote(photo) + " 2>" +
+           Quote((env.Root() / ("err" + std::to_string(n))).string()) + "; echo $? >" +
+           Quote((env.Root() / ("status" + std::to_string(n))).string());
+  };
+  const std::string all = "(" + add(PagePath(), photos[1], 1) + ") & (" + add(PagePath(), photos[2], 2) + ") & (" +
+                          add(second, photos[1], 3) + ") & wait";
+  ASSERT_EQ(std::system(all.c_str()), 0);
+  for (int n : {1, 2, 3}) {
+    SCOPED_TRACE(n);
+    const fs::path page = n == 3 ? second : PagePath();
+    EXPECT_EQ(TestEnvironment::ReadFile(env.Root() / ("status" + std::to_string(n))), "1\n");
+    EXPECT_NE(TestEnvironment::ReadFile(env.Root() / ("err" + std::to_string(n)))
+                  .find("The page " + page.string() + " cannot be locked against other Brimfold windows or commands"),
+              std::string::npos);
+  }
+  EXPECT_EQ(Snapshot(Work()), before);
+  fs::remove(PageLock::FileOf(PagePath()));
+  CliRun added = Cli({"add", Page(), photos[1]});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(ImageTable().count("photo2.jpg"), 1u);
+}
+
+// No lock file stays anywhere once a command has ended, whether it changed a page,
+// failed to open one or was refused a save into the template folder; one that a
+// crash left behind blocks nobody.
+TEST_F(CliWorkflowTest, NoLockFileStaysBehind) {
+  const fs::path templates = test::BuiltInstall() / "content/templates";
+  auto locks = [&](const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+      if (entry.path().extension() == ".lock")
+        found.push_back(entry.path().string());
+    return found;
+  };
+  const auto templatesBefore = Snapshot(templates);
+  ASSERT_EQ(Cli({"new", "-o", Page(), photos[0], photos[1]}).status, 0);
+  ASSERT_EQ(Cli({"add", Page(), photos[2]}).status, 0);
+  ASSERT_EQ(Cli({"remove", Page(), "photo1.jpg"}).status, 0);
+  ASSERT_EQ(Cli({"images", Page()}).status, 0);
+  EXPECT_EQ(Cli({"add", (Work() / "no such page.htm").string(), photos[0]}).status, 1);
+  EXPECT_EQ(Cli({"save-as", Page(), (templates / "mine").string()}).status, 1);
+  EXPECT_EQ(Cli({"new", "-o", (templates / "mine.htm").string(), photos[0]}).status, 1);
+  EXPECT_EQ(locks(Work()), std::vector<std::string>{});
+  EXPECT_EQ(Snapshot(templates), templatesBefore);
+  EXPECT_EQ(locks(PageLock::LockFolder()), std::vector<std::string>{});
+
+  TestEnvironment::WriteFile(PageLock::FileOf(PagePath()), "");
+  CliRun added = Cli({"add", Page(), photos[3]});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(locks(PageLock::LockFolder()), std::vector<std::string>{});
 }
 
 // The tool removes its working copies when it ends and, while another instance runs,

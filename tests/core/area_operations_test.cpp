@@ -133,7 +133,7 @@ TEST_F(AreaOperationsTest, BackgroundIsCopiedIntoThePageAndSavedWithIt) {
     EXPECT_EQ(outcome.files[0].pageName, "sea_shore.jpg");
     EXPECT_EQ(TestEnvironment::ReadFile(fs::path(doc.WorkImages()) / "sea_shore.jpg"),
               TestEnvironment::ReadFile(picture));
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   ASSERT_TRUE(SaveDocument(doc).ok());
   EXPECT_EQ(Shown().Body()->GetAttribute("background"), "./page/sea_shore.jpg");
@@ -216,7 +216,7 @@ TEST_F(AreaOperationsTest, AnEditNotCommittedGivesEverythingBack) {
     EditSession edit(doc);
     ASSERT_TRUE(AddPictures(edit, Photos(2), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
     ASSERT_TRUE(ApplyArea(edit, Caret(Caption()), AreaAction::SetColor, "#000080").ok());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   const std::string location = host.Location();
   const std::string shown = page::Serialize(Shown());

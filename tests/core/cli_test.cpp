@@ -63,10 +63,12 @@ TEST_F(CliTest, ListNamesEverySettingAndHidesTheKey) {
 }
 
 TEST_F(CliTest, WrongUsageExitsTwo) {
-  for (const char* arguments : {"", "frobnicate", "settings", "settings get", "settings get NoSuchSetting",
-                                "settings set TemplateDirectory", "settings list extra"})
+  for (const char* arguments : {"", "frobnicate", "settings", "settings get", "settings set TemplateDirectory",
+                                "settings list extra"})
     EXPECT_EQ(RunCli(arguments).status, 2) << arguments;
-  EXPECT_EQ(RunCli("settings set CipherKey short").status, 1);
+  // A name that is no setting is a refusal, as a file that is not there is.
+  for (const char* arguments : {"settings set CipherKey short", "settings get NoSuchSetting"})
+    EXPECT_EQ(RunCli(arguments).status, 1) << arguments;
 }
 
 } // namespace

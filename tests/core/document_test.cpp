@@ -231,12 +231,24 @@ TEST_F(DocumentTest, ALockTryTellsTakenBusyOrWhyItCannotBeHad) {
   EXPECT_FALSE(second.lock);
   first.lock.reset();
   EXPECT_EQ(PageLock::Try(page).outcome, LockOutcome::Taken);
-  const LockAttempt longName = PageLock::Try(docs / (std::string(250, 'p') + ".htm"));
-  EXPECT_EQ(longName.outcome, LockOutcome::CannotBeHad);
-  // The lock file and the system's word for what went wrong.
-  EXPECT_TRUE(longName.reason.starts_with((docs / ("." + std::string(250, 'p') + ".htm.lock: ")).string()))
-      << longName.reason;
-  EXPECT_GT(longName.reason.size(), (docs / ("." + std::string(250, 'p') + ".htm.lock: ")).string().size());
+  // Something else in the lock file's place: the lock file and the system's word for
+  // what went wrong.
+  fs::create_directories(PageLock::FileOf(page));
+  const LockAttempt blocked = PageLock::Try(page);
+  EXPECT_EQ(blocked.outcome, LockOutcome::CannotBeHad);
+  const std::string file = PageLock::FileOf(page).string() + ": ";
+  EXPECT_TRUE(blocked.reason.starts_with(file)) << blocked.reason;
+  EXPECT_GT(blocked.reason.size(), file.size());
+  // The window is refused at once, with the reason, and goes on without the page.
+  std::vector<fs::path> waited;
+  doc.SetPageLockWait([&](const fs::path& wanted) -> std::optional<LockAttempt> {
+    waited.push_back(wanted);
+    return PageLock::Try(wanted);
+  });
+  EXPECT_FALSE(doc.OnOpenDocument(page.string()));
+  EXPECT_TRUE(waited.empty());
+  EXPECT_TRUE(Shown(PageLockFailedMessage(page, blocked.reason)));
+  fs::remove(PageLock::FileOf(page));
 }
 
 // The wait for a page another writer holds is the front end's (the window retries on
@@ -281,19 +293,48 @@ TEST_F(DocumentTest, TheWaitForAHeldPageIsTheFrontEndsAndCanBeGivenUp) {
   EXPECT_TRUE(prompter.shown.empty());
 }
 
-// A page beside which no lock file can be made (here its name leaves no room for the
-// lock's) still opens; its save fails with the save's own reason, never as a page
-// another window keeps.
-TEST_F(DocumentTest, APageWithoutRoomForALockOpensAndIsNeverCalledBusy) {
+// Lock files live in the user's runtime folder, so a page whose name leaves no room
+// beside it for anything longer still opens and is locked; its save fails with the
+// save's own reason, never as a page another window keeps.
+TEST_F(DocumentTest, APageWithTheLongestNameIsLockedAndNeverCalledBusy) {
   const fs::path longName = docs / (std::string(250, 'p') + ".htm");
   fs::copy_file(docs / "mine.htm", longName);
   Open(longName);
   EXPECT_EQ(host.Location(), Url(longName));
   EXPECT_TRUE(prompter.shown.empty());
+  EXPECT_FALSE(PageLock::Acquire(longName, std::chrono::milliseconds(0)));
+  for (const fs::directory_entry& entry : fs::directory_iterator(docs))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
   MakeDirty();
   EXPECT_FALSE(doc.DoSave(longName.string()));
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_TRUE(prompter.shown[0].text.starts_with("Unable to save document to ")) << prompter.shown[0].text;
+}
+
+// A save that stops at a file it cannot write, whether the user ends it there or goes
+// on, leaves the folder as it was: no page, no picture folder, no staging folder.
+TEST_F(DocumentTest, AFailedSaveLeavesNothingBesideThePage) {
+  Open(docs / "mine.htm");
+  ASSERT_TRUE(doc.BeginImageEdit(false));
+  ASSERT_TRUE(doc.EndImageEdit(true));
+  ASSERT_TRUE(doc.HasWorkingCopy());
+  fs::remove(fs::path(doc.WorkImages()) / "lamp.jpg");
+  const auto names = [&] {
+    std::set<std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(docs))
+      found.insert(entry.path().filename().string());
+    return found;
+  };
+  const std::set<std::string> before = names();
+  for (const Answer answer : {Answer::No, Answer::Yes}) {
+    SCOPED_TRACE(answer == Answer::No ? "ended" : "gone on");
+    prompter.shown.clear();
+    prompter.script = {answer};
+    EXPECT_FALSE(doc.DoSave((docs / "copy.htm").string()));
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.front().text, "Error: Unable to save file : lamp.jpg.\nContinue with Save?");
+    EXPECT_EQ(names(), before);
+  }
 }
 
 TEST_F(DocumentTest, NewDocumentShowsTheTemplateUntitled) {
@@ -424,7 +465,7 @@ TEST_F(DocumentTest, SavedPagesShareNoFileWithEachOther) {
   ASSERT_TRUE(doc.BeginImageEdit(false));
   ASSERT_TRUE(doc.HasWorkingCopy());
   EXPECT_EQ(links(fs::path(doc.WorkImages()) / "lamp.jpg"), 2u) << "the working copy links the page's picture";
-  doc.EndImageEdit(true);
+  ASSERT_TRUE(doc.EndImageEdit(true));
   ASSERT_TRUE(doc.DoSave((docs / "other.htm").string()));
   EXPECT_FALSE(doc.HasWorkingCopy());
   EXPECT_EQ(links(docs / "mine" / "lamp.jpg"), 1u);
@@ -433,7 +474,7 @@ TEST_F(DocumentTest, SavedPagesShareNoFileWithEachOther) {
 
   Open(docs / "mine.htm");
   ASSERT_TRUE(doc.BeginImageEdit(false));
-  doc.EndImageEdit(true);
+  ASSERT_TRUE(doc.EndImageEdit(true));
   ASSERT_TRUE(doc.DoSave((docs / "mine.htm").string()));
   EXPECT_EQ(links(docs / "mine" / "lamp.jpg"), 1u);
 }
@@ -443,7 +484,7 @@ TEST_F(DocumentTest, SavedPagesShareNoFileWithEachOther) {
 TEST_F(DocumentTest, AFailedSaveGivesTheWorkingCopyItsFolderBack) {
   Open(docs / "mine.htm");
   ASSERT_TRUE(doc.BeginImageEdit(false));
-  doc.EndImageEdit(true);
+  ASSERT_TRUE(doc.EndImageEdit(true));
   const fs::path work = doc.WorkImages();
   const std::string bytes = ReadBytes(work / "lamp.jpg");
   auto files = [](const fs::path& folder) {
@@ -541,7 +582,7 @@ TEST_F(DocumentTest, CancelledImageEditWithoutWorkingCopyReloadsTheOwnFile) {
     EXPECT_EQ(host.Location(), Url(doc.WorkPage())) << c.name;
     EXPECT_TRUE(fs::exists(fs::path(doc.WorkImages()) / "lamp.jpg")) << c.name;
     MakeDirty();
-    doc.EndImageEdit(false);
+    EXPECT_TRUE(doc.EndImageEdit(false));
     EXPECT_EQ(host.Location(), Url(own)) << c.name;
     EXPECT_FALSE(doc.HasWorkingCopy()) << c.name;
     EXPECT_FALSE(fs::exists(editFolder)) << c.name;
@@ -559,7 +600,7 @@ TEST_F(DocumentTest, ImageEditOkKeepsTheWorkingCopyAndDropsTheSnapshot) {
   std::string large = TestEnvironment::ReadFile(doc.LargeImagePage());
   EXPECT_NE(large.find("<img BFID=\"UI\" src=\"./mine/lamp.jpg\">"), std::string::npos);
   EXPECT_EQ(host.Location(), Url(doc.LargeImagePage()));
-  doc.EndImageEdit(true);
+  EXPECT_TRUE(doc.EndImageEdit(true));
   EXPECT_TRUE(doc.LargeImagePage().empty());
   EXPECT_EQ(host.Location(), Url(doc.WorkPage()));
   EXPECT_TRUE(doc.PrevFolder().empty());
@@ -589,7 +630,7 @@ TEST_F(DocumentTest, PageStepRunsInAWorkingCopyAndLeavesTheUserFile) {
       page.Doc().Body()->SetAttribute("bgcolor", "#FFEECC");
       page.SetDirty(true);
     }));
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   ASSERT_TRUE(doc.HasWorkingCopy());
   EXPECT_EQ(folderSeen, fs::path(doc.WorkImages()));

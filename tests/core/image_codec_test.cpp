@@ -39,9 +39,33 @@ TEST(NormalizeImageNameTest, Table) {
       {"/home/u/My Pic (2).jpeg", "/home/u/My_Pic__2_.jpg"},
       {"C:\\my pics\\x,y.bmp", "C:\\my pics\\x_y.jpg"},
       {"Äpfel & Co.png", "Äpfel___Co.jpg"},
+      {"e\x1b[2Jx\ty.jpg", "e__2Jx_y.jpg"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(NormalizeImageName(c.in), c.out) << c.in;
+}
+
+// The thumbnail prefix, one rule for names and paths alike, ignoring case.
+TEST(ThumbnailPrefixTest, Table) {
+  struct Case {
+    const char* in;
+    bool prefixed;
+    const char* without;
+  } cases[] = {
+      {"bfth_lamp.jpg", true, "lamp.jpg"},
+      {"BFTH_lamp.jpg", true, "lamp.jpg"},
+      {"./shop/Bfth_lamp.jpg", true, "./shop/lamp.jpg"},
+      {"C:\\shop\\bfth_lamp.jpg", true, "C:\\shop\\lamp.jpg"},
+      {"./bfth_shop/lamp.jpg", false, "./bfth_shop/lamp.jpg"},
+      {"lamp_bfth_.jpg", false, "lamp_bfth_.jpg"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HasThumbnailPrefix(c.in), c.prefixed) << c.in;
+    EXPECT_EQ(WithoutThumbnailPrefix(c.in), c.without) << c.in;
+  }
+  EXPECT_EQ(ThumbnailName("lamp.jpg"), "bfth_lamp.jpg");
+  EXPECT_EQ(ThumbnailName("./shop/lamp.jpg"), "./shop/bfth_lamp.jpg");
+  EXPECT_EQ(ThumbnailName("C:\\shop\\lamp.jpg"), "C:\\shop\\bfth_lamp.jpg");
 }
 
 TEST(FitFactorTest, TruncatesAndNeverEnlarges) {

@@ -75,13 +75,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddPicturesTest,
                                            AddCase{"GrowsWithThumbnails", 5, true}),
                          [](const ::testing::TestParamInfo<AddCase>& test) { return std::string(test.param.name); });
 
+// An edit its working page cannot take (something else in the page's place there) is
+// not kept: Commit says so, the user is told why, and the page and its records are as
+// before the edit.
+TEST_F(PageOperationsTest, AnEditTheWorkingPageCannotTakeIsGivenBack) {
+  OpenNewPage(2);
+  const std::string before = Shown();
+  EditSession edit(doc);
+  ASSERT_TRUE(AddPictures(edit, Photos(1), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
+  const fs::path workPage = doc.WorkPage();
+  fs::remove(workPage);
+  fs::create_directories(workPage / "in the way");
+  EXPECT_FALSE(edit.Commit());
+  ASSERT_FALSE(fix.prompter.shown.empty());
+  EXPECT_EQ(fix.prompter.shown.back().text, "Error: Unable to save file to " + workPage.string());
+  EXPECT_EQ(Shown(), before);
+  EXPECT_FALSE(fix.images.Find("p1.jpg"));
+  EXPECT_FALSE(doc.CanUndo());
+}
+
 TEST_F(PageOperationsTest, DuplicateNamesAreAskedAboutBeforeThePageChanges) {
   OpenNewPage(2);
   std::vector<std::string> first = Photos(2);
   {
     EditSession edit(doc);
     ASSERT_TRUE(AddPictures(edit, first, AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   // Same names from another folder: one answer per picture, or one for all.
   fs::create_directories(fix.env.Root() / "other");
@@ -131,7 +150,7 @@ TEST_F(PageOperationsTest, AnEditNotCommittedGivesEverythingBack) {
   {
     EditSession edit(doc);
     ASSERT_TRUE(AddPictures(edit, Photos(3), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   fs::path before = fix.env.Root() / "before";
   const std::string location = host.Location();
@@ -178,7 +197,7 @@ TEST_F(PageOperationsTest, UndoAndRedoGiveBackEveryFile) {
   auto run = [&](const std::function<Outcome(EditSession&)>& operation) {
     EditSession edit(doc);
     ASSERT_TRUE(operation(edit).ok());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   };
   EXPECT_FALSE(doc.CanUndo());
   run([&](EditSession& e) { return AddPictures(e, Photos(3), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress); });
@@ -227,7 +246,7 @@ TEST_F(PageOperationsTest, TheDeleteKeysRemovalAsksAndCanBeUndone) {
   {
     EditSession edit(doc);
     ASSERT_TRUE(AddPictures(edit, Photos(2), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   const std::string before = Shown();
   fix.prompter.script = {Answer::No, Answer::Yes};
@@ -245,7 +264,7 @@ TEST_F(PageOperationsTest, TheDeleteKeysRemovalAsksAndCanBeUndone) {
     EditSession edit(doc);
     EXPECT_EQ(RemovePicturesUnder(edit, {0, 99, 3}).kind, Outcome::Kind::Refused);
     ASSERT_TRUE(RemovePicturesUnder(edit, *picture).ok());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   EXPECT_EQ(Shown().find("p1.jpg"), std::string::npos);
   EXPECT_NE(Shown().find("p2.jpg"), std::string::npos);
@@ -263,7 +282,7 @@ TEST_F(PageOperationsTest, SavingKeepsTheStepsOfItsPageOnly) {
   {
     EditSession edit(doc);
     ASSERT_TRUE(AddPictures(edit, Photos(1), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   ASSERT_TRUE(doc.DoFileSave());
   EXPECT_FALSE(doc.HasWorkingCopy());
@@ -292,7 +311,7 @@ TEST_F(PageOperationsTest, TypingBeforeTheFirstOperationIsAStep) {
   {
     EditSession edit(doc);
     ASSERT_TRUE(AddPictures(edit, Photos(1), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   ASSERT_TRUE(doc.Undo());
   EXPECT_EQ(Shown().find("p1.jpg"), std::string::npos);
@@ -312,7 +331,7 @@ TEST_F(PageOperationsTest, TwentyOperationsCanBeUndone) {
   {
     EditSession edit(doc);
     ASSERT_TRUE(AddPictures(edit, Photos(1), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   auto quality = [&] {
     std::uint32_t value = 0;
@@ -325,7 +344,7 @@ TEST_F(PageOperationsTest, TwentyOperationsCanBeUndone) {
     PictureChanges changes;
     changes.quality = 30 + i;
     ASSERT_TRUE(ModifyPictures(edit, {"p1.jpg"}, changes, fix.progress).ok());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
     qualities.push_back(quality());
   }
   for (std::size_t i = qualities.size() - 1; i > 0; --i) {
@@ -348,7 +367,7 @@ TEST_F(PageOperationsTest, TwiceCopiesFollowTheSettingAtOnce) {
   {
     EditSession edit(doc);
     ASSERT_TRUE(AddPictures(edit, photos, AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   const std::string before = Shown();
   EXPECT_EQ(before.find("srcset"), std::string::npos);
@@ -389,7 +408,7 @@ TEST_F(PageOperationsTest, AnEditReadsTheHeadersOfWhatItChangedOnly) {
       photos.push_back(fix.Picture("p" + std::to_string(added) + ".jpg", 1200, 900));
     EditSession edit(doc);
     ASSERT_TRUE(AddPictures(edit, photos, AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
     ASSERT_TRUE(doc.DoFileSave());
   };
   auto readsOfOneEdit = [&] {
@@ -398,7 +417,7 @@ TEST_F(PageOperationsTest, AnEditReadsTheHeadersOfWhatItChangedOnly) {
     PictureChanges changes;
     changes.quality = 60 + static_cast<std::uint32_t>(added);
     EXPECT_TRUE(ModifyPictures(edit, {"p0.jpg"}, changes, fix.progress).ok());
-    edit.Commit();
+    EXPECT_TRUE(edit.Commit());
     EXPECT_TRUE(doc.DoFileSave());
     return CachedProbeReads() - before;
   };
@@ -457,7 +476,7 @@ TEST_F(PageOperationsTest, ThumbnailsOnThenOffWeighWhatThePageDidBefore) {
                             Change{"small.jpg", {{}, {}, 90, {}, {}}}, Change{"bright.jpg", {30, 70u, 270, 40, {}}}}) {
       ASSERT_TRUE(ModifyPictures(edit, {c.name}, c.changes, fix.progress).ok()) << c.name;
     }
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   const PageWeight before = WeightOf(host);
   ASSERT_EQ(before.pictures.size(), 6u) << "five pictures and a placeholder";
@@ -467,7 +486,7 @@ TEST_F(PageOperationsTest, ThumbnailsOnThenOffWeighWhatThePageDidBefore) {
   for (bool on : {true, false}) {
     EditSession edit(doc);
     ASSERT_TRUE(SetThumbnails(edit, on).ok());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
     if (on) {
       PageWeight enlarged = WeightOf(host);
       EXPECT_GT(fix.images.Find("plain.jpg")->outWidth, 234u) << "the enlarged copy while thumbnails are on";
@@ -499,7 +518,7 @@ TEST_F(PageOperationsTest, ThumbnailsOnThenOffWeighWhatThePageDidBefore) {
                               fix.prompter, fix.progress).ok());
       EXPECT_EQ(fix.images.Find("late.jpg")->outWidth, 576u);
     }
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   EXPECT_EQ(fix.images.Find("late.jpg")->outWidth, 234u);
   EXPECT_EQ(WeightOf(host).pictures.at("late.jpg").substr(0, 9), "234 x 175");

@@ -20,7 +20,7 @@ TEST_F(SaveOperationsTest, SaveAndSaveAsWriteThePage) {
     PagePlace body;
     body.parent = {1};
     ASSERT_TRUE(ApplyArea(edit, body, page::AreaAction::SetColor, "#808080").ok());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   Outcome saved = SaveDocument(doc);
   ASSERT_TRUE(saved.ok()) << saved.message;

@@ -44,6 +44,9 @@ TestEnvironment::TestEnvironment() {
   m_env.Set("XDG_CONFIG_HOME", (Home() / ".config").string());
   m_env.Set("XDG_DATA_HOME", (Home() / ".local/share").string());
   m_env.Set("XDG_CACHE_HOME", (Home() / ".cache").string());
+  fs::create_directory(Home() / ".runtime");
+  fs::permissions(Home() / ".runtime", fs::perms::owner_all, fs::perm_options::replace);
+  m_env.Set("XDG_RUNTIME_DIR", (Home() / ".runtime").string());
   m_env.Set("XDG_DOCUMENTS_DIR", std::nullopt);
   m_env.Set("XDG_PICTURES_DIR", std::nullopt);
   m_env.Set("BRIMFOLD_INSTALL", Install().string());

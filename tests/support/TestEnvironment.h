@@ -25,7 +25,7 @@ private:
   std::map<std::string, std::optional<std::string>> m_saved;
 };
 
-// A private folder for one test, with HOME, the XDG folders and BRIMFOLD_INSTALL
+// A private folder for one test, with HOME, the XDG folders (the runtime one too) and BRIMFOLD_INSTALL
 // pointing inside it, so no test reads or writes the real user's files. The
 // install folder starts empty; tests lay out what they need, or call
 // UseBuiltInstall() to point at the install data of the build.

@@ -228,6 +228,31 @@ private slots:
     QVERIFY(!a.app->Images()->OpenDialog());
   }
 
+  // A page whose placeholder picture cannot be copied (a copy of a template made
+  // elsewhere): No to "Continue" ends the edit before it begins, and the page stays.
+  void noToAFileThatCannotBeCopiedKeepsThePage() {
+    App a;
+    QVERIFY(a.Start());
+    const fs::path page = a.env.Root() / "docs" / "copied" / "page.htm";
+    const std::string html = "<html><head><meta name=\"BFIM\" content=\"BFLD_GENERIC_1,1,1\"></head><body><table><tr>"
+                             "<td><table BFID=\"FX\" BFSQ=\"GENERIC_1\"><tr><td><img BFID=\"PH\" "
+                             "src=\"../placeholder.jpg\"></td></tr></table><!-- BFLD_GENERIC_1 --></td></tr></table>"
+                             "</body></html>";
+    test::TestEnvironment::WriteFile(page, html);
+    QVERIFY(a.app->Doc()->OnOpenDocument(page.string()));
+    QTRY_VERIFY(!a.View().IsLoading() && PageAddressToPath(a.View().Location()) == page.string());
+    a.prompter.script.push_back(Answer::No);
+    a.app->Images()->OnCommand(ui::cmd::AddImages);
+    QTRY_COMPARE(a.prompter.shown.size(), std::size_t{1});
+    QCOMPARE(a.prompter.shown.front().text, std::string("Error: Unable to save file : placeholder.jpg.\nContinue with Save?"));
+    QTest::qWait(200);
+    QVERIFY(!a.app->Images()->OpenDialog());
+    QVERIFY(!a.app->Doc()->HasWorkingCopy());
+    QCOMPARE(PageAddressToPath(a.View().Location()), page.string());
+    QCOMPARE(test::TestEnvironment::ReadFile(page), html);
+    QVERIFY(!fs::exists(page.parent_path() / "page"));
+  }
+
   void aDoubleClickOnAnEmptySlotOpensTheAddDialog() {
     App a;
     QVERIFY(a.Start());

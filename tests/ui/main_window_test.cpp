@@ -163,9 +163,8 @@ bool PlacePhoto(App& a, const std::string& name) {
     return false;
   test::RecordingProgress progress;
   EditSession edit(*a.app->Doc());
-  if (!AddPictures(edit, {photo.string()}, AskDuplicateWith(a.prompter), a.prompter, progress).ok())
+  if (!AddPictures(edit, {photo.string()}, AskDuplicateWith(a.prompter), a.prompter, progress).ok() || !edit.Commit())
     return false;
-  edit.Commit();
   return QTest::qWaitFor(
       [&] { return !a.View().IsLoading() && a.View().GetDocumentHtml().find(name) != std::string::npos; }, 20000);
 }

@@ -13,6 +13,10 @@ namespace brimfold {
 namespace fs = std::filesystem;
 
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
+  // A folder opens as a stream but holds no bytes: it is no file.
+  std::error_code folder;
+  if (fs::is_directory(path, folder))
+    return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in)
     return std::nullopt;

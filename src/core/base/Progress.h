@@ -14,6 +14,8 @@ struct TransferStatus {
   std::int64_t allTotal = 0;  // 0 when unknown
   double bytesPerSecond = 0;
   double secondsLeft = -1;    // below 0 when unknown
+  int filesDone = 0;          // of the files of the run, before this one
+  int fileCount = 0;          // 0 when unknown
 };
 
 // The one progress display of the program. A run is either Start, Step... End,

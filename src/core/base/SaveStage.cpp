@@ -112,6 +112,12 @@ std::unique_ptr<SaveStage> SaveStage::Open(const fs::path& page, const fs::path&
   // A page may be saved into a folder that does not exist yet.
   std::error_code made;
   fs::create_directories(page.parent_path(), made);
+  // A file where the picture folder goes is the user's: the save never takes its place.
+  std::error_code kind;
+  if (Exists(ImageFolderOf(page)) && !fs::is_directory(ImageFolderOf(page), kind)) {
+    errno = ENOTDIR;
+    return nullptr;
+  }
   std::string pattern = (page.parent_path() / (StagePrefix(page) + "XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -303,5 +309,32 @@ void RecoverSaves(const fs::path& page, const fs::path& sidecar) {
 }
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+fs::path SavedPathOf(const fs::path& path) {
+  fs::path saved;
+  fs::path parent;
+  for (const fs::path& part : path) {
+    const std::string name = part.string();
+    const std::size_t mark = name.rfind(".saving-");
+    // ".<page>.saving-XXXXXX" beside the page: its contents stand where the stage stands.
+    const bool stage = name.size() > 1 && name.front() == '.' && mark != std::string::npos && mark > 1 &&
+                       name.size() == mark + 8 + 6;
+    if (!stage)
+      saved /= part;
+  }
+  return saved;
+}
+
+std::string SaveFailureReason(const fs::path& page, int error) {
+  if (IsDiskFull(error))
+    return "\nThe disk is full.";
+  if (error == ENOTDIR)
+    return "\n" + ImageFolderOf(page).string() + " is a file, not the page's picture folder.";
+  return {};
+}
+
+std::string CannotSaveMessage(const fs::path& path, int error) {
+  return "Error: Unable to save file to " + SavedPathOf(path).string() + (IsDiskFull(error) ? "\nThe disk is full." : "");
+}
 
 } // namespace brimfold

@@ -22,7 +22,7 @@ class SaveStage {
 public:
   // Makes the staging folder for `page` (with the sidecar path that goes with it).
   // Nothing when it cannot be made; errno tells why.
-  static std::unique_ptr<SaveStage> Begin(const std::filesystem::path& page, const std::filesystem::path& sidecar);
+  [[nodiscard]] static std::unique_ptr<SaveStage> Begin(const std::filesystem::path& page, const std::filesystem::path& sidecar);
 
   // What the old image folder may not lose to a file of the same name that is another.
   using MustStay = std::function<bool(const struct stat& old)>;
@@ -39,7 +39,7 @@ public:
   // under the name of an old one that must stay, a new file that is not wanted, or one
   // not the old file of its name that has another name too (it would be shared):
   // Begin then does the work the usual way.
-  static std::unique_ptr<SaveStage> BeginFrom(const std::filesystem::path& page, const std::filesystem::path& sidecar,
+  [[nodiscard]] static std::unique_ptr<SaveStage> BeginFrom(const std::filesystem::path& page, const std::filesystem::path& sidecar,
                                               const std::filesystem::path& folder, const MustStay& mustStay,
                                               const Wanted& wanted, JWorkerPool& workers);
   ~SaveStage();
@@ -53,7 +53,7 @@ public:
 
   // Moves the staged files into place, the page last. False (errno set) when that
   // failed; the old files are then back in place.
-  bool Commit();
+  [[nodiscard]] bool Commit();
 
 private:
   SaveStage(std::filesystem::path page, std::filesystem::path sidecar, std::filesystem::path stage, int lockFd);
@@ -78,5 +78,16 @@ void RecoverSaves(const std::filesystem::path& page, const std::filesystem::path
 
 // True when the error number says the disk (or the user's quota) is full.
 bool IsDiskFull(int error);
+
+// The file a path in a staging folder stands for (the page, its sidecar, a picture in
+// its folder); any other path as it is. Messages name the user's files, never the stage.
+std::filesystem::path SavedPathOf(const std::filesystem::path& path);
+
+// Why a save of `page` failed, as a line to add to its message ("\nThe disk is full.",
+// or a file where its picture folder goes), from the error number; empty when none is known.
+std::string SaveFailureReason(const std::filesystem::path& page, int error);
+
+// "Error: Unable to save file to " + the saved path, with the reason when the disk is full.
+std::string CannotSaveMessage(const std::filesystem::path& path, int error);
 
 } // namespace brimfold

@@ -223,6 +223,57 @@ std::string JSettings::FolderMemory(std::string_view name) const {
   return Stored(name).value_or(DocumentsFolder().string());
 }
 
+std::optional<std::string> SettingValueProblem(const SettingInfo& setting, std::string_view value) {
+  const std::string name(setting.name);
+  switch (setting.kind) {
+  case K::Flag:
+    if (EqualsIgnoringCase(value, "true") || EqualsIgnoringCase(value, "false"))
+      return std::nullopt;
+    return name + " takes true or false, not \"" + std::string(value) + "\"";
+  case K::Option:
+  case K::OnOption:
+    if (value == "1" || value == "0" || EqualsIgnoringCase(value, "true") || EqualsIgnoringCase(value, "false"))
+      return std::nullopt;
+    return name + " takes true or false, not \"" + std::string(value) + "\"";
+  case K::Number: {
+    std::size_t number = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (!value.empty() && error == std::errc() && end == value.data() + value.size())
+      return std::nullopt;
+    return name + " takes a whole number, not \"" + std::string(value) + "\"";
+  }
+  case K::Language: {
+    // A language tag: a primary language of letters, then subtags of letters and digits.
+    bool tag = !value.empty();
+    std::size_t part = 0;
+    std::size_t length = 0;
+    for (char c : value) {
+      const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      if (c == '-') {
+        tag = tag && length > 0;
+        ++part;
+        length = 0;
+      } else {
+        tag = tag && (letter || (part > 0 && c >= '0' && c <= '9')) && ++length <= 8;
+      }
+    }
+    if (tag && length > 0)
+      return std::nullopt;
+    return name + " takes a language tag such as en or de-DE, not \"" + std::string(value) + "\"";
+  }
+  case K::Path: {
+    if (setting.base != B::Install)
+      return std::nullopt; // made when first written
+    std::error_code error;
+    const bool file = fs::path(setting.relativeDefault).has_extension();
+    if (file ? fs::is_regular_file(fs::path(value), error) : fs::is_directory(fs::path(value), error))
+      return std::nullopt;
+    return name + " names " + (file ? "a file" : "a folder") + ", and there is none at " + std::string(value);
+  }
+  default: return std::nullopt;
+  }
+}
+
 bool JSettings::Flag(std::string_view name) const {
   std::optional<std::string> value = Stored(name);
   return !value || EqualsIgnoringCase(*value, "true");

@@ -38,6 +38,11 @@ struct SettingInfo {
 std::span<const SettingInfo> AllSettings();
 const SettingInfo* FindSetting(std::string_view name);
 
+// Why `value` is no value for `setting`, or nothing when it is one: flags and options
+// take true or false (options 1 or 0 too), and a path to install data the program reads
+// must name what is there (a file where the default names one, a folder otherwise).
+std::optional<std::string> SettingValueProblem(const SettingInfo& setting, std::string_view value);
+
 // The settings store: one UTF-8 key=value file, read fresh on every call and
 // replaced atomically on every write, so a value written anywhere is seen at once
 // everywhere (also by another process).

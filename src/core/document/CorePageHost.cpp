@@ -9,6 +9,7 @@
 #include "page/PageFile.h"
 #include "page/PlainText.h"
 
+#include <cerrno>
 #include <set>
 
 namespace brimfold {
@@ -159,7 +160,7 @@ bool CorePageHost::WriteSidecar(const fs::path& pagePath) const {
   const fs::path sidecar = page::SidecarPath(pagePath);
   if (page::WriteImageSidecar(sidecar, lines))
     return true;
-  m_prompter.Message("Error: Unable to save file to " + sidecar.string(), MessageIcon::Error);
+  m_prompter.Message(CannotSaveMessage(sidecar, errno), MessageIcon::Error);
   return false;
 }
 

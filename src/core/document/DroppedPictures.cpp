@@ -3,7 +3,7 @@
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "base/UserFolders.h"
-#include "images/PictureFiles.h"
+#include "images/ImageDecoder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,24 +12,35 @@
 namespace brimfold {
 namespace fs = std::filesystem;
 
+std::vector<fs::path> PicturesInFolder(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(".") && HasPictureExtension(name) && entry.is_regular_file(error))
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    const std::string la = ToLowerAscii(a), lb = ToLowerAscii(b);
+    return la != lb ? la < lb : a < b;
+  });
+  std::vector<fs::path> paths;
+  for (const std::string& name : names)
+    paths.push_back(folder / name);
+  return paths;
+}
+
 std::vector<std::string> PhotosOfDrop(const std::vector<std::string>& paths) {
   std::vector<std::string> photos;
   std::error_code error;
   for (const std::string& path : paths) {
     if (!fs::is_directory(path, error)) {
-      if (ImageExtensionIndex(fs::path(path).filename().string()) >= 0 && fs::is_regular_file(path, error))
+      if (HasPictureExtension(fs::path(path).filename().string()) && fs::is_regular_file(path, error))
         photos.push_back(path);
       continue;
     }
-    std::vector<std::string> inFolder;
-    for (const fs::directory_entry& entry : fs::directory_iterator(path, error))
-      if (entry.is_regular_file(error) && ImageExtensionIndex(entry.path().filename().string()) >= 0)
-        inFolder.push_back(entry.path().string());
-    // Name order as a file manager shows it: case does not count.
-    std::sort(inFolder.begin(), inFolder.end(), [](const std::string& a, const std::string& b) {
-      return ToLowerAscii(a) < ToLowerAscii(b);
-    });
-    photos.insert(photos.end(), inFolder.begin(), inFolder.end());
+    for (const fs::path& picture : PicturesInFolder(path))
+      photos.push_back(picture.string());
   }
   return photos;
 }

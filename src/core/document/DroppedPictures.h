@@ -19,6 +19,10 @@ inline constexpr const char* kNoPictureToPlace =
     "No picture was placed: only picture files (JPEG, PNG, GIF, TIFF, BMP, WebP, HEIF) and folders of them can go "
     "onto the page.";
 
+// The pictures of a folder, in name order (case does not count): its files of the
+// picture types, not hidden ones, not those of its sub-folders.
+std::vector<std::filesystem::path> PicturesInFolder(const std::filesystem::path& folder);
+
 // The photos a drop of `paths` stands for: a picture file as it is, a folder's
 // picture files (not its subfolders) in name order; anything else is left out.
 std::vector<std::string> PhotosOfDrop(const std::vector<std::string>& paths);

@@ -23,27 +23,23 @@ EditSession::EditSession(CShowloomDoc& doc) : m_doc(doc) {
   m_active = true;
 }
 
-EditSession::~EditSession() {
-  if (m_active)
-    End(false);
-}
+EditSession::~EditSession() { Rollback(); }
 
-void EditSession::Commit() {
-  if (m_active)
-    End(true);
-}
+bool EditSession::Commit() { return m_active && End(true); }
 
 void EditSession::Rollback() {
+  // Giving back always ends the edit.
   if (m_active)
-    End(false);
+    static_cast<void>(End(false));
 }
 
-void EditSession::End(bool keep) {
+bool EditSession::End(bool keep) {
   m_active = false;
-  m_doc.EndImageEdit(keep);
-  if (keep && m_before)
+  const bool ended = m_doc.EndImageEdit(keep);
+  if (keep && ended && m_before)
     m_doc.RecordUndoStep(std::move(*m_before));
   m_before.reset();
+  return ended;
 }
 
 PageHost& EditSession::Host() const {

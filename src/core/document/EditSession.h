@@ -22,8 +22,9 @@ public:
 
   // False when no page is shown or no working copy could be made: nothing is changed then.
   bool Active() const { return m_active; }
-  // Keeps the changes (the working copy becomes the page's).
-  void Commit();
+  // Keeps the changes (the working copy becomes the page's). False when the working
+  // copy could not take them (the user has been told): the edit is then given back.
+  [[nodiscard]] bool Commit();
   // Gives the page, its files and the records back as they were at the start.
   void Rollback();
 
@@ -35,7 +36,7 @@ public:
   bool Run(const PageStep& step) const;
 
 private:
-  void End(bool keep);
+  bool End(bool keep);
 
   CShowloomDoc& m_doc;
   std::filesystem::path m_imageFolder;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Prompter.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +26,7 @@ struct FileOutcome {
 // The result of a document command: done, refused (the user's message has been
 // shown) or failed (the reason, for the caller to report), with what became of
 // each file where files are involved.
-struct Outcome {
+struct [[nodiscard]] Outcome {
   enum class Kind { Done, Refused, Failed };
   Kind kind = Kind::Done;
   std::string message;
@@ -44,5 +46,12 @@ struct Outcome {
     return count;
   }
 };
+
+// Tells the user why a command failed, unless it has told them (refusals always have;
+// a cancel needs no word).
+inline void TellFailure(const Outcome& outcome, Prompter& prompter) {
+  if (outcome.kind == Outcome::Kind::Failed && !outcome.told)
+    prompter.Message("Error: " + outcome.message, MessageIcon::Error);
+}
 
 } // namespace brimfold

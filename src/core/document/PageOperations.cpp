@@ -171,7 +171,7 @@ PicturePlan PlanAddPictures(EditSession& session, const std::vector<std::string>
       return EqualsIgnoringCase(WithoutThumbnailPrefix(slot), name);
     });
     if (existing == onPage.end()) {
-      onPage.push_back(thumbnails ? std::string(kThumbnailPrefix) + name : name);
+      onPage.push_back(thumbnails ? ThumbnailName(name) : name);
       changes.push_back({photo, std::nullopt});
       outcome.files.push_back({photo, FileOutcome::Result::Placed, name, {}});
       continue;
@@ -278,7 +278,7 @@ PicturePlan PlanReplacePictures(EditSession& session, const std::vector<Replacem
     } else {
       outcome.files.push_back({replacement.photo, FileOutcome::Result::Placed, newName, {}});
     }
-    onPage.push_back(thumbnails ? std::string(kThumbnailPrefix) + newName : newName);
+    onPage.push_back(thumbnails ? ThumbnailName(newName) : newName);
     changes.push_back({replacement.photo, target});
   }
 
@@ -466,8 +466,8 @@ Outcome ModifyPictures(EditSession& session, const std::vector<std::string>& pic
           if (changed)
             changed(name);
         }
-        if (pairs == 2 && StartsWithIgnoringCase(name, kThumbnailPrefix)) {
-          std::string large = name.substr(kThumbnailPrefix.size());
+        if (pairs == 2 && HasThumbnailPrefix(name)) {
+          std::string large = WithoutThumbnailPrefix(name);
           progress.StepItem(total, batch.title, large);
           if (batch.apply(images, large)) {
             regenerate(large);
@@ -526,7 +526,7 @@ Outcome SetHiDpiCopies(EditSession& session, const JSettings& settings, bool on,
       progress.StepItem(total, "Processing", WithoutThumbnailPrefix(slot));
       // In thumbnail mode the slot shows the thumbnail; its enlarged page shows the large copy.
       std::vector<std::string> names{slot};
-      if (thumbnails && StartsWithIgnoringCase(slot, kThumbnailPrefix))
+      if (thumbnails && HasThumbnailPrefix(slot))
         names.push_back(WithoutThumbnailPrefix(slot));
       for (const std::string& name : names)
         if (images.Find(name) && !images.Regenerate(name, folder))

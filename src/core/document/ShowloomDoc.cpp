@@ -48,19 +48,28 @@ namespace {
 std::string LockKey(const std::string& path) { return fs::absolute(PlainPath(path)).lexically_normal().string(); }
 } // namespace
 
-CShowloomDoc::LockTaking CShowloomDoc::TakePageLock(const std::string& path, std::optional<PageLock>& lock) const {
+CShowloomDoc::LockTaking CShowloomDoc::TakePageLock(const std::string& path, std::optional<PageLock>& lock,
+                                                     std::string* refusal) const {
   const std::string key = LockKey(path);
   std::optional<LockAttempt> attempt = PageLock::Try(key);
-  if (attempt->outcome == LockOutcome::Busy)
-    attempt = m_lockWait ? m_lockWait(key) : PageLock::WaitFor(key, kPageLockWait);
+  // The window waits on its own timer for another holder; the tool waits, blocking,
+  // for a lock that is busy or cannot be had yet.
+  if (attempt->outcome == LockOutcome::Busy && m_lockWait)
+    attempt = m_lockWait(key);
+  else if (attempt->outcome != LockOutcome::Taken && !m_lockWait)
+    attempt = PageLock::WaitFor(key, kPageLockWait);
   if (!attempt)
     return LockTaking::GivenUp;
-  if (attempt->outcome == LockOutcome::Taken)
+  if (attempt->outcome == LockOutcome::Taken) {
     lock = std::move(attempt->lock);
-  if (attempt->outcome != LockOutcome::Busy)
     return LockTaking::Held;
-  m_prompter.Message(PageBusyMessage(key), MessageIcon::Error);
-  return LockTaking::Busy;
+  }
+  const std::string message = attempt->outcome == LockOutcome::Busy ? PageBusyMessage(key)
+                                                                     : PageLockFailedMessage(key, attempt->reason);
+  m_prompter.Message(message, MessageIcon::Error);
+  if (refusal)
+    *refusal = message;
+  return LockTaking::Refused;
 }
 
 bool CShowloomDoc::HoldsPageLock(const std::string& path) const {
@@ -174,11 +183,12 @@ bool CShowloomDoc::DoSave(const std::string& name, bool replace) {
   // A save refused there makes no lock file either.
   std::optional<PageLock> lock;
   if (m_locking == PageLocking::WhileOpen && !SaveRefusal(target) && !HoldsPageLock(target)) {
-    switch (TakePageLock(target, lock)) {
+    std::string refusal;
+    switch (TakePageLock(target, lock, &refusal)) {
     case LockTaking::Held:
       break;
-    case LockTaking::Busy:
-      m_lastSave = {SaveReport::Result::Refused, PageBusyMessage(LockKey(target)), true};
+    case LockTaking::Refused:
+      m_lastSave = {SaveReport::Result::Refused, refusal, true};
       return false;
     case LockTaking::GivenUp:
       m_lastSave = {SaveReport::Result::Cancelled, "the save was cancelled", false};

@@ -79,9 +79,11 @@ public:
   bool EnsureWorkingCopyThen(const PageStep& step);
   void PushReleaseHandlers();
 
-  // The image edit transaction around the image dialogs.
-  bool BeginImageEdit(bool enterPreview);
-  void EndImageEdit(bool ok);
+  // The image edit transaction around the image dialogs. Begin is false when the edit
+  // cannot start (nothing changed then); End is false when an edit to keep could not be
+  // written to the working page, which then is as before the edit.
+  [[nodiscard]] bool BeginImageEdit(bool enterPreview);
+  [[nodiscard]] bool EndImageEdit(bool ok);
 
   // Whether the operations keep undo steps (the default); the command-line tool, which
   // ends after one operation, keeps none and reads no snapshots.
@@ -117,7 +119,7 @@ public:
   enum class PageLocking { WhileOpen, OnRequest };
   void SetPageLocking(PageLocking locking) { m_locking = locking; }
   // Holds the lock of the page at `path`, waiting a few seconds for another holder;
-  // false, after the busy message, when it stays taken. A lock held before is let go.
+  // false, after the refusal, when it stays taken or cannot be had. A lock held before is let go.
   bool HoldPageLock(const std::string& path);
   // How a writer waits for a page that another one holds: the attempt that ended the
   // wait, or nothing when the user gave up. Without one the wait blocks (the
@@ -184,13 +186,23 @@ public:
 
 private:
   // Takes the lock of `path`'s page into `lock`, waiting for another holder as the
-  // front end waits; Busy, after the busy message, when the holder keeps it, GivenUp
-  // when the user stopped the wait. A page whose folder takes no lock file goes on
-  // without one (Held, no lock): nothing can be written there either, and its save says so.
-  enum class LockTaking { Held, Busy, GivenUp };
-  [[nodiscard]] LockTaking TakePageLock(const std::string& path, std::optional<PageLock>& lock) const;
+  // front end waits (the tool waits out a lock that cannot be had too); Refused, after
+  // the refusal is shown (and given in `refusal`), when the lock stays busy or cannot be
+  // had; GivenUp when the user stopped the wait.
+  enum class LockTaking { Held, Refused, GivenUp };
+  [[nodiscard]] LockTaking TakePageLock(const std::string& path, std::optional<PageLock>& lock,
+                                        std::string* refusal = nullptr) const;
   bool HoldsPageLock(const std::string& path) const;
   void KeepPageLock(std::optional<PageLock> lock, const std::string& path);
+
+  // How a copy of the page's files ended: every file copied, some not while the user
+  // chose to go on, or stopped (the user said No, or the picture folder could not be made).
+  enum class CopyEnd { Complete, Incomplete, Stopped };
+  [[nodiscard]] CopyEnd CopyFiles(const std::string& destination, const std::string& source, bool overwriteCheck,
+                                  const std::string& progressText);
+
+  // Gives up the working copy made for an edit: the one before it is current again.
+  void AbandonEditCopy();
 
   enum class SaveOutcome { Failed, Saved, SavedElsewhere };
   SaveOutcome SaveTo(const std::string& path);

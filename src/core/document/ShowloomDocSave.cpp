@@ -120,10 +120,10 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
   // place together, so a failed or cut-off save leaves the old ones as they were.
   m_diskFull = false;
   std::unique_ptr<SaveStage> stage = BeginSaveStage(path, sidecar, location);
-  m_diskFull = !stage && IsDiskFull(errno);
+  const std::string reason = stage ? std::string() : SaveFailureReason(path, errno);
   if (!stage || !CopyPageFiles(stage->Page().string(), location, true, "Saving")) {
     FailSave("Unable to save document to " + path + ". Please try file \"Save As\" to a different location." +
-                 (m_diskFull ? "\nThe disk is full." : ""),
+                 (m_diskFull ? "\nThe disk is full." : reason),
              Telling::Show);
     return SaveOutcome::Failed;
   }
@@ -181,9 +181,7 @@ bool CShowloomDoc::GiveCopiesFreeNames(const std::string& path) {
     const auto copyTime = fs::last_write_time(record.outputPath, error);
     if (!error && copyTime == fs::last_write_time(dest, error) && !error)
       continue;
-    std::string name = FileNameOf(record.outputPath);
-    if (StartsWithIgnoringCase(name, kThumbnailPrefix))
-      name.erase(0, kThumbnailPrefix.size());
+    const std::string name = WithoutThumbnailPrefix(FileNameOf(record.outputPath));
     if (std::find(clashing.begin(), clashing.end(), name) == clashing.end())
       clashing.push_back(name);
   }
@@ -194,7 +192,7 @@ bool CShowloomDoc::GiveCopiesFreeNames(const std::string& path) {
       const std::string stem = fs::path(name).stem().string();
       for (int n = 1;; ++n) {
         std::string candidate = stem + "_" + std::to_string(n) + ".jpg";
-        std::string thumbnail = std::string(kThumbnailPrefix) + candidate;
+        std::string thumbnail = ThumbnailName(candidate);
         std::error_code error;
         if (m_images.Find(candidate) || m_images.Find(thumbnail) || fs::exists(destImages / candidate, error) ||
             fs::exists(destImages / thumbnail, error) || fs::exists(folder / candidate, error))

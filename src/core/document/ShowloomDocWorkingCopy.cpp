@@ -96,13 +96,18 @@ std::vector<std::string> CShowloomDoc::PageFiles() const {
 
 bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::string& source, bool overwriteCheck,
                                  const std::string& progressText) {
+  return CopyFiles(destination, source, overwriteCheck, progressText) == CopyEnd::Complete;
+}
+
+CShowloomDoc::CopyEnd CShowloomDoc::CopyFiles(const std::string& destination, const std::string& source,
+                                              bool overwriteCheck, const std::string& progressText) {
   fs::path destImages = WithoutExtension(PlainPath(destination));
   if (!fs::is_directory(destImages) && !MakeFolder(destImages)) {
     m_prompter.Message(kCreateFolderError + destImages.string(), MessageIcon::Error);
-    return false;
+    return CopyEnd::Stopped;
   }
   if (!m_pPageView)
-    return true;
+    return CopyEnd::Complete;
   const std::vector<std::string> files = PageFiles();
   std::string sourcePath = PlainPath(source);
   std::string sourceFolder = sourcePath.substr(0, sourcePath.find_last_of('/') + 1);
@@ -141,7 +146,7 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
                              ".\nContinue with Save?",
                          AskButtons::YesNo) != Answer::Yes) {
         m_progress.End();
-        return false;
+        return CopyEnd::Stopped;
       }
       if (fromExists && from.st_mtim.tv_sec == dest.st_mtim.tv_sec && from.st_mtim.tv_nsec == dest.st_mtim.tv_nsec)
         continue;
@@ -175,7 +180,7 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
     if (!failed && m_prompter.Ask("Error: Unable to save file : " + destName + ".\nContinue with Save?",
                                   AskButtons::YesNo) != Answer::Yes) {
       m_progress.End();
-      return false;
+      return CopyEnd::Stopped;
     }
     failed = true;
   }
@@ -196,7 +201,7 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
       fs::remove(stale, error);
   }
   m_progress.End();
-  return !failed;
+  return failed ? CopyEnd::Incomplete : CopyEnd::Complete;
 }
 
 bool CShowloomDoc::TakeWorkingCopy() {
@@ -235,21 +240,30 @@ bool CShowloomDoc::BeginImageEdit(bool enterPreview) {
     return false;
   std::string location = m_pPageView->Location();
   if (PlainPath(location).empty()) {
-    WaitForLoad([this] { BeginImageEdit(false); });
+    // An edit that cannot start once the page is there has told why.
+    WaitForLoad([this] { static_cast<void>(BeginImageEdit(false)); });
     return true;
   }
+  // A file the user chose not to go without (No to "Continue"), or a working page that
+  // cannot be written (its reason shown), ends the edit before it begins.
   if (IsDirty()) {
-    if (!HasWorkingCopy()) {
-      if (!NewWorkingCopy(false))
-        return false;
-      CopyPageFiles(m_strWorkPage, location, false, "");
+    const bool madeNow = !HasWorkingCopy();
+    if (madeNow && !NewWorkingCopy(false))
+      return false;
+    if ((madeNow && CopyFiles(m_strWorkPage, location, false, "") == CopyEnd::Stopped) || !SaveIntoWorkPage()) {
+      if (madeNow)
+        DiscardWorkingCopy();
+      return false;
     }
-    SaveIntoWorkPage();
   }
   if (!NewWorkingCopy(true))
     return false;
-  CopyPageFiles(m_strWorkPage, m_strPrevPage.empty() ? location : m_strPrevPage, false, "Examining");
-  SaveIntoWorkPage();
+  if (CopyFiles(m_strWorkPage, m_strPrevPage.empty() ? location : m_strPrevPage, false, "Examining") ==
+          CopyEnd::Stopped ||
+      !SaveIntoWorkPage()) {
+    AbandonEditCopy();
+    return false;
+  }
   m_images.BeginEdit();
   AfterLoad preview;
   if (enterPreview)
@@ -261,36 +275,47 @@ bool CShowloomDoc::BeginImageEdit(bool enterPreview) {
   return true;
 }
 
-void CShowloomDoc::EndImageEdit(bool ok) {
+bool CShowloomDoc::EndImageEdit(bool ok) {
   bool largeShown = !m_strLargeImagePage.empty();
   if (largeShown)
     CloseLargeImagePage();
+  // The working page takes the edit before the snapshot goes: an edit it cannot take
+  // (its reason shown) is given back as a cancelled one is.
+  const bool kept = ok && (largeShown || SaveIntoWorkPage());
   if (m_images.InEdit())
-    m_images.EndEdit(ok);
-  if (ok) {
+    m_images.EndEdit(kept);
+  if (kept) {
     const std::string snapshot = std::exchange(m_strPrevFolder, {});
     if (!snapshot.empty())
       RemoveInside(m_settings.GetTempDir(), snapshot);
     m_inUse.erase(snapshot);
     m_strPrevImages.clear();
     m_strPrevPage.clear();
-    if (!largeShown)
-      SaveIntoWorkPage();
     // An edit that changed nothing leaves the page shown from the snapshot, which is gone now.
     if (!snapshot.empty() && m_pPageView && m_pPageView->ShowsFrom(snapshot))
       LoadPage(m_strWorkPage, true);
-    return;
+    return true;
   }
-  std::string editFolder = m_strWorkFolder;
+  const bool ownPlace = m_strPrevFolder.empty();
+  const std::string editFolder = m_strWorkFolder;
   m_strWorkFolder = std::exchange(m_strPrevFolder, {});
   m_strWorkImages = std::exchange(m_strPrevImages, {});
   m_strWorkPage = std::exchange(m_strPrevPage, {});
-  if (m_strWorkFolder.empty())
+  if (ownPlace)
     LoadPage(m_strPathName.empty() ? m_strSourceTemplate : m_strPathName, true);
   else
     LoadPage(m_strWorkPage, true);
   if (!editFolder.empty())
     RemoveInside(m_settings.GetTempDir(), editFolder);
+  m_inUse.erase(editFolder);
+  return !ok;
+}
+
+void CShowloomDoc::AbandonEditCopy() {
+  const std::string editFolder = std::exchange(m_strWorkFolder, std::exchange(m_strPrevFolder, {}));
+  m_strWorkImages = std::exchange(m_strPrevImages, {});
+  m_strWorkPage = std::exchange(m_strPrevPage, {});
+  RemoveInside(m_settings.GetTempDir(), editFolder);
   m_inUse.erase(editFolder);
 }
 
@@ -311,9 +336,8 @@ bool CShowloomDoc::ShowLargeImagePage() {
   std::string largePage = m_strWorkFolder + "/sltemplargeimagefile.html";
   std::string folderName = fs::path(m_strWorkImages).filename().string();
   for (std::string name : m_pPageView->ImageList()) {
-    if (StartsWithIgnoringCase(name, kThumbnailPrefix))
-      name.erase(0, kThumbnailPrefix.size());
-    bool placeholder = EqualsIgnoringCase(name, "placeholder.jpg") || EqualsIgnoringCase(name, "additionalimages.jpg");
+    name = WithoutThumbnailPrefix(name);
+    const bool placeholder = IsPlaceholderPictureName(name);
     text += "<table border=\"1\" width=\"825\" bgcolor=\"#DADADA\" align=\"center\"><tr><td align=\"center\">"
             "<b><font face=\"Tahoma\" size=\"4\">Temporary web page for manipulating large images</font></b>"
             "</td></tr></table>";

@@ -11,15 +11,17 @@
 namespace brimfold {
 namespace {
 
-enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
+// The header's compression values.
+constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kRle8 = 1;
+constexpr std::uint32_t kRle4 = 2;
+constexpr std::uint32_t kBitFields = 3;
+constexpr std::uint32_t kAlphaBitFields = 6;
 
 std::uint32_t U16(std::string_view d, std::size_t at) {
-  return std::uint32_t{static_cast<unsigned char>(d[at])} |
-         std::uint32_t{static_cast<unsigned char>(d[at + 1])} << 8;
+  return std::uint32_t{static_cast<unsigned char>(d[at])} | std::uint32_t{static_cast<unsigned char>(d[at + 1])} << 8;
 }
-std::uint32_t U32(std::string_view d, std::size_t at) {
-  return U16(d, at) | U16(d, at + 2) << 16;
-}
+std::uint32_t U32(std::string_view d, std::size_t at) { return U16(d, at) | U16(d, at + 2) << 16; }
 
 struct Layout {
   std::uint32_t width = 0;
@@ -28,7 +30,7 @@ struct Layout {
   std::uint32_t bits = 0;
   std::uint32_t compression = kRgb;
   std::uint32_t dataOffset = 0;
-  std::array<std::uint32_t, 4> masks{}; // red, green, blue, alpha
+  std::array<std::uint32_t, 4> masks{};             // red, green, blue, alpha
   std::vector<std::array<std::uint8_t, 3>> palette; // RGB
 };
 
@@ -77,8 +79,8 @@ std::optional<Layout> ParseLayout(std::string_view d) {
 
   switch (layout.compression) {
   case kRgb:
-    if (layout.bits != 1 && layout.bits != 4 && layout.bits != 8 && layout.bits != 16 &&
-        layout.bits != 24 && layout.bits != 32)
+    if (layout.bits != 1 && layout.bits != 4 && layout.bits != 8 && layout.bits != 16 && layout.bits != 24 &&
+        layout.bits != 32)
       return std::nullopt;
     break;
   case kRle8:
@@ -94,8 +96,7 @@ std::optional<Layout> ParseLayout(std::string_view d) {
     if (layout.bits != 16 && layout.bits != 32)
       return std::nullopt;
     break;
-  default:
-    return std::nullopt;
+  default: return std::nullopt;
   }
   if (layout.compression == kRgb && layout.bits == 16)
     layout.masks = {0x7C00, 0x03E0, 0x001F, 0}; // 5-5-5
@@ -144,8 +145,8 @@ struct Channel {
 };
 
 // Hands every row of uncompressed pixel data, top row first, as RGB to `take`.
-template <class Take> void DecodeUncompressed(std::string_view d, const Layout& layout, std::uint8_t* rowBuffer,
-                                              Take&& take) {
+template <class Take>
+void DecodeUncompressed(std::string_view d, const Layout& layout, std::uint8_t* rowBuffer, Take&& take) {
   const std::size_t stride = (std::size_t{layout.width} * layout.bits + 31) / 32 * 4;
   const Channel red(layout.masks[0]), green(layout.masks[1]), blue(layout.masks[2]),
       alpha(layout.compression == kRgb ? 0 : layout.masks[3]);
@@ -154,7 +155,7 @@ template <class Take> void DecodeUncompressed(std::string_view d, const Layout& 
     const std::size_t at = layout.dataOffset + row * stride;
     const auto* src = reinterpret_cast<const std::uint8_t*>(d.data() + at);
     std::uint8_t* dst = rowBuffer;
-    for (std::uint32_t x = 0; x < layout.width; ++x, dst += 3) {
+    for (std::size_t x = 0; x < layout.width; ++x, dst += 3) {
       switch (layout.bits) {
       case 1:
       case 4:
@@ -174,13 +175,10 @@ template <class Take> void DecodeUncompressed(std::string_view d, const Layout& 
         const std::uint32_t pixel = layout.bits == 16
                                         ? std::uint32_t{src[x * 2]} | std::uint32_t{src[x * 2 + 1]} << 8
                                         : std::uint32_t{src[x * 4]} | std::uint32_t{src[x * 4 + 1]} << 8 |
-                                              std::uint32_t{src[x * 4 + 2]} << 16 |
-                                              std::uint32_t{src[x * 4 + 3]} << 24;
+                                              std::uint32_t{src[x * 4 + 2]} << 16 | std::uint32_t{src[x * 4 + 3]} << 24;
         const std::uint32_t a = alpha.mask != 0 ? alpha.Get(pixel) : 255;
         // Over white: c * a + 255 * (1 - a).
-        auto over = [a](std::uint32_t c) {
-          return static_cast<std::uint8_t>((c * a + 255 * (255 - a) + 127) / 255);
-        };
+        auto over = [a](std::uint32_t c) { return static_cast<std::uint8_t>((c * a + 255 * (255 - a) + 127) / 255); };
         dst[0] = over(red.Get(pixel));
         dst[1] = over(green.Get(pixel));
         dst[2] = over(blue.Get(pixel));
@@ -194,21 +192,30 @@ template <class Take> void DecodeUncompressed(std::string_view d, const Layout& 
 
 // Run-length data: pairs (count, index) or escapes 0,0 end of line; 0,1 end of
 // bitmap; 0,2,dx,dy move; 0,n followed by n literal indices padded to 16 bits.
-// Pixels never written keep palette entry 0. Data that runs past the picture's
-// edge, or ends without the end-of-bitmap escape, makes the file broken.
-bool DecodeRle(std::string_view d, const Layout& layout, RgbImage& image) {
+// Hands every row, bottom row first, as RGB to `take`. Pixels never written keep
+// palette entry 0. Data that runs past the picture's edge, or ends before its last
+// row (without the end-of-bitmap escape, or with it too soon), makes the file broken.
+template <class Take>
+bool DecodeRunLength(std::string_view d, const Layout& layout, std::uint8_t* rowBuffer, Take&& take) {
   const bool four = layout.compression == kRle4;
   const auto* p = reinterpret_cast<const std::uint8_t*>(d.data());
   std::size_t at = layout.dataOffset;
   const std::size_t end = d.size();
   std::uint32_t x = 0, row = 0; // row counts from the bottom
-  for (std::uint32_t y = 0; y < image.height; ++y)
-    for (std::uint32_t i = 0; i < image.width; ++i)
-      std::memcpy(image.Row(y) + i * 3, layout.palette[0].data(), 3);
+  auto clear = [&] {
+    for (std::uint32_t i = 0; i < layout.width; ++i)
+      std::memcpy(rowBuffer + std::size_t{i} * 3, layout.palette[0].data(), 3);
+  };
+  auto nextRow = [&] {
+    take(layout.height - 1 - row, rowBuffer);
+    clear();
+    ++row;
+  };
   auto put = [&](unsigned index) {
-    std::memcpy(image.Row(layout.height - 1 - row) + x * 3, layout.palette[index].data(), 3);
+    std::memcpy(rowBuffer + std::size_t{x} * 3, layout.palette[index].data(), 3);
     ++x;
   };
+  clear();
   while (at + 2 <= end) {
     const std::uint32_t count = p[at], value = p[at + 1];
     at += 2;
@@ -220,9 +227,15 @@ bool DecodeRle(std::string_view d, const Layout& layout, RgbImage& image) {
       continue;
     }
     if (value == 0) { // end of line
+      if (row >= layout.height)
+        return false;
+      nextRow();
       x = 0;
-      ++row;
     } else if (value == 1) { // end of bitmap
+      if (row + 1 < layout.height)
+        return false;
+      if (row < layout.height)
+        nextRow();
       return true;
     } else if (value == 2) { // move right dx, up dy
       if (at + 2 > end)
@@ -231,8 +244,9 @@ bool DecodeRle(std::string_view d, const Layout& layout, RgbImage& image) {
       at += 2;
       if (dx > layout.width - x || dy > layout.height - row)
         return false;
+      for (std::uint32_t i = 0; i < dy; ++i)
+        nextRow();
       x += dx;
-      row += dy;
     } else { // literal run of `value` indices
       const std::size_t bytes = four ? (value + 1) / 2 : value;
       if (at + bytes > end || row >= layout.height || value > layout.width - x)
@@ -247,6 +261,8 @@ bool DecodeRle(std::string_view d, const Layout& layout, RgbImage& image) {
   return false;
 }
 
+bool IsRunLength(const Layout& layout) { return layout.compression == kRle8 || layout.compression == kRle4; }
+
 // Uncompressed rows must all be there: a short file is broken, not padded.
 bool CompleteRows(std::string_view data, const Layout& layout) {
   const std::uint64_t stride = (std::uint64_t{layout.width} * layout.bits + 31) / 32 * 4;
@@ -259,36 +275,46 @@ std::optional<BmpHeader> ReadBmpHeader(std::string_view data) {
   auto layout = ParseLayout(data);
   if (!layout)
     return std::nullopt;
-  return BmpHeader{layout->width, layout->height, layout->compression == kRle8 || layout->compression == kRle4};
+  return BmpHeader{layout->width, layout->height};
 }
 
 std::optional<RgbImage> DecodeBmp(std::string_view data, std::uint64_t maxPixels) {
   auto layout = ParseLayout(data);
   if (!layout || std::uint64_t{layout->width} * layout->height > maxPixels)
     return std::nullopt;
-  if (layout->compression == kRle8 || layout->compression == kRle4) {
-    RgbImage image(layout->width, layout->height);
-    if (!DecodeRle(data, *layout, image))
-      return std::nullopt;
-    return image;
-  }
-  if (!CompleteRows(data, *layout))
+  const bool runLength = IsRunLength(*layout);
+  if (!runLength && !CompleteRows(data, *layout))
     return std::nullopt;
   RgbImage image(layout->width, layout->height);
   std::vector<std::uint8_t> row(image.Stride());
-  DecodeUncompressed(data, *layout, row.data(),
-                     [&](std::uint32_t y, const std::uint8_t* rgb) { std::memcpy(image.Row(y), rgb, image.Stride()); });
+  auto take = [&](std::uint32_t y, const std::uint8_t* rgb) { std::memcpy(image.Row(y), rgb, image.Stride()); };
+  if (runLength) {
+    if (!DecodeRunLength(data, *layout, row.data(), take))
+      return std::nullopt;
+  } else {
+    DecodeUncompressed(data, *layout, row.data(), take);
+  }
   return image;
 }
 
 std::optional<RgbImage> DecodeBmpShrunk(std::string_view data, std::uint32_t factor, std::uint64_t maxPixels) {
   auto layout = ParseLayout(data);
-  if (!layout || layout->compression == kRle8 || layout->compression == kRle4 ||
-      std::uint64_t{layout->width} * layout->height > maxPixels || !CompleteRows(data, *layout))
+  if (!layout || std::uint64_t{layout->width} * layout->height > maxPixels)
+    return std::nullopt;
+  const bool runLength = IsRunLength(*layout);
+  if (!runLength && !CompleteRows(data, *layout))
     return std::nullopt;
   std::vector<std::uint8_t> row(std::size_t{layout->width} * 3);
-  BoxShrinker shrinker(layout->width, layout->height, factor);
-  DecodeUncompressed(data, *layout, row.data(), [&](std::uint32_t, const std::uint8_t* rgb) { shrinker.AddRow(rgb); });
+  // Run-length rows come bottom first.
+  BoxShrinker shrinker(layout->width, layout->height, factor,
+                       runLength ? BoxShrinker::RowOrder::BottomFirst : BoxShrinker::RowOrder::TopFirst);
+  auto add = [&](std::uint32_t, const std::uint8_t* rgb) { shrinker.AddRow(rgb); };
+  if (runLength) {
+    if (!DecodeRunLength(data, *layout, row.data(), add))
+      return std::nullopt;
+  } else {
+    DecodeUncompressed(data, *layout, row.data(), add);
+  }
   return shrinker.Take();
 }
 

@@ -10,7 +10,6 @@ namespace brimfold {
 struct BmpHeader {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  bool runLength = false; // RLE4 or RLE8: decoded whole, not row by row
 };
 
 std::optional<BmpHeader> ReadBmpHeader(std::string_view data);
@@ -21,9 +20,9 @@ std::optional<BmpHeader> ReadBmpHeader(std::string_view data);
 // broken file (run-length data included) or one over maxPixels.
 std::optional<RgbImage> DecodeBmp(std::string_view data, std::uint64_t maxPixels = kMaxImagePixels);
 
-// Decodes an uncompressed bitmap row by row straight into block averaging by
-// `factor` (BoxShrinker), holding one row of the full picture. Nothing for a
-// run-length encoded or broken file, or one over maxPixels.
+// Decodes a bitmap row by row straight into block averaging by `factor`
+// (BoxShrinker), holding one row of the full picture, run-length data included.
+// Nothing for a broken file or one over maxPixels.
 std::optional<RgbImage> DecodeBmpShrunk(std::string_view data, std::uint32_t factor,
                                         std::uint64_t maxPixels = kMaxImagePixels);
 

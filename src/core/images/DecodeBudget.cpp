@@ -26,4 +26,9 @@ void DecodeBudget::Release(std::uint64_t bytes) {
   m_freed.notify_all();
 }
 
+DecodeBudget& ProcessDecodeBudget() {
+  static DecodeBudget budget(kDecodeBudgetBytes);
+  return budget;
+}
+
 } // namespace brimfold

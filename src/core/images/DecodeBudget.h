@@ -34,7 +34,7 @@ public:
 
   // Waits until `bytes` are free and holds them. Throws std::bad_alloc when `bytes`
   // exceed the whole budget: such a picture is refused as too large.
-  Grant Reserve(std::uint64_t bytes);
+  [[nodiscard]] Grant Reserve(std::uint64_t bytes);
   std::uint64_t Total() const { return m_total; }
 
 private:
@@ -50,5 +50,9 @@ private:
 // size a decoder accepts (kMaxImagePixels RGB pixels) and then some, never the
 // several gigabytes of a few such pictures decoded at once.
 inline constexpr std::uint64_t kDecodeBudgetBytes = 768ull * 1024 * 1024;
+
+// The process's one budget of kDecodeBudgetBytes: the image manager's copies and the
+// picture lists' thumbnails decode under it together.
+DecodeBudget& ProcessDecodeBudget();
 
 } // namespace brimfold

@@ -1,5 +1,6 @@
 #include "images/ImageDecoder.h"
 
+#include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "images/BmpDecoder.h"
 #include "images/GifDecoder.h"
@@ -77,13 +78,11 @@ std::uint64_t DecodeBytes(std::string_view data, const SourceInfo& info, std::ui
     return width * height * 3 + shrunk;
   }
   case ImageFormat::Webp: return shrunk * 4 / 3 + shrunk;
-  case ImageFormat::Bmp: {
-    // Run-length data is decoded whole; uncompressed rows go straight into the shrink.
-    auto header = ReadBmpHeader(data);
-    if (header && !header->runLength && factor > 1)
+  case ImageFormat::Bmp:
+    // Rows, run-length ones included, go straight into the shrink.
+    if (factor > 1)
       return width * 3 + shrunk;
     break;
-  }
   case ImageFormat::Tiff: {
     // A band of RGBA rows, libtiff's buffer of the same strips or tiles (up to 16 bits
     // a sample), a row of RGB and the shrink.
@@ -99,6 +98,23 @@ std::uint64_t DecodeBytes(std::string_view data, const SourceInfo& info, std::ui
 }
 
 } // namespace
+
+const std::vector<std::string>& PictureExtensions() {
+  // GIF and the scanners' TIFF come last, so the indices of the others stay put.
+  static const std::vector<std::string> extensions{".bmp", ".jpg",  ".jpeg", ".jpe",  ".jfif", ".jff",
+                                                   ".jif", ".jtf",  ".rle",  ".png",  ".heic", ".heif",
+                                                   ".avif", ".webp", ".gif", ".tif",  ".tiff"};
+  return extensions;
+}
+
+bool HasPictureExtension(std::string_view fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  if (dot == std::string_view::npos)
+    return false;
+  const std::string_view extension = fileName.substr(dot);
+  return std::any_of(PictureExtensions().begin(), PictureExtensions().end(),
+                     [&](const std::string& known) { return EqualsIgnoringCase(known, extension); });
+}
 
 std::optional<SourceInfo> ProbeImage(std::string_view data) {
   auto format = Sniff(data);
@@ -214,11 +230,7 @@ std::optional<DecodedImage> DecodeImage(std::string_view data, std::uint32_t upr
     if (!pixels)
       pixels = DecodePng(data);
     break;
-  case ImageFormat::Bmp:
-    pixels = shrink > 1 ? DecodeBmpShrunk(data, shrink) : std::nullopt;
-    if (!pixels)
-      pixels = DecodeBmp(data);
-    break;
+  case ImageFormat::Bmp: pixels = shrink > 1 ? DecodeBmpShrunk(data, shrink) : DecodeBmp(data); break;
   case ImageFormat::Heif: pixels = DecodeHeif(data); break;
   case ImageFormat::Webp: {
     // libwebp scales while it decodes with an area filter, which needs no margin for

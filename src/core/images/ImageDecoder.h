@@ -8,8 +8,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brimfold {
+
+// The extensions of the picture files the decoders read (phone formats, GIF and TIFF
+// after the classic ten), in the order the picture lists show them; compared without regard to case.
+const std::vector<std::string>& PictureExtensions();
+bool HasPictureExtension(std::string_view fileName);
 
 // Heif holds both HEIC and AVIF: one container, read by one library.
 enum class ImageFormat { Jpeg, Png, Bmp, Heif, Webp, Gif, Tiff };

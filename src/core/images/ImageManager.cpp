@@ -16,16 +16,11 @@ namespace brimfold {
 namespace fs = std::filesystem;
 namespace {
 
-std::string JoinPath(std::string_view folder, std::string_view prefix, std::string_view name) {
+std::string JoinPath(std::string_view folder, std::string_view name) {
   std::string path(folder);
   path += '/';
-  path += prefix;
   path += name;
   return path;
-}
-
-std::string ThumbnailKey(std::string_view name) {
-  return std::string(kThumbnailPrefix) + std::string(name);
 }
 
 bool IsPortrait(std::uint32_t width, std::uint32_t height) { return width < height; }
@@ -140,7 +135,7 @@ ThumbnailRecords PlanThumbnail(ImageRecord main, std::optional<ImageRecord> thum
   small.quality = large.quality;
   small.rotation = large.rotation;
   small.brightness = large.brightness;
-  small.outputPath = JoinPath(folder, kThumbnailPrefix, name);
+  small.outputPath = JoinPath(folder, ThumbnailName(name));
   if (IsPortrait(width, height)) {
     small.sizeFactor = FitFactor(height, kThumbnailHeight, small.capFactor);
     large.sizeFactor = FitFactor(height, kEnlargedImageHeight, large.capFactor);
@@ -148,7 +143,7 @@ ThumbnailRecords PlanThumbnail(ImageRecord main, std::optional<ImageRecord> thum
     small.sizeFactor = FitFactor(width, kThumbnailWidth, small.capFactor);
     large.sizeFactor = FitFactor(width, kEnlargedImageWidth, large.capFactor);
   }
-  large.outputPath = JoinPath(folder, "", name);
+  large.outputPath = JoinPath(folder, name);
   return records;
 }
 
@@ -161,7 +156,7 @@ ImageRecord PlanLeavingThumbnails(ImageRecord record, std::string_view name, std
     record.sizeFactor = IsPortrait(width, height) ? FitFactor(height, kPageImageHeight, record.capFactor)
                                                   : FitFactor(width, kPageImageWidth, record.capFactor);
   record.pageSizeFactor = 0.0f;
-  record.outputPath = JoinPath(folder, "", name);
+  record.outputPath = JoinPath(folder, name);
   return record;
 }
 
@@ -183,7 +178,7 @@ NewRecords PlanNewRecords(const std::string& path, const std::string& name,
     main.sizeFactor = IsPortrait(width, height)
                           ? FitFactor(height, thumbnails ? kEnlargedImageHeight : kPageImageHeight, main.capFactor)
                           : FitFactor(width, thumbnails ? kEnlargedImageWidth : kPageImageWidth, main.capFactor);
-    main.outputPath = JoinPath(*folder, "", name);
+    main.outputPath = JoinPath(*folder, name);
   } else {
     main.outWidth = width;
     main.outHeight = height;
@@ -195,7 +190,7 @@ NewRecords PlanNewRecords(const std::string& path, const std::string& name,
     if (folder) {
       thumb.sizeFactor = IsPortrait(width, height) ? FitFactor(height, kThumbnailHeight, thumb.capFactor)
                                                    : FitFactor(width, kThumbnailWidth, thumb.capFactor);
-      thumb.outputPath = JoinPath(*folder, kThumbnailPrefix, name);
+      thumb.outputPath = JoinPath(*folder, ThumbnailName(name));
     }
     records.thumbnail = std::move(thumb);
   }
@@ -354,11 +349,11 @@ std::optional<PictureProblem> JImageManager::AddImage(std::string& path, std::op
     return ClassifyUndecodable(ReadWholeFile(path));
   }
   m_images.RemoveKey(name);
-  m_images.RemoveKey(ThumbnailKey(name));
+  m_images.RemoveKey(ThumbnailName(name));
   NoteSource(planned.main.sourcePath);
   m_images.SetAt(name, std::move(planned.main));
   if (planned.thumbnail)
-    m_images.SetAt(ThumbnailKey(name), std::move(*planned.thumbnail));
+    m_images.SetAt(ThumbnailName(name), std::move(*planned.thumbnail));
   path = "./" + name;
   return std::nullopt;
 }
@@ -368,13 +363,13 @@ void JImageManager::MakeThumbnail(std::string_view path, std::string_view folder
   ImageRecord* main = m_images.Lookup(name);
   if (!main)
     return;
-  const ImageRecord* thumb = m_images.Lookup(ThumbnailKey(name));
+  const ImageRecord* thumb = m_images.Lookup(ThumbnailName(name));
   const auto [width, height] = SourceSize(main->sourcePath);
   ThumbnailRecords planned = PlanThumbnail(*main, thumb ? std::optional(*thumb) : std::nullopt, name, folder,
                                            width, height);
   *main = std::move(planned.main);
   // Elements of the map keep their place when it grows.
-  ImageRecord& made = m_images[ThumbnailKey(name)];
+  ImageRecord& made = m_images[ThumbnailName(name)];
   made = std::move(planned.thumb);
   WriteCopies({&made, main});
 }
@@ -388,7 +383,7 @@ bool JImageManager::LeaveThumbnails(std::string_view name, std::string_view fold
   *record = PlanLeavingThumbnails(*record, name, folder, width, height);
   // The thumbnail file stays in the folder; its record goes with the thumbnail mode, so a
   // later MakeThumbnail knows the copy is at its page size again.
-  m_images.RemoveKey(ThumbnailKey(name));
+  m_images.RemoveKey(ThumbnailName(name));
   return WriteCopies({record}).written.front();
 }
 
@@ -397,9 +392,9 @@ bool JImageManager::RestoreSourceCopy(std::string_view name, std::string_view fo
   if (!record)
     return false;
   const std::string source = record->sourcePath;
-  const std::string copy = JoinPath(folder, "", name);
+  const std::string copy = JoinPath(folder, name);
   m_images.RemoveKey(name);
-  m_images.RemoveKey(ThumbnailKey(name));
+  m_images.RemoveKey(ThumbnailName(name));
   return !IsSourceFile(copy, source) && CopyFileAtomically(source, copy);
 }
 
@@ -412,7 +407,7 @@ bool JImageManager::Regenerate(std::string_view name, std::string_view folder) {
   ImageRecord* record = m_images.Lookup(name);
   if (!record)
     return false;
-  record->outputPath = JoinPath(folder, "", name);
+  record->outputPath = JoinPath(folder, name);
   return WriteCopies({record}).written.front();
 }
 
@@ -422,7 +417,7 @@ bool JImageManager::ResampleTo(std::string_view pathOrName, std::string_view fol
   ImageRecord* record = m_images.Lookup(name);
   if (!record)
     return false;
-  record->outputPath = JoinPath(folder, "", name);
+  record->outputPath = JoinPath(folder, name);
   // Every later copy (a quality change, thumbnails off and on) is made from the
   // factors, so they take the width given here, and a height a pixel off the
   // picture's proportions (the rounding of a drag) becomes the one they will have.
@@ -459,25 +454,25 @@ bool JImageManager::RemoveImage(std::string_view name) { return m_images.RemoveK
 bool JImageManager::RenameImage(std::string_view name, std::string_view newName, std::string_view folder) {
   if (!m_images.Lookup(name) || m_images.Lookup(newName))
     return false;
-  for (const std::string& prefix : {std::string(), std::string(kThumbnailPrefix)}) {
-    const std::string oldKey = prefix + std::string(name);
-    const std::string newKey = prefix + std::string(newName);
+  for (const bool thumbnail : {false, true}) {
+    const std::string oldKey = thumbnail ? ThumbnailName(name) : std::string(name);
+    const std::string newKey = thumbnail ? ThumbnailName(newName) : std::string(newName);
     ImageRecord* record = m_images.Lookup(oldKey);
     if (!record)
       continue;
     ImageRecord moved = *record;
     const bool hasCopy = !moved.outputPath.empty();
     if (hasCopy) {
-      moved.outputPath = JoinPath(folder, prefix, newName);
+      moved.outputPath = JoinPath(folder, newKey);
       std::error_code error;
-      fs::rename(JoinPath(folder, "", FileNameOf(record->outputPath)), moved.outputPath, error);
-      fs::rename(JoinPath(folder, "", HiDpiName(FileNameOf(record->outputPath))), HiDpiPathOf(moved.outputPath),
+      fs::rename(JoinPath(folder, FileNameOf(record->outputPath)), moved.outputPath, error);
+      fs::rename(JoinPath(folder, HiDpiName(FileNameOf(record->outputPath))), HiDpiPathOf(moved.outputPath),
                  error);
     }
     m_images.RemoveKey(oldKey);
     m_images.SetAt(newKey, std::move(moved));
     // A copy that was not in the folder is made there from its source.
-    if (hasCopy && !fs::exists(JoinPath(folder, prefix, newName)))
+    if (hasCopy && !fs::exists(JoinPath(folder, newKey)))
       Regenerate(newKey, folder);
   }
   return true;
@@ -575,7 +570,7 @@ void JImageManager::PrepareThumbnails(const std::vector<std::string>& paths, std
     const ImageRecord* main = m_images.Lookup(name);
     if (!main)
       continue;
-    const ImageRecord* thumb = m_images.Lookup(ThumbnailKey(name));
+    const ImageRecord* thumb = m_images.Lookup(ThumbnailName(name));
     PrepareRender(main->sourcePath, [main = *main, thumb = thumb ? std::optional(*thumb) : std::nullopt, name,
                                      folderText](std::uint32_t width, std::uint32_t height) {
       ThumbnailRecords planned = PlanThumbnail(main, thumb, name, folderText, width, height);

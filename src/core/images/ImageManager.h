@@ -210,9 +210,9 @@ private:
   std::unordered_map<std::string, std::future<PreparedRender>> m_prepared;
   const JSettings* m_settings = nullptr;
   mutable std::uint64_t m_filesWritten = 0;
-  // One budget for every decode, on the workers as on the calling thread.
-  DecodeBudget m_budget{kDecodeBudgetBytes};
-  std::unique_ptr<JWorkerPool> m_pool; // started at the first use; stopped before the budget goes
+  // One budget for every decode of the process, on the workers as on the calling thread.
+  DecodeBudget& m_budget = ProcessDecodeBudget();
+  std::unique_ptr<JWorkerPool> m_pool; // started at the first use
   mutable int m_batches = 0;
   mutable std::optional<FileIdentitySet> m_sourceIds; // while a batch is open, once asked
 };

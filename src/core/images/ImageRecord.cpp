@@ -9,13 +9,28 @@
 
 namespace brimfold {
 
-std::string WithoutThumbnailPrefix(std::string_view name) {
-  if (name.size() >= kThumbnailPrefix.size() &&
-      std::equal(kThumbnailPrefix.begin(), kThumbnailPrefix.end(), name.begin(),
-                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                             std::tolower(static_cast<unsigned char>(b)); }))
-    name.remove_prefix(kThumbnailPrefix.size());
-  return std::string(name);
+namespace {
+std::size_t FileNameStart(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+} // namespace
+
+std::string ThumbnailName(std::string_view nameOrPath) {
+  std::string out(nameOrPath);
+  out.insert(FileNameStart(nameOrPath), kThumbnailPrefix);
+  return out;
+}
+
+bool HasThumbnailPrefix(std::string_view nameOrPath) {
+  return StartsWithIgnoringCase(nameOrPath.substr(FileNameStart(nameOrPath)), kThumbnailPrefix);
+}
+
+std::string WithoutThumbnailPrefix(std::string_view nameOrPath) {
+  std::string out(nameOrPath);
+  if (HasThumbnailPrefix(nameOrPath))
+    out.erase(FileNameStart(nameOrPath), kThumbnailPrefix.size());
+  return out;
 }
 
 namespace {
@@ -52,8 +67,9 @@ std::string NormalizeImageName(std::string_view nameOrPath) {
   std::size_t start = separator == std::string::npos ? 0 : separator + 1;
   for (std::size_t i = start; i < name.size(); ++i) {
     auto c = static_cast<unsigned char>(name[i]);
-    // Bytes of UTF-8 sequences are neither blank nor punctuation and stay.
-    if (c < 0x80 && (std::isspace(c) || std::ispunct(c)) && c != '.' && c != '-')
+    // Bytes of UTF-8 sequences are neither blank nor punctuation and stay; control
+    // characters never make it into a copy's name.
+    if (c < 0x80 && (std::isspace(c) || std::ispunct(c) || std::iscntrl(c)) && c != '.' && c != '-')
       name[i] = '_';
   }
   return name;

@@ -38,13 +38,19 @@ inline constexpr std::uint32_t kThumbnailHeight = 163; // portrait
 inline constexpr std::string_view kThumbnailPrefix = "bfth_";
 
 // The name of the page copy of a file name or path: the extension becomes ".jpg",
-// and in the file name part every blank or punctuation character other than "."
-// and "-" becomes "_" (Beach Day!.PNG gives Beach_Day_.jpg).
+// and in the file name part every blank, control or punctuation character other than
+// "." and "-" becomes "_" (Beach Day!.PNG gives Beach_Day_.jpg).
 std::string NormalizeImageName(std::string_view nameOrPath);
 
-// A file name without its thumbnail prefix ("bfth_lamp.jpg" gives "lamp.jpg"), ignoring
-// case as picture names do.
-std::string WithoutThumbnailPrefix(std::string_view name);
+// The thumbnail copy's name, or path, of a picture's copy ("lamp.jpg" gives
+// "bfth_lamp.jpg", "./shop/lamp.jpg" gives "./shop/bfth_lamp.jpg").
+std::string ThumbnailName(std::string_view nameOrPath);
+// Whether a file name (or the file name part of a path) begins with the thumbnail
+// prefix, ignoring case as picture names do.
+bool HasThumbnailPrefix(std::string_view nameOrPath);
+// A file name, or a path, without the thumbnail prefix of its file name ("bfth_lamp.jpg"
+// gives "lamp.jpg", "./shop/BFTH_lamp.jpg" gives "./shop/lamp.jpg").
+std::string WithoutThumbnailPrefix(std::string_view nameOrPath);
 
 // The 2x copy of a page picture for high-density screens is named after its copy with
 // "@2x" before the extension ("lamp.jpg" gives "lamp@2x.jpg", "bfth_lamp.jpg" gives

@@ -133,8 +133,8 @@ RgbImage BoxShrink(const RgbImage& source, std::uint32_t factor) {
   return shrinker.Take();
 }
 
-BoxShrinker::BoxShrinker(std::uint32_t width, std::uint32_t height, std::uint32_t factor)
-    : m_width(width), m_height(height), m_factor(std::max(factor, 1u)),
+BoxShrinker::BoxShrinker(std::uint32_t width, std::uint32_t height, std::uint32_t factor, RowOrder order)
+    : m_width(width), m_height(height), m_factor(std::max(factor, 1u)), m_order(order),
       m_sums(static_cast<std::size_t>((width + m_factor - 1) / m_factor) * 3),
       m_out((width + m_factor - 1) / m_factor, (height + m_factor - 1) / m_factor) {}
 
@@ -147,15 +147,17 @@ void BoxShrinker::AddRow(const std::uint8_t* rgb) {
     s[1] += rgb[x * 3 + 1];
     s[2] += rgb[x * 3 + 2];
   }
+  // The row's place counted from the top; its block is complete at the block's last row in feeding order.
+  const std::uint32_t y = m_order == RowOrder::TopFirst ? m_row : m_height - 1 - m_row;
   ++m_row;
-  if (m_row % m_factor == 0 || m_row == m_height)
-    Flush();
+  const bool last = m_order == RowOrder::TopFirst ? (y + 1) % m_factor == 0 || y + 1 == m_height : y % m_factor == 0;
+  if (last)
+    Flush(y / m_factor);
 }
 
-void BoxShrinker::Flush() {
-  const std::uint32_t oy = (m_row - 1) / m_factor;
-  const std::uint32_t rows = m_row - oy * m_factor;
-  std::uint8_t* dst = m_out.Row(oy);
+void BoxShrinker::Flush(std::uint32_t block) {
+  const std::uint32_t rows = std::min(m_height, (block + 1) * m_factor) - block * m_factor;
+  std::uint8_t* dst = m_out.Row(block);
   for (std::uint32_t ox = 0; ox < m_out.width; ++ox) {
     const std::uint32_t x0 = ox * m_factor, x1 = std::min(m_width, x0 + m_factor);
     const std::uint64_t count = std::uint64_t{x1 - x0} * rows;

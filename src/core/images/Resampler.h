@@ -45,18 +45,21 @@ RgbImage Resample(const RgbImage& source, std::uint32_t width, std::uint32_t hei
 RgbImage BoxShrink(const RgbImage& source, std::uint32_t factor);
 
 // The same averaging fed one source row at a time, so a decoder never holds the
-// whole picture: each factor x factor block of the source becomes one pixel.
+// whole picture: each factor x factor block of the source becomes one pixel. Rows
+// come top first, or bottom first as bitmaps store them; the blocks are the same.
 class BoxShrinker {
 public:
-  BoxShrinker(std::uint32_t width, std::uint32_t height, std::uint32_t factor);
+  enum class RowOrder { TopFirst, BottomFirst };
+  BoxShrinker(std::uint32_t width, std::uint32_t height, std::uint32_t factor, RowOrder order = RowOrder::TopFirst);
   // The next source row (RGB, `width` pixels); rows past the height are ignored.
   void AddRow(const std::uint8_t* rgb);
   RgbImage Take() { return std::move(m_out); }
 
 private:
-  void Flush();
+  void Flush(std::uint32_t block);
 
   std::uint32_t m_width, m_height, m_factor;
+  RowOrder m_order;
   std::uint32_t m_row = 0;
   std::vector<std::uint64_t> m_sums;
   RgbImage m_out;

@@ -1,5 +1,6 @@
 #include "page/BlockGrowth.h"
 
+#include "images/ImageRecord.h"
 #include "page/AltText.h"
 #include "page/DomWriter.h"
 #include "page/LayoutBlocks.h"
@@ -62,7 +63,7 @@ bool PlacePictureInText(std::string& text, std::string_view pageBaseName, const 
   if (at == std::string::npos || !TagAround(text, at, begin, end)) return false;
 
   std::string folder = "./" + std::string(pageBaseName) + "/";
-  std::string address = ForwardSlashes(folder + (picture.thumbnails ? "bfth_" : "") + picture.fileName);
+  std::string address = ForwardSlashes(folder + (picture.thumbnails ? ThumbnailName(picture.fileName) : picture.fileName));
   std::string pageAddress = ForwardSlashes(folder + WithoutExtension(picture.fileName) + ".htm");
 
   // The tag before the placeholder: the thumbnail link when there is one.
@@ -140,7 +141,10 @@ bool BlockGrower::Grow(std::string& markerName, std::string& tableText, const Pi
   std::string text = tableText;
   std::string name = markerName;
   if (ContainsAttributeText(text, "BFID", "PH")) {
-    PlacePictureInText(text, m_pageBaseName, picture, false);
+    if (!PlacePictureInText(text, m_pageBaseName, picture, false)) {
+      m_prompter.Message(kMsgInvalidTemplate, MessageIcon::Error);
+      return false;
+    }
   } else if (text.find(kItemMarkerPrefix) != std::string::npos) {
     if (!InsertItemBlock(text, picture)) return false;
   } else {
@@ -153,6 +157,7 @@ bool BlockGrower::Grow(std::string& markerName, std::string& tableText, const Pi
     if (auto next = LayoutMarkerNameIn(*block)) name = *next;
     if (!PlaceAfterInsertion(text, picture)) return false;
   }
+  ProvidePlaceholderPictures(text);
   tableText = std::move(text);
   markerName = std::move(name);
   return true;
@@ -202,6 +207,20 @@ std::optional<std::string> BlockGrower::LayoutBlock(const std::string& markerNam
   }
   m_blocks.emplace(markerName, block);
   return block;
+}
+
+// A grown block's empty slots show the placeholder pictures from the page's own
+// picture folder, where nothing else puts them (the page may have had none left).
+void BlockGrower::ProvidePlaceholderPictures(std::string_view text) const {
+  for (const std::string& picture : {m_settings.GetImagePlaceHolder(), m_settings.GetAdditionalImages()}) {
+    const std::filesystem::path source(picture);
+    const std::filesystem::path target = m_imageFolder / source.filename();
+    std::error_code error;
+    if (m_imageFolder.empty() || FindIgnoringCase(text, "/" + source.filename().string()) == std::string_view::npos ||
+        std::filesystem::exists(target, error))
+      continue;
+    std::filesystem::copy_file(source, target, error);
+  }
 }
 
 // A page block made empty again: every user image back to a placeholder, the

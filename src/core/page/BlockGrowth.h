@@ -26,11 +26,11 @@ struct PictureToPlace {
 // and its "BFID" "UI". With `newBlock` in thumbnail mode a placeholder that is
 // not inside a thumbnail link is replaced by the whole link markup. False when
 // the text has no placeholder.
-bool PlacePictureInText(std::string& text, std::string_view pageBaseName, const PictureToPlace& picture,
+[[nodiscard]] bool PlacePictureInText(std::string& text, std::string_view pageBaseName, const PictureToPlace& picture,
                         bool newBlock);
 
 // Replaces the tag holding `markerName`, with the white space after it, by `replacement`.
-bool ReplaceMarkerTag(std::string& text, std::string_view markerName, std::string_view replacement);
+[[nodiscard]] bool ReplaceMarkerTag(std::string& text, std::string_view markerName, std::string_view replacement);
 
 // Where a page grows: its first layout marker and the table around it.
 struct MarkerSite {
@@ -44,7 +44,7 @@ struct MarkerSite {
 std::optional<MarkerSite> FindMarkerSite(Document& doc, Prompter& prompter);
 // Puts `newHtml` where the site's table is and removes the table. False (nothing
 // changed) when the table is no longer in a tree.
-bool ReplaceSiteTable(const MarkerSite& site, std::string_view newHtml);
+[[nodiscard]] bool ReplaceSiteTable(const MarkerSite& site, std::string_view newHtml);
 
 // Grows the text of a marker's table picture by picture. One grower serves one
 // addition: a block text obtained once is reused for later pictures at the same
@@ -58,7 +58,7 @@ public:
   // Places one picture in `tableText`, growing it by a block when it has no
   // placeholder left; `markerName` follows the layout marker as blocks are
   // added. False after a message; both texts are then unchanged.
-  bool Grow(std::string& markerName, std::string& tableText, const PictureToPlace& picture);
+  [[nodiscard]] bool Grow(std::string& markerName, std::string& tableText, const PictureToPlace& picture);
 
 private:
   std::optional<std::string> ItemBlock(const std::string& itemName);
@@ -66,6 +66,7 @@ private:
   std::string CopyOfSequenceBlock(std::string_view outerHtml) const;
   bool PlaceAfterInsertion(std::string& text, const PictureToPlace& picture);
   bool InsertItemBlock(std::string& text, const PictureToPlace& picture);
+  void ProvidePlaceholderPictures(std::string_view text) const;
 
   const Document& m_page;
   const JSettings& m_settings;

@@ -38,8 +38,7 @@ DownloadEstimate EstimateDownloadTime(const std::vector<std::string>& paths, con
     if (std::optional<std::string> single = HiDpiBaseName(ToLowerAscii(FileNameOf(path))))
       if (listedNames.contains(*single)) continue;
     // Names compare ignoring case; the file is opened by its own spelling.
-    std::string lower = ToLowerAscii(path);
-    if (lower.find("placeholder.jpg") != std::string::npos || lower.find("additionalimages.jpg") != std::string::npos)
+    if (IsPlaceholderPictureName(FileNameOf(path)))
       continue;
     if (!seenNames.insert(ToLowerAscii(FileNameOf(path))).second) continue;
     // A page of the user's own names its pictures "photos/a.jpg" as much as "./page/a.jpg".

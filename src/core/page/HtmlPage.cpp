@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <map>
 #include <utility>
 #include <cstdlib>
 
@@ -286,7 +287,7 @@ bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std
   bool placed = false;
   for (Node* node : m_doc.AllNodes()) {
     if (node->IsTag("img") && HasBFIDContaining(*node, "PH")) {
-      node->SetAttribute("src", std::string(".\\") + (thumbnails ? "bfth_" : "") + name);
+      node->SetAttribute("src", std::string(".\\") + (thumbnails ? ThumbnailName(name) : name));
       if (thumbnails) {
         if (Node* link = FindAncestorWithBFID("TL", *node))
           link->SetAttribute("href", "./" + StemOf(name) + ".htm");
@@ -332,7 +333,7 @@ PictureToPlace JHtmlPage::PictureFor(const std::string& name, bool thumbnails,
   if (thumbnails) {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    m_images.GetImageSize((imageFolder / ("bfth_" + name)).string(), width, height);
+    m_images.GetImageSize((imageFolder / ThumbnailName(name)).string(), width, height);
     picture.thumbnailWidth = static_cast<int>(width);
     picture.thumbnailHeight = static_cast<int>(height);
   }
@@ -343,6 +344,10 @@ bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePath
                                      const std::filesystem::path& imageFolder) {
   std::optional<MarkerSite> site = FindMarkerSite(m_doc, m_prompter);
   if (!site) {
+    // The block that took the last picture left no marker to grow on (a marker outside a table was told already).
+    const std::vector<Node*> nodes = m_doc.AllNodes();
+    if (std::none_of(nodes.begin(), nodes.end(), [](const Node* node) { return IsLayoutMarker(*node); }))
+      m_prompter.Message(kMsgInvalidTemplate, MessageIcon::Error);
     m_growthFailed = true;
     return false;
   }
@@ -476,8 +481,7 @@ bool JHtmlPage::CollectImageFiles(ImageSelection which, std::vector<std::string>
       std::string_view address = *src;
       std::size_t slash = address.find_last_of("/\\");
       std::string folder(slash == std::string_view::npos ? "" : address.substr(0, slash + 1));
-      std::string name = AddressFileName(address);
-      if (name.rfind("bfth_", 0) == 0) name.erase(0, 5);
+      std::string name = WithoutThumbnailPrefix(AddressFileName(address));
       files.push_back(AddressToPath(folder) + StemOf(name) + ".htm");
       files.push_back(AddressToPath(folder) + name);
       // The enlarged page offers the picture's 2x copy when it has one (WriteEnlargedPage).
@@ -516,7 +520,7 @@ bool JHtmlPage::ReplaceSlotPicture(Node& img, std::string newPicturePath, bool t
   if (thumbnails) {
     // Both the thumbnail's record and its full picture's go with the old picture.
     for (const std::string& name : {newName, oldName})
-      if (name.rfind(kThumbnailPrefix, 0) == 0) forget.push_back(name.substr(kThumbnailPrefix.size()));
+      if (HasThumbnailPrefix(name)) forget.push_back(WithoutThumbnailPrefix(name));
   }
   if (!AddPicture(newPicturePath, thumbnails, imageFolder, forget)) return false;
   if (thumbnails) WriteEnlargedPage(newName, imageFolder, img.GetAttribute("alt").value_or(""));
@@ -524,7 +528,7 @@ bool JHtmlPage::ReplaceSlotPicture(Node& img, std::string newPicturePath, bool t
   if (markAsPlaceholder && !thumbnails) m_images.RemoveImage(newName);
 
   std::string reference = ImageFolderReference();
-  img.SetAttribute("src", JoinAddress(reference, std::string(thumbnails ? kThumbnailPrefix : "") + EncodeAddress(newName)));
+  img.SetAttribute("src", JoinAddress(reference, thumbnails ? ThumbnailName(EncodeAddress(newName)) : EncodeAddress(newName)));
   if (markAsPlaceholder) SetBFID(img, "PH");
   // A text made for the old picture goes with it; the seller's stays with the slot.
   if (img.HasAttribute(kAltMarkAttribute)) img.RemoveAttribute("alt");
@@ -548,7 +552,7 @@ bool JHtmlPage::ReplaceImageByName(std::string_view oldName, std::string newPict
 bool JHtmlPage::RenamePicture(std::string_view name, std::string_view newName,
                               const std::filesystem::path& imageFolder) {
   if (!m_images.RenameImage(name, newName, imageFolder.string())) return false;
-  const std::string thumbnail = std::string(kThumbnailPrefix) + std::string(name);
+  const std::string thumbnail = ThumbnailName(name);
   const std::string reference = ImageFolderReference();
   const std::string oldPage = StemOf(name) + ".htm";
   bool thumbnails = false;
@@ -558,7 +562,7 @@ bool JHtmlPage::RenamePicture(std::string_view name, std::string_view newName,
       if (EqualsIgnoringCase(file, name))
         element->SetAttribute("src", JoinAddress(reference, EncodeAddress(std::string(newName))));
       else if (EqualsIgnoringCase(file, thumbnail))
-        element->SetAttribute("src", JoinAddress(reference, std::string(kThumbnailPrefix) + EncodeAddress(std::string(newName))));
+        element->SetAttribute("src", JoinAddress(reference, ThumbnailName(EncodeAddress(std::string(newName)))));
       if (IsImageSlot(*element) && (EqualsIgnoringCase(file, name) || EqualsIgnoringCase(file, thumbnail)))
         OfferHiDpiCopy(*element, reference);
     }
@@ -589,6 +593,10 @@ bool JHtmlPage::SwapImages(std::string_view firstName, std::string_view secondNa
   return true;
 }
 
+// One record per picture slot inside an "FX" block, in document order. A block is
+// the outermost "FX" table around its slots, so no block lies inside another. The
+// unit that moves is the block itself when it holds one slot; in a block of several
+// slots it is the largest part of it around the slot that holds no other slot.
 std::vector<JHtmlPage::BlockRecord> JHtmlPage::BlockRecords() {
   std::vector<BlockRecord> records;
   for (Node* img : m_doc.ElementsByTag("img")) {
@@ -596,7 +604,24 @@ std::vector<JHtmlPage::BlockRecord> JHtmlPage::BlockRecords() {
     Node* parent = img->Parent();
     Node* block = parent ? FindAncestorWithBFID("FX", *parent) : nullptr;
     if (!block) continue;
-    records.push_back({block, img, AddressFileName(img->GetAttribute("src").value_or(""))});
+    for (Node* outer = block->Parent() ? FindAncestorWithBFID("FX", *block->Parent()) : nullptr; outer;
+         outer = outer->Parent() ? FindAncestorWithBFID("FX", *outer->Parent()) : nullptr)
+      block = outer;
+    records.push_back({block, img, img, AddressFileName(img->GetAttribute("src").value_or(""))});
+  }
+  std::map<const Node*, std::size_t> slotsUnder;
+  for (const BlockRecord& record : records)
+    for (const Node* node = record.image; node; node = node->Parent()) {
+      ++slotsUnder[node];
+      if (node == record.block) break;
+    }
+  for (BlockRecord& record : records) {
+    if (slotsUnder[record.block] == 1) {
+      record.unit = record.block;
+      continue;
+    }
+    while (record.unit->Parent() != record.block && slotsUnder[record.unit->Parent()] == 1)
+      record.unit = record.unit->Parent();
   }
   return records;
 }
@@ -617,16 +642,16 @@ void JHtmlPage::RemoveImages(const Node* element, const std::set<std::string>& n
   std::string additional = m_settings.GetAdditionalImages();
   const std::size_t count = records.size();
   int steps = static_cast<int>(marked.size());
-
-  // Bubbling each marked block to the end of the blocks not yet bubbled ends in a
-  // partition: the kept blocks in order, then the marked ones last first. A block moves
-  // up on the way exactly when a marked block stood before it, and one that moves up
-  // showing the additional-images picture gets the placeholder. The nodes reach
-  // their final places with at most one swap per block.
-  std::vector<std::size_t> order;
-  order.reserve(count);
   std::vector<bool> isMarked(count, false);
   for (std::size_t i : marked) isMarked[i] = true;
+
+  // Bubbling each marked slot to the end of the slots not yet bubbled ends in a
+  // partition: the kept slots in order, then the marked ones last first. A slot moves
+  // up on the way exactly when a marked slot stood before it, and one that moves up
+  // showing the additional-images picture gets the placeholder. The units reach
+  // their final places with at most one swap each.
+  std::vector<std::size_t> order;
+  order.reserve(count);
   for (std::size_t i = 0; i < count; ++i)
     if (!isMarked[i]) order.push_back(i);
   order.insert(order.end(), marked.rbegin(), marked.rend());
@@ -638,11 +663,25 @@ void JHtmlPage::RemoveImages(const Node* element, const std::set<std::string>& n
     std::size_t wanted = order[p];
     if (at[p] == wanted) continue;
     std::size_t q = where[wanted];
-    Node::Swap(*records[at[p]].block, *records[wanted].block);
+    Node::Swap(*records[at[p]].unit, *records[wanted].unit);
     std::swap(at[p], at[q]);
     where[at[p]] = p;
     where[at[q]] = q;
   }
+  // A block of several slots stays where it is while its slots' units move; a unit that
+  // moved into another block (a whole block swapped with a part of one) belongs to the
+  // outermost block around it now, so no block deleted below holds another's slots.
+  std::set<const Node*> blocks;
+  for (const BlockRecord& record : records) blocks.insert(record.block);
+  for (BlockRecord& record : records) {
+    // A part of a block that a whole block's place took stands alone.
+    Node* outermost = record.unit;
+    for (Node* node = record.unit; node; node = node->Parent())
+      if (blocks.contains(node)) outermost = node;
+    record.block = outermost;
+  }
+  blocks.clear();
+  for (const BlockRecord& record : records) blocks.insert(record.block);
   for (std::size_t i = marked.front() + 1; i < count; ++i) {
     BlockRecord& movedUp = records[i];
     if (ToLowerAscii(movedUp.fileName).find("additionalimages.jpg") != std::string::npos) {
@@ -651,29 +690,55 @@ void JHtmlPage::RemoveImages(const Node* element, const std::set<std::string>& n
     }
   }
   std::vector<BlockRecord> reordered;
+  std::vector<bool> reorderedMarked;
   reordered.reserve(count);
-  for (std::size_t i : order) reordered.push_back(records[i]);
+  for (std::size_t i : order) {
+    reordered.push_back(records[i]);
+    reorderedMarked.push_back(isMarked[i]);
+  }
   records = std::move(reordered);
+  isMarked = std::move(reorderedMarked);
   for (std::size_t k = 0; k < marked.size(); ++k) m_progress.Step();
 
-  // Delete from the end, keeping the page's minimum of blocks.
+  // Delete whole blocks from the end, keeping the page's minimum of blocks: a block
+  // goes when its slots are the removed pictures and placeholders.
   const std::size_t minimum = static_cast<std::size_t>(std::max(MinimumBlocks(m_doc), 0));
-  std::size_t toDelete = marked.size();
-  if (count - toDelete < minimum) toDelete = count > minimum ? count - minimum : 0;
-  for (std::size_t i = 0; i < toDelete; ++i) {
-    BlockRecord& record = records[count - 1 - i];
-    m_images.RemoveImage(record.fileName);
-    if (record.fileName.rfind(kThumbnailPrefix, 0) == 0)
-      m_images.RemoveImage(record.fileName.substr(kThumbnailPrefix.size()));
-    m_progress.StepItem(steps, "Removing", record.fileName);
-    Node* row = FindSequenceRow(*record.block);
-    (row ? row : record.block)->Remove();
+  std::size_t blocksLeft = blocks.size();
+  std::size_t kept = count;
+  while (kept > 0 && blocksLeft > minimum) {
+    Node* block = records[kept - 1].block;
+    std::size_t begin = kept;
+    bool removable = false;
+    bool onlyEmpty = true;
+    while (begin > 0 && records[begin - 1].block == block) {
+      --begin;
+      removable = removable || isMarked[begin];
+      onlyEmpty = onlyEmpty && (isMarked[begin] || HasBFIDContaining(*records[begin].image, "PH"));
+    }
+    if (!removable || !onlyEmpty) break;
+    for (std::size_t i = kept; i-- > begin;) {
+      if (!isMarked[i]) continue;
+      const BlockRecord& record = records[i];
+      m_images.RemoveImage(record.fileName);
+      if (HasThumbnailPrefix(record.fileName))
+        m_images.RemoveImage(WithoutThumbnailPrefix(record.fileName));
+      m_progress.StepItem(steps, "Removing", record.fileName);
+    }
+    // The block's sequence row goes with it, unless that row reaches another slot.
+    Node* row = FindSequenceRow(*block);
+    for (std::size_t i = 0; row && i < begin; ++i)
+      if (row->Contains(*records[i].image)) row = nullptr;
+    (row ? row : block)->Remove();
+    --blocksLeft;
+    kept = begin;
   }
-  records.resize(count - toDelete);
+  records.resize(kept);
 
-  // Marked blocks kept for the minimum show placeholders again.
-  for (std::size_t p = count - marked.size(); p < records.size(); ++p) {
-    bool additionalSlot = p + 1 == minimum;
+  // Removed pictures whose slots stay show placeholders again, the page's last slot
+  // the additional-images picture.
+  for (std::size_t p = 0; p < records.size(); ++p) {
+    if (!isMarked[p]) continue;
+    bool additionalSlot = p + 1 == records.size();
     ReplaceSlotPicture(*records[p].image, additionalSlot ? additional : placeholder, thumbnails, folder, true);
   }
 

@@ -199,6 +199,7 @@ private:
   std::string CopyIntoFolder(const std::string& picturePath, const std::filesystem::path& imageFolder) const;
   struct BlockRecord {
     Node* block = nullptr; // the "FX" table
+    Node* unit = nullptr;  // what moves with the picture: the block, or its part around the slot
     Node* image = nullptr;
     std::string fileName;
   };

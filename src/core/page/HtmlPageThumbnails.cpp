@@ -70,10 +70,10 @@ std::string JHtmlPage::BuildThumbnailLink(std::string_view picture, bool userIma
   std::filesystem::path base = m_pagePath.parent_path() / m_pagePath.stem();
   std::string stem = StemOf(WithoutThumbnailPrefix(FileNameOf(picture)));
   std::string link = base.string() + "/" + stem + ".htm";
-  std::string thumbnail = base.string() + "/" + std::string(kThumbnailPrefix) + stem + ".jpg";
+  std::string thumbnail = base.string() + "/" + ThumbnailName(stem + ".jpg");
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  m_images.GetImageSize((ImageFolderPath() / (std::string(kThumbnailPrefix) + stem + ".jpg")).string(), width,
+  m_images.GetImageSize((ImageFolderPath() / ThumbnailName(stem + ".jpg")).string(), width,
                         height);
   return ThumbnailLinkMarkup(link, userImage ? "UI" : "PH", static_cast<int>(width), static_cast<int>(height),
                              thumbnail);
@@ -144,12 +144,8 @@ void JHtmlPage::ThumbnailsOff() {
       m_prompter.Message(kMsgInvalidTemplate, MessageIcon::Error);
       continue;
     }
-    std::string address = img->GetAttribute("src").value_or("");
-    std::size_t slash = address.find_last_of("/\\");
-    std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    if (address.compare(nameAt, kThumbnailPrefix.size(), kThumbnailPrefix) == 0)
-      address.erase(nameAt, kThumbnailPrefix.size());
-    plain.emplace_back(link, img, PlainImageMarkup(placeholder ? "PH" : "UI", address));
+    const std::string address = WithoutThumbnailPrefix(img->GetAttribute("src").value_or(""));
+    plain.push_back({link, img, PlainImageMarkup(placeholder ? "PH" : "UI", address)});
     if (!placeholder) userPictures.push_back(DecodeAddress(FileNameOf(address)));
     m_progress.StepItem(steps, "Processing", FileNameOf(address));
   }

@@ -7,6 +7,8 @@
 #include "page/TextEncoding.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <system_error>
 
 namespace brimfold::page {
@@ -31,6 +33,67 @@ std::optional<fs::path> InsideContent(std::string name) {
   if (relative.empty() || !relative.has_filename()) return std::nullopt;
   if (relative.begin() != relative.end() && *relative.begin() == "..") return std::nullopt;
   return relative;
+}
+
+// Whether every tag of a block is closed by its ">" and every element the block opens
+// it also closes, in order: a block is pasted into a page as text, so one that
+// leaves an element open or closes one it never opened takes the page's own markup
+// apart (or swallows its layout marker). End tags that HTML lets a writer leave out
+// (cells, rows, paragraphs, list items) may be missing.
+bool TagsBalance(std::string_view html) {
+  static constexpr std::string_view kVoid[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                               "link", "meta", "param", "source", "track", "wbr"};
+  static constexpr std::string_view kOptionalEnd[] = {"p", "li", "dt", "dd", "td", "th", "tr", "tbody", "thead",
+                                                      "tfoot", "option", "colgroup", "caption"};
+  auto isOneOf = [](std::string_view name, const auto& names) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+  };
+  std::vector<std::string> open;
+  std::size_t at = 0;
+  while ((at = html.find('<', at)) != std::string_view::npos) {
+    if (html.substr(at, 4) == "<!--") {
+      std::size_t end = html.find("-->", at + 4);
+      if (end == std::string_view::npos) return false;
+      at = end + 3;
+      continue;
+    }
+    // The tag ends at the first ">" outside a quoted attribute value.
+    std::size_t end = at + 1;
+    char quote = 0;
+    for (; end < html.size(); ++end) {
+      const char c = html[end];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        break;
+      } else if (c == '<') {
+        return false;
+      }
+    }
+    if (end >= html.size()) return false;
+    std::string_view tag = html.substr(at + 1, end - at - 1);
+    at = end + 1;
+    const bool closing = !tag.empty() && tag.front() == '/';
+    if (closing) tag.remove_prefix(1);
+    std::size_t length = 0;
+    while (length < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[length])) != 0)) ++length;
+    if (length == 0) continue; // "<!DOCTYPE", "<?...": no element
+    const std::string name = ToLowerAscii(tag.substr(0, length));
+    if (isOneOf(name, kVoid)) continue;
+    if (!closing) {
+      if (!tag.ends_with("/")) open.push_back(name);
+      continue;
+    }
+    auto match = std::find(open.rbegin(), open.rend(), name);
+    if (match == open.rend()) return false;
+    // What it closes on the way must be elements whose end may be left out.
+    for (auto it = open.rbegin(); it != match; ++it)
+      if (!isOneOf(*it, kOptionalEnd)) return false;
+    open.erase(std::next(match).base(), open.end());
+  }
+  return std::all_of(open.begin(), open.end(), [&](const std::string& name) { return isOneOf(name, kOptionalEnd); });
 }
 
 } // namespace
@@ -131,6 +194,7 @@ std::optional<std::string> LoadLayoutBlock(std::string_view markerName, const fs
     if (text->find("BK_BEGIN_BLOCK") == std::string::npos) return refuse("has no BK_BEGIN_BLOCK line");
     return refuse("is incomplete");
   }
+  if (!TagsBalance(file->html)) return refuse("has unbalanced tags");
   if (slot == SlotCheck::Required && !ContainsAttributeText(file->html, "BFID", "PH") &&
       file->html.find(kItemMarkerPrefix) == std::string::npos)
     return refuse("has no picture slot");

@@ -1,10 +1,12 @@
 #include "page/PageFile.h"
 
 #include "base/FileIo.h"
+#include "base/SaveStage.h"
 #include "page/DomWriter.h"
 #include "page/TextEncoding.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <initializer_list>
 
 namespace brimfold::page {
@@ -125,7 +127,7 @@ void DeclareUtf8(Document& doc) {
 bool WritePageFile(Document& doc, const std::filesystem::path& path, Prompter& prompter) {
   DeclareUtf8(doc);
   if (!WriteFileAtomically(path, Serialize(doc))) {
-    prompter.Message("Error: Unable to save file to " + path.string(), MessageIcon::Error);
+    prompter.Message(CannotSaveMessage(path, errno), MessageIcon::Error);
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
 #include "page/PageMarkup.h"
 
+#include "images/ImageRecord.h"
 #include "page/DomNode.h"
 #include "page/DomWriter.h"
 #include "page/MarkupText.h"
@@ -29,11 +30,7 @@ std::string ReadableTextRules(std::string_view fontFamily) {
   return rules;
 }
 
-std::string_view ImageRoleForFile(std::string_view fileName) {
-  return EqualsIgnoringCase(fileName, "placeholder.jpg") || EqualsIgnoringCase(fileName, "additionalimages.jpg")
-             ? "PH"
-             : "UI";
-}
+std::string_view ImageRoleForFile(std::string_view fileName) { return IsPlaceholderPictureName(fileName) ? "PH" : "UI"; }
 
 } // namespace
 

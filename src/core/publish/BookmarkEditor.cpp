@@ -53,27 +53,35 @@ std::string BookmarkEditor::Caption() const {
 bool BookmarkEditor::Save(const NameTakenFn& nameTaken, Prompter& prompter) {
   ServerBookmark record = m_record;
   std::optional<std::string> missing;
+  std::optional<BookmarkPart> missingPart;
+  m_problem.reset();
+  auto refuse = [&](BookmarkPart part, const std::string& message) {
+    m_problem = part;
+    prompter.Message(message, MessageIcon::Error);
+    return false;
+  };
 
   record.name = Trim(fields.name);
   if (record.name.empty()) {
     missing = "BookMark Name";
+    missingPart = BookmarkPart::Name;
   } else if (!IsStorableName(record.name)) {
-    prompter.Message(kNameNotStorable, MessageIcon::Error);
-    return false;
+    return refuse(BookmarkPart::Name, std::string(kNameNotStorable));
   } else if (m_mode == Mode::New && nameTaken) {
     // Asked about the name as it will be stored.
-    if (nameTaken(NormalizedName(record.name))) {
-      prompter.Message("Error: A bookmark with the specified name already exists.",
-                       MessageIcon::Error);
-      return false;
-    }
+    if (nameTaken(NormalizedName(record.name)))
+      return refuse(BookmarkPart::Name, "Error: A bookmark with the specified name already exists.");
   }
   record.server = Trim(fields.server);
-  if (record.server.empty())
+  if (record.server.empty()) {
     missing = "Server Address";
+    missingPart = BookmarkPart::Server;
+  }
   record.login = Trim(fields.login);
-  if (record.login.empty())
+  if (record.login.empty()) {
     missing = "User name";
+    missingPart = BookmarkPart::Login;
+  }
   std::string password = Trim(fields.password);
   if (fields.method != LoginMethod::Password) {
     // A key logs in: no password is stored.
@@ -83,46 +91,39 @@ bool BookmarkEditor::Save(const NameTakenFn& nameTaken, Prompter& prompter) {
     }
   } else if (password.empty()) {
     missing = "Password";
+    missingPart = BookmarkPart::Password;
   } else if (password.size() > kMaxPlainPassword) {
-    prompter.Message("Error: The Password value is too long (at most " +
-                         std::to_string(kMaxPlainPassword) + " characters), please re-enter.",
-                     MessageIcon::Error);
-    return false;
+    return refuse(BookmarkPart::Password, "Error: The Password value is too long (at most " +
+                                              std::to_string(kMaxPlainPassword) + " characters), please re-enter.");
   } else {
     CipherResult hex = m_cipher->EncipherPassword(password);
-    if (!hex) {
-      prompter.Message("Error: Unable to encipher the password: " + hex.error, MessageIcon::Error);
-      return false;
-    }
+    if (!hex)
+      return refuse(BookmarkPart::Password, "Error: Unable to encipher the password: " + hex.error);
     record.password = std::move(*hex.text);
     (void)SetLoginMethod(record, LoginMethod::Password, {});
   }
   record.port = LeadingNumber(Trim(fields.port));
   record.normalLogin = fields.normalLogin ? 1 : 0;
   record.serverFolder = Trim(fields.serverFolder);
-  if (record.serverFolder.empty())
+  if (record.serverFolder.empty()) {
     missing = "FTP server mapping";
-  record.webFolder = Trim(fields.webFolder);
-  if (record.webFolder.empty())
-    missing = "Web server mapping";
-  if (!IsValidWebFolder(record.webFolder)) {
-    prompter.Message("Error : Invalid web server folder. Folder address should be of the form:\n" +
-                         std::string(kExampleWebFolder),
-                     MessageIcon::Error);
-    return false;
+    missingPart = BookmarkPart::ServerFolder;
   }
+  record.webFolder = Trim(fields.webFolder);
+  if (record.webFolder.empty()) {
+    missing = "Web server mapping";
+    missingPart = BookmarkPart::WebFolder;
+  }
+  if (!IsValidWebFolder(record.webFolder))
+    return refuse(BookmarkPart::WebFolder, "Error : Invalid web server folder. Folder address should be of the form:\n" +
+                                               std::string(kExampleWebFolder));
   record.provider = "USER_DEFINED_BOOKMARK";
   record.needsManualEdit = 0;
-  if (missing) {
-    prompter.Message("Error: The " + *missing + " value is invalid, please re-enter.",
-                     MessageIcon::Error);
-    return false;
-  }
+  if (missing)
+    return refuse(*missingPart, "Error: The " + *missing + " value is invalid, please re-enter.");
   NormalizeBookmark(record);
-  if (std::optional<StorageProblem> problem = CheckStorable(record)) {
-    prompter.Message(problem->message, MessageIcon::Error);
-    return false;
-  }
+  if (std::optional<StorageProblem> problem = CheckStorable(record))
+    return refuse(problem->part, problem->message);
   m_record = std::move(record);
   return true;
 }

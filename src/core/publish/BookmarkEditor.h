@@ -3,6 +3,7 @@
 #include "publish/BookmarkRules.h"
 #include "publish/ServerBookmark.h"
 
+#include <optional>
 #include <string>
 
 namespace brimfold {
@@ -50,6 +51,8 @@ public:
   bool Save(const NameTakenFn& nameTaken, Prompter& prompter);
   // The edited record after a successful Save.
   const ServerBookmark& Result() const { return m_record; }
+  // The field the last Save refused.
+  std::optional<BookmarkPart> Problem() const { return m_problem; }
 
   Fields fields;
 
@@ -58,6 +61,7 @@ private:
   Mode m_mode;
   const JStringCipher* m_cipher;
   bool m_passwordUnreadable = false;
+  std::optional<BookmarkPart> m_problem;
 };
 
 } // namespace brimfold

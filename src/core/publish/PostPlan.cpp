@@ -65,7 +65,8 @@ PostPlan PlanPost(const std::string& pagePath, const PageFiles& pageFiles, const
   for (const auto& entry : pageFiles.files)
     add(entry.second, prefix + FileNameOf(entry.second));
   add(pagePath, FileNameOf(pagePath));
-  for (const auto& [key, entry] : before) {
+  for (const auto& published : before) {
+    const std::string& key = published.first;
     if (!key.starts_with(prefix))
       continue;
     const std::string name = key.substr(prefix.size());

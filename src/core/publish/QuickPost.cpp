@@ -14,16 +14,7 @@
 #include <memory>
 
 namespace brimfold {
-namespace {
 using namespace std::chrono_literals;
-
-bool IsPlaceholderName(std::string_view name) {
-  if (StartsWithIgnoringCase(name, kThumbnailPrefix))
-    name.remove_prefix(kThumbnailPrefix.size());
-  return EqualsIgnoringCase(name, "placeholder.jpg") || EqualsIgnoringCase(name, "additionalimages.jpg");
-}
-
-} // namespace
 
 PageFiles PageFileMap(const page::JHtmlPage& page, const std::filesystem::path& pagePath) {
   std::vector<std::string> files;
@@ -34,7 +25,7 @@ PageFiles PageFileMap(const page::JHtmlPage& page, const std::filesystem::path& 
 }
 
 bool ConfirmPlaceholders(const std::vector<std::string>& imageList, Prompter& prompter) {
-  if (imageList.empty() || !IsPlaceholderName(FileNameOf(imageList.back())))
+  if (imageList.empty() || !IsPlaceholderPictureName(FileNameOf(imageList.back())))
     return true;
   return prompter.Ask("WARNING! The current HTML page contains placeholder images. If\n"
                       "you have inserted the minimum number of images required by the\n"

@@ -61,6 +61,12 @@ TransferStatus RunningPost::Status(const FtpTransferBytes& bytes, std::chrono::s
   status.fileTotal = bytes.total;
   status.allDone = m_bytesDone + bytes.done;
   status.allTotal = m_bytesTotal;
+  for (std::size_t i = 0; i < m_plan.files.size(); ++i) {
+    if (!m_plan.files[i].queued)
+      continue;
+    ++status.fileCount;
+    status.filesDone += m_results[i].result ? 1 : 0;
+  }
   double seconds = std::chrono::duration<double>(now - m_started).count();
   if (seconds > 0.2 && status.allDone > 0) {
     status.bytesPerSecond = static_cast<double>(status.allDone) / seconds;

@@ -70,10 +70,8 @@ std::vector<AuctionImage> AuctionImages(const page::JHtmlPage& page) {
   bool thumbnails = page.IsThumbnailMode();
   std::vector<AuctionImage> images;
   for (std::string& path : paths) {
-    std::string name = FileNameOf(path);
     // In thumbnail mode the page shows thumbnails; the auction wants the full pictures.
-    if (thumbnails && StartsWithIgnoringCase(name, kThumbnailPrefix))
-      name.erase(0, kThumbnailPrefix.size());
+    std::string name = thumbnails ? WithoutThumbnailPrefix(FileNameOf(path)) : FileNameOf(path);
     images.push_back({std::move(path), std::move(name)});
   }
   return images;

@@ -281,11 +281,7 @@ void CShowloomApp::AfterPageSync(std::function<void()> command) {
     command();
 }
 
-void CShowloomApp::ShowSaveOutcome(const Outcome& outcome) {
-  // Refusals and most failures have told the user already; a cancel needs no word.
-  if (outcome.kind == Outcome::Kind::Failed && !outcome.told)
-    m_prompter->Message("Error: " + outcome.message, MessageIcon::Error);
-}
+void CShowloomApp::ShowSaveOutcome(const Outcome& outcome) { TellFailure(outcome, *m_prompter); }
 
 void CShowloomApp::OnCommand(int id) {
   if (m_imageCommands->OnCommand(id))

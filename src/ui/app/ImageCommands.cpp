@@ -51,8 +51,9 @@ ImageCommands::ImageCommands(Parts parts)
   view->SetImageRemover([this](const page::ElementPath& element) {
     m_parts.view.Flush([this, element] {
       EditSession edit(m_parts.doc);
+      // A change the working copy cannot take is given back; the user has been told why.
       if (RemovePicturesUnder(edit, element).ok())
-        edit.Commit();
+        static_cast<void>(edit.Commit());
       m_parts.doc.RecomputeEstimate();
       m_bar->UpdateFromPage();
     });

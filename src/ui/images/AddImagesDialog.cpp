@@ -220,10 +220,10 @@ bool JAddImagesDialog::BeginSession() {
     return false;
   m_thumbnails = host->IsThumbnailMode();
   std::optional<std::string> selected = host->GetSelectedImage();
-  m_initialImage = selected ? WithoutThumbPrefix(FileNameOf(PageAddressToPath(*selected))) : std::string();
+  m_initialImage = selected ? WithoutThumbnailPrefix(FileNameOf(PageAddressToPath(*selected))) : std::string();
   std::vector<std::string> files = PageImagePaths(*host);
   for (std::string& file : files)
-    file = WithoutThumbPrefix(file);
+    file = WithoutThumbnailPrefix(file);
   m_pageList->ClearAll();
   m_pageList->Fill(files);
   m_session.emplace(m_services.doc);
@@ -266,12 +266,11 @@ void JAddImagesDialog::done(int result) {
   }
   if (m_inSession) {
     m_inSession = false;
-    bool ok = result == QDialog::Accepted;
     m_services.settings.SetLastImageDirectory(m_folder.string());
     if (m_services.profile)
       SavePlacement(*this, *m_services.profile, "AddImages");
-    if (ok)
-      m_session->Commit();
+    // An edit the working copy cannot take is given back; the user has been told why.
+    const bool ok = result == QDialog::Accepted && m_session->Commit();
     m_session.reset();
     if (ok)
       m_services.doc.RecomputeEstimate();
@@ -311,7 +310,7 @@ void JAddImagesDialog::ChooseFolder(const fs::path& folder) {
 
 std::string JAddImagesDialog::PageName(const std::string& rowName) const {
   std::string name = NormalizeImageName(rowName);
-  return m_thumbnails ? "bfth_" + name : name;
+  return m_thumbnails ? ThumbnailName(name) : name;
 }
 
 bool JAddImagesDialog::RunOnPage(const std::function<void(page::JHtmlPage&, const fs::path&)>& step) {
@@ -331,7 +330,9 @@ void JAddImagesDialog::OnPageSelection() {
 
 void JAddImagesDialog::OnPageSwap(const QString& first, const QString& second) {
   if (m_session)
-    SwapPictures(*m_session, first.toStdString(), second.toStdString(), !m_batch, m_batch ? Layout::Later : Layout::Now);
+    TellFailure(SwapPictures(*m_session, first.toStdString(), second.toStdString(), !m_batch,
+                             m_batch ? Layout::Later : Layout::Now),
+                m_services.prompter);
 }
 
 void JAddImagesDialog::AfterRenders(int total, std::function<void()> apply) {
@@ -475,7 +476,7 @@ void JAddImagesDialog::Remove() {
     m_pageList->DeleteRow(*it);
   }
   if (m_session)
-    RemovePictures(*m_session, names, m_services.progress);
+    TellFailure(RemovePictures(*m_session, names, m_services.progress), m_services.prompter);
 }
 
 void JAddImagesDialog::Replace() {
@@ -534,7 +535,7 @@ void JAddImagesDialog::MoveSelection(int direction) { m_pageList->MoveSelection(
 
 void JAddImagesDialog::FinishLayout() {
   if (m_session)
-    brimfold::FinishLayout(*m_session);
+    TellFailure(brimfold::FinishLayout(*m_session), m_services.prompter);
 }
 
 void JAddImagesDialog::ScrollBackTo(int topRow) {

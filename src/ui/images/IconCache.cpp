@@ -2,6 +2,7 @@
 
 #include "ImageLists.h"
 #include "base/FileIo.h"
+#include "images/DecodeBudget.h"
 #include "images/ImageDecoder.h"
 
 #include <QFileInfo>
@@ -137,7 +138,8 @@ PhotoThumbnail JIconCache::RenderThumbnail(const std::string& path, QSize size) 
   std::optional<DecodedImage> decoded;
   try {
     if (data)
-      decoded = DecodeImage(*data, static_cast<std::uint32_t>(size.width()), static_cast<std::uint32_t>(size.height()));
+      decoded = DecodeImage(*data, static_cast<std::uint32_t>(size.width()), static_cast<std::uint32_t>(size.height()),
+                            &ProcessDecodeBudget());
   } catch (const std::bad_alloc&) {
     thumbnail.problem = PictureProblem::TooLarge;
     return thumbnail;

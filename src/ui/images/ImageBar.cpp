@@ -63,8 +63,9 @@ void JImageBar::ToggleThumbnails() {
       return;
     {
       EditSession edit(m_doc);
+      // A change the working copy cannot take is given back; the user has been told why.
       if (SetThumbnails(edit, !shown->IsThumbnailMode()).ok())
-        edit.Commit();
+        static_cast<void>(edit.Commit());
     }
     m_doc.RecomputeEstimate();
     UpdateFromPage();

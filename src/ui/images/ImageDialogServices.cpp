@@ -32,7 +32,7 @@ QCheckBox* MakeHiDpiCheckBox(const ImageDialogServices& services, QWidget* paren
   box->setChecked(services.settings.GetHiDpiCopies());
   QObject::connect(box, &QCheckBox::toggled, parent, [&services = services, session = std::move(session)](bool on) {
     if (EditSession* edit = session())
-      SetHiDpiCopies(*edit, services.settings, on, services.progress);
+      TellFailure(SetHiDpiCopies(*edit, services.settings, on, services.progress), services.prompter);
     else
       services.settings.SetHiDpiCopies(on);
   });
@@ -57,14 +57,6 @@ std::vector<std::string> PageImagePaths(const PageHost& host) {
       file = (pageFolder / file).lexically_normal().string();
   }
   return files;
-}
-
-std::string WithoutThumbPrefix(const std::string& pathOrName) {
-  std::size_t slash = pathOrName.find_last_of("/\\");
-  std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  if (pathOrName.compare(start, 5, "bfth_") == 0)
-    return pathOrName.substr(0, start) + pathOrName.substr(start + 5);
-  return pathOrName;
 }
 
 } // namespace brimfold::ui

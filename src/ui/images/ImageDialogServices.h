@@ -52,7 +52,5 @@ QCheckBox* MakeHiDpiCheckBox(const ImageDialogServices& services, QWidget* paren
                              std::function<EditSession*()> session);
 // Sets the dialog's check box of that setting from the setting, without acting on it.
 void SyncHiDpiCheckBox(QWidget& dialog, const JSettings& settings);
-// The name with the thumbnail prefix "bfth_" removed from its file name.
-std::string WithoutThumbPrefix(const std::string& pathOrName);
 
 } // namespace brimfold::ui

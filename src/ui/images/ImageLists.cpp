@@ -1,6 +1,7 @@
 #include "ImageLists.h"
 
 #include "IconCache.h"
+#include "images/ImageDecoder.h"
 #include "images/ImageManager.h"
 #include "images/ImageRecord.h"
 #include "images/PictureProblem.h"
@@ -55,6 +56,20 @@ std::tuple<int, int, int> DateValue(const QString& text) {
 int Compare3(long long a, long long b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 } // namespace
+
+const std::vector<std::string>& ImageExtensions() { return PictureExtensions(); }
+
+int ImageExtensionIndex(const std::string& fileName) {
+  std::size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos)
+    return -1;
+  std::string extension = fileName.substr(dot);
+  const auto& all = ImageExtensions();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (EqualNoCase(all[i], extension))
+      return static_cast<int>(i);
+  return -1;
+}
 
 std::string FileSizeText(std::uintmax_t bytes) {
   std::string digits = std::to_string(bytes / 1000);

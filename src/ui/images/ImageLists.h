@@ -5,8 +5,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "images/PictureFiles.h"
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,9 +21,10 @@ namespace brimfold::ui {
 class JIconCache;
 struct PhotoThumbnail;
 
-// The lists show the picture files of ImageExtensions().
-using brimfold::ImageExtensionIndex;
-using brimfold::ImageExtensions;
+// The picture files the lists show, in this order; compared without regard to case.
+const std::vector<std::string>& ImageExtensions();
+// Index of the name's extension in ImageExtensions(), or -1.
+int ImageExtensionIndex(const std::string& fileName);
 // "1,234 KB": the size in bytes divided by 1000, truncated.
 std::string FileSizeText(std::uintmax_t bytes);
 // The local date of a last-write time as MM/DD/YY.

@@ -5,6 +5,7 @@
 #include "WindowPlacement.h"
 #include "document/PageHost.h"
 #include "base/Paths.h"
+#include "images/ImageRecord.h"
 #include "base/Prompter.h"
 #include "document/PageOperations.h"
 #include "document/ShowloomDoc.h"
@@ -192,7 +193,8 @@ void JManipImagesDlg::BuildControls() {
       return;
     PictureChanges changes;
     changes.altText = text.toStdString();
-    ModifyPictures(*m_session, {name.toStdString()}, changes, m_services.progress);
+    TellFailure(ModifyPictures(*m_session, {name.toStdString()}, changes, m_services.progress),
+                m_services.prompter);
     ShowAltText();
   });
 
@@ -271,9 +273,8 @@ int JManipImagesDlg::RunModal() {
 void JManipImagesDlg::done(int result) {
   if (m_inSession) {
     m_inSession = false;
-    bool ok = result == QDialog::Accepted;
-    if (ok)
-      m_session->Commit();
+    // An edit the working copy cannot take is given back; the user has been told why.
+    const bool ok = result == QDialog::Accepted && m_session->Commit();
     m_session.reset();
     if (m_services.profile)
       SavePlacement(*this, *m_services.profile, "ManipImages");
@@ -501,11 +502,13 @@ void JManipImagesDlg::Apply(const PictureChanges& changes) {
     rowOf.emplace(names.back(), row);
   }
   bool changed = false;
-  ModifyPictures(*m_session, names, changes, m_services.progress,
-                 PairedWithLarge() ? EnlargedFollows::Yes : EnlargedFollows::No, [&](const std::string& name) {
-                   changed = true;
-                   m_list->RefreshRow(rowOf.at(name));
-                 });
+  TellFailure(ModifyPictures(*m_session, names, changes, m_services.progress,
+                             PairedWithLarge() ? EnlargedFollows::Yes : EnlargedFollows::No,
+                             [&](const std::string& name) {
+                               changed = true;
+                               m_list->RefreshRow(rowOf.at(name));
+                             }),
+              m_services.prompter);
   if (changed)
     UpdateEstimate();
 }
@@ -594,15 +597,8 @@ void JManipImagesDlg::SwitchList(bool large) {
     m_services.doc.ShowLargeImagePage();
   else
     m_services.doc.CloseLargeImagePage();
-  for (std::string& file : files) {
-    if (large) {
-      file = WithoutThumbPrefix(file);
-      continue;
-    }
-    std::size_t slash = file.find_last_of("/\\");
-    if (slash != std::string::npos)
-      file.insert(slash + 1, "bfth_");
-  }
+  for (std::string& file : files)
+    file = large ? WithoutThumbnailPrefix(file) : ThumbnailName(file);
   m_list->ClearAll();
   m_list->Fill(files);
   m_list->SelectRows(rows);

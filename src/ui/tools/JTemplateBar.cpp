@@ -257,8 +257,8 @@ void JTemplateBar::RunChange(
     page::JHtmlPage* shown = view->Page();
     if (shown && !refusal(*shown, selection)) {
       EditSession edit(m_doc);
-      if (change(edit, place).ok()) {
-        edit.Commit();
+      // A change the working copy cannot take is given back; the user has been told why.
+      if (change(edit, place).ok() && edit.Commit()) {
         // The working copy holds the change now; the page still counts as changed until saved.
         view->SetDirty();
       }
