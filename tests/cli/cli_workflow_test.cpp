@@ -1798,7 +1798,7 @@ TEST_F(CliWorkflowTest, APageIsMadeFromATemplateMadeOfAPlainPage) {
                                              probe);
       }));
       ASSERT_TRUE(replaced);
-      edit.Commit();
+      ASSERT_TRUE(edit.Commit());
     }
     convert.SetPage(host.Page(), doc.PathName());
     made = convert.SaveTemplate();

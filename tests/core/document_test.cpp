@@ -653,7 +653,7 @@ TEST_F(DocumentTest, WorkingCopyTakesPicturesNamedRelativeToThePage) {
   {
     EditSession edit(doc);
     ASSERT_TRUE(edit.Active());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   for (const char* picture : {"red.jpg", "blue.jpg"})
     EXPECT_TRUE(fs::is_regular_file(fs::path(doc.WorkImages()) / picture)) << picture;

@@ -46,7 +46,7 @@ TEST_F(DroppedPicturesTest, TheFirstPhotoTakesThePictureUnderTheDropAndTheOthers
   {
     EditSession edit(doc);
     ASSERT_TRUE(AddPictures(edit, Photos(2), AskDuplicateWith(fix.prompter), fix.prompter, fix.progress).ok());
-    edit.Commit();
+    ASSERT_TRUE(edit.Commit());
   }
   const std::vector<std::string> dropped = Photos(2, "new");
   EditSession edit(doc);

@@ -187,7 +187,7 @@ void ImageCommands::PlaceArrived(std::vector<std::string> photos, const QString&
     if (PlaceDroppedPictures(edit, photos, target, AskDuplicateWith(m_parts.prompter), m_parts.prompter,
                              m_parts.progress)
             .ok())
-      edit.Commit();
+      static_cast<void>(edit.Commit());
     m_parts.doc.RecomputeEstimate();
     m_bar->UpdateFromPage();
   });

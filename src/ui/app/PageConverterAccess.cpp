@@ -43,7 +43,7 @@ void PageConverterAccess::Change(std::function<bool(const Context&)> change) {
     if (!ran)
       change(Context{});
     if (changed) {
-      edit.Commit();
+      static_cast<void>(edit.Commit());
       view->SetDirty();
     }
   });
