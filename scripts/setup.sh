@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ pkg-config ninja-build ccache clang-format clang-tidy
   libgumbo-dev
-  libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libheif-dev libwebp-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev libheif-dev libwebp-dev libgif-dev libtiff-dev
   libcurl4-openssl-dev libssl-dev
   libhunspell-dev hunspell-en-us
   nettle-dev

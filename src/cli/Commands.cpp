@@ -49,7 +49,8 @@ std::vector<Command> BuildCommands() {
        "Makes a page from template T (a path, or a name in the \"TemplateDirectory\" setting such as default.htm; "
        "without it the \"DefaultTemplate\" setting) with the photos placed in order, thumbnails on when asked, and "
        "saves it to PAGE with its image folder and sidecar. An existing PAGE is replaced only with --force. "
-       "Photos may be JPEG, PNG, BMP, HEIC/HEIF, AVIF or WebP; each becomes a JPEG copy named with \".jpg\".",
+       "Photos may be JPEG, PNG, BMP, HEIC/HEIF, AVIF, WebP, GIF (its first frame) or TIFF; each becomes a JPEG "
+       "copy named with \".jpg\".",
        {{"--template", true}, {"--thumbnails", false}, {"--force", false}, {"-o", true}}, 0, kMany, NewPage});
   commands.push_back({"add", "PAGE PHOTO...",
                       "Adds photos to the page as the add-images dialog's Add does. A photo whose name is on the page "

@@ -3,6 +3,7 @@
 #include "PageSession.h"
 #include "TerminalText.h"
 
+#include "document/DroppedPictures.h"
 #include "document/EditSession.h"
 #include "document/PageOperations.h"
 
@@ -29,23 +30,11 @@ namespace brimfold::cli {
 namespace {
 namespace fs = std::filesystem;
 
-// The pictures of a folder given as a photo, in name order: its files of the picture
-// types, not those of its sub-folders.
+// The pictures of a folder given as a photo, as absolute paths.
 std::vector<std::string> PicturesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.starts_with(".") && HasPictureExtension(name) && entry.is_regular_file(error))
-      names.push_back(name);
-  }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const std::string la = ToLowerAscii(a), lb = ToLowerAscii(b);
-    return la != lb ? la < lb : a < b;
-  });
   std::vector<std::string> paths;
-  for (const std::string& name : names)
-    paths.push_back(PlainAbsolute(folder / name));
+  for (const fs::path& picture : PicturesInFolder(folder))
+    paths.push_back(PlainAbsolute(picture));
   return paths;
 }
 

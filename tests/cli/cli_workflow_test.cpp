@@ -13,7 +13,14 @@
 #include "images/ImageRecord.h"
 
 #include "images/ImageDecoder.h"
+#include "base/AsciiCase.h"
+#include "document/CorePageHost.h"
+#include "document/DocManager.h"
+#include "document/EditSession.h"
+#include "document/FileDialogHost.h"
+#include "document/ShowloomDoc.h"
 #include "page/DownloadEstimate.h"
+#include "tools/TemplateConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -1311,8 +1318,8 @@ TEST_F(CliWorkflowTest, SecretsOnATerminalAreAskedWithoutEcho) {
   EXPECT_EQ(TestEnvironment::ReadFile(Served() / "ssh/shop.htm"), TestEnvironment::ReadFile(PagePath()));
 }
 
-// Pictures no decoder reads are left out with one message each; the others are
-// placed and saved, and the tool exits 1.
+// Pictures no decoder reads are left out with one message that lists them; the
+// others are placed and saved, and the tool exits 1.
 TEST_F(CliWorkflowTest, UnreadablePicturesAreRefusedAndTheOthersPlaced) {
   const std::string jpeg = test::JpegBytes(test::PatternImage(400, 300));
   struct Case {
@@ -1334,11 +1341,15 @@ TEST_F(CliWorkflowTest, UnreadablePicturesAreRefusedAndTheOthersPlaced) {
   args.push_back(photos[1]);
   CliRun made = Cli(args);
   EXPECT_EQ(made.status, 1) << made.err;
-  for (const Case& c : cases)
-    EXPECT_NE(made.err.find("The picture " + (env.Root() / "photos" / c.file).string() + " was not placed: " +
-                            c.reason),
-              std::string::npos)
-        << made.err;
+  // One line each, one after the other: one message.
+  std::size_t next = std::string::npos;
+  for (const Case& c : cases) {
+    const std::size_t at = made.err.find("The picture " + (env.Root() / "photos" / c.file).string() +
+                                         " was not placed: " + c.reason);
+    ASSERT_NE(at, std::string::npos) << made.err;
+    EXPECT_TRUE(next == std::string::npos || at == next) << made.err;
+    next = made.err.find('\n', at) + 1;
+  }
   std::map<std::string, std::vector<std::string>> table = ImageTable();
   EXPECT_EQ(table.count("photo1.jpg"), 1u);
   EXPECT_EQ(table.count("photo2.jpg"), 1u);
@@ -1731,6 +1742,97 @@ TEST_F(CliWorkflowTest, WorkingCopiesOfEndedRunsAreRemoved) {
   fs::create_directories(temp / "unmarked");
   ASSERT_EQ(Cli({"add", Page(), photos[1]}).status, 0);
   EXPECT_EQ(folders(), (std::set<std::string>{"1_2345_2", "unmarked"}));
+}
+
+// The template maker on a plain page of the seller's own (two photos in a table),
+// as the window runs it: each change in an edit of the document. A page made from the
+// template with `new` takes five photos: the two slots, then blocks of the user's block
+// folder, and nothing of it touches the install or the page it was made from.
+TEST_F(CliWorkflowTest, APageIsMadeFromATemplateMadeOfAPlainPage) {
+  fs::create_directories(Work() / "photos");
+  fs::copy_file(photos[0], Work() / "photos" / "red.jpg");
+  fs::copy_file(photos[1], Work() / "photos" / "blue.jpg");
+  const std::string plain =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>My shop</title></head><body>"
+      "<h1>Old lamps for sale</h1><table width=\"600\"><tr>"
+      "<td width=\"300\"><img src=\"photos/red.jpg\" width=\"240\" height=\"180\"><br>A red lamp</td>"
+      "<td width=\"300\"><img src=\"photos/blue.jpg\" width=\"240\" height=\"180\"><br>A blue lamp</td>"
+      "</tr></table><p>Write to me for prices.</p></body></html>";
+  TestEnvironment::WriteFile(PagePath(), plain);
+
+  class CellWidths : public page::LayoutProbe {
+  public:
+    int RenderedWidth(const page::Node&) override { return 300; }
+    int RenderedHeight(const page::Node&) override { return 200; }
+  } probe;
+  class NoDialog : public FileDialogHost {
+    std::optional<std::string> PromptFileName(FileDialogMode, const std::string&, const std::string&,
+                                              const std::string&) override {
+      return std::nullopt;
+    }
+  } dialog;
+  std::optional<fs::path> made;
+  {
+    JSettings settings;
+    JImageManager images;
+    test::RecordingPrompter prompter;
+    test::RecordingProgress progress;
+    CDocManagerEx manager(settings, dialog);
+    CShowloomDoc doc(settings, images, prompter, progress, manager);
+    CorePageHost host(settings, images, prompter, progress);
+    host.SetLoadedHandler([&] { doc.OnPageLoaded(); });
+    doc.SetPageHost(&host);
+    ASSERT_TRUE(doc.OnOpenDocument(Page()));
+    doc.SetPathName(Page());
+    tools::JHTMLConvert convert(settings, images, prompter, progress);
+    for (const char* photo : {"red.jpg", "blue.jpg"}) {
+      SCOPED_TRACE(photo);
+      EditSession edit(doc);
+      bool replaced = false;
+      ASSERT_TRUE(edit.Run([&](page::JHtmlPage& shown, const fs::path&) {
+        convert.SetPage(&shown, doc.PathName());
+        for (page::Node* img : shown.Doc().ElementsByTag("img"))
+          if (img->GetAttribute("src").value_or("").ends_with(photo))
+            replaced = convert.ReplaceImages(tools::JHTMLConvert::Snippet::RepeatSpaceAtBottom,
+                                             page::PageSelection{page::PageSelection::Kind::Control, {img}, nullptr, 0, {}},
+                                             probe);
+      }));
+      ASSERT_TRUE(replaced);
+      ASSERT_TRUE(edit.Commit());
+    }
+    convert.SetPage(host.Page(), doc.PathName());
+    made = convert.SaveTemplate();
+    for (const auto& shown : prompter.shown)
+      EXPECT_EQ(shown.text.rfind("Error", 0), std::string::npos) << shown.text;
+    doc.OnCloseDocument();
+  }
+  ASSERT_EQ(made, Work() / "shop_Converted.htm");
+  EXPECT_EQ(TestEnvironment::ReadFile(PagePath()), plain) << "the seller's page stays as it was";
+  for (const char* picture : {"placeholder.jpg", "red.jpg", "blue.jpg"})
+    EXPECT_FALSE(fs::exists(Work() / "shop" / picture)) << picture;
+  EXPECT_TRUE(fs::is_regular_file(Work() / "shop_Converted" / "placeholder.jpg"));
+
+  const fs::path lamps = Work() / "lamps.htm";
+  std::vector<std::string> args{"new", "--template", made->string(), "-o", lamps.string()};
+  args.insert(args.end(), photos.begin(), photos.end());
+  CliRun page = Cli(args);
+  ASSERT_EQ(page.status, 0) << page.err;
+  std::vector<std::string> slots;
+  for (const std::string& line : Lines(Cli({"images", lamps.string()}).out)) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, '\t');)
+      fields.push_back(field);
+    slots.push_back(fields.at(0) + " " + fields.at(1) + " " + fields.back());
+  }
+  EXPECT_EQ(slots, (std::vector<std::string>{"photo1.jpg 234x175 UI", "photo2.jpg 234x175 UI", "photo3.jpg 234x175 UI",
+                                             "photo4.jpg 234x175 UI", "photo5.jpg 234x175 UI"}));
+  const std::string text = TestEnvironment::ReadFile(lamps);
+  EXPECT_NE(text.find("Old lamps for sale"), std::string::npos);
+  EXPECT_EQ(text.find("placeholder.jpg"), std::string::npos) << "every slot holds a photo";
+  EXPECT_EQ(TestEnvironment::ReadFile(*made).find("photo1"), std::string::npos) << "the template stays a template";
+  for (const fs::directory_entry& entry : fs::directory_iterator(test::BuiltInstall() / "placeholders"))
+    EXPECT_FALSE(StartsWithIgnoringCase(entry.path().filename().string(), "shop")) << entry.path();
 }
 
 } // namespace

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstdlib>
 #include <future>
 #include <new>
@@ -84,6 +84,15 @@ std::string RunLengthBitmap(std::uint32_t width, std::uint32_t height) {
   return BmpBytes(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 8, 1, kBlackAndWhite, rle);
 }
 
+// The peak resident memory of this process's address space (VmHWM of /proc/self/status).
+long PeakMemoryKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::stol(line.substr(6));
+  return -1;
+}
+
 // Four 14000 x 14000 PNGs (196 M pixels, 588 MB each when decoded whole) placed at
 // once, rendered ahead on the worker pool: the process's peak stays small, and the
 // copies are right.
@@ -102,6 +111,9 @@ TEST(DecodeBudgetTest, HugePngsArePlacedInLittleMemory) {
     WriteBytes(paths.back(), png);
   }
   constexpr long kPeakLimitKb = 160L * 1024;
+  // A fresh process, whose own peak is its memory's (VmHWM): a forked one would start
+  // with what the earlier tests left resident, and getrusage counts the parent's peak too.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         JImageManager images;
@@ -114,10 +126,9 @@ TEST(DecodeBudgetTest, HugePngsArePlacedInLittleMemory) {
           if (!info || info->width != 234 || info->height != 234)
             std::_Exit(3);
         }
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::fprintf(stderr, "peak %ld KB\n", usage.ru_maxrss);
-        std::_Exit(usage.ru_maxrss < kPeakLimitKb ? 0 : 4);
+        const long peak = PeakMemoryKb();
+        std::fprintf(stderr, "peak %ld KB\n", peak);
+        std::_Exit(peak > 0 && peak < kPeakLimitKb ? 0 : 4);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -673,6 +673,26 @@ TEST_F(DocumentTest, PageStepRunsInAWorkingCopyAndLeavesTheUserFile) {
   EXPECT_FALSE(host.IsDirty());
 }
 
+// A page of the user's own names its pictures relative to itself, with or without
+// "./": the working copy takes each of them, so the relinked page shows them.
+TEST_F(DocumentTest, WorkingCopyTakesPicturesNamedRelativeToThePage) {
+  TestEnvironment::WriteFile(docs / "plain.htm", "<html><body><img src=\"photos/red.jpg\"><img src=\"./blue.jpg\">"
+                                                 "<img src=\"photos/../photos/red.jpg\"></body></html>");
+  fs::create_directories(docs / "photos");
+  WriteBytes(docs / "photos" / "red.jpg", JpegBytes(PatternImage(32, 24)));
+  WriteBytes(docs / "blue.jpg", JpegBytes(PatternImage(24, 32)));
+  Open(docs / "plain.htm");
+  {
+    EditSession edit(doc);
+    ASSERT_TRUE(edit.Active());
+    ASSERT_TRUE(edit.Commit());
+  }
+  for (const char* picture : {"red.jpg", "blue.jpg"})
+    EXPECT_TRUE(fs::is_regular_file(fs::path(doc.WorkImages()) / picture)) << picture;
+  EXPECT_FALSE(Shown("Error: Unable to save file : red.jpg.\nContinue with Save?"));
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
 TEST_F(DocumentTest, PreviewInBrowserSavesAWorkingCopyAndOpensIt) {
   Open(docs / "mine.htm");
   doc.PreviewInBrowser();

@@ -212,18 +212,32 @@ TEST_F(ImageManagerTest, EndEditWithoutKeepRestoresEveryField) {
   EXPECT_FALSE(manager.InEdit());
 }
 
-TEST_F(ImageManagerTest, ResampleToKeepsTheFactors) {
-  std::string path = Jpeg("r.jpg", 2048, 1536);
-  manager.AddImage(path, FolderText(), false);
-  manager.SetRotation("r.jpg", 90);
-  ASSERT_TRUE(manager.ResampleTo("/elsewhere/r.JPG", FolderText(), 300, 100));
-  EXPECT_EQ(CopySize(Folder() / "r.jpg"), std::pair(300u, 100u));
-  EXPECT_EQ(std::pair(manager.Find("r.jpg")->outWidth, manager.Find("r.jpg")->outHeight),
-            std::pair(300u, 100u));
-  EXPECT_EQ(manager.Find("r.jpg")->sizeFactor, 0.3046875f);
-  manager.SetQuality("r.jpg", 70);
-  ASSERT_TRUE(manager.Regenerate("r.jpg", FolderText()));
-  EXPECT_EQ(CopySize(Folder() / "r.jpg"), std::pair(175u, 234u));
+// A resize lasts: the copies written after it (a quality change here) keep its size.
+TEST_F(ImageManagerTest, ResampleToGivesTheFactorOfThatSize) {
+  // A height a pixel off the proportions is the rounding of a drag and is mended;
+  // one further off is what was asked for, until the next copy.
+  struct Case {
+    std::uint32_t sourceWidth, sourceHeight;
+    std::int32_t rotation;
+    std::pair<std::uint32_t, std::uint32_t> asked, written, after;
+  } cases[] = {{2048, 1536, -1, {293, 220}, {293, 219}, {293, 219}},
+               {640, 480, -1, {293, 219}, {293, 219}, {293, 219}},
+               {2048, 1536, 90, {300, 401}, {300, 400}, {300, 400}},
+               {1000, 3, -1, {999, 3}, {999, 2}, {999, 2}},
+               {640, 480, -1, {300, 100}, {300, 100}, {300, 225}}};
+  for (const Case& c : cases) {
+    std::string path = Jpeg("r.jpg", c.sourceWidth, c.sourceHeight);
+    manager.ClearImages();
+    manager.AddImage(path, FolderText(), false);
+    manager.SetRotation("r.jpg", c.rotation);
+    ASSERT_TRUE(manager.ResampleTo("/elsewhere/r.JPG", FolderText(), c.asked.first, c.asked.second));
+    EXPECT_EQ(CopySize(Folder() / "r.jpg"), c.written);
+    EXPECT_EQ(std::pair(manager.Find("r.jpg")->outWidth, manager.Find("r.jpg")->outHeight), c.written);
+    manager.SetQuality("r.jpg", 70);
+    ASSERT_TRUE(manager.Regenerate("r.jpg", FolderText()));
+    EXPECT_EQ(CopySize(Folder() / "r.jpg"), c.after) << c.sourceWidth << " turned " << c.rotation;
+  }
+  EXPECT_FALSE(manager.ResampleTo("none.jpg", FolderText(), 10, 10));
 }
 
 TEST_F(ImageManagerTest, MakeThumbnailRewritesAtTheEnlargedSize) {
@@ -345,9 +359,12 @@ TEST_F(ImageManagerTest, UnreadableSourcesAreRefused) {
   EXPECT_EQ(std::pair(manager.Find("same.jpg")->outWidth, manager.Find("same.jpg")->outHeight), CopySize(Folder() / "same.jpg"));
 }
 
-TEST(PictureProblemTest, MessageNamesFileAndReason) {
-  EXPECT_EQ(RefusalMessage({"/photos/a b.jpg", PictureProblem::Empty}),
+TEST(PictureProblemTest, OneMessageNamesEachFileAndReason) {
+  EXPECT_EQ(RefusalMessage({{"/photos/a b.jpg", PictureProblem::Empty}}),
             "The picture /photos/a b.jpg was not placed: the file is empty.");
+  EXPECT_EQ(RefusalMessage({{"/p/a.jpg", PictureProblem::Empty}, {"/p/b.txt", PictureProblem::NoDecoder}}),
+            "The picture /p/a.jpg was not placed: the file is empty.\n"
+            "The picture /p/b.txt was not placed: " + ProblemText(PictureProblem::NoDecoder) + ".");
 }
 
 TEST_F(ImageManagerTest, ExifOrientationSixGivesAPortraitCopy) {

@@ -228,6 +228,7 @@ TEST(InstallDataTest, NamedFilesAreInPlace) {
        {"content/placeholder.jpg", "content/AdditionalImages.jpg", "RTF/about.html",
         "help/Brimfold_help_contents.htm", "help/Brimfold_help_contents_FirstTime.htm",
         "help/brimfold_help_adding_digital_images.htm", "help/brimfold_help_using_page.htm",
+        "help/brimfold_help_making_templates.htm",
         "prefs/UploadList.txt", "prefs/UserBookmarks.txt", "RTF/wizard/ISP_Settings.csv"})
     EXPECT_TRUE(fs::is_regular_file(Install() / file)) << file;
   for (const fs::path& help : FilesUnder(Install() / "help", ".htm"))

@@ -80,5 +80,24 @@ TEST_F(LayoutBlockLoadTest, SupportFilesAreCopiedOnceAndOnlyFromTheContentFolder
   EXPECT_TRUE(prompter.shown.empty()) << "a support file that cannot be copied is skipped silently";
 }
 
+// The blocks of the user's made templates come first: a key in the user's block
+// folder is read there, with its support files from below that folder; any other
+// from the install's.
+TEST_F(LayoutBlockLoadTest, TheUsersBlockFolderComesBeforeTheInstalls) {
+  const fs::path user = settings.GetUserPlaceHolderDirectory();
+  TestEnvironment::WriteFile(Placeholders() / "SHOP_1.HTM", BlockFile("<p>installed</p>"));
+  TestEnvironment::WriteFile(Placeholders() / "ROW_1.HTM", BlockFile("<p>row</p>"));
+  TestEnvironment::WriteFile(user / "shop_1.HTM", BlockFile("<p>made</p>", "shop/logo.png\n../secret.txt\n"));
+  TestEnvironment::WriteFile(user / "shop" / "logo.png", "PNG logo");
+  TestEnvironment::WriteFile(user.parent_path() / "secret.txt", "outside the block folder");
+
+  EXPECT_EQ(LoadLayoutBlock("BFLD_SHOP_1", ImageFolder(), settings, prompter), "<p>made</p>");
+  EXPECT_EQ(TestEnvironment::ReadFile(ImageFolder() / "logo.png"), "PNG logo");
+  EXPECT_FALSE(fs::exists(ImageFolder() / "secret.txt"));
+  EXPECT_EQ(LoadLayoutBlock("BFLD_ROW_1", ImageFolder(), settings, prompter), "<p>row</p>");
+  EXPECT_EQ(LocateBlockFile(settings, "ROW_1").supportFolder, fs::path(settings.GetContentDir()));
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
 } // namespace
 } // namespace brimfold::page

@@ -267,5 +267,16 @@ TEST(DownloadEstimateTest, TruncatesSingleFactorProducts) {
   }
 }
 
+// A page of the user's own names its pictures relative to itself without "./"; the
+// page counts as it stands (text deleted since the last save weighs nothing).
+TEST(DownloadEstimateTest, CountsPicturesBesideThePageAndThePageAsItStands) {
+  test::TestEnvironment env;
+  fs::path page = env.Root() / "shop.htm";
+  test::TestEnvironment::WriteFile(page, std::string(100000, 'p'));
+  test::TestEnvironment::WriteFile(env.Root() / "photos" / "red.jpg", std::string(24000, 'x'));
+  EXPECT_EQ(EstimateDownloadTime({"photos/red.jpg"}, page, 500), (DownloadEstimate{"9 sec", "4 sec", "0 sec"}));
+  EXPECT_EQ(EstimateDownloadTime({"photos/red.jpg", page.string()}, page).modem28k, "50 sec");
+}
+
 } // namespace
 } // namespace brimfold::page

@@ -1,5 +1,6 @@
 #include "base/LanguageTag.h"
 #include "base/Settings.h"
+#include "base/UserFolders.h"
 
 #include "TestEnvironment.h"
 
@@ -44,9 +45,11 @@ TEST_F(SettingsTest, PathSettingsDefaultUnderTheirBase) {
       {"ImagePlaceHolder", "@content/placeholder.jpg"},
       {"AdditionalImages", "@content/AdditionalImages.jpg"},
       {"PlaceHolderDirectory", "@placeholders"},
+      {"UserPlaceHolderDirectory", "~data/placeholders"},
       {"tempDir", "~cache/temp"},
       {"UploadList", "~data/prefs/UploadList.txt"},
       {"UserBookmarkFile", "~data/prefs/UserBookmarks.txt"},
+      {"MadeTemplateList", "~data/prefs/MadeTemplates.txt"},
       {"DictFile", "~data/prefs/dict/DictList.txt"},
       {"RTF_Dir", "@RTF"},
       {"Bm_Wiz_RTF_Dir", "@RTF/wizard"},
@@ -112,6 +115,19 @@ TEST_F(SettingsTest, FolderMemoryFallsBackToDocumentsWithoutWriting) {
   EXPECT_EQ(TestEnvironment::ReadFile(configFile).find("LastOpenDir"), std::string::npos);
   settings.SetLastSaveDir("/saved");
   EXPECT_EQ(settings.GetLastSaveDir(), "/saved");
+}
+
+// Without user-dirs.dirs (a desktop that never wrote it) the conventions' default
+// folders count when they are there: the add dialog then opens in ~/Pictures.
+TEST_F(SettingsTest, UserFoldersWithoutTheirListAreTheDefaultOnes) {
+  EXPECT_EQ(PicturesFolder(), env.Home());
+  fs::create_directories(env.Home() / "Pictures");
+  fs::create_directories(env.Home() / "Documents");
+  EXPECT_EQ(PicturesFolder(), env.Home() / "Pictures");
+  EXPECT_EQ(DocumentsFolder(), env.Home() / "Documents");
+  fs::create_directories(env.Home() / "Bilder");
+  TestEnvironment::WriteFile(env.Home() / ".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  EXPECT_EQ(PicturesFolder(), env.Home() / "Bilder");
 }
 
 TEST_F(SettingsTest, UseFilePreviewFlag) {

@@ -322,10 +322,17 @@ private slots:
                      QStringLiteral("kind")).toString(),
                  QStringLiteral("text"));
     dialog.SetChangeTo(QStringLiteral("brown"));
+    const std::size_t told = a.prompter.shown.size();
     dialog.Change();
+    // The check's last word comes once the page shows the correction.
+    QCOMPARE(a.prompter.shown.size(), told);
+    QTRY_COMPARE(a.prompter.shown.size(), told + 1);
+    QCOMPARE(a.prompter.shown.back().text, std::string("Spell check is complete."));
+    QVERIFY(!a.View().IsLoading());
+    QVERIFY(Ask(a.View(), QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString().contains(
+        QStringLiteral("The quick brown fox")));
     QTRY_VERIFY(!dialog.isVisible());
     QTRY_VERIFY(a.app->Doc()->HasWorkingCopy());
-    QTRY_VERIFY(!a.View().IsLoading());
     QTRY_VERIFY(a.Html().find("The quick brown fox") != std::string::npos);
     QVERIFY(test::TestEnvironment::ReadFile(a.app->Doc()->WorkPage()).find("The quick brown fox") != std::string::npos);
     QVERIFY(test::TestEnvironment::ReadFile(a.file).find("brwn") != std::string::npos);

@@ -13,6 +13,9 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -454,6 +457,82 @@ private slots:
     QVERIFY(html.contains(QStringLiteral("one.jpg")));
   }
 
+  // After Ctrl+A the selection holds the whole page: a letter typed with Shift, a
+  // paste and the input method's text are refused like a plain letter.
+  void everyInputOverTheWholePageIsRefused() {
+    Fixture f;
+    const std::string before = f.Html();
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    const std::vector<std::function<void(QWidget*)>> inputs = {
+        [](QWidget* w) { QTest::keyClick(w, 'Q', Qt::ShiftModifier); },
+        [](QWidget* w) { QTest::keyClick(w, '!', Qt::ShiftModifier); },
+        [](QWidget* w) { QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier); },
+        [](QWidget* w) {
+          QInputMethodEvent composing(QStringLiteral("ü"), {});
+          QApplication::sendEvent(w, &composing);
+          QInputMethodEvent commit;
+          commit.setCommitString(QStringLiteral("ü"));
+          QApplication::sendEvent(w, &commit);
+        },
+    };
+    // A picture chosen with the mouse first: Select All takes over from it.
+    const QVariantMap box = Ask(*f.view, QStringLiteral("clickPoint"),
+                                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*f.view->Page()->Doc().ElementsByTag("img")[0]))}})
+                                .toMap();
+    QTest::mouseClick(f.view->focusProxy(), Qt::LeftButton, {},
+                      QPoint(box[QStringLiteral("x")].toInt(), box[QStringLiteral("y")].toInt()));
+    QTRY_VERIFY(!f.view->IsSelectionFree());
+    for (std::size_t input = 0; input < inputs.size(); ++input) {
+      QTest::keyClick(f.view->focusProxy(), Qt::Key_A, Qt::ControlModifier);
+      QTRY_VERIFY(SelectedText(*f.view).contains(QStringLiteral("Caption one")));
+      inputs[input](f.view->focusProxy());
+      QTRY_COMPARE(f.prompter.shown.size(), input + 1);
+      QVERIFY(f.prompter.shown[input].text.starts_with("Error: Unable to remove fixed elements.\n\n Hints:"));
+      const QString html = Ask(*f.view, QStringLiteral("snapshot")).toMap().value(QStringLiteral("html")).toString();
+      QVERIFY2(html.contains(QStringLiteral("Caption one")) && html.contains(QStringLiteral("one.jpg")) &&
+                   html.contains(QStringLiteral("Hello ")) && !html.contains(QStringLiteral("pasted")),
+               qPrintable(QString::number(input)));
+    }
+    // Shift with an arrow only moves the selection.
+    QTest::keyClick(f.view->focusProxy(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::qWait(200);
+    QCOMPARE(f.prompter.shown.size(), inputs.size());
+  }
+
+  // Markup pasted from elsewhere keeps its text but brings no picture: a picture
+  // reaches the page only as a copy the program made.
+  void pastedMarkupBringsNoPicture() {
+    Fixture f;
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<p>Copied <b>words</b><img src=\"file:///etc/hostname\"> "
+                                 "<img src=\"data:image/png;base64,iVBORw0KGgo=\"></p>"));
+    data->setText(QStringLiteral("Copied words"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    const page::Node* last = f.view->Page()->Doc().ElementsByTag("p").back();
+    QVERIFY(Ask(*f.view, QStringLiteral("setCaret"),
+                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*last))}, {QStringLiteral("index"), 0}})
+                .toBool());
+    QTest::keyClick(f.view->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+    QTRY_VERIFY(f.Html().find("words</b>") != std::string::npos);
+    QVERIFY(f.Html().find("hostname") == std::string::npos);
+    QVERIFY(f.Html().find("data:") == std::string::npos);
+    QVERIFY(f.prompter.shown.empty());
+  }
+
+  // A triple click takes the title up to the start of the next block; what is typed
+  // over it replaces the title and leaves the subtitle where it was.
+  void typingOverATripleClickedTitleStaysInItsBlock() {
+    Fixture f(R"(<html><body><h1 id="t">My shop title</h1><p id="s">The subtitle</p><p>More</p></body></html>)");
+    QWidget* target = f.view->focusProxy();
+    Clicks(target, WordPoint(*f.view, QStringLiteral("#t"), QStringLiteral("shop")), 3);
+    QTRY_VERIFY(SelectedText(*f.view).startsWith(QStringLiteral("My shop title")));
+    QTest::keyClick(target, 'N', Qt::ShiftModifier);
+    QTest::keyClicks(target, QStringLiteral("ew"));
+    QTRY_VERIFY2(f.Html().find("<h1 id=\"t\">New</h1>") != std::string::npos, f.Html().c_str());
+    QVERIFY(f.Html().find("<p id=\"s\">The subtitle</p>") != std::string::npos);
+    QVERIFY(f.prompter.shown.empty());
+  }
+
   void aSelectedTableWithoutImageSlotsIsDeletedWithoutAQuestion() {
     Fixture f;
     const page::Node* table = f.view->Page()->Doc().ElementsByTag("table")[2];
@@ -513,10 +592,11 @@ private slots:
     QTest::mouseRelease(target, Qt::LeftButton, {}, corner + QPoint(30, 20));
     QVERIFY(resized.wait(5000));
     QCOMPARE(resized.first().at(0).value<ui::ElementPath>(), path);
+    // A picture keeps its proportions: the larger move of the corner decides.
     QCOMPARE(resized.first().at(1).toInt(), 50);
-    QCOMPARE(resized.first().at(2).toInt(), 40);
+    QCOMPARE(resized.first().at(2).toInt(), 50);
     QVERIFY(f.view->IsDirty());
-    QVERIFY(f.Html().find("width=\"50\" height=\"40\"") != std::string::npos);
+    QVERIFY(f.Html().find("width=\"50\" height=\"50\"") != std::string::npos);
   }
 
   void doubleClickAndDeleteReleaseReachTheView() {

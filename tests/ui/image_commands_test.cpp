@@ -23,6 +23,10 @@
 #include "TestPictures.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWheelEvent>
@@ -33,6 +37,7 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <set>
 
 namespace brimfold {
 
@@ -259,6 +264,225 @@ private slots:
     QTRY_VERIFY(!a.app->Images()->OpenDialog());
     QVERIFY(a.PageImages().empty());
     QVERIFY(!a.app->Doc()->HasWorkingCopy());
+  }
+
+  // A picture resized with the mouse keeps that size: the copy in the picture folder is
+  // written at it, and so is every copy after it (here a quality change), while the
+  // Modify dialog's Size says the new scale.
+  void aResizeWithTheMouseLastsThroughLaterChanges() {
+    App a;
+    QVERIFY(a.Start());
+    const fs::path photos = a.env.Root() / "photos";
+    fs::create_directories(photos);
+    test::WriteBytes(photos / "boat.jpg", test::JpegBytes(test::PatternImage(640, 480)));
+    QVERIFY(a.AddPhotos(photos));
+    // The copy the page shows, in the picture folder of the working copy of the moment.
+    const auto copySize = [&] {
+      return QImageReader(QString::fromStdString((fs::path(a.app->Doc()->WorkImages()) / "boat.jpg").string())).size();
+    };
+    QCOMPARE(copySize(), QSize(233, 175));
+
+    const QVariantMap box = test::Ask(a.View(), QStringLiteral("clickPoint"),
+                                {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*a.Picture("boat.jpg")))}})
+                                .toMap();
+    QWidget* target = a.View().focusProxy();
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(box[QStringLiteral("x")].toInt(), box[QStringLiteral("y")].toInt()));
+    QTRY_VERIFY(!a.View().IsSelectionFree());
+    const QPoint corner(box[QStringLiteral("left")].toInt() + box[QStringLiteral("width")].toInt(),
+                        box[QStringLiteral("top")].toInt() + box[QStringLiteral("height")].toInt());
+    QTest::mousePress(target, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(target, corner + QPoint(30, 20));
+    QTest::mouseMove(target, corner + QPoint(60, 40));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, corner + QPoint(60, 40));
+    // The picture's proportions hold: 233 x 175 becomes 293 wide, as high as the photo
+    // is at that width (the drag's 220 is a pixel of rounding off).
+    QTRY_COMPARE(copySize(), QSize(293, 219));
+    QTRY_VERIFY(!a.View().IsLoading());
+    const auto pageSize = [&] {
+      const page::Node* boat = a.Picture("boat.jpg");
+      return boat ? QSize(std::stoi(boat->GetAttribute("width").value_or("0")),
+                          std::stoi(boat->GetAttribute("height").value_or("0")))
+                  : QSize();
+    };
+    QTRY_COMPARE(pageSize(), QSize(293, 219));
+
+    QVERIFY(a.DoubleClick(*a.Picture("boat.jpg")));
+    QTRY_VERIFY(qobject_cast<ui::JManipImagesDlg*>(a.app->Images()->OpenDialog()));
+    auto* modify = qobject_cast<ui::JManipImagesDlg*>(a.app->Images()->OpenDialog());
+    modify->ShowTab(ui::JManipImagesDlg::SizeTab);
+    QCOMPARE(modify->Edit(ui::JManipImagesDlg::SizeTab).text(), QStringLiteral("46")); // 293 of 640
+    modify->ShowTab(ui::JManipImagesDlg::CompressTab);
+    modify->CompressBatch(30);
+    QTRY_VERIFY(!a.View().IsLoading());
+    modify->accept();
+    QTRY_VERIFY(!a.app->Images()->OpenDialog());
+    QTRY_VERIFY(!a.View().IsLoading());
+    QCOMPARE(copySize(), QSize(293, 219));
+    QCOMPARE(pageSize(), QSize(293, 219));
+
+    // Thumbnails on and off again: the picture comes back at the size it was given,
+    // and the page shows it so.
+    ui::JPropertyView& pane = *a.app->TaskPane();
+    auto* thumbnails = pane.Bar(TaskBar::Image)->findChild<QPushButton*>(QStringLiteral("Use thumbnails"));
+    for (bool on : {true, false}) {
+      QTest::mouseClick(thumbnails, Qt::LeftButton);
+      QTRY_VERIFY(!a.View().IsLoading() && a.View().IsThumbnailMode() == on);
+    }
+    QCOMPARE(copySize(), QSize(293, 219));
+    QTRY_COMPARE(a.Script(QStringLiteral("(() => { const i = Array.from(document.images).find((e) => "
+                                         "e.getAttribute('src').endsWith('/boat.jpg')); return i && i.complete ? "
+                                         "i.width + 'x' + i.height : ''; })()"))
+                     .toString(),
+                 QStringLiteral("293x219"));
+  }
+
+  // "Use thumbnails" clicked, then Ctrl+Z on the page: the page, its picture folder and
+  // the download estimate are as before the click; Ctrl+Y brings the thumbnails back.
+  void thumbnailsOnAreUndoneByTheKeys() {
+    App a;
+    QVERIFY(a.Start());
+    const fs::path photos = a.env.Root() / "photos";
+    fs::create_directories(photos);
+    for (const char* name : {"boat.jpg", "kite.jpg"})
+      test::WriteBytes(photos / name, test::JpegBytes(test::PatternImage(640, 480)));
+    QVERIFY(a.AddPhotos(photos));
+    ui::JPropertyView& pane = *a.app->TaskPane();
+    const auto folderFiles = [&] {
+      std::set<std::string> names;
+      for (const fs::directory_entry& entry : fs::directory_iterator(a.app->Doc()->WorkImages()))
+        names.insert(entry.path().filename().string());
+      return names;
+    };
+    const std::set<std::string> filesBefore = folderFiles();
+    const std::vector<std::string> imagesBefore = a.PageImages();
+    QTRY_VERIFY(!pane.Estimate().modem28k.empty());
+    const page::DownloadEstimate estimateBefore = pane.Estimate();
+
+    pane.TaskButtonWidget(TaskButton::AddImages)->click();
+    auto* thumbnails = pane.Bar(TaskBar::Image)->findChild<QPushButton*>(QStringLiteral("Use thumbnails"));
+    QVERIFY(thumbnails);
+    QTest::mouseClick(thumbnails, Qt::LeftButton);
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().IsThumbnailMode());
+    QTRY_VERIFY(thumbnails->isChecked());
+    QVERIFY(folderFiles().contains("bfth_boat.jpg"));
+    QTRY_VERIFY(pane.Estimate() != estimateBefore);
+
+    a.View().setFocus();
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsThumbnailMode());
+    QTRY_VERIFY(!a.View().IsLoading());
+    QCOMPARE(a.PageImages(), imagesBefore);
+    QCOMPARE(folderFiles(), filesBefore);
+    QTRY_VERIFY(!thumbnails->isChecked());
+    QTRY_COMPARE(pane.Estimate(), estimateBefore);
+
+    QTest::keyClick(a.View().focusProxy(), Qt::Key_Y, Qt::ControlModifier);
+    QTRY_VERIFY(!a.View().IsLoading() && a.View().IsThumbnailMode());
+    QVERIFY(folderFiles().contains("bfth_boat.jpg"));
+    QTRY_VERIFY(thumbnails->isChecked());
+  }
+
+  // A picture pasted with Ctrl+V is placed as the add dialog places one: kept as a
+  // file of its own, a copy of it in the page's picture folder, no picture in the
+  // page's text; the page then saves with its picture folder.
+  void aPastedPictureGoesThroughThePictureCopies() {
+    App a;
+    QVERIFY(a.Start());
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    QGuiApplication::clipboard()->setImage(picture);
+    QWidget* target = a.View().focusProxy();
+    const QPointF caption = test::WordPoint(a.View(), QStringLiteral("body"), QStringLiteral("caption"));
+    QVERIFY(!caption.isNull());
+    test::Clicks(target, caption, 1);
+    QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    QTRY_COMPARE(a.PageImages().size(), std::size_t{1});
+    QTRY_VERIFY(!a.View().IsLoading());
+    const std::string name = a.PageImages().front();
+    QVERIFY2(name.starts_with("Pasted_") && name.ends_with(".jpg"), name.c_str());
+    QCOMPARE(QImageReader(QString::fromStdString((fs::path(a.app->Doc()->WorkImages()) / name).string())).size(),
+             QSize(233, 175));
+    const ImageRecord* record = a.app->Doc()->Images().Find(name);
+    QVERIFY(record);
+    QVERIFY(fs::exists(record->sourcePath));
+    QVERIFY(a.View().GetDocumentHtml().find("data:") == std::string::npos);
+    QVERIFY(a.prompter.shown.empty());
+
+    const fs::path saved = a.env.Root() / "docs" / "shop.htm";
+    fs::create_directories(saved.parent_path());
+    a.files.answer = saved.string();
+    a.app->OnCommand(ui::cmd::FileSaveAs);
+    QTRY_VERIFY(fs::exists(saved.parent_path() / "shop" / name));
+    QVERIFY(test::TestEnvironment::ReadFile(saved).find("data:") == std::string::npos);
+    QVERIFY(a.prompter.shown.empty());
+  }
+
+  // Photo files dragged from a file manager: dropped on a picture they take its place,
+  // dropped as a folder elsewhere its photos are added in name order.
+  void droppedPhotoFilesAndFoldersArePlaced() {
+    App a;
+    QVERIFY(a.Start());
+    const fs::path photos = a.env.Root() / "photos";
+    fs::create_directories(photos / "more");
+    test::WriteBytes(photos / "boat.jpg", test::JpegBytes(test::PatternImage(320, 240)));
+    QVERIFY(a.AddPhotos(photos));
+    test::WriteBytes(photos / "kite.png", test::PngBytes(test::PatternImage(320, 240)));
+    for (const char* name : {"c.jpg", "a.jpg", "B.jpg"})
+      test::WriteBytes(photos / "more" / name, test::JpegBytes(test::PatternImage(200, 150)));
+    test::TestEnvironment::WriteFile(photos / "more" / "notes.txt", "not a picture");
+
+    QWidget* target = a.View().focusProxy();
+    const auto drop = [&](const std::vector<fs::path>& files, QPoint at, QWidget* on = nullptr) {
+      if (!on)
+        on = target;
+      QMimeData data;
+      QList<QUrl> urls;
+      for (const fs::path& file : files)
+        urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
+      data.setUrls(urls);
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(on, &enter);
+      QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(on, &move);
+      QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(on, &dropped);
+      return dropped.isAccepted();
+    };
+    const QVariantMap box = test::Ask(a.View(), QStringLiteral("clickPoint"),
+                                      {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*a.Picture("boat.jpg")))}})
+                                .toMap();
+    QVERIFY(drop({photos / "kite.png"}, QPoint(box[QStringLiteral("x")].toInt(), box[QStringLiteral("y")].toInt())));
+    QTRY_COMPARE(a.PageImages(), std::vector<std::string>{"kite.jpg"});
+    QTRY_VERIFY(!a.View().IsLoading());
+    QVERIFY(fs::exists(fs::path(a.app->Doc()->WorkImages()) / "kite.jpg"));
+
+    QVERIFY(drop({photos / "more"}, QPoint(5, 5)));
+    QTRY_COMPARE(a.PageImages(), (std::vector<std::string>{"kite.jpg", "a.jpg", "B.jpg", "c.jpg"}));
+    QTRY_VERIFY(!a.View().IsLoading());
+    QVERIFY(a.prompter.shown.empty());
+    QVERIFY(a.View().GetDocumentHtml().find("file:") == std::string::npos);
+
+    // Nothing a picture: a message, and the page stays.
+    QVERIFY(drop({photos / "more" / "notes.txt"}, QPoint(5, 5)));
+    QTRY_COMPARE(a.prompter.shown.size(), std::size_t{1});
+    QVERIFY(a.prompter.shown.front().text.starts_with("No picture was placed"));
+    QCOMPARE(a.PageImages().size(), std::size_t{4});
+
+    // Onto the add dialog's list: added as its Add button adds them.
+    fs::create_directories(photos / "last");
+    for (const char* name : {"z.jpg", "y.jpg"})
+      test::WriteBytes(photos / "last" / name, test::JpegBytes(test::PatternImage(200, 150)));
+    ui::JPropertyView& pane = *a.app->TaskPane();
+    pane.TaskButtonWidget(TaskButton::AddImages)->click();
+    pane.Bar(TaskBar::Image)->findChild<QPushButton*>(QStringLiteral("Add/remove image"))->click();
+    QTRY_VERIFY(qobject_cast<ui::JAddImagesDialog*>(a.app->Images()->OpenDialog()));
+    auto* dialog = qobject_cast<ui::JAddImagesDialog*>(a.app->Images()->OpenDialog());
+    QVERIFY(drop({photos / "last"}, QPoint(20, 20), dialog->PageList().viewport()));
+    QTRY_COMPARE(dialog->PageList().RecordCount(), 6);
+    QTRY_VERIFY(!dialog->Busy());
+    dialog->accept();
+    QTRY_VERIFY(!a.app->Images()->OpenDialog() && !a.View().IsLoading());
+    QTRY_COMPARE(a.PageImages(), (std::vector<std::string>{"kite.jpg", "a.jpg", "B.jpg", "c.jpg", "y.jpg", "z.jpg"}));
   }
 };
 

@@ -26,4 +26,9 @@ inline bool StartsWithIgnoringCase(std::string_view text, std::string_view prefi
   return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
+// Whether `part` (not empty) occurs in `text`, ignoring case.
+inline bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+  return !part.empty() && ToLowerAscii(text).find(ToLowerAscii(part)) != std::string::npos;
+}
+
 } // namespace brimfold

@@ -116,6 +116,11 @@ public:
   std::string GetImagePlaceHolder() const { return ReadPath("ImagePlaceHolder"); }
   std::string GetAdditionalImages() const { return ReadPath("AdditionalImages"); }
   std::string GetPlaceHolderDirectory() const { return ReadPath("PlaceHolderDirectory"); }
+  // The user's own layout block files (those of the templates they made), searched
+  // before the install's: the install folder is read-only once packaged.
+  std::string GetUserPlaceHolderDirectory() const { return ReadPath("UserPlaceHolderDirectory"); }
+  // The templates the user made from their own pages, one path a line.
+  std::string GetMadeTemplateList() const { return ReadPath("MadeTemplateList"); }
   // The temp folder; it is created when missing.
   std::string GetTempDir() const { return ReadPath("tempDir"); }
   std::string GetUploadList() const { return ReadPath("UploadList"); }

@@ -23,8 +23,10 @@ fs::path XdgBase(const char* variable, const char* fallback) {
   return HomeFolder() / fallback;
 }
 
-// Reads one XDG_*_DIR entry of user-dirs.dirs ("$HOME/Documents" or an absolute path).
-fs::path UserDir(const char* key) {
+// Reads one XDG_*_DIR entry of user-dirs.dirs ("$HOME/Documents" or an absolute path);
+// without one, the folder of the conventions' default name in the home when it is
+// there (a desktop that never wrote the file still has ~/Pictures), else the home.
+fs::path UserDir(const char* key, const char* defaultName) {
   std::string fromEnv = Env(key);
   if (!fromEnv.empty() && fromEnv.front() == '/')
     return fromEnv;
@@ -43,6 +45,9 @@ fs::path UserDir(const char* key) {
     if (!value.empty() && value.front() == '/' && fs::is_directory(value, ec))
       return fs::path(value);
   }
+  std::error_code ec;
+  if (fs::path folder = HomeFolder() / defaultName; fs::is_directory(folder, ec))
+    return folder;
   return HomeFolder();
 }
 
@@ -56,8 +61,8 @@ fs::path HomeFolder() {
 fs::path UserConfigFolder() { return XdgBase("XDG_CONFIG_HOME", ".config") / "brimfold"; }
 fs::path UserDataFolder() { return XdgBase("XDG_DATA_HOME", ".local/share") / "brimfold"; }
 fs::path UserCacheFolder() { return XdgBase("XDG_CACHE_HOME", ".cache") / "brimfold"; }
-fs::path DocumentsFolder() { return UserDir("XDG_DOCUMENTS_DIR"); }
-fs::path PicturesFolder() { return UserDir("XDG_PICTURES_DIR"); }
+fs::path DocumentsFolder() { return UserDir("XDG_DOCUMENTS_DIR", "Documents"); }
+fs::path PicturesFolder() { return UserDir("XDG_PICTURES_DIR", "Pictures"); }
 
 fs::path ExecutableFolder() {
   std::error_code ec;

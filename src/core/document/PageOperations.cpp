@@ -97,10 +97,13 @@ void RefuseIncomplete(const PageHost& host, Outcome& outcome) {
   }
 }
 
-// Marks the photos the page refused (no decoder read them) and tells the user about each.
+// Marks the photos the page refused (no decoder read them) and tells the user about
+// them in one message.
 void TakeRefused(page::JHtmlPage& page, Outcome& outcome, Prompter& prompter) {
-  for (const RefusedPicture& refused : page.TakeRefusedPictures()) {
-    prompter.Message(RefusalMessage(refused), MessageIcon::Error);
+  const std::vector<RefusedPicture> refusedPictures = page.TakeRefusedPictures();
+  if (!refusedPictures.empty())
+    prompter.Message(RefusalMessage(refusedPictures), MessageIcon::Error);
+  for (const RefusedPicture& refused : refusedPictures) {
     for (FileOutcome& file : outcome.files)
       if (file.path == refused.path && file.result != FileOutcome::Result::Refused) {
         file.result = FileOutcome::Result::Refused;

@@ -4,20 +4,13 @@
 #include "base/Paths.h"
 #include "document/DocumentPaths.h"
 #include "document/SaveAsName.h"
+#include "page/MadeTemplates.h"
 #include "page/PageFile.h"
 
 #include <filesystem>
 
 namespace brimfold {
 namespace fs = std::filesystem;
-
-namespace {
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-  return !part.empty() && ToLowerAscii(text).find(ToLowerAscii(part)) != std::string::npos;
-}
-
-} // namespace
 
 CShowloomDoc::CShowloomDoc(const JSettings& settings, JImageManager& images, Prompter& prompter, Progress& progress,
                            CDocManagerEx& docManager, DocumentHooks hooks)
@@ -137,7 +130,7 @@ bool CShowloomDoc::OnOpenDocument(const std::string& path) {
   if (!m_pPageView)
     return true;
   // A page file is locked before anything changes; a template is never written.
-  const bool locks = m_locking == PageLocking::WhileOpen && !ContainsIgnoringCase(path, m_settings.GetTemplateDirectory());
+  const bool locks = m_locking == PageLocking::WhileOpen && !page::IsTemplatePath(m_settings, path);
   std::optional<PageLock> lock;
   if (locks && !HoldsPageLock(path) && TakePageLock(path, lock) != LockTaking::Held)
     return false;
@@ -161,7 +154,7 @@ bool CShowloomDoc::OpenFile() {
 }
 
 void CShowloomDoc::SetPathName(const std::string& path) {
-  if (ContainsIgnoringCase(path, m_settings.GetTemplateDirectory())) {
+  if (page::IsTemplatePath(m_settings, path)) {
     m_strPathName.clear();
     m_strTitle = "Untitled";
     m_strSourceTemplate = path;

@@ -129,7 +129,8 @@ CShowloomDoc::CopyEnd CShowloomDoc::CopyFiles(const std::string& destination, co
     if (entry.empty() || slash == std::string::npos)
       continue;
     const std::string destFile = destImages.string() + entry.substr(slash);
-    const std::string sourceFile = entry.front() == '.' ? sourceFolder + entry : entry;
+    // A relative address ("photos/a.jpg" as much as "./page/a.jpg") is relative to the page.
+    const std::string sourceFile = entry.front() == '/' ? entry : sourceFolder + entry;
     // Left as it is, as the page's relink left its reference; what a working copy holds
     // was taken in when it was made.
     if (!inWorkingCopy(sourceFile) && !takeRule.MayTake(sourceFile))

@@ -3,10 +3,12 @@
 #include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "images/BmpDecoder.h"
+#include "images/GifDecoder.h"
 #include "images/HeifDecoder.h"
 #include "images/JpegCodec.h"
 #include "images/PngDecoder.h"
 #include "images/Resampler.h"
+#include "images/TiffDecoder.h"
 #include "images/WebpDecoder.h"
 
 #include <algorithm>
@@ -26,6 +28,10 @@ std::optional<ImageFormat> Sniff(std::string_view data) {
     return ImageFormat::Webp;
   if (LooksLikeHeif(data))
     return ImageFormat::Heif;
+  if (LooksLikeGif(data))
+    return ImageFormat::Gif;
+  if (LooksLikeTiff(data))
+    return ImageFormat::Tiff;
   return std::nullopt;
 }
 
@@ -77,7 +83,16 @@ std::uint64_t DecodeBytes(std::string_view data, const SourceInfo& info, std::ui
     if (factor > 1)
       return width * 3 + shrunk;
     break;
-  case ImageFormat::Heif: break;
+  case ImageFormat::Tiff: {
+    // A band of RGBA rows, libtiff's buffer of the same strips or tiles (up to 16 bits
+    // a sample), a row of RGB and the shrink.
+    auto header = ReadTiffHeader(data);
+    if (header)
+      return width * header->bandRows * 12 + width * 3 + shrunk;
+    break;
+  }
+  case ImageFormat::Heif:
+  case ImageFormat::Gif: break;
   }
   return width * height * 4 + shrunk;
 }
@@ -85,8 +100,10 @@ std::uint64_t DecodeBytes(std::string_view data, const SourceInfo& info, std::ui
 } // namespace
 
 const std::vector<std::string>& PictureExtensions() {
-  static const std::vector<std::string> extensions{".bmp", ".jpg",  ".jpeg", ".jpe",  ".jfif", ".jff", ".jif",
-                                                   ".jtf", ".rle",  ".png",  ".heic", ".heif", ".avif", ".webp"};
+  // GIF and the scanners' TIFF come last, so the indices of the others stay put.
+  static const std::vector<std::string> extensions{".bmp", ".jpg",  ".jpeg", ".jpe",  ".jfif", ".jff",
+                                                   ".jif", ".jtf",  ".rle",  ".png",  ".heic", ".heif",
+                                                   ".avif", ".webp", ".gif", ".tif",  ".tiff"};
   return extensions;
 }
 
@@ -147,6 +164,23 @@ std::optional<SourceInfo> ProbeImage(std::string_view data) {
     info.height = header->height;
     break;
   }
+  case ImageFormat::Gif: {
+    auto header = ReadGifHeader(data);
+    if (!header)
+      return std::nullopt;
+    info.width = header->width;
+    info.height = header->height;
+    break;
+  }
+  case ImageFormat::Tiff: {
+    auto header = ReadTiffHeader(data);
+    if (!header)
+      return std::nullopt;
+    info.width = header->width;
+    info.height = header->height;
+    info.orientation = Orientation::FromExif(header->orientation);
+    break;
+  }
   }
   if (info.orientation.SwapsSides())
     std::swap(info.width, info.height);
@@ -205,6 +239,8 @@ std::optional<DecodedImage> DecodeImage(std::string_view data, std::uint32_t upr
     pixels = DecodeWebp(data, wantWidth, wantHeight);
     break;
   }
+  case ImageFormat::Gif: pixels = DecodeGif(data); break;
+  case ImageFormat::Tiff: pixels = DecodeTiff(data, shrink); break;
   }
   if (!pixels)
     return std::nullopt;

@@ -12,13 +12,13 @@
 
 namespace brimfold {
 
-// The extensions of the picture files the decoders read (phone formats after the
-// classic ten), in the order the picture lists show them; compared without regard to case.
+// The extensions of the picture files the decoders read (phone formats, GIF and TIFF
+// after the classic ten), in the order the picture lists show them; compared without regard to case.
 const std::vector<std::string>& PictureExtensions();
 bool HasPictureExtension(std::string_view fileName);
 
 // Heif holds both HEIC and AVIF: one container, read by one library.
-enum class ImageFormat { Jpeg, Png, Bmp, Heif, Webp };
+enum class ImageFormat { Jpeg, Png, Bmp, Heif, Webp, Gif, Tiff };
 
 // What the header of a picture file says. Width and height are those of the upright
 // picture: a photo stored sideways with an EXIF orientation reports its sides
@@ -36,9 +36,9 @@ std::optional<SourceInfo> ProbeImage(std::string_view data);
 // Reads only as much of the file as the header needs, when it can.
 std::optional<SourceInfo> ProbeImageFile(const std::string& path);
 
-// A decoded picture as stored, shrunk where it is cheap (DCT scaling for JPEG,
-// block averaging otherwise) but never below twice the wanted upright size, so the
-// bicubic pass that follows keeps its quality. A still WebP comes at the wanted size
+// A decoded picture as stored (a GIF's first frame), shrunk where it is cheap (DCT
+// scaling for JPEG, block averaging otherwise) but never below twice the wanted
+// upright size, so the bicubic pass that follows keeps its quality. A still WebP comes at the wanted size
 // itself: libwebp's scaler averages areas, which needs no such margin.
 struct DecodedImage {
   SourceInfo info;

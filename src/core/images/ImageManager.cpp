@@ -418,7 +418,25 @@ bool JImageManager::ResampleTo(std::string_view pathOrName, std::string_view fol
   if (!record)
     return false;
   record->outputPath = JoinPath(folder, name);
-  return WriteCopies({record}, std::pair{width, height}).written.front();
+  // Every later copy (a quality change, thumbnails off and on) is made from the
+  // factors, so they take the width given here, and a height a pixel off the
+  // picture's proportions (the rounding of a drag) becomes the one they will have.
+  const auto [sourceWidth, sourceHeight] = SourceSize(record->sourcePath);
+  const bool turned = record->rotation == 90 || record->rotation == 270;
+  const std::uint32_t across = turned ? sourceHeight : sourceWidth;
+  const std::uint32_t along = turned ? sourceWidth : sourceHeight;
+  std::optional<float> factor;
+  if (across > 0 && along > 0) {
+    factor = FactorForSide(across, record->capFactor, width);
+    if (const std::uint32_t proportional = ScaledSide(along, record->capFactor, *factor);
+        proportional + 1 >= height && proportional <= height + 1)
+      height = proportional;
+  }
+  if (!WriteCopies({record}, std::pair{width, height}).written.front())
+    return false;
+  if (factor)
+    record->sizeFactor = *factor;
+  return true;
 }
 
 bool JImageManager::GetImageSize(std::string_view path, std::uint32_t& width, std::uint32_t& height) const {

@@ -67,8 +67,10 @@ public:
   // Rewrites the copy of record `name` (key as passed) as folder/name. A source
   // that no longer decodes leaves the copy and the record as they were (false).
   bool Regenerate(std::string_view name, std::string_view folder);
-  // Rewrites the copy at exactly width x height (the turn is applied, the sides are
-  // not exchanged) and records that size; the factors stay.
+  // Rewrites the copy at width x height (the turn is applied, the sides are not
+  // exchanged; a height within a pixel of the picture's proportions becomes the
+  // proportional one) and records that size; the size factor becomes the one that
+  // gives that width, so later copies keep it. A failed write leaves the factors.
   bool ResampleTo(std::string_view pathOrName, std::string_view folder, std::uint32_t width,
                   std::uint32_t height);
   // The recorded copy size of the path's normalised name, else the file's own

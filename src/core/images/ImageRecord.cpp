@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 namespace brimfold {
 
@@ -86,6 +87,15 @@ float CapFactor(std::uint32_t sourceWidth) {
     return 1.0f;
   double w = static_cast<double>(sourceWidth);
   return static_cast<float>(1.0 - (w - static_cast<double>(kWidthCap)) / w);
+}
+
+float FactorForSide(std::uint32_t side, float capFactor, std::uint32_t scaledSide) {
+  float factor = static_cast<float>(static_cast<double>(scaledSide) /
+                                    (static_cast<double>(side) * static_cast<double>(capFactor)));
+  // The smallest factor that reaches the side, so the other side stays in proportion.
+  for (int step = 0; step < 64 && ScaledSide(side, capFactor, factor) < scaledSide; ++step)
+    factor = std::nextafter(factor, std::numeric_limits<float>::infinity());
+  return factor;
 }
 
 std::uint32_t ScaledSide(std::uint32_t side, float capFactor, float sizeFactor) {

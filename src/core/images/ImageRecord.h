@@ -74,5 +74,7 @@ float CapFactor(std::uint32_t sourceWidth);
 // trunc(side x cap x size), at least 1. Done in double precision on the 32-bit
 // factors, so 640 x 0.365625f gives 233 as the placement rules expect.
 std::uint32_t ScaledSide(std::uint32_t side, float capFactor, float sizeFactor);
+// The size factor with which ScaledSide(side, capFactor, factor) is `scaledSide`.
+float FactorForSide(std::uint32_t side, float capFactor, std::uint32_t scaledSide);
 
 } // namespace brimfold

@@ -15,8 +15,12 @@ std::string ProblemText(PictureProblem problem) {
   return "it cannot be read";
 }
 
-std::string RefusalMessage(const RefusedPicture& refused) {
-  return "The picture " + refused.path + " was not placed: " + ProblemText(refused.problem) + ".";
+std::string RefusalMessage(const std::vector<RefusedPicture>& refused) {
+  std::string message;
+  for (const RefusedPicture& picture : refused)
+    message += (message.empty() ? "" : "\n") + std::string("The picture ") + picture.path +
+               " was not placed: " + ProblemText(picture.problem) + ".";
+  return message;
 }
 
 PictureProblem ClassifyUndecodable(const std::optional<std::string>& data) {

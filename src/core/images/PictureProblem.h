@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brimfold {
 
@@ -23,8 +24,9 @@ struct RefusedPicture {
 
 // The reason as a short phrase ("the file is empty").
 std::string ProblemText(PictureProblem problem);
-// The one message shown for a refused picture: it names the file and the reason.
-std::string RefusalMessage(const RefusedPicture& refused);
+// The one message shown for the pictures refused by one operation: a line for each,
+// naming the file and the reason.
+std::string RefusalMessage(const std::vector<RefusedPicture>& refused);
 
 // Why `data` (the file's bytes, none when it could not be read) does not decode.
 PictureProblem ClassifyUndecodable(const std::optional<std::string>& data);

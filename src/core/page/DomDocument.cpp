@@ -1,5 +1,7 @@
 #include "page/DomDocument.h"
 
+#include "base/AsciiCase.h"
+
 #include <atomic>
 
 #include <gumbo.h>
@@ -21,11 +23,14 @@ std::unique_ptr<Node> ConvertElement(const GumboElement& element) {
   auto node = std::make_unique<Node>(NodeKind::Element, TagNameOf(element));
   for (unsigned i = 0; i < element.attributes.length; ++i) {
     const auto* attr = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-    // Keep the spelling of the source ("BFID", not "bfid"): the page format's
-    // own attributes are written in upper case and read back that way.
-    std::string name = attr->original_name.length > 0
-                           ? std::string(attr->original_name.data, attr->original_name.length)
-                           : std::string(attr->name);
+    // The page format's own attributes keep the spelling of the source ("BFID",
+    // not "bfid"): they are written in upper case and read back that way. Every
+    // other name is lower case, as the engine gives it back, so a page reads the
+    // same before and after it was shown.
+    std::string name(attr->name);
+    const std::string_view original(attr->original_name.data, attr->original_name.length);
+    if (StartsWithIgnoringCase(original, "bf"))
+      name = original;
     node->SetAttribute(name, attr->value);
   }
   return node;

@@ -27,12 +27,13 @@ std::string TimeText(int seconds) {
 
 } // namespace
 
-DownloadEstimate EstimateDownloadTime(const std::vector<std::string>& paths, const std::filesystem::path& pagePath) {
+DownloadEstimate EstimateDownloadTime(const std::vector<std::string>& paths, const std::filesystem::path& pagePath,
+                                      std::optional<std::uintmax_t> pageText) {
   std::set<std::string> seenNames;
   // A screen of ordinary density loads the copies, not the 2x copies offered beside them.
   std::set<std::string> listedNames;
   for (const std::string& path : paths) listedNames.insert(ToLowerAscii(FileNameOf(path)));
-  std::uintmax_t bytes = 0;
+  std::uintmax_t bytes = pageText.value_or(0);
   for (const std::string& path : paths) {
     if (std::optional<std::string> single = HiDpiBaseName(ToLowerAscii(FileNameOf(path))))
       if (listedNames.contains(*single)) continue;
@@ -40,8 +41,9 @@ DownloadEstimate EstimateDownloadTime(const std::vector<std::string>& paths, con
     if (IsPlaceholderPictureName(FileNameOf(path)))
       continue;
     if (!seenNames.insert(ToLowerAscii(FileNameOf(path))).second) continue;
+    // A page of the user's own names its pictures "photos/a.jpg" as much as "./page/a.jpg".
     std::filesystem::path file = path;
-    if (!path.empty() && path[0] == '.') file = pagePath.parent_path() / path;
+    if (!file.is_absolute()) file = pagePath.parent_path() / path;
     std::error_code error;
     std::uintmax_t size = std::filesystem::file_size(file, error);
     if (!error) bytes += size;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,10 @@ struct DownloadEstimate {
   std::string cable;
   friend bool operator==(const DownloadEstimate&, const DownloadEstimate&) = default;
 };
-DownloadEstimate EstimateDownloadTime(const std::vector<std::string>& paths, const std::filesystem::path& pagePath);
+// The files at `paths` (a relative path is taken from the page's folder) downloaded
+// at the three speeds; `pageText`, when given, is the size of the page's own text as
+// it stands (edits not saved yet included), counted for the page besides the files.
+DownloadEstimate EstimateDownloadTime(const std::vector<std::string>& paths, const std::filesystem::path& pagePath,
+                                      std::optional<std::uintmax_t> pageText = std::nullopt);
 
 } // namespace brimfold::page

@@ -45,12 +45,6 @@ std::string AddressFileName(std::string_view address) {
   return DecodeAddress(FileNameOf(address));
 }
 
-// An address as a local path: file: URLs and relative addresses alike are decoded.
-std::string AddressToPath(std::string_view address) {
-  return address.substr(0, 5) == "file:" || address.substr(0, 5) == "FILE:" ? PageAddressToPath(address)
-                                                                             : DecodeAddress(address);
-}
-
 // The addresses a srcset names, one per candidate.
 std::vector<std::string> SrcsetAddresses(std::string_view srcset) {
   std::vector<std::string> addresses;
@@ -152,6 +146,11 @@ std::size_t SettledLength(std::string_view text, std::string_view markerName) {
 }
 
 } // namespace
+
+std::string AddressToPath(std::string_view address) {
+  return address.substr(0, 5) == "file:" || address.substr(0, 5) == "FILE:" ? PageAddressToPath(address)
+                                                                             : DecodeAddress(address);
+}
 
 std::string SlotFileName(const Node& img) { return AddressFileName(img.GetAttribute("src").value_or("")); }
 
@@ -419,10 +418,7 @@ void JHtmlPage::ApplyImageSizes() {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     m_images.GetImageSize((folder / AddressFileName(*src)).string(), width, height);
-    SetStyleValue(*img, "height", PxText(static_cast<int>(height)));
-    SetStyleValue(*img, "width", PxText(static_cast<int>(width)));
-    img->SetAttribute("width", std::to_string(width));
-    img->SetAttribute("height", std::to_string(height));
+    SetPixelSize(*img, static_cast<int>(width), static_cast<int>(height));
   }
   Touch();
 }

@@ -45,6 +45,9 @@ struct ViewRequest {
 // The file name, decoded, that an img's address points at (its query and fragment aside).
 std::string SlotFileName(const Node& img);
 
+// An address as a local path: file: URLs and relative addresses alike are decoded.
+std::string AddressToPath(std::string_view address);
+
 // The name a picture's copy gets in a page's picture folder (fills and clip art):
 // its file name with every blank and punctuation character other than "." and "-"
 // made "_"; the extension is kept.

@@ -40,7 +40,7 @@ public:
 
 private:
   std::optional<std::string> Read(const std::string& key) const {
-    std::optional<std::string> text = ReadWholeFile(FindBlockFile(m_settings.GetPlaceHolderDirectory(), key));
+    std::optional<std::string> text = ReadWholeFile(LocateBlockFile(m_settings, key).file);
     std::optional<LayoutBlockFile> file = text ? ParseLayoutBlockFile(*text) : std::nullopt;
     if (!file) return std::nullopt;
     for (const std::unique_ptr<Node>& top : ParseFragment(file->html, "body")) {

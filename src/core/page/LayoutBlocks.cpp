@@ -149,6 +149,13 @@ fs::path FindBlockFile(const fs::path& folder, std::string_view key) {
   return exact;
 }
 
+BlockFileLocation LocateBlockFile(const JSettings& settings, std::string_view key) {
+  const fs::path user = FindBlockFile(settings.GetUserPlaceHolderDirectory(), key);
+  std::error_code ec;
+  if (fs::is_regular_file(user, ec)) return {user, user.parent_path()};
+  return {FindBlockFile(settings.GetPlaceHolderDirectory(), key), settings.GetContentDir()};
+}
+
 void CopySupportFiles(const std::vector<std::string>& supportFiles, const fs::path& contentDir,
                       const fs::path& imageFolder) {
   for (const std::string& name : supportFiles) {
@@ -167,8 +174,10 @@ std::optional<std::string> LoadLayoutBlock(std::string_view markerName, const fs
   // The key comes from a comment in the page: it names a file in the block
   // folder and never a path elsewhere.
   bool plainName = key.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
-  fs::path folder = settings.GetPlaceHolderDirectory();
-  fs::path path = plainName ? FindBlockFile(folder, key) : folder / (key + ".HTM");
+  const BlockFileLocation location = plainName ? LocateBlockFile(settings, key)
+                                               : BlockFileLocation{fs::path(settings.GetPlaceHolderDirectory()) /
+                                                                       (key + ".HTM"), {}};
+  const fs::path& path = location.file;
   std::optional<std::string> bytes = plainName ? ReadWholeFile(path) : std::nullopt;
   std::optional<std::string> text = bytes ? DecodePageBytes(*bytes) : std::nullopt;
   if (!text) {
@@ -189,7 +198,7 @@ std::optional<std::string> LoadLayoutBlock(std::string_view markerName, const fs
   if (slot == SlotCheck::Required && !ContainsAttributeText(file->html, "BFID", "PH") &&
       file->html.find(kItemMarkerPrefix) == std::string::npos)
     return refuse("has no picture slot");
-  CopySupportFiles(file->supportFiles, settings.GetContentDir(), imageFolder);
+  CopySupportFiles(file->supportFiles, location.supportFolder, imageFolder);
   return file->html;
 }
 

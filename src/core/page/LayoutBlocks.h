@@ -28,6 +28,17 @@ std::optional<LayoutBlockFile> ParseLayoutBlockFile(std::string_view text);
 // else the exact path, which does not exist.
 std::filesystem::path FindBlockFile(const std::filesystem::path& folder, std::string_view key);
 
+// Where the block file of a key is and where its support files are found: the
+// user's block folder ("UserPlaceHolderDirectory", the blocks of the templates the
+// user made, with their support files below it) before the install's
+// ("PlaceHolderDirectory", with support files below "ContentDir"). A key found in
+// neither gives the install's exact path, which does not exist.
+struct BlockFileLocation {
+  std::filesystem::path file;
+  std::filesystem::path supportFolder;
+};
+BlockFileLocation LocateBlockFile(const JSettings& settings, std::string_view key);
+
 // Copies each support file from `contentDir` into `imageFolder` under its own
 // file name unless one of that name is there. Names that are absolute or climb
 // out of the content folder are skipped, as are files that cannot be copied.
@@ -38,7 +49,7 @@ void CopySupportFiles(const std::vector<std::string>& supportFiles, const std::f
 enum class SlotCheck { None, Required };
 
 // The HTML of the block named by a marker ("BFLD_KEY" or "BFLI_KEY"), read from
-// the "PlaceHolderDirectory" folder, with its support files copied into
+// where LocateBlockFile finds it, with its support files copied into
 // `imageFolder`. Each fault gives a message naming the file and what is wrong:
 // a missing file "Error: Unable to open : " + path, then "Error: The layout block
 // file is empty : ", "... has no BK_BEGIN_BLOCK line : ", "... is incomplete : "

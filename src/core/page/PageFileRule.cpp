@@ -3,24 +3,10 @@
 #include "base/Paths.h"
 #include "images/HeaderCache.h"
 
-#include <fstream>
 #include <sys/stat.h>
 
 namespace brimfold::page {
 namespace fs = std::filesystem;
-
-namespace {
-
-// GIF has no decoder here, but pages show it: its signature is enough.
-bool IsGif(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  char head[6] = {};
-  in.read(head, sizeof head);
-  const std::string_view signature(head, static_cast<std::size_t>(in.gcount()));
-  return signature == "GIF87a" || signature == "GIF89a";
-}
-
-} // namespace
 
 PageFileRule::PageFileRule(const fs::path& pageFolder) {
   std::error_code ec;
@@ -58,7 +44,7 @@ bool PageFileRule::MayTake(const fs::path& file) const {
   // A file that is not there gives nothing away; its copy fails and is told.
   if (IsWithinFolder(*real, m_folder) || !fs::exists(*real, ec))
     return true;
-  return ProbeImageFileCached(real->string()).has_value() || IsGif(*real);
+  return ProbeImageFileCached(real->string()).has_value();
 }
 
 bool MayTakeIntoPage(const fs::path& file, const fs::path& pageFolder) {

@@ -69,4 +69,11 @@ void RemoveStyleValue(Node& element, std::string_view property) {
   if (element.HasAttribute("style")) Write(element, declarations);
 }
 
+void SetPixelSize(Node& element, int width, int height) {
+  SetStyleValue(element, "height", std::to_string(height) + "px");
+  SetStyleValue(element, "width", std::to_string(width) + "px");
+  element.SetAttribute("width", std::to_string(width));
+  element.SetAttribute("height", std::to_string(height));
+}
+
 } // namespace brimfold::page

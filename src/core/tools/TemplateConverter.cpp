@@ -1,25 +1,46 @@
 #include "tools/TemplateConverter.h"
 
+#include "base/AsciiCase.h"
 #include "base/FileIo.h"
 #include "base/Paths.h"
 #include "images/ImageRecord.h"
 #include "page/DomWriter.h"
+#include "page/LayoutBlocks.h"
+#include "page/MadeTemplates.h"
 #include "page/MarkupText.h"
+#include "page/PageFileRule.h"
 #include "page/PageFormat.h"
 #include "page/PageMarkup.h"
 
+#include <cctype>
 #include <set>
+#include <system_error>
 #include <utility>
 
 namespace brimfold::tools {
 
 namespace {
 
+namespace fs = std::filesystem;
 using page::Node;
 using page::PageSelection;
 
-constexpr const char* kPlaceholderSource = "../../placeholder.jpg";
 constexpr int kSnippetHeight = 224;
+
+// A name made of the page's name: letters, digits and "-" stay, the rest becomes "_"
+// (a marker's name loses its blanks, and a block file is named after it).
+std::string SequencePrefix(const std::string& base) {
+  std::string prefix;
+  for (char c : base)
+    prefix += std::isalnum(static_cast<unsigned char>(c)) || c == '-' ? c : '_';
+  return prefix.empty() ? std::string("page") : prefix;
+}
+
+fs::path Normal(const fs::path& path) {
+  std::error_code ec;
+  fs::path normal = fs::weakly_canonical(path, ec);
+  return ec ? path.lexically_normal() : normal;
+}
 
 // The nearest ancestor of a tag, not the node itself.
 Node* ParentTag(Node* node, std::string_view tag) {
@@ -81,8 +102,17 @@ const char* JHTMLConvert::SnippetLabel(Snippet kind) {
   return "";
 }
 
-JHTMLConvert::JHTMLConvert(const JSettings& settings, Prompter& prompter, Progress& progress)
-    : m_settings(settings), m_prompter(prompter), m_progress(progress) {}
+JHTMLConvert::JHTMLConvert(const JSettings& settings, JImageManager& images, Prompter& prompter, Progress& progress)
+    : m_settings(settings), m_images(images), m_prompter(prompter), m_progress(progress) {}
+
+void JHTMLConvert::SetPage(page::JHtmlPage* page) {
+  SetPage(page, page ? page->PagePath() : fs::path());
+}
+
+void JHTMLConvert::SetPage(page::JHtmlPage* page, fs::path pageFile) {
+  m_page = page;
+  m_pageFile = std::move(pageFile);
+}
 
 bool JHTMLConvert::AskYes(const std::string& text) {
   return m_prompter.Ask(text, AskButtons::YesNo) == Answer::Yes;
@@ -90,9 +120,40 @@ bool JHTMLConvert::AskYes(const std::string& text) {
 
 void JHTMLConvert::Error(const std::string& text) { m_prompter.Message(text, MessageIcon::Error); }
 
-std::string JHTMLConvert::BaseName() const { return m_page ? m_page->PagePath().stem().string() : std::string(); }
+std::string JHTMLConvert::OwnerLine(const fs::path& templatePath) {
+  return "<!--***Template: " + Normal(templatePath).string() + "***-->";
+}
 
-std::string JHTMLConvert::NextName() const { return BaseName() + std::to_string(m_records.size() + 1); }
+bool JHTMLConvert::PrefixTaken(const std::string& prefix) const {
+  const std::string start = prefix + "_";
+  const std::string owner = m_pageFile.empty() ? std::string() : OwnerLine(ConvertedPath(m_pageFile));
+  auto taken = [&](const fs::path& folder, bool ours) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (!StartsWithIgnoringCase(it->path().filename().string(), start))
+        continue;
+      // A block file of this same template is written over when it is made again.
+      std::optional<std::string> text = ours ? ReadWholeFile(it->path()) : std::nullopt;
+      if (!text || owner.empty() || !text->starts_with(owner + "\n"))
+        return true;
+    }
+    return false;
+  };
+  return taken(m_settings.GetUserPlaceHolderDirectory(), true) || taken(m_settings.GetPlaceHolderDirectory(), false);
+}
+
+const std::string& JHTMLConvert::Prefix() {
+  if (m_prefix.empty()) {
+    const std::string base = SequencePrefix(m_pageFile.empty() && m_page ? m_page->PagePath().stem().string()
+                                                                        : m_pageFile.stem().string());
+    m_prefix = base;
+    for (int n = 2; PrefixTaken(m_prefix); ++n)
+      m_prefix = base + std::to_string(n);
+  }
+  return m_prefix;
+}
+
+std::string JHTMLConvert::NextName() { return Prefix() + "_" + std::to_string(m_records.size() + 1); }
 
 std::vector<std::string> JHTMLConvert::SequenceNames() const {
   std::vector<std::string> names;
@@ -135,23 +196,26 @@ bool JHTMLConvert::ReplaceImages(Snippet kind, const PageSelection& selection, p
   std::string alignment;
   if (kind != Snippet::RepeatSpaceAtBottom)
     alignment = AskYes("Should TD vertical alignment be middle?") ? "middle" : "top";
-  std::string name = BaseName() + "0";
+  // Numbered as every repeatable sequence is, so the template's blocks follow one another.
+  std::string name = kind == Snippet::BasicTable ? std::string() : NextName();
+  // The slot shows the placeholder picture from the page's own folder, as a template's slots do.
+  const std::string placeholderSource = "../../" + PlaceholderInPageFolder();
   std::string snippet;
   switch (kind) {
   case Snippet::BasicTable:
     snippet = std::string("<TABLE width=%WIDTH% height=%HEIGHT% BFH=%HEIGHT% BFW=%WIDTH% BFID=\"FX\">") + "<TBODY>" +
-              "<TD align=center valign=" + alignment + "><IMG height=224 src=\"" + kPlaceholderSource +
+              "<TD align=center valign=" + alignment + "><IMG height=224 src=\"" + placeholderSource +
               "\" width=234 border=0 BFID=\"PH\">" + "</TD></TR></TBODY></TABLE>";
     break;
   case Snippet::RepeatSpaceAtBottom:
     snippet = "<table BFID=\"FX\" height=\"232\" width=\"236\" BFH=\"232\" BFW=\"236\" BFSQ=\"" + name +
               "\" align=\"center\"><tr><td align=\"center\"><p>" + "<img BFID=\"PH\" border=\"0\" src=\"" +
-              kPlaceholderSource + "\" width=\"234\" height=\"224\" ></p>&nbsp;</td> </tr> </table>";
+              placeholderSource + "\" width=\"234\" height=\"224\" ></p>&nbsp;</td> </tr> </table>";
     break;
   case Snippet::RepeatFitToWidth:
     snippet = "<table BFID=\"FX\" height=%HEIGHT% width=%WIDTH% BFH=%HEIGHT% BFW=%WIDTH% BFSQ=\"" + name +
               "\" align=\"center\"><tr><td align=\"center\" valign=\"" + alignment +
-              "\"><img BFID=\"PH\" border=\"0\" src=\"" + kPlaceholderSource +
+              "\"><img BFID=\"PH\" border=\"0\" src=\"" + placeholderSource +
               "\" width=\"234\" height=\"224\" ></td> </tr> </table>";
     break;
   }
@@ -215,7 +279,7 @@ bool JHTMLConvert::DefineZeroSequence(const PageSelection& selection) {
   Chosen how = Chosen::Row;
   Node* element = ChooseSequenceElement(selection, how);
   if (!element) return false;
-  element->SetAttribute("BFSQ", BaseName() + "0");
+  element->SetAttribute("BFSQ", Prefix() + "_0");
   m_page->SetDirty(true);
   return true;
 }
@@ -295,7 +359,21 @@ bool JHTMLConvert::DefineSameAsSelected(std::optional<std::size_t> listIndex, co
 
 void JHTMLConvert::Reset() {
   m_records.clear();
+  m_prefix.clear();
   m_savePath.clear();
+}
+
+std::string JHTMLConvert::PlaceholderInPageFolder() {
+  const fs::path source = m_settings.GetImagePlaceHolder();
+  const fs::path folder = m_page->ImageFolderPath();
+  const fs::path target = folder / source.filename();
+  std::error_code ec;
+  if (!fs::exists(target, ec)) {
+    fs::create_directories(folder, ec);
+    if (!CopyFileAtomically(source, target, FileSync::Skip))
+      Error("Error: Unable to save file to " + target.string());
+  }
+  return source.filename().string();
 }
 
 std::filesystem::path JHTMLConvert::ConvertedPath(const std::filesystem::path& pagePath) {
@@ -303,7 +381,7 @@ std::filesystem::path JHTMLConvert::ConvertedPath(const std::filesystem::path& p
          (pagePath.stem().string() + "_Converted" + pagePath.extension().string());
 }
 
-std::string JHTMLConvert::SupportFileList(std::string_view html) {
+std::vector<std::string> JHTMLConvert::SupportReferences(std::string_view html) {
   std::vector<std::string> references;
   std::set<std::string> names;
   for (std::string_view extension : {std::string_view(".png"), std::string_view(".jpg")}) {
@@ -326,21 +404,49 @@ std::string JHTMLConvert::SupportFileList(std::string_view html) {
       references.push_back(std::move(reference));
     }
   }
-  if (references.empty()) return {};
-  std::string list = "<!--***BEGIN_SUPPORT_FILES***-->\n";
-  for (const std::string& reference : references) list += reference + "\n";
-  list += "<!--***END_SUPPORT_FILES***-->\n";
-  return list;
+  return references;
 }
 
-std::string JHTMLConvert::BlockFileText(std::string_view html, const std::optional<std::string>& nextLayout) {
+std::string JHTMLConvert::BlockFileText(std::string_view html, const std::optional<std::string>& nextLayout,
+                                        const std::vector<std::string>& supportFiles) {
   std::string text = "<!--***BK_BEGIN_BLOCK***--> <body>\t <table>\n";
   text += html;
   if (nextLayout) text += "\n<!-- " + std::string(page::kLayoutMarkerPrefix) + *nextLayout + " -->\n";
   text += "\n<!--***BK_END_BLOCK***--> </table></body>\n";
-  text += SupportFileList(html);
+  if (!supportFiles.empty()) {
+    text += "<!--***BEGIN_SUPPORT_FILES***-->\n";
+    for (const std::string& file : supportFiles) text += file + "\n";
+    text += "<!--***END_SUPPORT_FILES***-->\n";
+  }
   page::ReplaceAll(text, "vAlign=center", "vAlign=middle");
   return text;
+}
+
+fs::path JHTMLConvert::PictureFile(const std::string& path) const {
+  const fs::path pageFolder = m_page->PagePath().parent_path();
+  fs::path file = path;
+  if (!file.is_absolute()) file = pageFolder / file;
+  std::error_code ec;
+  // After a relink the page's pictures are all in its picture folder.
+  if (!fs::is_regular_file(file, ec)) file = m_page->ImageFolderPath() / file.filename();
+  return file;
+}
+
+std::vector<std::string> JHTMLConvert::CopySupportFiles(std::string_view html, const fs::path& blockFolder) {
+  // Below the user's block folder, in a folder of this template's sequences.
+  const fs::path folder = blockFolder / Prefix();
+  const fs::path pageFolder = m_page->PagePath().parent_path();
+  std::vector<std::string> lines;
+  for (const std::string& reference : SupportReferences(html)) {
+    const fs::path source = PictureFile(page::AddressToPath(reference.substr(0, reference.find_first_of("?#"))));
+    std::error_code ec;
+    if (!page::MayTakeIntoPage(source, pageFolder) || !fs::is_regular_file(source, ec)) continue;
+    fs::create_directories(folder, ec);
+    const fs::path target = folder / source.filename();
+    if (Normal(source) != Normal(target) && !CopyFileAtomically(source, target, FileSync::Skip)) continue;
+    lines.push_back(Prefix() + "/" + source.filename().string());
+  }
+  return lines;
 }
 
 Node* JHTMLConvert::RecordElement(const SequenceRecord& record) const {
@@ -358,8 +464,11 @@ Node* JHTMLConvert::RecordElement(const SequenceRecord& record) const {
   return nullptr;
 }
 
-bool JHTMLConvert::WriteBlockFiles() {
-  std::filesystem::path folder = m_settings.GetPlaceHolderDirectory();
+bool JHTMLConvert::WriteBlockFiles(const fs::path& templatePath) {
+  // The user's block folder: the install's is read-only once packaged.
+  const fs::path folder = m_settings.GetUserPlaceHolderDirectory();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
   bool written = true;
   for (std::size_t i = 0; i < m_records.size(); ++i) {
     const SequenceRecord& record = m_records[i];
@@ -382,31 +491,64 @@ bool JHTMLConvert::WriteBlockFiles() {
       }
     }
     // A template without one of its block files cannot grow: the save fails.
-    written = WriteFileAtomically(folder / (record.name + ".HTM"), BlockFileText(html, next)) && written;
+    const std::string text =
+        OwnerLine(templatePath) + "\n" + BlockFileText(html, next, CopySupportFiles(html, folder));
+    written = WriteFileAtomically(folder / (record.name + ".HTM"), text) && written;
   }
   return written;
 }
 
+bool JHTMLConvert::WriteTemplatePage(const fs::path& templatePath, const std::string& firstSequence,
+                                     int repeatable) {
+  // The template's own picture folder, named after it as a page's is, with every
+  // picture it shows (its placeholders among them), taken as a save takes a page's.
+  const fs::path folder = templatePath.parent_path() / templatePath.stem();
+  const fs::path pageFolder = m_page->PagePath().parent_path();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!fs::is_directory(folder, ec)) return false;
+  std::vector<std::string> files;
+  m_page->CollectImageFiles(page::ImageSelection::Every, files);
+  for (const std::string& file : files) {
+    const fs::path source = PictureFile(file);
+    if (!page::MayTakeIntoPage(source, pageFolder) || !fs::is_regular_file(source, ec)) continue;
+    const fs::path target = folder / source.filename();
+    if (Normal(source) != Normal(target) && !CopyFileAtomically(source, target, FileSync::Skip)) return false;
+  }
+  page::JHtmlPage copy(page::Document::Parse(page::Serialize(m_page->Doc())), templatePath, m_images, m_settings,
+                       m_prompter, m_progress);
+  copy.Relink("./" + EncodeAddress(templatePath.stem().string()));
+  // The page as it stands holds every repeatable block once: that is its minimum.
+  const std::string text = page::ApplyTemplateHead(page::Serialize(copy.Doc()), firstSequence, repeatable, repeatable);
+  return WriteFileAtomically(templatePath, text);
+}
+
 std::optional<std::filesystem::path> JHTMLConvert::SaveTemplate() {
-  if (!m_page) {
+  if (!m_page || m_pageFile.empty()) {
+    if (m_page) Error(kSaveThePageFirst);
     Reset();
     return std::nullopt;
   }
   m_progress.Start(1, "Saving");
-  std::filesystem::path savePath = ConvertedPath(m_page->PagePath());
+  const fs::path savePath = ConvertedPath(m_pageFile);
   m_savePath = savePath.string();
   int repeatable = 0;
   for (const SequenceRecord& record : m_records)
     if (!record.internal) ++repeatable;
   std::string firstSequence = m_records.empty() ? std::string() : m_records.front().name;
-  const bool blocksWritten = WriteBlockFiles();
-  // The page as it stands holds every repeatable block once: that is its minimum.
-  std::string text = page::ApplyTemplateHead(page::Serialize(m_page->Doc()), firstSequence, repeatable, repeatable);
-  bool saved = blocksWritten && WriteFileAtomically(savePath, text);
+  const bool blocksWritten = WriteBlockFiles(savePath);
+  const bool saved = blocksWritten && WriteTemplatePage(savePath, firstSequence, repeatable) &&
+                     page::MadeTemplates(m_settings).Add(savePath);
   if (!saved) Error("Error: Unable to save converted template : " + m_savePath);
-  Reset();
   m_progress.Step();
   m_progress.End();
+  if (saved)
+    m_prompter.Message("The template " + savePath.filename().string() + " is saved beside your page, in " +
+                           savePath.parent_path().string() +
+                           ".\nTo make a page from it, choose File > Open Template and click it under "
+                           "\"Your templates\".",
+                       MessageIcon::Information);
+  Reset();
   return saved ? std::optional<std::filesystem::path>(savePath) : std::nullopt;
 }
 

@@ -199,6 +199,7 @@ bool CShowloomApp::InitInstance() {
   m_bars = std::make_unique<EditingBars>(*m_doc, *m_pane, *m_view, *m_settings, *m_profileIni, *m_prompter, *m_relay,
                                          m_frame.get());
   m_bars->SetCommandHandler([this](int id) { OnCommand(id); });
+  m_bars->SetHelpOpener([this](const std::string& page) { OpenHelpPage(page); });
   m_imageCommands = std::make_unique<ImageCommands>(ImageCommands::Parts{
       *m_doc, *m_images, *m_settings, *m_prompter, *m_relay, *m_icons, *m_pane, *m_view,
       [this](const std::string& page) { OpenHelpPage(page); }, [this] { OnCommand(cmd::TemplateConverter); }});

@@ -10,6 +10,8 @@
 #include "tools/JHTMLConvert.h"
 #include "tools/JTemplateBar.h"
 
+#include <filesystem>
+
 namespace brimfold::ui {
 
 EditingBars::EditingBars(CShowloomDoc& doc, JPropertyView& pane, JHtmlView& view, const JSettings& settings,
@@ -61,7 +63,13 @@ void EditingBars::OpenConverter() {
     m_converter->activateWindow();
     return;
   }
-  m_converter = new JHTMLConvert(*m_converterAccess, m_settings, m_prompter, m_progress, m_window);
+  m_converter = new JHTMLConvert(*m_converterAccess, m_settings, m_doc.Images(), m_prompter, m_progress, m_window);
+  m_converter->SetHelpHandler([this] {
+    if (m_helpOpener)
+      m_helpOpener((std::filesystem::path(m_settings.GetHelp_TOC()).parent_path() /
+                    "brimfold_help_making_templates.htm")
+                       .string());
+  });
   m_converter->setAttribute(Qt::WA_DeleteOnClose);
   m_converter->show();
 }

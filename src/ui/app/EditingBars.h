@@ -41,6 +41,8 @@ public:
   JTemplateBar* TemplateBar() const { return m_templateBar; }
   // What the template bar's commands go to.
   void SetCommandHandler(std::function<void(int)> handler) { m_commandHandler = std::move(handler); }
+  // Opens a help page (a local path) for the template maker's Help.
+  void SetHelpOpener(std::function<void(const std::string&)> open) { m_helpOpener = std::move(open); }
 
   // Open Template: the template chooser, then the chosen template as the document.
   void OpenTemplate();
@@ -65,6 +67,7 @@ private:
   QPointer<JHTMLConvert> m_converter;
   QPointer<JChooserWnd> m_templateChooser;
   std::function<void(int)> m_commandHandler;
+  std::function<void(const std::string&)> m_helpOpener;
 };
 
 } // namespace brimfold::ui

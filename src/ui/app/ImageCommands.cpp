@@ -5,6 +5,8 @@
 #include "ManipImagesDlg.h"
 #include "app/CommandIds.h"
 #include "app/JPropertyView.h"
+#include "WaitCursor.h"
+#include "document/DroppedPictures.h"
 #include "document/EditSession.h"
 #include "document/PageOperations.h"
 #include "document/ShowloomDoc.h"
@@ -13,6 +15,10 @@
 #include "page/PageFormat.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
 #include <QEvent>
 
 #include <type_traits>
@@ -52,6 +58,13 @@ ImageCommands::ImageCommands(Parts parts)
       m_bar->UpdateFromPage();
     });
   });
+  connect(view, &JHtmlView::FilesDropped, this, [this](const QStringList& files, const QString& onto) {
+    std::vector<std::string> paths;
+    for (const QString& file : files)
+      paths.push_back(file.toStdString());
+    PlaceArrived(PhotosOfDrop(paths), onto);
+  });
+  connect(view, &JHtmlView::PicturePasted, this, [this](const QString& onto) { PlaceArrived(PastedPhotos(), onto); });
   connect(view, &JHtmlView::ElementResizeEnded, this,
           [this](const page::ElementPath& path, int width, int height) {
             // Rewriting the picture changes the page: the engine's latest edits go in first.
@@ -128,6 +141,56 @@ bool ImageCommands::RefusesPlainPage() {
   if (m_parts.prompter.Ask(question, AskButtons::YesNo) == Answer::Yes && m_parts.openConverter)
     m_parts.openConverter();
   return true;
+}
+
+std::vector<std::string> ImageCommands::PastedPhotos() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data)
+    return {};
+  std::vector<std::string> files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile())
+      files.push_back(url.toLocalFile().toStdString());
+  if (!files.empty())
+    return PhotosOfDrop(files);
+  const QImage image = qvariant_cast<QImage>(data->imageData());
+  if (image.isNull())
+    return {};
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+    return {};
+  std::optional<std::string> kept = KeepPastedPicture(png.toStdString(), PastedPicturesFolder());
+  if (!kept) {
+    m_parts.prompter.Message("Error: Unable to keep the pasted picture in " + PastedPicturesFolder().string(),
+                             MessageIcon::Error);
+    return {};
+  }
+  return {*kept};
+}
+
+void ImageCommands::PlaceArrived(std::vector<std::string> photos, const QString& onto) {
+  if (m_dialog || m_parts.doc.GetPageHost() != &m_parts.view)
+    return;
+  if (photos.empty()) {
+    m_parts.prompter.Message(kNoPictureToPlace, MessageIcon::Error);
+    return;
+  }
+  m_parts.view.Flush([this, photos = std::move(photos), onto] {
+    if (RefusesPlainPage())
+      return;
+    WaitCursor wait;
+    std::optional<std::string> target;
+    if (!onto.isEmpty())
+      target = onto.toStdString();
+    EditSession edit(m_parts.doc);
+    if (PlaceDroppedPictures(edit, photos, target, AskDuplicateWith(m_parts.prompter), m_parts.prompter,
+                             m_parts.progress)
+            .ok())
+      static_cast<void>(edit.Commit());
+    m_parts.doc.RecomputeEstimate();
+    m_bar->UpdateFromPage();
+  });
 }
 
 bool ImageCommands::BlocksInput(QObject* watched, QEvent* event) const {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace brimfold::ui {
 
@@ -69,6 +70,11 @@ private:
   bool BlocksInput(QObject* watched, QEvent* event) const;
   // Pictures go only onto Brimfold pages: on another page, says so and offers the converter.
   bool RefusesPlainPage();
+  // Puts photos dropped or pasted on the page there as one edit, the first onto the
+  // picture named `onto` when it names one.
+  void PlaceArrived(std::vector<std::string> photos, const QString& onto);
+  // The clipboard's files or picture, the latter kept as a file of its own.
+  std::vector<std::string> PastedPhotos();
 
   Parts m_parts;
   ProfileIni m_profile;

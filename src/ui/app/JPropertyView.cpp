@@ -180,9 +180,9 @@ void JPropertyView::RecomputeEstimate() {
     return;
   std::vector<std::string> files;
   m_pageView->CollectImageFiles(page::ImageSelection::Every, files);
-  const std::string page = PageAddressToPath(m_pageView->Location());
-  files.push_back(page);
-  m_estimate = page::EstimateDownloadTime(files, page);
+  // The page as it stands, typing included, not as last written.
+  m_estimate = page::EstimateDownloadTime(files, PageAddressToPath(m_pageView->Location()),
+                                          m_pageView->GetDocumentHtml().size());
   m_estimateLabels[0]->setText(QString::fromStdString(m_estimate.modem28k));
   m_estimateLabels[1]->setText(QString::fromStdString(m_estimate.modem56k));
   m_estimateLabels[2]->setText(QString::fromStdString(m_estimate.cable));

@@ -1,6 +1,7 @@
 #include "AddImagesDialog.h"
 
 #include "DuplicateMessage.h"
+#include "FileDrops.h"
 #include "ImageWindow.h"
 #include "WaitCursor.h"
 #include "WindowPlacement.h"
@@ -8,6 +9,7 @@
 #include "base/Paths.h"
 #include "base/Prompter.h"
 #include "base/Settings.h"
+#include "document/DroppedPictures.h"
 #include "document/PageOperations.h"
 #include "document/ShowloomDoc.h"
 #include "base/UserFolders.h"
@@ -30,6 +32,7 @@
 #include <QTreeView>
 
 #include <map>
+#include <set>
 
 namespace brimfold::ui {
 
@@ -76,6 +79,11 @@ JAddImagesDialog::JAddImagesDialog(ImageDialogServices services, QWidget* parent
     return message.exec();
   };
   BuildControls();
+  // Files from a file manager may land on the dialog or on either list.
+  setAcceptDrops(true);
+  installEventFilter(this);
+  for (QAbstractItemView* list : {static_cast<QAbstractItemView*>(m_folderList), static_cast<QAbstractItemView*>(m_pageList)})
+    list->viewport()->installEventFilter(this);
 }
 
 JAddImagesDialog::~JAddImagesDialog() = default;
@@ -235,8 +243,9 @@ bool JAddImagesDialog::BeginSession() {
     RestorePlacement(*this, *m_services.profile, "AddImages");
 
   std::optional<std::string> last = m_services.settings.GetLastImageDirectory();
+  // Without a folder used before: the pictures folder, else the documents folder.
   fs::path start = last && !last->empty() && fs::is_directory(*last) ? fs::path(*last) : PicturesFolder();
-  if (!fs::is_directory(start))
+  if (!fs::is_directory(start) || start == HomeFolder())
     start = DocumentsFolder();
   ChooseFolder(start);
   if (!m_initialImage.empty())
@@ -425,6 +434,41 @@ void JAddImagesDialog::Add(std::function<void(int appended)> then) {
     m_pageList->FitColumns();
     finish(appended);
   });
+}
+
+bool JAddImagesDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (TakeFileDrag(event, [this](std::vector<std::string> files, QPoint) { AddDropped(files); }))
+    return true;
+  return QDialog::eventFilter(watched, event);
+}
+
+void JAddImagesDialog::AddDropped(const std::vector<std::string>& paths) {
+  std::vector<std::string> photos = PhotosOfDrop(paths);
+  if (photos.empty()) {
+    m_services.prompter.Message(kNoPictureToPlace, MessageIcon::Error);
+    return;
+  }
+  AddPhotosOfFolders(std::move(photos));
+}
+
+void JAddImagesDialog::AddPhotosOfFolders(std::vector<std::string> photos) {
+  if (photos.empty() || !m_session || Busy())
+    return;
+  const fs::path folder = fs::path(photos.front()).parent_path();
+  std::vector<std::string> later;
+  std::set<std::string> here;
+  for (std::string& photo : photos)
+    if (fs::path(photo).parent_path() == folder)
+      here.insert(std::move(photo));
+    else
+      later.push_back(std::move(photo));
+  ChooseFolder(folder);
+  std::vector<int> rows;
+  for (int row = 0; row < m_folderList->RecordCount(); ++row)
+    if (here.contains(m_folderList->RecordAt(row)->path))
+      rows.push_back(row);
+  m_folderList->SelectRows(rows);
+  Add([this, later = std::move(later)](int) mutable { AddPhotosOfFolders(std::move(later)); });
 }
 
 void JAddImagesDialog::Remove() {

@@ -61,6 +61,9 @@ public:
   void ReorderDrop(int dropIndex);
   void DropFromFolder(int dropIndex);
   void SetDuplicateAsker(DuplicateAsker asker) { m_askDuplicate = std::move(asker); }
+  // Photo files and folders dragged from a file manager onto the dialog: added as
+  // the Add button adds them, a folder's photos in name order.
+  void AddDropped(const std::vector<std::string>& paths);
 
   JBrowseListControl& FolderList() { return *m_folderList; }
   JImageListControl& PageList() { return *m_pageList; }
@@ -74,6 +77,8 @@ signals:
 protected:
   void done(int result) override;
   void resizeEvent(QResizeEvent* event) override;
+  // A drag of files onto the dialog or one of its lists.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   struct Anchor {
@@ -94,6 +99,8 @@ private:
   // Runs `apply` once the image manager's renders ahead are done.
   void AfterRenders(int total, std::function<void()> apply);
   void CheckRenders();
+  // Adds `photos` a folder at a time, through that folder's rows.
+  void AddPhotosOfFolders(std::vector<std::string> photos);
 
   ImageDialogServices m_services;
   bool m_thumbnails = false;

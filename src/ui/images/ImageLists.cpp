@@ -362,6 +362,7 @@ void JBasicList::EndDrag() {
 
 JBaseList::JBaseList(JIconCache* icons, QWidget* parent) : JBasicList(parent), m_icons(icons) {
   setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type"), QStringLiteral("Last modified")});
+  setTextElideMode(Qt::ElideMiddle);
   RefillIconTable();
 }
 
@@ -455,6 +456,26 @@ void JBaseList::FitColumns() {
       widest = std::max(widest, fontMetrics().horizontalAdvance(Q(record.name)));
     setColumnWidth(0, std::max(columnWidth(0), widest + m_photoSize.width() + 24));
   }
+  m_namesWidth = columnWidth(0);
+  FitNamesToWidth();
+}
+
+void JBaseList::FitNamesToWidth() {
+  if (m_namesWidth <= 0)
+    return;
+  int others = 0;
+  for (int column = 1; column < columnCount(); ++column)
+    others += columnWidth(column);
+  // Enough of each name to tell it apart stays.
+  const int minimum = (m_photoSize.isValid() ? m_photoSize.width() : 16) + fontMetrics().horizontalAdvance(QStringLiteral("MMMMMM"));
+  setColumnWidth(0, std::max(minimum, std::min(m_namesWidth, viewport()->width() - others)));
+}
+
+bool JBaseList::viewportEvent(QEvent* event) {
+  const bool handled = JBasicList::viewportEvent(event);
+  if (event->type() == QEvent::Resize)
+    FitNamesToWidth();
+  return handled;
 }
 
 void JBaseList::RefreshTexts(int row) {

@@ -147,7 +147,9 @@ public:
   // Rows show their photo, rendered on the icon cache's worker, at `size`; a row
   // whose file does not decode says so, with the reason, in its "Type" column.
   void ShowPhotos(QSize size);
-  // Each column as wide as its widest text, header included.
+  // Each column as wide as its widest text, header included; when they are wider
+  // together than the list, the name column gives up the difference (names are
+  // shortened in the middle), so every column is seen without scrolling.
   void FitColumns();
 
   int CompareSortTexts(int column, const QString& a, const QString& b) const override;
@@ -157,6 +159,8 @@ signals:
   void PhotoShown(const QString& path);
 
 protected:
+  // The list's inner width changes with the window and with its vertical scroll bar.
+  bool viewportEvent(QEvent* event) override;
   QString GetSortText(int row, int column) const override;
   void ApplyOrder(const std::vector<int>& order) override;
   void AfterInput() override;
@@ -167,8 +171,12 @@ protected:
 
   std::vector<FileRecord> m_records;
   bool m_notifySelection = true;
+  // The name column's width that fits its texts, before it was narrowed to the list.
+  int m_namesWidth = 0;
 
 private:
+  // Narrows the name column to what the other columns leave of the list's width.
+  void FitNamesToWidth();
   void RefillIconTable();
   void RequestPhoto(const FileRecord& record);
   void OnPhoto(const std::string& path, const PhotoThumbnail& thumbnail);

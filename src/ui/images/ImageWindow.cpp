@@ -14,7 +14,7 @@
 namespace brimfold::ui {
 namespace {
 
-// Pictures Qt has no reader for (HEIC, AVIF, WebP) are decoded as their page
+// Pictures Qt has no reader for (HEIC, AVIF, WebP, TIFF without its plugin) are decoded as their page
 // copies are, at no less than twice the target size.
 QImage DecodeWithCore(const QString& fileName, QSize target) {
   auto data = ReadWholeFile(fileName.toStdString());

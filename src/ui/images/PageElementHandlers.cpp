@@ -5,6 +5,7 @@
 #include "document/ShowloomDoc.h"
 #include "images/ImageManager.h"
 #include "page/HtmlPage.h"
+#include "page/PageStyle.h"
 #include "base/Progress.h"
 
 #include <algorithm>
@@ -110,14 +111,19 @@ bool JPageElementHandlers::OnResizeEnd(const page::ElementPath& element, int wid
         std::string name = FileNameOf(path);
         m_progress.StepItem(3, "Optimizing", name);
         // The page's own copy under its name: the record gives the source it is rewritten from.
-        m_images.ResampleTo(name, folder, static_cast<std::uint32_t>(std::max(width, 1)),
-                            static_cast<std::uint32_t>(std::max(height, 1)));
+        int shownWidth = width, shownHeight = height;
+        if (m_images.ResampleTo(name, folder, static_cast<std::uint32_t>(std::max(width, 1)),
+                                static_cast<std::uint32_t>(std::max(height, 1))))
+          if (const ImageRecord* record = m_images.Find(NormalizeImageName(name))) {
+            // The size the copy was written at, which the later copies keep.
+            shownWidth = static_cast<int>(record->outWidth);
+            shownHeight = static_cast<int>(record->outHeight);
+          }
         node->SetAttribute("src", PathToPageAddress((fs::path(folder) / name).string()));
         if (m_hooks.updateEstimate)
           m_hooks.updateEstimate();
         m_progress.Step();
-        node->SetAttribute("height", std::to_string(height));
-        node->SetAttribute("width", std::to_string(width));
+        page::SetPixelSize(*node, shownWidth, shownHeight);
         page.LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
         page.SetDirty(true);
       });

@@ -6,6 +6,7 @@
 #include "page/JEnginePage.h"
 #include "page/PageFonts.h"
 #include "page/PageScheme.h"
+#include "FileDrops.h"
 #include "base/FileIo.h"
 #include "base/Paths.h"
 
@@ -254,6 +255,8 @@ void JHtmlView::WatchInput(QWidget* widget) {
 bool JHtmlView::eventFilter(QObject* watched, QEvent* event) {
   if (!m_sendingBarrier && IsUserInput(event->type()) && m_watched.contains(watched))
     m_inputSinceBarrier = true;
+  if (m_watched.contains(watched) && TakeFileDrop(event))
+    return true;
   return QWebEngineView::eventFilter(watched, event);
 }
 
@@ -896,6 +899,8 @@ void JHtmlView::OnGuard(const QVariantMap& guard) {
     const std::string address = node ? node->GetAttribute("src").value_or(std::string()) : std::string();
     if (AskRemovePicture(WithoutThumbnailPrefix(FileNameOf(PageAddressToPath(address))), m_services.prompter))
       RemoveImagesAt(image);
+  } else if (kind == QLatin1String("pastePicture")) {
+    emit PicturePasted(PictureNameAt(image));
   } else if (kind == QLatin1String("undo") || kind == QLatin1String("redo")) {
     emit UndoRequested(kind == QLatin1String("redo"));
   } else if (kind == QLatin1String("image")) {
@@ -909,6 +914,29 @@ void JHtmlView::OnGuard(const QVariantMap& guard) {
     else
       Request(QStringLiteral("resume"));
   }
+}
+
+QString JHtmlView::PictureNameAt(const ElementPath& image) {
+  const page::JHtmlPage* page = Page();
+  const page::Node* node = page && !image.empty() ? page::ElementAtPath(page->Doc(), image) : nullptr;
+  if (!node || !node->IsTag("img") || node->GetAttribute("BFID").value_or(std::string()).find("UI") == std::string::npos)
+    return {};
+  const std::string address = node->GetAttribute("src").value_or(std::string());
+  return QString::fromStdString(WithoutThumbnailPrefix(FileNameOf(PageAddressToPath(address))));
+}
+
+bool JHtmlView::TakeFileDrop(QEvent* event) {
+  if (m_state != State::Ready || IsPreview())
+    return false;
+  return TakeFileDrag(event, [this](std::vector<std::string> files, QPoint at) {
+    QStringList paths;
+    for (const std::string& file : files)
+      paths << QString::fromStdString(file);
+    Request(QStringLiteral("slotAt"), {{QStringLiteral("x"), at.x()}, {QStringLiteral("y"), at.y()}},
+            [this, paths](const QVariant& slot) {
+              emit FilesDropped(paths, PictureNameAt(ToElementPath(slot.toMap().value(QStringLiteral("path")))));
+            });
+  });
 }
 
 void JHtmlView::RemoveImagesAt(const ElementPath& image) {

@@ -171,13 +171,18 @@ signals:
   void CommandStateChanged();
   // The user changed the page in the engine.
   void Edited();
-  // Releasing the Delete key: the download estimate may have changed.
+  // Releasing the Delete or Backspace key: the download estimate may have changed.
   void DeleteKeyReleased();
   void ElementDoubleClicked(const brimfold::ui::ElementPath& path);
   void ElementDragStarted(const brimfold::ui::ElementPath& path);
   void ElementResizeEnded(const brimfold::ui::ElementPath& path, int width, int height);
   // The undo or redo keys were pressed in the page.
   void UndoRequested(bool redo);
+  // Files were dropped on the page; `onto` names the picture (as on the page,
+  // without the thumbnail prefix) under the drop point, if one was.
+  void FilesDropped(const QStringList& files, const QString& onto);
+  // A picture or picture files were pasted; `onto` names the selected picture, if one was.
+  void PicturePasted(const QString& onto);
 
 protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -216,6 +221,11 @@ private:
   void Send(Pending pending);
   void ApplyDesignMode();
   void RemoveImagesAt(const ElementPath& image);
+  // The name of the user picture at `image` (a slot's path), empty for a placeholder or none.
+  QString PictureNameAt(const ElementPath& image);
+  // Files dragged from a file manager onto the engine's widget are the program's to
+  // place, not the engine's: takes such a drag's events (true) and reports the drop.
+  bool TakeFileDrop(QEvent* event);
   void Completed();
   bool HoldsKeyboard(const QWidget* widget) const;
   // Follows where the keyboard goes (QApplication::focusChanged).

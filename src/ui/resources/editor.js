@@ -208,6 +208,11 @@
     if (el.tagName === 'IMG') {
       el.setAttribute('width', String(width));
       el.setAttribute('height', String(height));
+      // A placed picture's size is in its style as well, which counts over the attributes.
+      if (el.style.width || el.style.height) {
+        el.style.width = width + 'px';
+        el.style.height = height + 'px';
+      }
     } else {
       el.style.width = width + 'px';
       el.style.height = height + 'px';
@@ -229,6 +234,13 @@
     if (s.corner.includes('w')) w -= dx;
     if (s.corner.includes('s')) h += dy;
     if (s.corner.startsWith('n')) h -= dy;
+    // A picture keeps its proportions: its copy is always made from the photo at one scale.
+    if (s.el.tagName === 'IMG' && s.w > 0 && s.h > 0) {
+      const across = s.corner === 'n' || s.corner === 's' ? h / s.h
+        : s.corner === 'e' || s.corner === 'w' ? w / s.w : Math.max(w / s.w, h / s.h);
+      w = s.w * across;
+      h = s.h * across;
+    }
     setSize(s.el, w, h);
     s.moved = true;
     drawHandles();
@@ -329,9 +341,20 @@
     }
   }
 
+  // Select All (or any range made by the engine) after a picture was chosen: the
+  // range is the selection now, not the picture.
+  function dropControlForRange() {
+    if (!control.length)
+      return;
+    const sel = document.getSelection();
+    if (sel && sel.rangeCount && !sel.getRangeAt(0).collapsed)
+      selectControl(null);
+  }
+
   function onKeyDown(e) {
     if (!editing || resizing)
       return;
+    dropControlForRange();
     // Undo and redo go to the program, which undoes the engine's typing and its own operations in turn.
     const key = e.key.toLowerCase();
     if ((e.ctrlKey || e.metaKey) && !e.altKey && (key === 'z' || key === 'y')) {
@@ -339,8 +362,15 @@
       bridge.guard(LOAD, { kind: key === 'y' || e.shiftKey ? 'redo' : 'undo' });
       return;
     }
-    if (e.altKey || e.ctrlKey || e.shiftKey || e.metaKey)
+    if (e.altKey || e.ctrlKey || e.metaKey)
       return;
+    // A key typed with Shift that would put text in place of the selection is
+    // guarded like any other; Shift with the arrows and the like only moves.
+    if (e.shiftKey) {
+      if (!control.length && typesText(e))
+        guardSelectionEdit(e);
+      return;
+    }
     const isDelete = e.key === 'Delete', isBackspace = e.key === 'Backspace';
     if (control.length) {
       if (!isDelete)
@@ -386,10 +416,140 @@
       }
       return;
     }
-    if (FIXED_MARKS.test(rangeHtml(range))) {
-      e.preventDefault();
-      bridge.guard(LOAD, { kind: 'fixed' });
+    if (typesText(e))
+      keepInStartBlock(sel);
+    guardSelectionEdit(e);
+  }
+
+  function typesText(e) {
+    return e.key.length === 1 || e.key === 'Enter' || e.key === 'Tab' || e.key === 'Backspace' ||
+      e.key === 'Delete';
+  }
+
+  // Refuses `e` when the text selection holds fixed elements; true when it did.
+  function guardSelectionEdit(e) {
+    const sel = document.getSelection();
+    if (!sel || sel.rangeCount === 0 || sel.getRangeAt(0).collapsed || !FIXED_MARKS.test(rangeHtml(sel.getRangeAt(0))))
+      return false;
+    e.preventDefault();
+    bridge.guard(LOAD, { kind: 'fixed' });
+    return true;
+  }
+
+  function blockOf(node) {
+    let el = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+    while (el && el !== document.body && INLINE.has(el.tagName))
+      el = el.parentElement;
+    return el;
+  }
+
+  // A selection that runs from one block to the very start of the next (a triple
+  // click takes a paragraph that way) ends at the end of its first block, so text
+  // typed over it replaces that block's text and does not pull the next block in.
+  function keepInStartBlock(sel) {
+    const range = sel.getRangeAt(0);
+    const block = blockOf(range.startContainer);
+    if (!block || block === document.body || block.contains(range.endContainer))
+      return;
+    const beyond = document.createRange();
+    beyond.setStartAfter(block);
+    if (beyond.comparePoint(range.endContainer, range.endOffset) < 0)
+      return;
+    beyond.setEnd(range.endContainer, range.endOffset);
+    const rest = beyond.cloneContents();
+    if (rest.textContent.trim() !== '' || rest.querySelector('img,table,hr,input,select,textarea,iframe'))
+      return;
+    const kept = range.cloneRange();
+    kept.setEnd(block, block.childNodes.length);
+    sel.removeAllRanges();
+    sel.addRange(kept);
+  }
+
+  // Whatever else would replace or delete the selection (paste, cut, drop, the
+  // input method, the engine's own commands) meets the same guard as the keys.
+  function onBeforeInput(e) {
+    dropControlForRange();
+    if (!editing || control.length)
+      return;
+    if (e.inputType.startsWith('insert')) {
+      const sel = document.getSelection();
+      if (sel && sel.rangeCount && !sel.getRangeAt(0).collapsed)
+        keepInStartBlock(sel);
     }
+    guardSelectionEdit(e);
+  }
+
+  // Pictures reach the page only through the program, as copies in its picture
+  // folder: a pasted picture or file is handed to it, and pasted or dropped markup
+  // keeps its text but none of its pictures (they would point elsewhere or be
+  // embedded in the page).
+  function carriesPicture(data) {
+    const items = Array.prototype.slice.call(data.items || []);
+    if (items.some((i) => i.kind === 'file' && /^image\//.test(i.type)))
+      return true;
+    return /^file:/im.test(data.getData('text/uri-list') || '');
+  }
+  function withoutPictures(html) {
+    const box = document.createElement('div');
+    box.innerHTML = html;
+    for (const el of Array.prototype.slice.call(box.querySelectorAll('img,picture,svg,object,embed,iframe,video,audio')))
+      el.remove();
+    for (const el of Array.prototype.slice.call(box.querySelectorAll('*')))
+      el.removeAttribute('background');
+    return box.innerHTML;
+  }
+  function selectedSlot() {
+    return control.length && isSlot(control[0]) ? pathOf(control[0]) : null;
+  }
+  function onPaste(e) {
+    if (!editing || !e.clipboardData)
+      return;
+    const data = e.clipboardData;
+    const html = data.getData('text/html');
+    const text = html ? new DOMParser().parseFromString(html, 'text/html').body.textContent.trim() : data.getData('text/plain').trim();
+    if (carriesPicture(data) && !text) {
+      e.preventDefault();
+      bridge.guard(LOAD, { kind: 'pastePicture', image: selectedSlot() });
+      return;
+    }
+    if (html && /<(img|picture|svg|object|embed|iframe|video|audio)\b|background\s*=/i.test(html)) {
+      e.preventDefault();
+      if (!guardSelectionEdit(e))
+        document.execCommand('insertHTML', false, withoutPictures(html));
+    }
+  }
+  function onDrop(e) {
+    if (!editing || !e.dataTransfer)
+      return;
+    // Files are the program's to place; it takes them before the engine sees them.
+    if (e.dataTransfer.files && e.dataTransfer.files.length) {
+      e.preventDefault();
+      return;
+    }
+    const html = e.dataTransfer.getData('text/html');
+    if (html && /<(img|picture|svg|object|embed|iframe|video|audio)\b|background\s*=/i.test(html)) {
+      e.preventDefault();
+      const at = document.caretRangeFromPoint(e.clientX, e.clientY);
+      if (!at)
+        return;
+      const sel = document.getSelection();
+      sel.removeAllRanges();
+      sel.addRange(at);
+      document.execCommand('insertHTML', false, withoutPictures(html));
+    }
+  }
+
+  // Composition cannot be cancelled once it runs: over fixed elements it starts
+  // at the selection's end instead of replacing the selection.
+  function onCompositionStart(e) {
+    dropControlForRange();
+    if (!editing || control.length)
+      return;
+    const sel = document.getSelection();
+    if (!sel || sel.rangeCount === 0 || sel.getRangeAt(0).collapsed || !FIXED_MARKS.test(rangeHtml(sel.getRangeAt(0))))
+      return;
+    sel.collapseToEnd();
+    bridge.guard(LOAD, { kind: 'fixed' });
   }
 
   // ----- command states for the menus and bars
@@ -659,6 +819,11 @@
       reportStates();
       return true;
     },
+    // The picture slot at a point of the view, if any.
+    slotAt: (a) => {
+      const el = document.elementFromPoint(a.x, a.y);
+      return isSlot(el) ? { path: pathOf(el), role: role(el), src: el.getAttribute('src') || '' } : null;
+    },
     selectElement: (a) => { const el = elementAt(a.path); selectControl(el); return !!el; }
   };
 
@@ -715,8 +880,13 @@
       }
     }, true);
     document.addEventListener('keydown', onKeyDown, true);
+    document.addEventListener('beforeinput', onBeforeInput, true);
+    document.addEventListener('compositionstart', onCompositionStart, true);
+    document.addEventListener('paste', onPaste, true);
+    document.addEventListener('drop', onDrop, true);
+    // Text deleted either way changes the page's weight.
     document.addEventListener('keyup', (e) => {
-      if (editing && e.key === 'Delete')
+      if (editing && (e.key === 'Delete' || e.key === 'Backspace'))
         bridge.deleteKeyReleased(LOAD);
     }, true);
     document.addEventListener('input', () => { if (editing) edited(); }, true);
@@ -748,8 +918,10 @@
         bridge.elementEvent(LOAD, 'dragstart', { path: pathOf(e.target) });
     }, true);
     document.addEventListener('selectionchange', () => {
-      if (!resizing)
-        reportStates();
+      if (resizing)
+        return;
+      dropControlForRange();
+      reportStates();
     });
     window.addEventListener('resize', drawHandles);
     // A picture that arrives after the selection was drawn moves what follows it.

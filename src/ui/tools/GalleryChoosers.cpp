@@ -2,6 +2,7 @@
 
 #include "ChosenPicture.h"
 #include "JChooserWnd.h"
+#include "page/MadeTemplates.h"
 
 namespace brimfold::ui {
 namespace {
@@ -21,7 +22,8 @@ JChooserWnd* OpenChooser(Gallery gallery, const JSettings& settings, tools::Prof
 
 QString GalleryPage(Gallery gallery, const JSettings& settings) {
   switch (gallery) {
-  case Gallery::Templates: return QString::fromStdString(settings.GetTemplateTOC());
+  // With the templates the user made, under their own heading.
+  case Gallery::Templates: return QString::fromStdString(page::TemplateGalleryPage(settings).string());
   case Gallery::ClipArt: return QString::fromStdString(settings.GetClipartTOC());
   case Gallery::Backgrounds: return QString::fromStdString(settings.GetBackgroundsTOC());
   }

@@ -1,9 +1,11 @@
 #include "JChooserWnd.h"
 
 #include "WindowPlacement.h"
+#include "page/MadeTemplates.h"
 
 #include <QDir>
 #include <algorithm>
+#include <filesystem>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -76,7 +78,9 @@ bool JChooserWnd::FilterNavigation(const QUrl& url) {
     return false;
   }
   if (!copy.contains(QStringLiteral("/contents.htm")) && !copy.contains(QStringLiteral("/index.htm"))) {
-    m_choice = ChoiceFromAddress(address);
+    // A template the user made is chosen by its own path.
+    const bool made = url.isLocalFile() && page::MadeTemplates(m_settings).Contains(address.toStdString());
+    m_choice = made ? address : ChoiceFromAddress(address);
     accept();
     return false;
   }
@@ -92,6 +96,8 @@ QString JChooserWnd::ChoiceFromAddress(const QString& address) {
 }
 
 std::string JChooserWnd::TemplatePath(const JSettings& settings, const std::string& choice) {
+  if (std::filesystem::path(choice).is_absolute())
+    return choice;
   std::string name = choice;
   std::replace(name.begin(), name.end(), '\\', '/');
   return settings.GetTemplateDirectory() + "/" + name;

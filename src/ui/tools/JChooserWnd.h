@@ -33,7 +33,8 @@ public:
   ~JChooserWnd() override;
 
   // The choice: for a template its folder and file name ("business/shop.htm"),
-  // for clip art, a background or a file of the computer its full local path.
+  // for a template the user made, clip art, a background or a file of the
+  // computer its full local path.
   // Empty until a choice is made.
   const QString& GetChoice() const { return m_choice; }
   const QString& GalleryPage() const { return m_galleryPage; }
@@ -48,7 +49,8 @@ public:
   static QString TitleFor(const QString& galleryPage);
   // The choice an entry's address (a local path) stands for.
   static QString ChoiceFromAddress(const QString& address);
-  // Open Template: the file a template choice names below the "TemplateDirectory" setting.
+  // Open Template: the file a template choice names below the "TemplateDirectory"
+  // setting (a made template's full path is that file).
   static std::string TemplatePath(const JSettings& settings, const std::string& choice);
 
   void done(int result) override;

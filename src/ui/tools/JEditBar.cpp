@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -118,6 +119,19 @@ JEditBar::JEditBar(CShowloomDoc& doc, std::function<JHtmlView*()> pageView, cons
   m_spelling = std::make_unique<SpellingTools>(settings, profile, prompter, this);
   connect(&m_spelling->Dialog(), &JSpellDlg::WordToSelect, this, &JEditBar::SelectWord);
   connect(&m_spelling->Dialog(), &JSpellDlg::CheckFinished, this, &JEditBar::OnCheckFinished);
+  // The corrections are shown by a reload: the check's last word waits for it.
+  m_spelling->Dialog().SetWhenPageShown([this](std::function<void()> tell) {
+    JHtmlView* view = m_pageView();
+    if (!view || !view->IsLoading()) {
+      tell();
+      return;
+    }
+    auto shown = std::make_shared<QMetaObject::Connection>();
+    *shown = connect(view, &JHtmlView::DocumentComplete, this, [shown, tell] {
+      disconnect(*shown);
+      tell();
+    });
+  });
 }
 
 JEditBar::~JEditBar() = default;

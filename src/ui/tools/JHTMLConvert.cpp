@@ -1,6 +1,6 @@
 #include "JHTMLConvert.h"
 
-#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -12,57 +12,104 @@
 
 namespace brimfold::ui {
 
-JHTMLConvert::JHTMLConvert(ConverterPageAccess& access, const JSettings& settings, Prompter& prompter,
-                           Progress& progress, QWidget* parent)
-    : QDialog(parent), m_access(access), m_convert(settings, prompter, progress) {
+JHTMLConvert::JHTMLConvert(ConverterPageAccess& access, const JSettings& settings, JImageManager& images,
+                           Prompter& prompter, Progress& progress, QWidget* parent)
+    : QDialog(parent), m_access(access), m_convert(settings, images, prompter, progress) {
   setWindowTitle(QString::fromUtf8(tools::kConverterTitle));
   setModal(false);
 
-  const auto button = [this](const QString& text, void (JHTMLConvert::*slot)()) {
+  const auto button = [this](const QString& text, const QString& tip, void (JHTMLConvert::*slot)()) {
     auto* b = new QPushButton(text, this);
     b->setAutoDefault(false);
+    b->setToolTip(tip);
     connect(b, &QPushButton::clicked, this, slot);
     return b;
   };
 
-  auto* page = new QGridLayout;
-  page->addWidget(button(tr("Set Default Font"), &JHTMLConvert::SetDefaultFont), 0, 0);
-  m_replace = button(tr("Replace Images with..."), &JHTMLConvert::ShowSnippetMenu);
-  page->addWidget(m_replace, 0, 1);
-  page->addWidget(button(tr("Lock Selected Cell"), &JHTMLConvert::LockSelectedCell), 1, 0);
-  page->addWidget(button(tr("Convert w/h to pixels"), &JHTMLConvert::ConvertToPixels), 1, 1);
-  page->addWidget(button(tr("Save template"), &JHTMLConvert::SaveTemplate), 2, 0);
-  // The self-test dialog is not part of this tool yet.
-  auto* runTest = new QPushButton(tr("Run Test"), this);
-  runTest->setEnabled(false);
-  page->addWidget(runTest, 2, 1);
+  auto* steps = new QLabel(
+      tr("<b>1.</b> Click a photo on the page, then <b>Make it a photo slot</b>. Do the same for each photo "
+         "that stands for one of the pictures you will add.<br>"
+         "<b>2.</b> Click <b>Save template</b>. It is saved beside your page; to use it, choose "
+         "<b>File &gt; Open Template</b> and click it under <b>Your templates</b>."),
+      this);
+  steps->setWordWrap(true);
 
-  auto* sequences = new QVBoxLayout;
-  sequences->addWidget(button(tr("Define zero sequence"), &JHTMLConvert::DefineZeroSequence));
-  sequences->addWidget(button(tr("Define Sequence"), &JHTMLConvert::DefineSequence));
-  sequences->addWidget(button(tr("Define Internal Sequence"), &JHTMLConvert::DefineInternalSequence));
-  sequences->addWidget(button(tr("Define Sequence same as Selected"), &JHTMLConvert::DefineSameAsSelected));
-  sequences->addWidget(button(tr("Reset sequence"), &JHTMLConvert::ResetSequences));
-  sequences->addStretch();
+  auto* photoSlots = new QGroupBox(tr("Photo slots"), this);
+  auto* slotLayout = new QVBoxLayout(photoSlots);
+  m_replace = button(tr("Make it a photo slot..."),
+                     tr("Turns the picture you clicked on the page into a place for photos"),
+                     &JHTMLConvert::ShowSnippetMenu);
+  slotLayout->addWidget(m_replace);
 
+  auto* parts = new QGroupBox(tr("Repeating parts (optional)"), this);
+  auto* partButtons = new QVBoxLayout;
+  partButtons->addWidget(button(tr("Repeat the picture's row"),
+                                tr("The row around the picture you clicked is copied for every further photo"),
+                                &JHTMLConvert::DefineSequence));
+  partButtons->addWidget(button(tr("Repeat it like the chosen part"),
+                                tr("The picture's row repeats as the part chosen in the list does"),
+                                &JHTMLConvert::DefineSameAsSelected));
+  partButtons->addWidget(button(tr("Repeat a part inside a part"),
+                                tr("The picture's table repeats inside the cell around it"),
+                                &JHTMLConvert::DefineInternalSequence));
+  partButtons->addWidget(button(tr("Mark the first part"),
+                                tr("The picture's row is where the page starts; it is not copied"),
+                                &JHTMLConvert::DefineZeroSequence));
+  partButtons->addWidget(button(tr("Start the parts over"), tr("Forgets the parts listed"),
+                                &JHTMLConvert::ResetSequences));
+  partButtons->addStretch();
   m_list = new QListWidget(this);
   auto* listColumn = new QVBoxLayout;
-  listColumn->addWidget(new QLabel(tr("Sequences:"), this));
+  listColumn->addWidget(new QLabel(tr("Parts that repeat:"), this));
   listColumn->addWidget(m_list, 1);
+  auto* partLayout = new QHBoxLayout(parts);
+  partLayout->addLayout(partButtons);
+  partLayout->addLayout(listColumn, 1);
 
-  auto* lower = new QHBoxLayout;
-  lower->addLayout(sequences);
-  lower->addLayout(listColumn, 1);
+  auto* finish = new QGroupBox(tr("Finishing touches (optional)"), this);
+  auto* finishLayout = new QVBoxLayout(finish);
+  finishLayout->addWidget(button(tr("Use the selected text's font for the page"),
+                                 tr("The font of the text you selected becomes the page's font"),
+                                 &JHTMLConvert::SetDefaultFont));
+  finishLayout->addWidget(button(tr("Keep the cell's size"),
+                                 tr("The cell around the picture keeps its size as photos are placed"),
+                                 &JHTMLConvert::LockSelectedCell));
+  finishLayout->addWidget(button(tr("Fix sizes in percent as pixels"),
+                                 tr("Tables and cells sized in percent keep the size they have now"),
+                                 &JHTMLConvert::ConvertToPixels));
 
-  auto* cancel = new QPushButton(tr("Cancel"), this);
-  cancel->setAutoDefault(false);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+  auto* help = new QPushButton(tr("Help"), this);
+  help->setAutoDefault(false);
+  connect(help, &QPushButton::clicked, this, [this] {
+    if (m_help)
+      m_help();
+  });
+  auto* save = button(tr("Save template"), tr("Saves the template beside your page"), &JHTMLConvert::SaveTemplate);
+  auto* close = new QPushButton(tr("Close"), this);
+  close->setAutoDefault(false);
+  connect(close, &QPushButton::clicked, this, &QDialog::close);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(help);
+  bottom->addStretch();
+  bottom->addWidget(save);
+  bottom->addWidget(close);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(page);
-  layout->addLayout(lower, 1);
-  layout->addWidget(cancel, 0, Qt::AlignRight);
-  resize(438, 496);
+  layout->addWidget(steps);
+  layout->addWidget(photoSlots);
+  layout->addWidget(parts, 1);
+  layout->addWidget(finish);
+  layout->addLayout(bottom);
+  resize(480, 560);
+}
+
+QString JHTMLConvert::SnippetText(tools::JHTMLConvert::Snippet kind) {
+  switch (kind) {
+  case tools::JHTMLConvert::Snippet::RepeatSpaceAtBottom: return tr("A slot that repeats for every photo, with space below");
+  case tools::JHTMLConvert::Snippet::RepeatFitToWidth: return tr("A slot that repeats for every photo, filling its cell");
+  case tools::JHTMLConvert::Snippet::BasicTable: return tr("One slot that does not repeat");
+  }
+  return {};
 }
 
 QStringList JHTMLConvert::SequenceNames() const {
@@ -78,11 +125,13 @@ QPushButton* JHTMLConvert::Button(const QString& text) const {
 }
 
 void JHTMLConvert::Run(std::function<bool(const ConverterPageAccess::Context&)> op) {
-  m_access.WithPage([this, op = std::move(op)](const ConverterPageAccess::Context& context) {
-    m_convert.SetPage(context.page);
+  m_access.Change([this, op = std::move(op)](const ConverterPageAccess::Context& context) {
+    m_convert.SetPage(context.page, context.pageFile);
     const bool changed = context.page && op(context);
+    // The page the converter worked on goes with the edit.
+    m_convert.SetPage(nullptr, {});
     RefreshList();
-    if (changed) m_access.PageEdited();
+    return changed;
   });
 }
 
@@ -93,10 +142,11 @@ void JHTMLConvert::SetDefaultFont() {
 void JHTMLConvert::ShowSnippetMenu() {
   auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  for (const auto kind : {tools::JHTMLConvert::Snippet::BasicTable, tools::JHTMLConvert::Snippet::RepeatSpaceAtBottom,
-                          tools::JHTMLConvert::Snippet::RepeatFitToWidth}) {
-    connect(menu->addAction(QString::fromUtf8(tools::JHTMLConvert::SnippetLabel(kind))), &QAction::triggered, this,
-            [this, kind] { ReplaceImages(kind); });
+  for (const auto kind : {tools::JHTMLConvert::Snippet::RepeatSpaceAtBottom, tools::JHTMLConvert::Snippet::RepeatFitToWidth,
+                          tools::JHTMLConvert::Snippet::BasicTable}) {
+    QAction* action = menu->addAction(SnippetText(kind));
+    action->setToolTip(QString::fromUtf8(tools::JHTMLConvert::SnippetLabel(kind)));
+    connect(action, &QAction::triggered, this, [this, kind] { ReplaceImages(kind); });
   }
   menu->popup(m_replace->mapToGlobal(m_replace->rect().bottomLeft()));
 }
@@ -115,8 +165,9 @@ void JHTMLConvert::ConvertToPixels() {
 
 void JHTMLConvert::SaveTemplate() {
   m_access.WithPage([this](const ConverterPageAccess::Context& context) {
-    m_convert.SetPage(context.page);
-    m_convert.SaveTemplate();
+    m_convert.SetPage(context.page, context.pageFile);
+    (void)m_convert.SaveTemplate();
+    m_convert.SetPage(nullptr, {});
     RefreshList();
   });
 }

@@ -161,10 +161,15 @@ void JSpellDlg::EndCheck() {
     SavePlacement(*this, m_profile, kPlacementSection);
     hide();
   }
-  m_check->Finish(m_prompter);
+  const std::string complete = m_check->Finish();
   m_check.reset();
   setResult(QDialog::Accepted);
   emit CheckFinished(m_pageChanged);
+  auto tell = [this, complete] { m_prompter.Message(complete, MessageIcon::Information); };
+  if (m_pageChanged && m_whenShown)
+    m_whenShown(tell);
+  else
+    tell();
 }
 
 void JSpellDlg::SuggestionClicked(QListWidgetItem* item) {

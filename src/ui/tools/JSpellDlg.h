@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -38,6 +39,12 @@ public:
   // False (nothing started) while another check runs.
   bool StartCheck(page::Document& doc, const std::optional<tools::TextSelection>& selection = {});
   bool IsChecking() const { return m_check != nullptr; }
+  // The message that the check is complete comes once the page shows its
+  // corrections: after a check that changed the page, `whenShown` is given the
+  // telling of it to run when the page has been shown again. Without one it is told at once.
+  void SetWhenPageShown(std::function<void(std::function<void()> tell)> whenShown) {
+    m_whenShown = std::move(whenShown);
+  }
 
   // The problem on show, as the dialog's fields hold it.
   QString ProblemLabel() const;
@@ -73,6 +80,7 @@ private:
   tools::ProfileStore& m_profile;
   std::unique_ptr<tools::PageSpellCheck> m_check;
   bool m_pageChanged = false;
+  std::function<void(std::function<void()> tell)> m_whenShown;
 
   QLabel* m_label = nullptr;
   QLineEdit* m_word = nullptr;

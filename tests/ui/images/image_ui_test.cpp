@@ -148,11 +148,12 @@ private slots:
     ImageUiFixture f;
     fs::path folder = f.env.Root() / "mixed";
     f.Photo("a.JPG", 40, 30, folder);
-    TestEnvironment::WriteFile(folder / "b.gif", "GIF89a");
+    TestEnvironment::WriteFile(folder / "b.pdf", "%PDF-1.4");
+    TestEnvironment::WriteFile(folder / "d.tiff", "II*");
     fs::create_directories(folder / "c.png");
     JBrowseListControl list(nullptr);
     list.FillFromFolder(folder);
-    QCOMPARE(RowNames(list), (Names{"a.JPG"}));
+    QCOMPARE(RowNames(list), (Names{"a.JPG", "d.tiff"}));
     QCOMPARE(list.RecordAt(0)->typeText, std::string("JPG File"));
   }
 
@@ -827,13 +828,17 @@ private slots:
     QVERIFY(handlers.OnResizeEnd(imgPath, 300, 224));
     QCOMPARE(reentered, 1);
     QVERIFY(!handlers.Busy());
-    QCOMPARE(PixelSize(copy), QSize(300, 224));
+    // 300 wide from the 1200 x 900 photo is 225 high: the pixel the drag rounded off
+    // comes back, so this copy and every later one have the same size.
+    QCOMPARE(PixelSize(copy), QSize(300, 225));
     QCOMPARE(f.progress.calls.front(), std::string("Start 3 Optimizing"));
     f.host.RunPageStep(f.doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) {
       page::Node* img = page::ElementAtPath(page.Doc(), imgPath);
       QCOMPARE(img->GetAttribute("width").value_or(""), std::string("300"));
-      QCOMPARE(img->GetAttribute("height").value_or(""), std::string("224"));
+      QCOMPARE(img->GetAttribute("height").value_or(""), std::string("225"));
     });
+    QVERIFY(f.images.Regenerate("a.jpg", f.doc.WorkImages()));
+    QCOMPARE(PixelSize(copy), QSize(300, 225));
     // A table resize runs none of the picture steps.
     page::ElementPath tablePath;
     f.host.RunPageStep(f.doc.WorkImages(), [&](page::JHtmlPage& page, const fs::path&) {
@@ -842,7 +847,7 @@ private slots:
     f.progress.calls.clear();
     QVERIFY(handlers.OnResizeEnd(tablePath, 500, 400));
     QVERIFY(f.progress.calls.empty());
-    QCOMPARE(PixelSize(copy), QSize(300, 224));
+    QCOMPARE(PixelSize(copy), QSize(300, 225));
   }
 
   void DoubleClicksAndDrags() {

@@ -20,16 +20,22 @@ namespace fs = std::filesystem;
 using brimfold::test::TestEnvironment;
 using page::Node;
 
-// Stands in for the page view: the page model and a picture selected on it.
+// Stands in for the page view and the document: the page model, a picture selected
+// on it, and the edits kept.
 class PageAccess : public ConverterPageAccess {
 public:
-  void WithPage(std::function<void(const Context&)> job) override {
+  void WithPage(std::function<void(const Context&)> job) override { job(Current()); }
+  void Change(std::function<bool(const Context&)> change) override {
+    if (change(Current())) ++edits;
+  }
+
+  Context Current() const {
     Context context;
     context.page = page;
+    context.pageFile = page ? page->PagePath() : std::filesystem::path();
     if (selected) context.selection = page::PageSelection{page::PageSelection::Kind::Control, {selected}, nullptr, 0, {}};
-    job(context);
+    return context;
   }
-  void PageEdited() override { ++edits; }
 
   page::JHtmlPage* page = nullptr;
   Node* selected = nullptr;
@@ -49,7 +55,9 @@ struct ConverterFixture {
       if (n->GetAttribute("id") == id) return n;
     return nullptr;
   }
-  fs::path BlockFile(const std::string& name) const { return env.Install() / "placeholders" / (name + ".HTM"); }
+  fs::path BlockFile(const std::string& name) const {
+    return fs::path(settings.GetUserPlaceHolderDirectory()) / (name + ".HTM");
+  }
   void Click(const QString& text) {
     QPushButton* button = dialog.Button(text);
     QVERIFY2(button, qPrintable(text));
@@ -63,7 +71,7 @@ struct ConverterFixture {
   JImageManager images;
   std::unique_ptr<page::JHtmlPage> page;
   PageAccess access;
-  JHTMLConvert dialog{access, settings, prompter, progress};
+  JHTMLConvert dialog{access, settings, images, prompter, progress};
 };
 
 const char* kTwoRows = "<table id=\"t1\"><tr id=\"r1\"><td><img id=\"a\" src=\"art/a.png\"></td></tr></table>"
@@ -78,13 +86,13 @@ private slots:
   void saveTemplateWritesTheConvertedPageAndOneBlockFilePerSequence() {
     ConverterFixture f(kTwoRows);
     f.dialog.show();
-    QCOMPARE(f.dialog.windowTitle(), QStringLiteral("HTML CONVERTER ---DO NOT USE--- THIS TOOL IS NOT SUPPORTED!"));
+    QCOMPARE(f.dialog.windowTitle(), QStringLiteral("Make a template from this page"));
     f.prompter.script = {Answer::No, Answer::No, Answer::No, Answer::Yes};
     f.access.selected = f.Id("a");
-    f.Click(QStringLiteral("Define Sequence")); // the row itself
+    f.Click(QStringLiteral("Repeat the picture's row")); // the row itself
     f.access.selected = f.Id("b");
-    f.Click(QStringLiteral("Define Sequence")); // the row's table
-    QCOMPARE(f.dialog.SequenceNames(), (QStringList{QStringLiteral("shop1"), QStringLiteral("shop2")}));
+    f.Click(QStringLiteral("Repeat the picture's row")); // the row's table
+    QCOMPARE(f.dialog.SequenceNames(), (QStringList{QStringLiteral("shop_1"), QStringLiteral("shop_2")}));
     QCOMPARE(f.access.edits, 2);
     QVERIFY(brimfold::ui::test::Shot(f.dialog, QStringLiteral("converter")));
 
@@ -93,11 +101,11 @@ private slots:
     QVERIFY(fs::exists(converted));
     const std::string page = TestEnvironment::ReadFile(converted);
     QVERIFY(page.find("BFIM") != std::string::npos);
-    QVERIFY(page.find("BFLD_shop1") != std::string::npos);
-    const std::string first = TestEnvironment::ReadFile(f.BlockFile("shop1"));
-    const std::string second = TestEnvironment::ReadFile(f.BlockFile("shop2"));
-    QVERIFY(first.find("<!-- BFLD_shop2 -->") != std::string::npos);
-    QVERIFY(second.find("<!-- BFLD_shop1 -->") != std::string::npos);
+    QVERIFY(page.find("BFLD_shop_1") != std::string::npos);
+    const std::string first = TestEnvironment::ReadFile(f.BlockFile("shop_1"));
+    const std::string second = TestEnvironment::ReadFile(f.BlockFile("shop_2"));
+    QVERIFY(first.find("<!-- BFLD_shop_2 -->") != std::string::npos);
+    QVERIFY(second.find("<!-- BFLD_shop_1 -->") != std::string::npos);
     QVERIFY(f.dialog.SequenceNames().isEmpty());
   }
 
@@ -105,15 +113,15 @@ private slots:
     ConverterFixture f(kTwoRows);
     f.prompter.script = {Answer::No, Answer::Yes};
     f.access.selected = f.Id("b");
-    f.Click(QStringLiteral("Define Sequence"));
+    f.Click(QStringLiteral("Repeat the picture's row"));
     f.Click(QStringLiteral("Save template"));
     QVERIFY(fs::exists(f.env.Root() / "shop_Converted.htm"));
-    QVERIFY(TestEnvironment::ReadFile(f.BlockFile("shop1")).find("<!-- BFLD_shop1 -->") != std::string::npos);
+    QVERIFY(TestEnvironment::ReadFile(f.BlockFile("shop_1")).find("<!-- BFLD_shop_1 -->") != std::string::npos);
   }
 
   void missingSelectionIsReportedAndListsNothing() {
     ConverterFixture f(kTwoRows);
-    f.Click(QStringLiteral("Define Sequence"));
+    f.Click(QStringLiteral("Repeat the picture's row"));
     QVERIFY(f.dialog.SequenceNames().isEmpty());
     QCOMPARE(f.prompter.shown.size(), std::size_t{1});
     QCOMPARE(f.prompter.shown[0].text, std::string("Error: No table or image selected"));
@@ -132,12 +140,12 @@ private slots:
     ConverterFixture f(kTwoRows);
     f.prompter.script = {Answer::No, Answer::Yes, Answer::No, Answer::Yes};
     f.access.selected = f.Id("a");
-    f.Click(QStringLiteral("Define zero sequence"));
+    f.Click(QStringLiteral("Mark the first part"));
     QVERIFY(f.dialog.SequenceNames().isEmpty());
-    QCOMPARE(f.Id("t1")->GetAttribute("BFSQ"), std::optional<std::string>("shop0"));
-    f.Click(QStringLiteral("Define Sequence"));
-    QCOMPARE(f.dialog.SequenceNames(), QStringList{QStringLiteral("shop1")});
-    f.Click(QStringLiteral("Reset sequence"));
+    QCOMPARE(f.Id("t1")->GetAttribute("BFSQ"), std::optional<std::string>("shop_0"));
+    f.Click(QStringLiteral("Repeat the picture's row"));
+    QCOMPARE(f.dialog.SequenceNames(), QStringList{QStringLiteral("shop_1")});
+    f.Click(QStringLiteral("Start the parts over"));
     QVERIFY(f.dialog.SequenceNames().isEmpty());
   }
 };
