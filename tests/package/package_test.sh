@@ -174,9 +174,10 @@ check_completion "bottom left right top " modify shop.htm lamp.jpg --rotate = ""
 check_completion "lamp.jpg " remove shop.htm ""
 check_completion "other.HTML shop.htm shop/ " thumbnails on ""
 check_completion "DefaultTemplate " settings get DefaultT
-# The photo types the programs read, not GIF; the templates by the names --template takes.
-touch "$work/pages/phone.HEIC" "$work/pages/tablet.avif" "$work/pages/web.webp" "$work/pages/old.gif"
-check_completion "phone.HEIC shop/ tablet.avif web.webp " add shop.htm ""
+# The photo types the programs read, not other files; the templates by the names --template takes.
+touch "$work/pages/phone.HEIC" "$work/pages/tablet.avif" "$work/pages/web.webp" "$work/pages/old.gif" \
+  "$work/pages/scan.tif" "$work/pages/notes.txt"
+check_completion "old.gif phone.HEIC scan.tif shop/ tablet.avif web.webp " add shop.htm ""
 check_completion "classic/gallery.htm classic/itemlist.htm classic/letter.htm " new --template cl
 check_completion "default.htm " new --template = de
 
