@@ -2,6 +2,7 @@
 
 #include "app/CommandIds.h"
 #include "document/TaskPaneHost.h"
+#include "tools/JViewModeDlg.h"
 
 namespace brimfold::ui {
 
@@ -46,13 +47,10 @@ std::vector<CommandRow> BuildCommands() {
       {M::Edit},
       {M::Edit, cmd::EditFind, QStringLiteral("&Find"), QStringLiteral("Find text"), {ctrl(Qt::Key_F)}},
 
-      {M::View, cmd::ViewEdit, QStringLiteral("&Edit"), QStringLiteral("Makes the HTML page editable"),
+      {M::View, cmd::ViewEdit, QStringLiteral("&Edit"), JViewModeDlg::EditTip(),
        {ctrlShift(Qt::Key_E)}, true},
-      {M::View, cmd::ViewPreview, QStringLiteral("&Preview"),
-       QStringLiteral("Allows you to preview the web page as it will appear in Internet Explorer"),
-       {ctrlShift(Qt::Key_P)}, true},
-      {M::View, cmd::ViewPhone, QStringLiteral("P&hone"),
-       QStringLiteral("Previews the web page, and beside it the page as a phone shows it"), {ctrlShift(Qt::Key_O)}, true},
+      {M::View, cmd::ViewPreview, QStringLiteral("&Preview"), JViewModeDlg::PreviewTip(), {ctrlShift(Qt::Key_P)}, true},
+      {M::View, cmd::ViewPhone, QStringLiteral("P&hone"), JViewModeDlg::PhoneTip(), {ctrlShift(Qt::Key_O)}, true},
       {M::View},
       // As in web browsers: the keyboard goes round the page, the task buttons, the bars
       // and the Edit / Preview switch.

@@ -22,15 +22,25 @@ QToolButton* ModeButton(const QString& text, const QString& icon, const QString&
 
 } // namespace
 
+QString JViewModeDlg::EditTip() { return QStringLiteral("Makes the HTML page editable"); }
+
+// The preview is the web engine that browsers are made of, so it shows the page as a browser does.
+QString JViewModeDlg::PreviewTip() {
+  return QStringLiteral("Allows you to preview the web page as it will appear in a web browser");
+}
+
+QString JViewModeDlg::PhoneTip() {
+  return QStringLiteral("Previews the web page, and beside it the page as a phone shows it");
+}
+
 JViewModeDlg::JViewModeDlg(QWidget* parent)
     : QWidget(parent),
       m_edit(ModeButton(QStringLiteral("Edit"), QStringLiteral(":/brimfold/icons/edit.svg"),
-                        QStringLiteral("Makes the HTML page editable"), this)),
+                        EditTip(), this)),
       m_preview(ModeButton(QStringLiteral("Preview"), QStringLiteral(":/brimfold/icons/preview.svg"),
-                           QStringLiteral("Allows you to preview the web page as it will appear in Internet Explorer"),
-                           this)),
+                           PreviewTip(), this)),
       m_phone(ModeButton(QStringLiteral("Phone"), QStringLiteral(":/brimfold/icons/phone.svg"),
-                         QStringLiteral("Previews the web page, and beside it the page as a phone shows it"), this)) {
+                         PhoneTip(), this)) {
   setObjectName(QStringLiteral("JViewModeDlg"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 1, 2, 1);

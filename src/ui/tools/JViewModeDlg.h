@@ -16,6 +16,11 @@ class JViewModeDlg : public QWidget {
 public:
   explicit JViewModeDlg(QWidget* parent = nullptr);
 
+  // The modes' tips, shared with their menu items.
+  static QString EditTip();
+  static QString PreviewTip();
+  static QString PhoneTip();
+
   // True for both previews.
   bool IsPreview() const;
   bool IsPhone() const { return m_isPhone; }
