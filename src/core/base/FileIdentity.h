@@ -38,6 +38,13 @@ struct FileIdentityHash {
   }
 };
 
+struct FileVersionHash {
+  std::size_t operator()(const FileVersion& version) const {
+    return FileIdentityHash{}(version.id) ^ (std::hash<std::int64_t>{}(version.modified) << 1) ^
+           (std::hash<std::int64_t>{}(version.size) << 2);
+  }
+};
+
 // The identities of a set of files, read once, so that asking whether a path is
 // one of them costs one look at that path alone.
 class FileIdentitySet {

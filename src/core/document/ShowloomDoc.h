@@ -276,11 +276,6 @@ private:
   // The bytes the snapshots hold, by the file they were read from: a file that has
   // not changed since (the same file again, or another name of it in the next working
   // copy) is not read again.
-  struct FileVersionHash {
-    std::size_t operator()(const FileVersion& file) const {
-      return FileIdentityHash{}(file.id) ^ std::hash<std::int64_t>{}(file.modified);
-    }
-  };
   mutable std::unordered_map<FileVersion, std::weak_ptr<const std::string>, FileVersionHash> m_snapshotBytes;
 };
 

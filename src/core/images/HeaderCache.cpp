@@ -9,18 +9,11 @@
 namespace brimfold {
 namespace {
 
-struct VersionHash {
-  std::size_t operator()(const FileVersion& version) const {
-    const std::size_t id = FileIdentityHash{}(version.id);
-    return id ^ (std::hash<std::int64_t>{}(version.modified) << 1) ^ (std::hash<std::int64_t>{}(version.size) << 2);
-  }
-};
-
 // Far more than a page holds; past it the cache starts again rather than grow.
 constexpr std::size_t kMaxEntries = 1 << 16;
 
 std::mutex g_mutex;
-std::unordered_map<FileVersion, std::optional<SourceInfo>, VersionHash> g_headers;
+std::unordered_map<FileVersion, std::optional<SourceInfo>, FileVersionHash> g_headers;
 std::atomic<std::uint64_t> g_reads{0};
 
 } // namespace
