@@ -41,14 +41,16 @@ void TerminalProgress::Step() {
 }
 
 void TerminalProgress::StepItem(int total, const std::string& text, const std::string& item) {
+  // A step that names no item (connecting to a server) is a command of a queue, and
+  // a total that grows is a queue's length: neither counts the run's items.
+  const bool named = !item.empty() && item != " ";
   if (!m_running) {
     m_running = true;
     m_done = 0;
     m_total = total;
-    m_measure = Measure::Unknown;
+    m_measure = named ? Measure::Unknown : Measure::None;
     m_text = text;
-  } else if (total > m_total) {
-    // A total that grows is a queue's length, not a count of the run's items.
+  } else if (total > m_total || !named) {
     m_measure = Measure::None;
   } else if (m_measure == Measure::Unknown) {
     m_measure = Measure::Count;

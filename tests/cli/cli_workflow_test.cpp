@@ -1269,6 +1269,14 @@ TEST_F(CliWorkflowTest, TheProgressLineFollowsWhatIsSent) {
   EXPECT_GE(counted, files) << published.out;
   EXPECT_EQ(lastFile, files) << published.out;
   EXPECT_EQ(lastPercent, 100) << published.out;
+  // The commands before the files travel are steps of a queue: named, never counted.
+  CliRun listed = OnTerminal({"ls", "shop"}, {});
+  ASSERT_EQ(listed.status, 0) << listed.out;
+  for (const std::string& out : {published.out, listed.out})
+    for (const std::string& line : Redraws(out)) {
+      EXPECT_FALSE(std::regex_search(line, std::regex("^\\[[# ]+\\] \\d+/\\d+ (Connecting|Creating)"))) << line;
+    }
+  EXPECT_NE(listed.out.find("Connecting"), std::string::npos) << listed.out;
 }
 
 // The command-line tool's progress on a terminal: one bar per stage the user follows
