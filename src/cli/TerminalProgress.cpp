@@ -48,12 +48,10 @@ void TerminalProgress::StepItem(int total, const std::string& text, const std::s
     m_running = true;
     m_done = 0;
     m_total = total;
-    m_measure = named ? Measure::Unknown : Measure::None;
+    m_measure = named ? Measure::Count : Measure::None;
     m_text = text;
   } else if (total > m_total || !named) {
     m_measure = Measure::None;
-  } else if (m_measure == Measure::Unknown) {
-    m_measure = Measure::Count;
   }
   if (m_measure == Measure::None) {
     m_total = total;
@@ -94,7 +92,7 @@ void TerminalProgress::End() {
   m_running = false;
   m_total = 0;
   m_done = 0;
-  m_measure = Measure::Unknown;
+  m_measure = Measure::Count;
 }
 
 void TerminalProgress::Clear() {

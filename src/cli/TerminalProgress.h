@@ -33,11 +33,10 @@ public:
   void Clear();
 
 private:
-  // What the run's figures measure, as far as they are known yet.
+  // What the run's figures measure.
   enum class Measure {
-    Unknown, // one item reported: its total may be a count or the length of a queue
-    Count,   // a total that held: the bar and the count follow the items
-    None,    // a total that changed after the first step: it counts nothing
+    Count, // the items of the run: the bar and the count follow them
+    None,  // a queue (a total that grew, steps naming no item): they count nothing
   };
 
   void Draw();
@@ -48,9 +47,9 @@ private:
   std::string m_drawn; // the line on the terminal now, empty when none
   bool m_running = false;
   int m_total = 0;
-  int m_done = 0;      // steps taken, the item in hand included
+  int m_done = 0;        // steps taken, the item in hand included
   bool m_inHand = false; // the last step named an item still being worked on
-  Measure m_measure = Measure::Unknown;
+  Measure m_measure = Measure::Count;
   std::string m_text;
   std::string m_item;
   std::string m_transfer; // bytes, percent, speed and time left of the running transfer
