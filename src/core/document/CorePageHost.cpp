@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <set>
+#include <sys/stat.h>
 
 namespace brimfold {
 namespace fs = std::filesystem;
@@ -164,10 +165,31 @@ bool CorePageHost::WriteSidecar(const fs::path& pagePath) const {
   return false;
 }
 
+bool CorePageHost::WritesAsLastTime(const fs::path& target) const {
+  if (!m_written || m_written->document != m_page->Doc().Id() || m_written->revision != m_page->Revision() ||
+      m_written->path.filename() != target.filename() || VersionOf(m_written->path) != m_written->file)
+    return false;
+  // The alt texts come from the pictures beside the page.
+  struct stat before {};
+  struct stat now {};
+  return ::stat(ImageFolderOf(m_written->path).c_str(), &before) == 0 &&
+         ::stat(ImageFolderOf(target).c_str(), &now) == 0 && before.st_dev == now.st_dev && before.st_ino == now.st_ino;
+}
+
 bool CorePageHost::SavePage(const std::string& path) {
   if (!m_page)
     return false;
   fs::path target = path.empty() ? m_page->PagePath() : fs::path(path);
+  // A save right after the working page was written (the command line's edit, then
+  // its save) takes that page's bytes instead of relinking and writing it again.
+  if (const std::optional<std::string> text = WritesAsLastTime(target) ? ReadWholeFile(m_written->path) : std::nullopt) {
+    m_written.reset();
+    if (!WriteFileAtomically(target, *text)) {
+      m_prompter.Message(CannotSaveMessage(target, errno), MessageIcon::Error);
+      return false;
+    }
+    return WriteSidecar(target) && NoteWritten(target);
+  }
   m_page->Relink("./" + target.stem().string());
   // What buyers' browsers, phones and screen readers read of the page follows its text.
   m_page->UpdateAltTexts(ImageFolderOf(target));
@@ -176,11 +198,13 @@ bool CorePageHost::SavePage(const std::string& path) {
   SetTitle(m_page->Doc(), page::PageTitleText(m_page->Doc()));
   // The page and its sidecar are one save: a sidecar that cannot be written fails it.
   m_written.reset();
-  if (!page::WritePageFile(m_page->Doc(), target, m_prompter) || !WriteSidecar(target))
-    return false;
+  return page::WritePageFile(m_page->Doc(), target, m_prompter) && WriteSidecar(target) && NoteWritten(target);
+}
+
+bool CorePageHost::NoteWritten(const fs::path& target) {
   m_page->SetDirty(false);
   if (std::optional<FileVersion> file = VersionOf(target))
-    m_written = Written{*file, m_page->Doc().Id(), m_page->Revision()};
+    m_written = Written{target, *file, m_page->Doc().Id(), m_page->Revision()};
   return true;
 }
 
