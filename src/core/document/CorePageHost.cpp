@@ -165,11 +165,11 @@ bool CorePageHost::WriteSidecar(const fs::path& pagePath) const {
   return false;
 }
 
-bool CorePageHost::WritesAsLastTime(const fs::path& target) const {
+bool CorePageHost::PreparedFor(const fs::path& target) const {
   if (!m_written || m_written->document != m_page->Doc().Id() || m_written->revision != m_page->Revision() ||
-      m_written->path.filename() != target.filename() || VersionOf(m_written->path) != m_written->file)
+      m_written->path.filename() != target.filename())
     return false;
-  // The alt texts come from the pictures beside the page.
+  // The 2x copies and the alt texts come from the pictures beside the page.
   struct stat before {};
   struct stat now {};
   return ::stat(ImageFolderOf(m_written->path).c_str(), &before) == 0 &&
@@ -181,21 +181,15 @@ bool CorePageHost::SavePage(const std::string& path) {
     return false;
   fs::path target = path.empty() ? m_page->PagePath() : fs::path(path);
   // A save right after the working page was written (the command line's edit, then
-  // its save) takes that page's bytes instead of relinking and writing it again.
-  if (const std::optional<std::string> text = WritesAsLastTime(target) ? ReadWholeFile(m_written->path) : std::nullopt) {
-    m_written.reset();
-    if (!WriteFileAtomically(target, *text)) {
-      m_prompter.Message(CannotSaveMessage(target, errno), MessageIcon::Error);
-      return false;
-    }
-    return WriteSidecar(target) && NoteWritten(target);
+  // its save) finds the model prepared for a page of that name and folder already.
+  if (!PreparedFor(target)) {
+    m_page->Relink("./" + target.stem().string());
+    // What buyers' browsers, phones and screen readers read of the page follows its text.
+    m_page->UpdateAltTexts(ImageFolderOf(target));
+    m_page->DeclareLanguage();
+    m_page->MarkLazyPictures();
+    SetTitle(m_page->Doc(), page::PageTitleText(m_page->Doc()));
   }
-  m_page->Relink("./" + target.stem().string());
-  // What buyers' browsers, phones and screen readers read of the page follows its text.
-  m_page->UpdateAltTexts(ImageFolderOf(target));
-  m_page->DeclareLanguage();
-  m_page->MarkLazyPictures();
-  SetTitle(m_page->Doc(), page::PageTitleText(m_page->Doc()));
   // The page and its sidecar are one save: a sidecar that cannot be written fails it.
   m_written.reset();
   return page::WritePageFile(m_page->Doc(), target, m_prompter) && WriteSidecar(target) && NoteWritten(target);

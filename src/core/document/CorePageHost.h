@@ -71,9 +71,10 @@ private:
     std::uint64_t revision = 0;
   };
   std::optional<Written> m_written;
-  // True when the model, unchanged since it was last written, would be written to
-  // `target` as the same bytes: a page of the same name beside the same picture folder.
-  bool WritesAsLastTime(const std::filesystem::path& target) const;
+  // True when the model, unchanged since it was last written, was prepared then (its
+  // pictures relinked, their 2x copies and alt texts looked up) as it would be for
+  // `target`: a page of the same name beside the same picture folder.
+  bool PreparedFor(const std::filesystem::path& target) const;
   // Keeps what was written to `target` as the model's last write; true.
   bool NoteWritten(const std::filesystem::path& target);
   std::string m_location;

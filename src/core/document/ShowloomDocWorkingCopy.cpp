@@ -124,10 +124,16 @@ CShowloomDoc::CopyEnd CShowloomDoc::CopyFiles(const std::string& destination, co
   auto inWorkingCopy = [&](const std::string& file) {
     return !workPrefix.empty() && file.starts_with(workPrefix) && file.find("/../") == std::string::npos;
   };
+  // What the moved folder lacks (a picture gone from the working copy) still goes the
+  // usual way, and fails there as it must.
   const fs::path workImages = fs::path(m_strWorkImages).lexically_normal();
+  const std::unordered_set<std::string> there =
+      work == WorkPictures::InPlace ? NamesIn(destImages) : std::unordered_set<std::string>();
   auto inPlace = [&](const std::string& file) {
-    return work == WorkPictures::InPlace && inWorkingCopy(file) &&
-           fs::path(file).lexically_normal().parent_path() == workImages;
+    if (work != WorkPictures::InPlace || !inWorkingCopy(file))
+      return false;
+    const fs::path normal = fs::path(file).lexically_normal();
+    return normal.parent_path() == workImages && there.contains(normal.filename().string());
   };
   const page::PageFileRule takeRule(sourceFolder);
   // The questions and checks first, in list order; then every file goes at once, on the workers.
