@@ -307,8 +307,9 @@ bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std
       PictureToPlace picture = PictureFor(name, thumbnails, imageFolder);
       BlockGrower grower(m_doc, m_settings, m_prompter, imageFolder, PageBaseName());
       std::string markerName = site->markerName;
-      std::string text = site->tableHtml;
-      if (grower.Grow(markerName, text, picture) && ReplaceSiteTable(*site, text)) {
+      const GrowthText growth = TextToGrow(*site, m_settings);
+      std::string text = growth.text;
+      if (grower.Grow(markerName, text, picture) && PutGrownText(*site, growth, text)) {
         usedMarker = true;
         placed = true;
       } else {
@@ -355,7 +356,8 @@ bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePath
   m_images.PrepareImages(picturePaths, imageFolder.string(), thumbnails);
   BlockGrower grower(m_doc, m_settings, m_prompter, imageFolder, PageBaseName());
   std::string markerName = site->markerName;
-  std::string text = site->tableHtml;
+  const GrowthText growth = TextToGrow(*site, m_settings);
+  std::string text = growth.text;
   std::string settled;
   int total = static_cast<int>(picturePaths.size());
   for (std::string path : picturePaths) {
@@ -375,7 +377,7 @@ bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePath
     m_progress.StepItem(total, "Processing", name);
   }
   text.insert(0, settled);
-  if (!ReplaceSiteTable(*site, text)) return false;
+  if (!PutGrownText(*site, growth, text)) return false;
   Relink();
   UpdateAltTexts(imageFolder);
   Touch();
