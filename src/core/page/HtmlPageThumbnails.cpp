@@ -6,6 +6,7 @@
 #include "page/HtmlPage.h"
 #include "page/PageFormat.h"
 #include "page/PageMarkup.h"
+#include "page/PageStyle.h"
 
 #include <utility>
 
@@ -18,8 +19,12 @@ std::string StemOf(std::string_view fileName) {
   return std::string(dot == std::string_view::npos ? fileName : fileName.substr(0, dot));
 }
 
-// The picture of markup put in the place of a slot takes the slot's alt text along.
-void CarryAltText(const Node& from, const std::vector<Node*>& placed) {
+// The picture of markup put in the place of a slot takes along what the slot said of
+// itself (alt text, border, class, other style), so that thumbnails on and off give the
+// page back as it was. Not what the markup sets (role, address, size), not the srcset,
+// which relinking offers for the new address, and not the sizes in the style, which
+// were those of the other picture.
+void CarrySlotAttributes(const Node& from, const std::vector<Node*>& placed) {
   Node* picture = nullptr;
   for (Node* top : placed)
     WalkTree(*top, [&](Node& n) {
@@ -27,8 +32,25 @@ void CarryAltText(const Node& from, const std::vector<Node*>& placed) {
       return !picture;
     });
   if (!picture) return;
-  for (std::string_view attribute : {std::string_view("alt"), kAltMarkAttribute})
-    if (std::optional<std::string> value = from.GetAttribute(attribute)) picture->SetAttribute(attribute, *value);
+  for (const Attribute& attribute : from.Attributes()) {
+    bool markupOwn = false;
+    for (std::string_view own : {"BFID", "src", "width", "height", "srcset"})
+      markupOwn |= EqualsIgnoringCase(attribute.name, own);
+    if (!markupOwn) picture->SetAttribute(attribute.name, attribute.value);
+  }
+  RemoveStyleValue(*picture, "width");
+  RemoveStyleValue(*picture, "height");
+}
+
+// Thumbnail link markup ends in a line break after the link; the picture that
+// replaces the link goes without it.
+void DropLinkLineBreak(const Node& link) {
+  Node* next = link.NextSibling();
+  if (!next || !next->IsText() || next->Data().empty() || next->Data().front() != '\n') return;
+  if (next->Data().size() == 1)
+    next->Remove();
+  else
+    next->SetData(next->Data().substr(1));
 }
 
 // Deletes `attribute` up to and including the next blank and returns where it
@@ -116,7 +138,7 @@ void JHtmlPage::ThumbnailsOn(const std::filesystem::path& imageFolder) {
   m_progress.End();
   for (auto& [img, markup] : links)
     if (std::optional<std::vector<Node*>> placed = Document::InsertHtml(*img, InsertPosition::BeforeBegin, markup)) {
-      CarryAltText(*img, *placed);
+      CarrySlotAttributes(*img, *placed);
       img->Remove();
     }
   AddPhoneStyles(m_doc);
@@ -152,7 +174,8 @@ void JHtmlPage::ThumbnailsOff() {
   m_progress.End();
   for (auto& [link, thumbnail, markup] : plain)
     if (std::optional<std::vector<Node*>> placed = Document::InsertHtml(*link, InsertPosition::BeforeBegin, markup)) {
-      CarryAltText(*thumbnail, *placed);
+      CarrySlotAttributes(*thumbnail, *placed);
+      DropLinkLineBreak(*link);
       link->Remove();
     }
   // The copies are at the enlarged size while thumbnails are on; the page shows each
@@ -177,6 +200,9 @@ void JHtmlPage::ThumbnailsOff() {
       done.SetAt(name, {});
       m_images.LeaveThumbnails(name, folder);
     }
+  // Each picture says its size again, as on a page made without thumbnails: a phone
+  // lays the page out before the pictures arrive.
+  ApplyImageSizes();
   LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
   Relink();
   Touch();
