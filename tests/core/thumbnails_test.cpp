@@ -1,6 +1,7 @@
 #include "PageFixture.h"
 #include "base/Paths.h"
 #include "page/DomWriter.h"
+#include "page/MarkupText.h"
 #include "page/PageFormat.h"
 #include "page/PageMarkup.h"
 #include "page/PageStyle.h"
@@ -117,16 +118,28 @@ std::vector<std::string> Photos(PageFixture& f, int count) {
   return paths;
 }
 
-// A template whose pictures say more of themselves than the block files' do.
+// The fixture's markup with pictures that say more of themselves than its plain ones.
+std::string WithRichPictures(std::string html) {
+  ReplaceAll(html, "<img BFID=\"PH\" src=\"../placeholder.jpg\">",
+             "<img BFID=\"PH\" border=\"0\" class=\"shot\" style=\"border-radius: 4px\" "
+             "src=\"../placeholder.jpg\" width=\"234\" height=\"224\">");
+  return html;
+}
+
+// A template of such pictures that grows by two alternating blocks: the second
+// comes from its block file, later ones are copies of the page's own blocks.
 void OpenRichTemplate(PageFixture& f, int slots) {
   f.images.FollowSettings(f.settings);
   ASSERT_TRUE(f.settings.SetHiDpiCopies(true));
-  std::string html = test::TemplateHtml(slots);
-  const std::string plain = "<img BFID=\"PH\" src=\"../placeholder.jpg\">";
-  const std::string rich = "<img BFID=\"PH\" border=\"0\" class=\"shot\" style=\"border-radius: 4px\" "
-                           "src=\"../placeholder.jpg\" width=\"234\" height=\"224\">";
-  for (std::size_t at = html.find(plain); at != std::string::npos; at = html.find(plain, at + rich.size()))
-    html.replace(at, plain.size(), rich);
+  for (int key : {1, 2}) {
+    std::string block = test::RowBlock("New caption");
+    ReplaceAll(block, "ROW_1", "ROW_" + std::to_string(key));
+    TestEnvironment::WriteFile(f.env.Install() / "placeholders" / ("ROW_" + std::to_string(key) + ".HTM"),
+                               "<!--***BK_BEGIN_BLOCK***-->\n" + WithRichPictures(block) + "\n<!-- BFLD_ROW_" +
+                                   std::to_string(3 - key) + " -->\n<!--***BK_END_BLOCK***-->\n");
+  }
+  std::string html = WithRichPictures(test::TemplateHtml(slots));
+  ReplaceAll(html, "BFLD_ROW_1,1,1", "BFLD_ROW_1,2,1");
   // As the shipped templates, it reads on phones already.
   html.insert(html.find("</head>"), ViewportMetaMarkup() + "\n" + PhoneStyleMarkup() + "\n");
   f.OpenText(html);

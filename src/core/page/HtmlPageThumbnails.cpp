@@ -6,7 +6,6 @@
 #include "page/HtmlPage.h"
 #include "page/PageFormat.h"
 #include "page/PageMarkup.h"
-#include "page/PageStyle.h"
 
 #include <utility>
 
@@ -17,29 +16,6 @@ namespace {
 std::string StemOf(std::string_view fileName) {
   std::size_t dot = fileName.rfind('.');
   return std::string(dot == std::string_view::npos ? fileName : fileName.substr(0, dot));
-}
-
-// The picture of markup put in the place of a slot takes along what the slot said of
-// itself (alt text, border, class, other style), so that thumbnails on and off give the
-// page back as it was. Not what the markup sets (role, address, size), not the srcset,
-// which relinking offers for the new address, and not the sizes in the style, which
-// were those of the other picture.
-void CarrySlotAttributes(const Node& from, const std::vector<Node*>& placed) {
-  Node* picture = nullptr;
-  for (Node* top : placed)
-    WalkTree(*top, [&](Node& n) {
-      if (!picture && n.IsTag("img")) picture = &n;
-      return !picture;
-    });
-  if (!picture) return;
-  for (const Attribute& attribute : from.Attributes()) {
-    bool markupOwn = false;
-    for (std::string_view own : {"BFID", "src", "width", "height", "srcset"})
-      markupOwn |= EqualsIgnoringCase(attribute.name, own);
-    if (!markupOwn) picture->SetAttribute(attribute.name, attribute.value);
-  }
-  RemoveStyleValue(*picture, "width");
-  RemoveStyleValue(*picture, "height");
 }
 
 // Thumbnail link markup ends in a line break after the link; the picture that
@@ -88,7 +64,8 @@ bool JHtmlPage::WriteEnlargedPage(std::string_view picture, const std::filesyste
                              0644, FileSync::Skip);
 }
 
-std::string JHtmlPage::BuildThumbnailLink(std::string_view picture, bool userImage) const {
+std::string JHtmlPage::BuildThumbnailLink(std::string_view picture, bool userImage,
+                                          const std::vector<Attribute>& carried) const {
   std::filesystem::path base = m_pagePath.parent_path() / m_pagePath.stem();
   std::string stem = StemOf(WithoutThumbnailPrefix(FileNameOf(picture)));
   std::string link = base.string() + "/" + stem + ".htm";
@@ -98,7 +75,7 @@ std::string JHtmlPage::BuildThumbnailLink(std::string_view picture, bool userIma
   m_images.GetImageSize((ImageFolderPath() / ThumbnailName(stem + ".jpg")).string(), width,
                         height);
   return ThumbnailLinkMarkup(link, userImage ? "UI" : "PH", static_cast<int>(width), static_cast<int>(height),
-                             thumbnail);
+                             thumbnail, carried);
 }
 
 void JHtmlPage::ThumbnailsOn(const std::filesystem::path& imageFolder) {
@@ -133,14 +110,12 @@ void JHtmlPage::ThumbnailsOn(const std::filesystem::path& imageFolder) {
       m_images.MakeThumbnail(name, folder);
       WriteEnlargedPage(name, imageFolder, img->GetAttribute("alt").value_or(""));
     }
-    links.emplace_back(img, BuildThumbnailLink(name, user));
+    links.emplace_back(img, BuildThumbnailLink(name, user, SlotOwnAttributes(*img)));
   }
   m_progress.End();
   for (auto& [img, markup] : links)
-    if (std::optional<std::vector<Node*>> placed = Document::InsertHtml(*img, InsertPosition::BeforeBegin, markup)) {
-      CarrySlotAttributes(*img, *placed);
+    if (Document::InsertHtml(*img, InsertPosition::BeforeBegin, markup))
       img->Remove();
-    }
   AddPhoneStyles(m_doc);
   Relink();
   LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
@@ -151,12 +126,7 @@ void JHtmlPage::ThumbnailsOff() {
   std::vector<Node*> imgs = m_doc.ElementsByTag("img");
   int steps = static_cast<int>(imgs.size());
   m_progress.Start(steps, "Processing");
-  struct Plain {
-    Node* link;
-    const Node* thumbnail;
-    std::string markup;
-  };
-  std::vector<Plain> plain;
+  std::vector<std::pair<Node*, std::string>> plain;
   std::vector<std::string> userPictures;
   for (Node* img : imgs) {
     bool placeholder = HasBFIDContaining(*img, "PH");
@@ -167,14 +137,13 @@ void JHtmlPage::ThumbnailsOff() {
       continue;
     }
     const std::string address = WithoutThumbnailPrefix(img->GetAttribute("src").value_or(""));
-    plain.push_back({link, img, PlainImageMarkup(placeholder ? "PH" : "UI", address)});
+    plain.emplace_back(link, PlainImageMarkup(placeholder ? "PH" : "UI", address, SlotOwnAttributes(*img)));
     if (!placeholder) userPictures.push_back(DecodeAddress(FileNameOf(address)));
     m_progress.StepItem(steps, "Processing", FileNameOf(address));
   }
   m_progress.End();
-  for (auto& [link, thumbnail, markup] : plain)
-    if (std::optional<std::vector<Node*>> placed = Document::InsertHtml(*link, InsertPosition::BeforeBegin, markup)) {
-      CarrySlotAttributes(*thumbnail, *placed);
+  for (auto& [link, markup] : plain)
+    if (Document::InsertHtml(*link, InsertPosition::BeforeBegin, markup)) {
       DropLinkLineBreak(*link);
       link->Remove();
     }
