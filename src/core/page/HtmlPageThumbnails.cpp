@@ -2,7 +2,6 @@
 #include "base/FileIo.h"
 #include "base/Paths.h"
 #include "images/ImageRecord.h"
-#include "page/AltText.h"
 #include "page/HtmlPage.h"
 #include "page/PageFormat.h"
 #include "page/PageMarkup.h"
