@@ -321,7 +321,7 @@ private slots:
     QCOMPARE(pageSize(), QSize(293, 219));
 
     // Thumbnails on and off again: the picture comes back at the size it was given,
-    // and the page shows it so.
+    // and the page gives and shows it so.
     ui::JPropertyView& pane = *a.app->TaskPane();
     auto* thumbnails = pane.Bar(TaskBar::Image)->findChild<QPushButton*>(QStringLiteral("Use thumbnails"));
     for (bool on : {true, false}) {
@@ -329,6 +329,8 @@ private slots:
       QTRY_VERIFY(!a.View().IsLoading() && a.View().IsThumbnailMode() == on);
     }
     QCOMPARE(copySize(), QSize(293, 219));
+    // The page says the size again, so a browser lays it out before the picture comes.
+    QCOMPARE(pageSize(), QSize(293, 219));
     QTRY_COMPARE(a.Script(QStringLiteral("(() => { const i = Array.from(document.images).find((e) => "
                                          "e.getAttribute('src').endsWith('/boat.jpg')); return i && i.complete ? "
                                          "i.width + 'x' + i.height : ''; })()"))

@@ -79,8 +79,13 @@ bool PlacePictureInText(std::string& text, std::string_view pageBaseName, const 
   }
 
   if (picture.thumbnails && newBlock && !inLink) {
+    // The thumbnail keeps what the block's placeholder says of itself, as a placed picture does.
+    std::vector<Attribute> carried;
+    for (const std::unique_ptr<Node>& node : ParseFragment(std::string_view(text).substr(begin, end - begin), "td"))
+      if (node->IsTag("img")) carried = SlotOwnAttributes(*node);
     text.replace(begin, end - begin,
-                 ThumbnailLinkMarkup(pageAddress, "UI", picture.thumbnailWidth, picture.thumbnailHeight, address));
+                 ThumbnailLinkMarkup(pageAddress, "UI", picture.thumbnailWidth, picture.thumbnailHeight, address,
+                                     carried));
     return true;
   }
 

@@ -420,6 +420,8 @@ void JHtmlPage::ApplyImageSizes() {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     m_images.GetImageSize((folder / AddressFileName(*src)).string(), width, height);
+    // A picture of no known size (its file gone) keeps what it has: 0 x 0 would hide it.
+    if (width == 0 || height == 0) continue;
     SetPixelSize(*img, static_cast<int>(width), static_cast<int>(height));
   }
   Touch();
