@@ -169,6 +169,7 @@ private slots:
     QTRY_COMPARE(a.View().GetScrollTop(), shown); // the view heard where the page was scrolled to
     QVERIFY(a.InView("p6.jpg"));
     modify->CompressBatch(30);
+    QTRY_VERIFY(!modify->Busy());
     QTRY_VERIFY(!a.View().IsLoading());
     QVERIFY(test::Ask(a.View(), QStringLiteral("snapshot")).isValid());
     QCOMPARE(a.ScrollTop(), shown);
@@ -178,6 +179,7 @@ private slots:
     const int away = a.ScrollTop();
     QTRY_COMPARE(a.View().GetScrollTop(), away);
     modify->CompressBatch(40);
+    QTRY_VERIFY(!modify->Busy());
     QTRY_VERIFY(!a.View().IsLoading());
     QTRY_VERIFY(a.InView("p6.jpg"));
     QVERIFY(a.ScrollTop() != away);
@@ -195,6 +197,7 @@ private slots:
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(list.SelectedRows(), std::vector<int>{1});
     modify->CompressBatch(60);
+    QTRY_VERIFY(!modify->Busy());
     QVERIFY(a.app->Doc()->Images().GetQuality("p2.jpg", quality));
     QCOMPARE(quality, 60u);
     QVERIFY(a.app->Doc()->Images().GetQuality("p1.jpg", quality));
@@ -313,6 +316,7 @@ private slots:
     QCOMPARE(modify->Edit(ui::JManipImagesDlg::SizeTab).text(), QStringLiteral("46")); // 293 of 640
     modify->ShowTab(ui::JManipImagesDlg::CompressTab);
     modify->CompressBatch(30);
+    QTRY_VERIFY(!modify->Busy());
     QTRY_VERIFY(!a.View().IsLoading());
     modify->accept();
     QTRY_VERIFY(!a.app->Images()->OpenDialog());
