@@ -114,13 +114,13 @@ void TakeRefused(page::JHtmlPage& page, Outcome& outcome, Prompter& prompter) {
   }
 }
 
-// Renders ahead, on the worker pool, the copies of the photos that become new pictures.
+// Renders ahead, on the worker pool, the copies of the photos that become pictures
+// (a replacement's copy is written as an addition's is).
 void RenderAhead(EditSession& session, const std::vector<PictureChange>& changes, bool thumbnails) {
-  std::vector<std::string> fresh;
+  std::vector<std::string> photos;
   for (const PictureChange& change : changes)
-    if (!change.replaces)
-      fresh.push_back(change.photo);
-  session.Doc().Images().PrepareImages(fresh, session.ImageFolder().string(), thumbnails);
+    photos.push_back(change.photo);
+  session.Doc().Images().PrepareImages(photos, session.ImageFolder().string(), thumbnails);
 }
 
 } // namespace
