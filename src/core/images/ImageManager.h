@@ -25,8 +25,8 @@ namespace brimfold {
 
 // Keeps one ImageRecord per page image and (re)writes the page's JPEG copies from
 // the untouched sources. The only writer of picture files. Used from one thread;
-// its worker pool only renders copies ahead of time (PrepareImages), and the
-// records and files still change one by one, in call order.
+// its worker pool only renders copies ahead of time (the Prepare calls) into memory,
+// and the records and files still change one by one, in call order, on that thread.
 class JImageManager {
 public:
   JImageManager();
