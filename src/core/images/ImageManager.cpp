@@ -409,6 +409,34 @@ bool JImageManager::Regenerate(std::string_view name, std::string_view folder) {
   return WriteCopies({record}).written.front();
 }
 
+namespace {
+
+// The size ResampleTo writes a copy of `record` at when asked for width x height, from a
+// source of the given upright size, and the size factor that gives it.
+struct Resampling {
+  std::pair<std::uint32_t, std::uint32_t> size;
+  std::optional<float> factor; // none when the source has no size
+};
+Resampling ResamplingOf(const ImageRecord& record, std::uint32_t sourceWidth, std::uint32_t sourceHeight,
+                        std::uint32_t width, std::uint32_t height) {
+  // Every later copy (a quality change, thumbnails off and on) is made from the
+  // factors, so they take the width given here, and a height a pixel off the
+  // picture's proportions (the rounding of a drag) becomes the one they will have.
+  const bool turned = record.rotation == 90 || record.rotation == 270;
+  const std::uint32_t across = turned ? sourceHeight : sourceWidth;
+  const std::uint32_t along = turned ? sourceWidth : sourceHeight;
+  Resampling resampling{{width, height}, std::nullopt};
+  if (across > 0 && along > 0) {
+    resampling.factor = FactorForSide(across, record.capFactor, width);
+    if (const std::uint32_t proportional = ScaledSide(along, record.capFactor, *resampling.factor);
+        proportional + 1 >= height && proportional <= height + 1)
+      resampling.size.second = proportional;
+  }
+  return resampling;
+}
+
+} // namespace
+
 bool JImageManager::ResampleTo(std::string_view pathOrName, std::string_view folder, std::uint32_t width,
                                std::uint32_t height) {
   const std::string name = NormalizeImageName(FileNameOf(pathOrName));
@@ -416,25 +444,30 @@ bool JImageManager::ResampleTo(std::string_view pathOrName, std::string_view fol
   if (!record)
     return false;
   record->outputPath = JoinPath(folder, name);
-  // Every later copy (a quality change, thumbnails off and on) is made from the
-  // factors, so they take the width given here, and a height a pixel off the
-  // picture's proportions (the rounding of a drag) becomes the one they will have.
   const auto [sourceWidth, sourceHeight] = SourceSize(record->sourcePath);
-  const bool turned = record->rotation == 90 || record->rotation == 270;
-  const std::uint32_t across = turned ? sourceHeight : sourceWidth;
-  const std::uint32_t along = turned ? sourceWidth : sourceHeight;
-  std::optional<float> factor;
-  if (across > 0 && along > 0) {
-    factor = FactorForSide(across, record->capFactor, width);
-    if (const std::uint32_t proportional = ScaledSide(along, record->capFactor, *factor);
-        proportional + 1 >= height && proportional <= height + 1)
-      height = proportional;
-  }
-  if (!WriteCopies({record}, std::pair{width, height}).written.front())
+  const Resampling resampling = ResamplingOf(*record, sourceWidth, sourceHeight, width, height);
+  if (!WriteCopies({record}, resampling.size).written.front())
     return false;
-  if (factor)
-    record->sizeFactor = *factor;
+  if (resampling.factor)
+    record->sizeFactor = *resampling.factor;
   return true;
+}
+
+void JImageManager::PrepareResample(std::string_view pathOrName, std::string_view folder, std::uint32_t width,
+                                    std::uint32_t height) {
+  const std::string name = NormalizeImageName(FileNameOf(pathOrName));
+  const ImageRecord* current = m_images.Lookup(name);
+  if (!current)
+    return;
+  ImageRecord record = *current;
+  record.outputPath = JoinPath(folder, name);
+  const std::string copyPath = record.outputPath;
+  const std::string source = record.sourcePath;
+  PrepareRender(
+      copyPath, source, [record](std::uint32_t, std::uint32_t) { return std::vector<ImageRecord>{record}; },
+      Queue::Join, [record, width, height](std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
+        return ResamplingOf(record, sourceWidth, sourceHeight, width, height).size;
+      });
 }
 
 bool JImageManager::GetImageSize(std::string_view path, std::uint32_t& width, std::uint32_t& height) const {
@@ -530,13 +563,13 @@ JWorkerPool& JImageManager::Workers() {
 }
 
 void JImageManager::PrepareRender(const std::string& copyPath, const std::string& source, RecordPlanner records,
-                                  Queue queue) {
+                                  Queue queue, ExactSizer exactSize) {
   std::deque<PendingRender>& queued = m_prepared[copyPath];
   if (queue == Queue::LeaveToQueued && !queued.empty())
     return;
   auto dropped = std::make_shared<std::atomic<bool>>(false);
-  queued.push_back({Workers().Submit([source, records = std::move(records), hiDpi = HiDpiCopies(),
-                                      budget = &m_budget, dropped] {
+  queued.push_back({Workers().Submit([source, records = std::move(records), exactSize = std::move(exactSize),
+                                      hiDpi = HiDpiCopies(), budget = &m_budget, dropped] {
                       // A render nobody will take does not start: a newer change superseded it.
                       if (dropped->load())
                         return PreparedRender{};
@@ -545,7 +578,8 @@ void JImageManager::PrepareRender(const std::string& copyPath, const std::string
                       std::vector<const ImageRecord*> pointers;
                       for (const ImageRecord& record : planned)
                         pointers.push_back(&record);
-                      const RenderPlan plan = PlanRecords(pointers, width, height, hiDpi);
+                      const RenderPlan plan = PlanRecords(pointers, width, height, hiDpi,
+                                                          exactSize ? exactSize(width, height) : std::nullopt);
                       PreparedRender prepared{MakeKey(source, plan.specs), {}};
                       prepared.rendered = RenderFile(source, plan.specs, *budget);
                       return prepared;

@@ -148,6 +148,9 @@ public:
   // `name` reads `record`. Renders for one copy queue up and are taken in order, so a
   // change in several steps renders each step ahead.
   void PrepareRegenerate(std::string_view name, std::string_view folder, ImageRecord record);
+  // The same for the copy that ResampleTo(pathOrName, folder, width, height) will write.
+  void PrepareResample(std::string_view pathOrName, std::string_view folder, std::uint32_t width,
+                       std::uint32_t height);
   // Forgets the renders started ahead for the copies of `names` in `folder`: a newer
   // change supersedes them. Running ones finish on their worker; nothing waits for them.
   void DropPrepared(const std::vector<std::string>& names, std::string_view folder);
@@ -203,8 +206,11 @@ private:
   enum class Queue { Join, LeaveToQueued };
   // Renders on the workers what WriteCopies will write for the planned records of `source`;
   // `copyPath` is the output path of the first of them, which names the render.
+  // The exact size of the copies (ResampleTo's), from the source's upright size; none: the records'.
+  using ExactSizer =
+      std::function<std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::uint32_t width, std::uint32_t height)>;
   void PrepareRender(const std::string& copyPath, const std::string& source, RecordPlanner records,
-                     Queue queue = Queue::LeaveToQueued);
+                     Queue queue = Queue::LeaveToQueued, ExactSizer exactSize = {});
   // The render started ahead for `copyPath` next in line, if any; dropped ones are skipped.
   std::optional<std::future<PreparedRender>> TakePrepared(const std::string& copyPath);
   void DropAllPrepared();

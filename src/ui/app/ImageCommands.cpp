@@ -93,7 +93,7 @@ bool ImageCommands::OnCommand(int id) {
 }
 
 void ImageCommands::Open(int id, const std::string& picture) {
-  if (m_dialog || m_placing || m_parts.doc.GetPageHost() != &m_parts.view)
+  if (m_dialog || m_placing || m_handlers.Rendering() || m_parts.doc.GetPageHost() != &m_parts.view)
     return;
   // The dialogs read the page model: the engine's latest edits go in first.
   m_parts.view.Flush([this, id, picture] {
@@ -180,7 +180,7 @@ ImageCommands::Placing::Placing(CShowloomDoc& doc, std::vector<std::string> phot
     : edit(doc), placement(edit, std::move(photos), std::move(onto), AskDuplicateWith(prompter), prompter, progress) {}
 
 void ImageCommands::PlaceArrived(std::vector<std::string> photos, const QString& onto) {
-  if (m_dialog || m_placing || m_parts.doc.GetPageHost() != &m_parts.view)
+  if (m_dialog || m_placing || m_handlers.Rendering() || m_parts.doc.GetPageHost() != &m_parts.view)
     return;
   if (photos.empty()) {
     m_parts.prompter.Message(kNoPictureToPlace, MessageIcon::Error);

@@ -48,11 +48,11 @@ void RenderWait::Drop() {
 void RenderWait::Check() {
   const int pending = static_cast<int>(m_images.RendersPending());
   if (pending > 0) {
-    if (!m_progressShown) {
+    if (!m_progressShown && m_total > 0) {
       m_progressShown = true;
       m_progress.Start(m_total, m_title);
     }
-    for (; m_counted < m_total - pending; ++m_counted)
+    for (; m_progressShown && m_counted < m_total - pending; ++m_counted)
       m_progress.Step();
     return;
   }

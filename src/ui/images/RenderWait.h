@@ -20,11 +20,12 @@ namespace brimfold::ui {
 // the renders as they finish.
 class RenderWait : public QObject {
 public:
-  RenderWait(JImageManager& images, Progress& progress, QObject* parent);
+  RenderWait(JImageManager& images, Progress& progress, QObject* parent = nullptr);
   ~RenderWait() override;
 
   // Runs `then` once no render is pending: at once when none is. A call while an
-  // earlier one waits takes its place; the earlier `then` never runs.
+  // earlier one waits takes its place; the earlier `then` never runs. Without a total
+  // the wait shows no progress of its own.
   void Then(int total, std::string title, std::function<void()> then);
   // Forgets what waits, without running it.
   void Drop();

@@ -955,9 +955,19 @@ private slots:
     JPageElementHandlers handlers(f.doc, f.images, f.progress, hooks);
     self = &handlers;
     f.progress.calls.clear();
+    // The copy renders on the workers: the handler returns while the render waits for
+    // decode memory that others hold, and the page takes the copy once it is ready.
+    const std::string before = ReadBytes(copy);
+    std::optional<DecodeBudget::Grant> held = ProcessDecodeBudget().Reserve(ProcessDecodeBudget().Total());
     QVERIFY(handlers.OnResizeEnd(imgPath, 300, 224));
+    QVERIFY(handlers.Busy() && handlers.Rendering());
+    QVERIFY(handlers.OnResizeEnd(imgPath, 100, 75)); // ignored while the first one runs
+    QTest::qWait(0);
+    QCOMPARE(ReadBytes(copy), before);
+    QCOMPARE(reentered, 0);
+    held.reset();
+    QTRY_VERIFY(!handlers.Busy());
     QCOMPARE(reentered, 1);
-    QVERIFY(!handlers.Busy());
     // 300 wide from the 1200 x 900 photo is 225 high: the pixel the drag rounded off
     // comes back, so this copy and every later one have the same size.
     QCOMPARE(PixelSize(copy), QSize(300, 225));
