@@ -534,8 +534,11 @@ void JManipImagesDlg::ApplyPlanned() {
   EnableWholePageControls(true);
   if (changed)
     UpdateEstimate();
-  // The controls show what the pictures now have, unless the user holds a slider.
-  if (std::none_of(m_sliders.begin(), m_sliders.end(), [](QSlider* slider) { return slider && slider->isSliderDown(); }))
+  // The controls show what the pictures now have, unless the user holds a slider or types a value.
+  const bool inUse =
+      std::any_of(m_sliders.begin(), m_sliders.end(), [](QSlider* slider) { return slider && slider->isSliderDown(); }) ||
+      std::any_of(m_edits.begin(), m_edits.end(), [](QLineEdit* edit) { return edit && edit->hasFocus(); });
+  if (!inUse)
     UpdateFromSelection();
   if (std::exchange(m_acceptWhenApplied, false))
     accept();

@@ -710,6 +710,24 @@ private slots:
     QCOMPARE(brightness, 0);
     QCOMPARE(ReadBytes(fs::path(f.doc.WorkImages()) / "big.jpg"), keptBytes);
     QVERIFY(!QApplication::overrideCursor());
+
+    // A dialog that goes away during a render (its window closed with the program) ends
+    // its edit unkept, and the render's result is written nowhere.
+    {
+      JManipImagesDlg closing(f.Services());
+      QVERIFY(closing.BeginSession());
+      held.emplace(ProcessDecodeBudget().Reserve(ProcessDecodeBudget().Total()));
+      closing.SizeBatch(0.2f);
+      QVERIFY(closing.Busy());
+    }
+    held.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(f.images.RendersPending() == 0, 30000);
+    QTest::qWait(0);
+    float size = 0;
+    QVERIFY(f.images.GetSizeFactor("big.jpg", size));
+    QVERIFY(size != 0.2f);
+    QCOMPARE(ReadBytes(fs::path(f.doc.WorkImages()) / "big.jpg"), keptBytes);
+    QVERIFY(!QApplication::overrideCursor());
   }
 
   // Quick changes while a render runs: the last value of a setting is what the pictures
