@@ -662,6 +662,7 @@ private slots:
     const int atStart = ticks;
     QTRY_VERIFY(ticks >= atStart + 10);
     QVERIFY(!dialog.grab().isNull());
+    test::SaveShot(dialog, QStringLiteral("modify-while-rendering"));
     QVERIFY(dialog.Busy());
     std::int32_t rotation = 0;
     QVERIFY(f.images.GetRotation("big.jpg", rotation));
