@@ -565,10 +565,11 @@ JWorkerPool& JImageManager::Workers() {
 void JImageManager::PrepareRender(const std::string& copyPath, const std::string& source, RecordPlanner records,
                                   Queue queue, ExactSizer exactSize) {
   std::deque<PendingRender>& queued = m_prepared[copyPath];
-  if (queue == Queue::LeaveToQueued && !queued.empty())
+  if (queue == Queue::LeaveToQueued &&
+      std::any_of(queued.begin(), queued.end(), [&](const PendingRender& render) { return render.source == source; }))
     return;
   auto dropped = std::make_shared<std::atomic<bool>>(false);
-  queued.push_back({Workers().Submit([source, records = std::move(records), exactSize = std::move(exactSize),
+  queued.push_back({source, Workers().Submit([source, records = std::move(records), exactSize = std::move(exactSize),
                                       hiDpi = HiDpiCopies(), budget = &m_budget, dropped] {
                       // A render nobody will take does not start: a newer change superseded it.
                       if (dropped->load())

@@ -178,6 +178,7 @@ private:
     Rendered rendered;
   };
   struct PendingRender {
+    std::string source;
     std::future<PreparedRender> result;
     std::shared_ptr<std::atomic<bool>> dropped; // set when nobody will take the result
   };
@@ -201,8 +202,8 @@ private:
   void NoteSource(const std::string& path);
   // The records a write will have, made on a worker from the source's upright size.
   using RecordPlanner = std::function<std::vector<ImageRecord>(std::uint32_t width, std::uint32_t height)>;
-  // Whether a render for a copy that has renders queued already joins the queue or is left
-  // to them (the one under way serves, or, if its inputs changed, is redone in place).
+  // Whether a render for a copy that has renders queued already joins the queue, or is left
+  // to one of the same source (it serves, or, if its inputs changed, is redone in place).
   enum class Queue { Join, LeaveToQueued };
   // Renders on the workers what WriteCopies will write for the planned records of `source`;
   // `copyPath` is the output path of the first of them, which names the render.
