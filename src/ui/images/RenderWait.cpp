@@ -28,14 +28,19 @@ void RenderWait::Then(int total, std::string title, std::function<void()> then) 
     // The busy cursor, not the wait cursor: the window still takes clicks (Cancel, a newer change).
     QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     m_timer->start();
-  } else if (m_progressShown) {
-    m_progress.End(); // the newer wait counts its own renders
-    m_progressShown = false;
   }
   m_then = std::move(then);
   m_counted = 0;
   m_total = total;
   m_title = std::move(title);
+  // The window that shows stays up and counts the newer wait's renders from the start.
+  if (m_progressShown) {
+    m_progressShown = m_total > 0;
+    if (m_progressShown)
+      m_progress.Start(m_total, m_title);
+    else
+      m_progress.End();
+  }
 }
 
 void RenderWait::Drop() {
