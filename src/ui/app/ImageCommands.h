@@ -2,6 +2,8 @@
 
 #include "ImageDialogServices.h"
 #include "PageElementHandlers.h"
+#include "document/DroppedPictures.h"
+#include "document/EditSession.h"
 #include "tools/ProfileIni.h"
 
 #include <QDialog>
@@ -9,6 +11,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@ class JIconCache;
 class JImageBar;
 class JManipImagesDlg;
 class JPropertyView;
+class RenderWait;
 
 // The picture commands of the main window: the "Add images" task's bar, the
 // add- and modify-images dialogs, and the page view's double-click, drag and
@@ -66,13 +71,17 @@ private:
   void Open(int id, const std::string& picture);
   template <class Dialog>
   void StartSession(const std::function<void(Dialog&)>& prepare);
-  // While the modify dialog is open: input for the main window other than the page's wheel.
+  // While the modify dialog is open or dropped photos are being placed: input for the
+  // main window other than the page's wheel.
   bool BlocksInput(QObject* watched, QEvent* event) const;
   // Pictures go only onto Brimfold pages: on another page, says so and offers the converter.
   bool RefusesPlainPage();
   // Puts photos dropped or pasted on the page there as one edit, the first onto the
   // picture named `onto` when it names one.
   void PlaceArrived(std::vector<std::string> photos, const QString& onto);
+  // Plans the next part of the placement in progress and applies it once its copies
+  // have rendered; without one left, keeps the edit and ends the placement.
+  void PlaceNextPart();
   // The clipboard's files or picture, the latter kept as a file of its own.
   std::vector<std::string> PastedPhotos();
 
@@ -81,6 +90,15 @@ private:
   JImageBar* m_bar; // owned by the task pane
   JPageElementHandlers m_handlers;
   QPointer<QDialog> m_dialog;
+  // Dropped or pasted photos on their way onto the page: one edit, placed part by part.
+  struct Placing {
+    Placing(CShowloomDoc& doc, std::vector<std::string> photos, std::optional<std::string> onto, Prompter& prompter,
+            Progress& progress);
+    EditSession edit;
+    DroppedPlacement placement;
+  };
+  std::unique_ptr<Placing> m_placing;
+  RenderWait* m_renderWait;
 };
 
 } // namespace brimfold::ui
