@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImageDialogServices.h"
+#include "DialogPlacement.h"
 #include "PageElementHandlers.h"
 #include "tools/ProfileIni.h"
 
@@ -68,6 +69,8 @@ private:
   void StartSession(const std::function<void(Dialog&)>& prepare);
   // While the modify dialog is open: input for the main window other than the page's wheel.
   bool BlocksInput(QObject* watched, QEvent* event) const;
+  // Shows the modify dialog beside the picture it starts with.
+  void ShowBesidePicture(JManipImagesDlg& dialog);
   // Pictures go only onto Brimfold pages: on another page, says so and offers the converter.
   bool RefusesPlainPage();
   // Puts photos dropped or pasted on the page there as one edit, the first onto the
@@ -81,6 +84,7 @@ private:
   JImageBar* m_bar; // owned by the task pane
   JPageElementHandlers m_handlers;
   QPointer<QDialog> m_dialog;
+  DialogPlacer m_modifyPlace{"ManipImages"};
 };
 
 } // namespace brimfold::ui

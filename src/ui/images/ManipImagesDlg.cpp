@@ -242,8 +242,6 @@ bool JManipImagesDlg::BeginSession() {
   m_list->ClearAll();
   m_list->Fill(files);
   m_inSession = true;
-  if (m_services.profile)
-    RestorePlacement(*this, *m_services.profile, "ManipImages", true);
 
   bool thumbnails = host->IsThumbnailMode();
   m_viewThumbs->setEnabled(thumbnails);
@@ -560,6 +558,12 @@ void JManipImagesDlg::OnListSelection() {
   std::string name = m_list->RecordAt(rows.front())->name;
   bool select = rows.size() == 1;
   RunOnPage([&](page::JHtmlPage& page, const fs::path&) { page.ScrollToImage(name, select); });
+  emit PictureShown();
+}
+
+std::string JManipImagesDlg::ShownPicture() const {
+  const std::vector<int> rows = m_list->SelectedRows();
+  return rows.empty() ? std::string() : m_list->RecordAt(rows.front())->name;
 }
 
 void JManipImagesDlg::SelectAll() {
