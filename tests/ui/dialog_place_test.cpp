@@ -93,14 +93,17 @@ void ShotWithDialog(App& a, QWidget& dialog, const QString& name) {
 
 bool StartShown(App& a) { return a.Start() && QTest::qWaitForWindowExposed(a.app->Frame()); }
 
-// A page of text whose misspelt words come in the middle of its length: "Teh" begins a
-// line and "wrods" follows a little to its right, where a dialog beside "Teh" goes.
+// A page of text whose first misspelt word, "wurd", stands in the middle of the window,
+// where a dialog put over the window's middle would hide it; "thier" follows three lines
+// below, where a dialog below "wurd" goes. Further down, two more lines with misspelt words.
 std::string SpellingPage() {
   std::string filler;
   for (int line = 0; line < 40; ++line)
     filler += "<p>The quick brown fox jumps over the lazy dog.</p>\n";
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Words</title></head>\n<body>\n" + filler +
-         "<p>Teh small red wrods stand here.</p>\n" + filler + "<p>Last lyne.</p>\n</body></html>\n";
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Words</title></head>\n<body>\n"
+         "<div style=\"text-align: center; margin-top: 220px\"><p>The middle wurd.</p><p>The quick brown fox.</p>"
+         "<p>The lazy dog.</p><p>And thier friends.</p></div>\n" +
+         filler + "<p>Teh small red wrods stand here.</p>\n" + filler + "<p>Last lyne.</p>\n</body></html>\n";
 }
 
 // Opens the spelling page with the edit bar shown.
@@ -186,6 +189,17 @@ private slots:
     QVERIFY(screen.contains(placed));
   }
 
+  // A word keeps its line in sight: below it, else above it, before its sides.
+  void placesBelowOrAboveAWord() {
+    const QRect screen(0, 0, 1920, 1000);
+    const QRect page(0, 100, 1920, 900);
+    const QSize frame(450, 240);
+    QCOMPARE(ui::PlaceClearOf(frame, QRect(900, 400, 60, 20), page, screen, ui::Beside::AboveOrBelow),
+             QPoint(704, 432));
+    QCOMPARE(ui::PlaceClearOf(frame, QRect(900, 900, 60, 20), page, screen, ui::Beside::AboveOrBelow),
+             QPoint(704, 648));
+  }
+
   void theModifyDialogOpensBesideItsPictureOnTheWindowsScreen() {
     App a;
     QVERIFY(StartShown(a));
@@ -238,21 +252,23 @@ private slots:
     ui::JSpellDlg& dialog = Spelling(a);
     StartSpellCheck(a);
     QString why;
-    QVERIFY2(ShowsClear(a, dialog, QStringLiteral("Teh"), why), qPrintable(why));
+    QVERIFY2(ShowsClear(a, dialog, QStringLiteral("wurd"), why), qPrintable(why));
     ShotWithDialog(a, dialog, QStringLiteral("spelling_first_word"));
     const QPoint placed = dialog.pos();
     const int scrolled = a.ScrollTop();
 
     // The next word is under the dialog where it stands: the page scrolls it out, the dialog stays.
     dialog.Ignore();
-    QVERIFY2(ShowsClear(a, dialog, QStringLiteral("wrods"), why), qPrintable(why));
+    QVERIFY2(ShowsClear(a, dialog, QStringLiteral("thier"), why), qPrintable(why));
     QCOMPARE(dialog.pos(), placed);
     QVERIFY(a.ScrollTop() != scrolled);
     ShotWithDialog(a, dialog, QStringLiteral("spelling_next_word_scrolled"));
 
-    // The last word is at the end of the page, far below.
-    dialog.Ignore();
-    QVERIFY2(ShowsClear(a, dialog, QStringLiteral("lyne"), why), qPrintable(why));
+    // Further down the page, and at its end.
+    for (const QString word : {QStringLiteral("Teh"), QStringLiteral("wrods"), QStringLiteral("lyne")}) {
+      dialog.Ignore();
+      QVERIFY2(ShowsClear(a, dialog, word, why), qPrintable(why));
+    }
     dialog.reject();
     QTRY_VERIFY(!dialog.isVisible());
   }
@@ -262,20 +278,20 @@ private slots:
     QVERIFY(StartWithWords(a));
     ui::JSpellDlg& dialog = Spelling(a);
     StartSpellCheck(a);
-    QTRY_VERIFY(dialog.isVisible() && dialog.ProblemWord() == QStringLiteral("Teh"));
+    QTRY_VERIFY(dialog.isVisible() && dialog.ProblemWord() == QStringLiteral("wurd"));
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QPoint left = dialog.pos() + QPoint(-200, 150);
     dialog.move(left);
     QTRY_COMPARE(dialog.pos(), left);
     // The user's place holds for the next words, whatever they lie under.
     dialog.Ignore();
-    QTRY_VERIFY(dialog.ProblemWord() == QStringLiteral("wrods") && SelectedText(a) == QStringLiteral("wrods"));
+    QTRY_VERIFY(dialog.ProblemWord() == QStringLiteral("thier") && SelectedText(a) == QStringLiteral("thier"));
     QCOMPARE(dialog.pos(), left);
     dialog.reject();
     QTRY_VERIFY(!dialog.isVisible());
     // A new check (of the selected word, which is still selected).
     StartSpellCheck(a);
-    QTRY_VERIFY(dialog.isVisible() && dialog.ProblemWord() == QStringLiteral("wrods"));
+    QTRY_VERIFY(dialog.isVisible() && dialog.ProblemWord() == QStringLiteral("thier"));
     QCOMPARE(dialog.pos(), left);
     dialog.reject();
     QTRY_VERIFY(!dialog.isVisible());

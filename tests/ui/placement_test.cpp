@@ -107,6 +107,8 @@ private slots:
       else
         modify->move(modify->pos() + QPoint(-30, 20));
       modifyPlace = modify->frameGeometry();
+      // Beside the picture where the laptop has room, else where it covers least: on the screen.
+      QVERIFY(FreeArea().contains(modify->frameGeometry()));
       modify->reject();
       QTRY_VERIFY(!a.app->Images()->OpenDialog() && !a.View().IsLoading());
     }

@@ -84,7 +84,7 @@ private:
   JImageBar* m_bar; // owned by the task pane
   JPageElementHandlers m_handlers;
   QPointer<QDialog> m_dialog;
-  DialogPlacer m_modifyPlace{"ManipImages"};
+  DialogPlacer m_modifyPlace{"ManipImages", Beside::Sides};
 };
 
 } // namespace brimfold::ui

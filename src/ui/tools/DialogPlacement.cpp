@@ -40,17 +40,22 @@ QRect ScreenAreaFor(const QRect& rect) {
 
 } // namespace
 
-QPoint PlaceClearOf(QSize frame, const QRect& target, const QRect& pageArea, const QRect& screen) {
+QPoint PlaceClearOf(QSize frame, const QRect& target, const QRect& pageArea, const QRect& screen, Beside first) {
   const int w = frame.width();
   const int h = frame.height();
   const int besideY = target.center().y() - h / 2;
   const int besideX = target.center().x() - w / 2;
+  const QPoint right(target.right() + 1 + kGap, besideY);
+  const QPoint left(target.left() - kGap - w, besideY);
+  const QPoint below(besideX, target.bottom() + 1 + kGap);
+  const QPoint above(besideX, target.top() - kGap - h);
+  const bool sides = first == Beside::Sides;
   // In order of preference: beside the target, then along the page area's sides and corners.
   const std::array<QPoint, 12> candidates{{
-      {target.right() + 1 + kGap, besideY},
-      {target.left() - kGap - w, besideY},
-      {besideX, target.bottom() + 1 + kGap},
-      {besideX, target.top() - kGap - h},
+      sides ? right : below,
+      sides ? left : above,
+      sides ? below : right,
+      sides ? above : left,
       {pageArea.right() + 1 - w, besideY},
       {pageArea.left(), besideY},
       {besideX, pageArea.bottom() + 1 - h},
@@ -77,17 +82,20 @@ QPoint PlaceClearOf(QSize frame, const QRect& target, const QRect& pageArea, con
 
 void DialogPlacer::Place(QWidget& dialog, const std::optional<TargetOnScreen>& target,
                          const tools::ProfileStore* profile) {
-  if (m_user) {
+  const QMargins margins = FrameMargins(dialog);
+  // The user's place holds while it is on a screen (a screen may have gone since).
+  if (m_user && FitsOnAScreen(QRect(*m_user, dialog.size().grownBy(margins)))) {
     MoveTo(dialog, *m_user);
     return;
   }
+  m_user.reset();
   if (profile) {
     if (const std::optional<QRect> saved = SavedRect(*profile, m_section)) {
       const QRect own(saved->topLeft(), dialog.size());
       // The saved place is the window's own area: set back as such, it does not drift by the frame.
       const bool onTargetsScreen = !target || ScreenAreaFor(target->target).contains(own);
       if (FitsOnAScreen(own) && onTargetsScreen &&
-          (!target || !own.marginsAdded(FrameMargins(dialog)).intersects(target->target))) {
+          (!target || !own.marginsAdded(margins).intersects(target->target))) {
         dialog.setGeometry(own);
         m_placed = Placed{own.topLeft(), false};
         return;
@@ -103,7 +111,7 @@ bool DialogPlacer::Follow(QWidget& dialog, const TargetOnScreen& target) {
   const QSize frame = dialog.size().grownBy(margins);
   // A shown dialog is kept on its screen; a hidden one goes to the target's.
   const QRect screen = ScreenAreaFor(dialog.isVisible() ? dialog.frameGeometry() : target.target);
-  const QPoint at = PlaceClearOf(frame, target.target, target.pageArea, screen);
+  const QPoint at = PlaceClearOf(frame, target.target, target.pageArea, screen, m_first);
   if (dialog.pos() == at) return false;
   MoveTo(dialog, at);
   return true;

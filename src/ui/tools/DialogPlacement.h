@@ -21,12 +21,16 @@ struct TargetOnScreen {
   QRect pageArea;
 };
 
+// Which places beside a target come first: right or left of a picture; below or above a
+// word, so that the rest of its line stays in sight.
+enum class Beside { Sides, AboveOrBelow };
+
 // Where a window whose frame (with the window manager's borders) has size `frame`
 // goes so that it hides as little of `target` as it can while it lies whole in
-// `screen` (the free area of a screen): beside the target (right, left, below,
-// above), else at the side or corner of `pageArea` where it covers the target least.
-// Gives the frame's top left corner.
-QPoint PlaceClearOf(QSize frame, const QRect& target, const QRect& pageArea, const QRect& screen);
+// `screen` (the free area of a screen): beside the target, else at the side or corner
+// of `pageArea` where it covers the target least. Gives the frame's top left corner.
+QPoint PlaceClearOf(QSize frame, const QRect& target, const QRect& pageArea, const QRect& screen,
+                    Beside first = Beside::Sides);
 
 // The place of one dialog for the run of the program. The dialog opens beside what it
 // acts on, unless the user has moved it: then it opens where the user left it for the
@@ -34,7 +38,7 @@ QPoint PlaceClearOf(QSize frame, const QRect& target, const QRect& pageArea, con
 // lies on a screen and leaves the target free.
 class DialogPlacer {
 public:
-  explicit DialogPlacer(std::string section) : m_section(std::move(section)) {}
+  DialogPlacer(std::string section, Beside first) : m_section(std::move(section)), m_first(first) {}
 
   // Places the hidden `dialog` before it shows. Without a target the dialog goes to
   // the user's place, else to the saved one, else stays where it is.
@@ -52,6 +56,7 @@ private:
   void MoveTo(QWidget& dialog, QPoint frameTopLeft);
 
   std::string m_section;
+  Beside m_first;
   // Where this placer last put the dialog: its frame's corner, or its own area's when it
   // set a saved place back (the frame's size may not be known before the dialog shows).
   struct Placed {

@@ -92,7 +92,7 @@ private:
   bool m_pageChanged = false;
   std::function<void(std::function<void()> tell)> m_whenShown;
   WordLocator m_locate;
-  DialogPlacer m_place{"SpellCheckDlg"};
+  DialogPlacer m_place{"SpellCheckDlg", Beside::AboveOrBelow};
   // Counts the words shown, so that the place of a word already left is not acted on.
   int m_wordsShown = 0;
 
