@@ -4,6 +4,7 @@
 // left. Two offscreen screens with window frames: a desktop of 1920 x 1080 and, right of
 // it, one of 1920 x 1200.
 #include "AppDriver.h"
+#include "OffscreenScreens.h"
 #include "ManipImagesDlg.h"
 #include "Screenshot.h"
 #include "TestPictures.h"
@@ -17,8 +18,6 @@
 #include <QPainter>
 #include <QScreen>
 
-#include <fstream>
-#include <unistd.h>
 
 namespace brimfold {
 
@@ -92,6 +91,16 @@ void ShotWithDialog(App& a, QWidget& dialog, const QString& name) {
 }
 
 bool StartShown(App& a) { return a.Start() && QTest::qWaitForWindowExposed(a.app->Frame()); }
+
+// Starts with the default page and a photo "lamp.jpg" of 320 x 240 on it.
+bool StartWithLamp(App& a) {
+  if (!StartShown(a))
+    return false;
+  const fs::path photos = a.env.Root() / "photos";
+  fs::create_directories(photos);
+  test::WriteBytes(photos / "lamp.jpg", test::JpegBytes(test::PatternImage(320, 240)));
+  return a.AddPhotos(photos);
+}
 
 // A page of text whose first misspelt word, "wurd", stands in the middle of the window,
 // where a dialog put over the window's middle would hide it; "thier" follows three lines
@@ -202,11 +211,7 @@ private slots:
 
   void theModifyDialogOpensBesideItsPictureOnTheWindowsScreen() {
     App a;
-    QVERIFY(StartShown(a));
-    const fs::path photos = a.env.Root() / "photos";
-    fs::create_directories(photos);
-    test::WriteBytes(photos / "lamp.jpg", test::JpegBytes(test::PatternImage(320, 240)));
-    QVERIFY(a.AddPhotos(photos));
+    QVERIFY(StartWithLamp(a));
     const page::Node* lamp = a.Picture("lamp");
     QVERIFY(lamp);
 
@@ -299,11 +304,7 @@ private slots:
 
   void aMovedModifyDialogOpensWhereTheUserLeftIt() {
     App a;
-    QVERIFY(StartShown(a));
-    const fs::path photos = a.env.Root() / "photos";
-    fs::create_directories(photos);
-    test::WriteBytes(photos / "lamp.jpg", test::JpegBytes(test::PatternImage(320, 240)));
-    QVERIFY(a.AddPhotos(photos));
+    QVERIFY(StartWithLamp(a));
     const auto first = OpenModify(a, *a.Picture("lamp"));
     QVERIFY(first);
     const QPoint modifyLeft = (*first)->pos() + QPoint(60, -40);
@@ -320,20 +321,9 @@ private slots:
 } // namespace brimfold
 
 int main(int argc, char** argv) {
-  const std::filesystem::path config =
-      std::filesystem::temp_directory_path() / ("brimfold-two-screens-" + std::to_string(getpid()) + ".json");
-  std::ofstream(config) << R"({"windowFrameMargins": true, "screens": [
+  return brimfold::test::RunOnScreens<brimfold::DialogPlaceTest>(argc, argv, R"([
     {"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-    {"name": "side", "x": 1920, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config.string()));
-  int result = 0;
-  {
-    QApplication app(argc, argv);
-    std::filesystem::remove(config);
-    brimfold::DialogPlaceTest test;
-    result = QTest::qExec(&test, argc, argv);
-  }
-  return result;
+    {"name": "side", "x": 1920, "y": 0, "width": 1920, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}])");
 }
 
 #include "dialog_place_test.moc"

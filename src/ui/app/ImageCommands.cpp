@@ -120,6 +120,7 @@ void ImageCommands::StartSession(const std::function<void(Dialog&)>& prepare) {
       m_modifyPlace.NoteUserMove(*dialog);
     qApp->removeEventFilter(this);
     dialog->deleteLater();
+    m_dialog = nullptr;
     m_bar->UpdateFromPage();
   });
   if constexpr (std::is_same_v<Dialog, JManipImagesDlg>) {

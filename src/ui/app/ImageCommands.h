@@ -54,8 +54,9 @@ public:
   void ReleaseElementHandlers() { m_handlers.ReleaseBusy(); }
 
   JImageBar& Bar() const { return *m_bar; }
-  // The open dialog of the running session, if any.
-  QDialog* OpenDialog() const { return m_dialog; }
+  // The dialog of the running session once it shows (the modify dialog shows when it
+  // has been placed beside its picture), if any.
+  QDialog* OpenDialog() const { return m_dialog && m_dialog->isVisible() ? m_dialog.data() : nullptr; }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
