@@ -1,6 +1,7 @@
 #include "base/FileIo.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -98,6 +99,27 @@ std::unordered_set<std::string> NamesIn(const fs::path& folder) {
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
     names.insert(entry.path().filename().string());
   return names;
+}
+
+std::optional<std::unordered_map<std::string, FolderEntry>> EntriesIn(const fs::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir)
+    return std::nullopt;
+  std::unordered_map<std::string, FolderEntry> entries;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..")
+      entries.emplace(name, FolderEntry{entry->d_ino, entry->d_type == DT_REG       ? FolderEntry::Kind::File
+                                                      : entry->d_type == DT_DIR     ? FolderEntry::Kind::Folder
+                                                      : entry->d_type == DT_UNKNOWN ? FolderEntry::Kind::Untold
+                                                                                    : FolderEntry::Kind::Other});
+  }
+  const int error = errno;
+  ::closedir(dir);
+  if (error != 0)
+    return std::nullopt;
+  return entries;
 }
 
 bool CopyFileAtomically(const fs::path& from, const fs::path& to, FileSync sync) {

@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <sys/types.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace brimfold {
 
@@ -29,5 +30,16 @@ enum class FileSync { Durable, Skip };
 // The names of the entries of `folder`, from one reading of it (cheaper than asking
 // after each name); empty when it cannot be read.
 std::unordered_set<std::string> NamesIn(const std::filesystem::path& folder);
+
+// An entry of a folder as its listing gives it: the inode number and the kind (a link
+// is a link, not what it leads to; some file systems do not tell).
+struct FolderEntry {
+  enum class Kind { File, Folder, Other, Untold };
+  ino_t inode = 0;
+  Kind kind = Kind::Untold;
+};
+// The entries of `folder` by name, "." and ".." aside, from one reading of it; nothing
+// when it cannot be read.
+std::optional<std::unordered_map<std::string, FolderEntry>> EntriesIn(const std::filesystem::path& folder);
 
 } // namespace brimfold

@@ -126,7 +126,9 @@ std::vector<int> TransferFiles(const std::vector<FileTransfer>& transfers, Desti
   for (std::size_t i = 0; i < transfers.size(); ++i) {
     const FileTransfer& transfer = transfers[i];
     Step& step = steps[i];
-    if (::stat(transfer.from.c_str(), &step.source) != 0) {
+    if (transfer.fromInfo) {
+      step.source = *transfer.fromInfo;
+    } else if (::stat(transfer.from.c_str(), &step.source) != 0) {
       step.error = errno;
       continue;
     }
@@ -134,7 +136,8 @@ std::vector<int> TransferFiles(const std::vector<FileTransfer>& transfers, Desti
       step.error = EINVAL;
       continue;
     }
-    const std::optional<FileIdentity> present = IdentityOf(transfer.to);
+    const std::optional<FileIdentity> present =
+        transfer.toIsFree ? std::nullopt : IdentityOf(transfer.to);
     if (present == FileIdentity{step.source.st_dev, step.source.st_ino}) {
       step.unchanged = true;
       continue;

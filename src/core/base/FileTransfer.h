@@ -4,6 +4,8 @@
 #include "base/WorkerPool.h"
 
 #include <filesystem>
+#include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace brimfold {
@@ -14,6 +16,10 @@ struct FileTransfer {
   // False: `to` becomes a file of its own even where a link would do (a file that
   // must stay apart from what is later written at `to`'s name).
   bool mayLink = true;
+  // What the caller has just read of `from`, so it is not asked again; and whether
+  // nothing is at `to` (a folder just made for these files).
+  std::optional<struct stat> fromInfo = std::nullopt;
+  bool toIsFree = false;
 };
 
 // Where the files go.

@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -161,32 +162,47 @@ std::unique_ptr<SaveStage> SaveStage::BeginFrom(const fs::path& page, const fs::
     return nullptr;
   // Everything is looked at before anything moves.
   const fs::path old = ImageFolderOf(page);
-  std::unordered_set<std::string> newNames = NamesIn(folder);
+  // A page saved for the first time has no old folder. Where it has one on the same
+  // file system, a plain file both listings give the same inode number is one file.
+  struct stat oldInfo {};
+  const bool hasOld = ::stat(old.c_str(), &oldInfo) == 0;
+  if (!hasOld && errno != ENOENT)
+    return nullptr;
+  const bool oneFileSystem = hasOld && oldInfo.st_dev == folderInfo.st_dev;
+  using Entries = std::unordered_map<std::string, FolderEntry>;
+  using Kind = FolderEntry::Kind;
+  std::optional<Entries> oldEntries = hasOld ? EntriesIn(old) : Entries();
+  std::optional<Entries> newEntries = EntriesIn(folder);
+  if (!oldEntries || !newEntries)
+    return nullptr;
   std::vector<std::string> missing; // old files the folder lacks
   std::vector<std::string> changed; // the folder's files that are not the old ones
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(old, error)) {
-    if (entry.is_directory(error) && !entry.is_symlink(error))
+  for (const auto& [name, entry] : *oldEntries) {
+    struct stat was {};
+    const fs::path oldFile = old / name;
+    if (entry.kind == Kind::Folder ||
+        (entry.kind == Kind::Untold && ::lstat(oldFile.c_str(), &was) == 0 && S_ISDIR(was.st_mode)))
       continue;
-    const std::string name = entry.path().filename().string();
-    if (!newNames.erase(name)) {
+    const auto other = newEntries->find(name);
+    if (other == newEntries->end()) {
       missing.push_back(name);
       continue;
     }
-    struct stat was {};
-    struct stat now {};
-    if (::stat(entry.path().c_str(), &was) != 0 || ::lstat((folder / name).c_str(), &now) != 0)
-      return nullptr;
-    if (was.st_dev == now.st_dev && was.st_ino == now.st_ino)
+    const FolderEntry now = other->second;
+    newEntries->erase(other);
+    if (oneFileSystem && entry.kind == Kind::File && now.kind == Kind::File && entry.inode == now.inode)
       continue;
-    if (mustStay(was) || !IsOwnFile(now))
+    struct stat nowInfo {};
+    if (::stat(oldFile.c_str(), &was) != 0 || ::lstat((folder / name).c_str(), &nowInfo) != 0)
+      return nullptr;
+    if (was.st_dev == nowInfo.st_dev && was.st_ino == nowInfo.st_ino)
+      continue;
+    if (mustStay(was) || !IsOwnFile(nowInfo))
       return nullptr;
     changed.push_back(name);
   }
-  // A page saved for the first time has no old folder.
-  if (error && error != std::errc::no_such_file_or_directory)
-    return nullptr;
-  for (const std::string& name : newNames) {
+  for (const auto& added : *newEntries) {
+    const std::string& name = added.first;
     struct stat now {};
     if (!wanted(name) || ::lstat((folder / name).c_str(), &now) != 0 || !IsOwnFile(now))
       return nullptr;

@@ -51,6 +51,9 @@ public:
   std::filesystem::path Sidecar() const;
   std::filesystem::path ImageFolder() const;
 
+  // True when the staged image folder is BeginFrom's folder, moved in whole.
+  bool HoldsMovedFolder() const { return !m_movedFrom.empty(); }
+
   // Moves the staged files into place, the page last. False (errno set) when that
   // failed; the old files are then back in place.
   [[nodiscard]] bool Commit();

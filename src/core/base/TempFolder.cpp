@@ -50,6 +50,11 @@ bool RemoveAt(int parentFd, const char* name) {
     std::string child = entry->d_name;
     if (child == "." || child == "..")
       continue;
+    // What the listing tells is no folder goes at once (unlinking a link removes the
+    // link); only a folder, or an entry of an untold kind, is looked at first.
+    if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN &&
+        (unlinkat(dirfd(dir), child.c_str(), 0) == 0 || errno == ENOENT))
+      continue;
     ok = RemoveAt(dirfd(dir), child.c_str()) && ok;
   }
   closedir(dir);

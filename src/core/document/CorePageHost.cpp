@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <set>
+#include <sys/stat.h>
 
 namespace brimfold {
 namespace fs = std::filesystem;
@@ -164,23 +165,40 @@ bool CorePageHost::WriteSidecar(const fs::path& pagePath) const {
   return false;
 }
 
+bool CorePageHost::PreparedFor(const fs::path& target) const {
+  if (!m_written || m_written->document != m_page->Doc().Id() || m_written->revision != m_page->Revision() ||
+      m_written->path.filename() != target.filename())
+    return false;
+  // The 2x copies and the alt texts come from the pictures beside the page.
+  struct stat before {};
+  struct stat now {};
+  return ::stat(ImageFolderOf(m_written->path).c_str(), &before) == 0 &&
+         ::stat(ImageFolderOf(target).c_str(), &now) == 0 && before.st_dev == now.st_dev && before.st_ino == now.st_ino;
+}
+
 bool CorePageHost::SavePage(const std::string& path) {
   if (!m_page)
     return false;
   fs::path target = path.empty() ? m_page->PagePath() : fs::path(path);
-  m_page->Relink("./" + target.stem().string());
-  // What buyers' browsers, phones and screen readers read of the page follows its text.
-  m_page->UpdateAltTexts(ImageFolderOf(target));
-  m_page->DeclareLanguage();
-  m_page->MarkLazyPictures();
-  SetTitle(m_page->Doc(), page::PageTitleText(m_page->Doc()));
+  // A save right after the working page was written (the command line's edit, then
+  // its save) finds the model prepared for a page of that name and folder already.
+  if (!PreparedFor(target)) {
+    m_page->Relink("./" + target.stem().string());
+    // What buyers' browsers, phones and screen readers read of the page follows its text.
+    m_page->UpdateAltTexts(ImageFolderOf(target));
+    m_page->DeclareLanguage();
+    m_page->MarkLazyPictures();
+    SetTitle(m_page->Doc(), page::PageTitleText(m_page->Doc()));
+  }
   // The page and its sidecar are one save: a sidecar that cannot be written fails it.
   m_written.reset();
-  if (!page::WritePageFile(m_page->Doc(), target, m_prompter) || !WriteSidecar(target))
-    return false;
+  return page::WritePageFile(m_page->Doc(), target, m_prompter) && WriteSidecar(target) && NoteWritten(target);
+}
+
+bool CorePageHost::NoteWritten(const fs::path& target) {
   m_page->SetDirty(false);
   if (std::optional<FileVersion> file = VersionOf(target))
-    m_written = Written{*file, m_page->Doc().Id(), m_page->Revision()};
+    m_written = Written{target, *file, m_page->Doc().Id(), m_page->Revision()};
   return true;
 }
 

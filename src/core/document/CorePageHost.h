@@ -65,11 +65,18 @@ private:
   // The page file last written from the model, as it was right after, and the model
   // then (its tree and revision): loading that very file again takes the model as it is.
   struct Written {
+    std::filesystem::path path;
     FileVersion file;
     std::uint64_t document = 0;
     std::uint64_t revision = 0;
   };
   std::optional<Written> m_written;
+  // True when the model, unchanged since it was last written, was prepared then (its
+  // pictures relinked, their 2x copies and alt texts looked up) as it would be for
+  // `target`: a page of the same name beside the same picture folder.
+  bool PreparedFor(const std::filesystem::path& target) const;
+  // Keeps what was written to `target` as the model's last write; true.
+  bool NoteWritten(const std::filesystem::path& target);
   std::string m_location;
   int m_scrollTop = 0;
   std::optional<std::string> m_selectedImage;

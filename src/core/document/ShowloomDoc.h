@@ -198,8 +198,11 @@ private:
   // How a copy of the page's files ended: every file copied, some not while the user
   // chose to go on, or stopped (the user said No, or the picture folder could not be made).
   enum class CopyEnd { Complete, Incomplete, Stopped };
+  // Whether the destination's picture folder is the working copy's own, moved there
+  // (a save staged from it): the working copy's pictures are then in place already.
+  enum class WorkPictures { ToCopy, InPlace };
   [[nodiscard]] CopyEnd CopyFiles(const std::string& destination, const std::string& source, bool overwriteCheck,
-                                  const std::string& progressText);
+                                  const std::string& progressText, WorkPictures work = WorkPictures::ToCopy);
 
   // Gives up the working copy made for an edit: the one before it is current again.
   void AbandonEditCopy();

@@ -121,7 +121,9 @@ CShowloomDoc::SaveOutcome CShowloomDoc::SaveTo(const std::string& path) {
   m_diskFull = false;
   std::unique_ptr<SaveStage> stage = BeginSaveStage(path, sidecar, location);
   const std::string reason = stage ? std::string() : SaveFailureReason(path, errno);
-  if (!stage || !CopyPageFiles(stage->Page().string(), location, true, "Saving")) {
+  if (!stage || CopyFiles(stage->Page().string(), location, true, "Saving",
+                          stage->HoldsMovedFolder() ? WorkPictures::InPlace : WorkPictures::ToCopy) !=
+                    CopyEnd::Complete) {
     FailSave("Unable to save document to " + path + ". Please try file \"Save As\" to a different location." +
                  (m_diskFull ? "\nThe disk is full." : reason),
              Telling::Show);

@@ -100,7 +100,8 @@ bool CShowloomDoc::CopyPageFiles(const std::string& destination, const std::stri
 }
 
 CShowloomDoc::CopyEnd CShowloomDoc::CopyFiles(const std::string& destination, const std::string& source,
-                                              bool overwriteCheck, const std::string& progressText) {
+                                              bool overwriteCheck, const std::string& progressText,
+                                              WorkPictures work) {
   fs::path destImages = WithoutExtension(PlainPath(destination));
   if (!fs::is_directory(destImages) && !MakeFolder(destImages)) {
     m_prompter.Message(kCreateFolderError + destImages.string(), MessageIcon::Error);
@@ -108,6 +109,10 @@ CShowloomDoc::CopyEnd CShowloomDoc::CopyFiles(const std::string& destination, co
   }
   if (!m_pPageView)
     return CopyEnd::Complete;
+  // A folder made empty for this copy (a new working copy) holds nothing to compare
+  // with, keep or clear: every file is looked up once, at its source.
+  std::error_code emptyError;
+  const bool intoEmpty = fs::is_empty(destImages, emptyError) && !emptyError;
   const std::vector<std::string> files = PageFiles();
   std::string sourcePath = PlainPath(source);
   std::string sourceFolder = sourcePath.substr(0, sourcePath.find_last_of('/') + 1);
@@ -118,6 +123,17 @@ CShowloomDoc::CopyEnd CShowloomDoc::CopyFiles(const std::string& destination, co
   const std::string workPrefix = HasWorkingCopy() ? fs::path(m_strWorkFolder).lexically_normal().string() + "/" : "";
   auto inWorkingCopy = [&](const std::string& file) {
     return !workPrefix.empty() && file.starts_with(workPrefix) && file.find("/../") == std::string::npos;
+  };
+  // What the moved folder lacks (a picture gone from the working copy) still goes the
+  // usual way, and fails there as it must.
+  const fs::path workImages = fs::path(m_strWorkImages).lexically_normal();
+  const std::unordered_set<std::string> there =
+      work == WorkPictures::InPlace ? NamesIn(destImages) : std::unordered_set<std::string>();
+  auto inPlace = [&](const std::string& file) {
+    if (work != WorkPictures::InPlace || !inWorkingCopy(file))
+      return false;
+    const fs::path normal = fs::path(file).lexically_normal();
+    return normal.parent_path() == workImages && there.contains(normal.filename().string());
   };
   const page::PageFileRule takeRule(sourceFolder);
   // The questions and checks first, in list order; then every file goes at once, on the workers.
@@ -132,12 +148,12 @@ CShowloomDoc::CopyEnd CShowloomDoc::CopyFiles(const std::string& destination, co
     // A relative address ("photos/a.jpg" as much as "./page/a.jpg") is relative to the page.
     const std::string sourceFile = entry.front() == '/' ? entry : sourceFolder + entry;
     // Left as it is, as the page's relink left its reference; what a working copy holds
-    // was taken in when it was made.
-    if (!inWorkingCopy(sourceFile) && !takeRule.MayTake(sourceFile))
+    // was taken in when it was made, and is where it goes when its folder was moved there.
+    if ((!inWorkingCopy(sourceFile) && !takeRule.MayTake(sourceFile)) || inPlace(sourceFile))
       continue;
     struct stat dest {};
     struct stat from {};
-    const bool destExists = ::stat(destFile.c_str(), &dest) == 0;
+    const bool destExists = !intoEmpty && ::stat(destFile.c_str(), &dest) == 0;
     const bool fromExists = ::stat(sourceFile.c_str(), &from) == 0;
     const bool readOnly = destExists && (dest.st_mode & S_IWUSR) == 0;
     if (destExists) {
@@ -158,7 +174,7 @@ CShowloomDoc::CopyEnd CShowloomDoc::CopyFiles(const std::string& destination, co
       const bool mayLink = (!overwriteCheck || inWorkingCopy(sourceFile)) &&
                            !(fromExists && m_images.IsSource(FileIdentity{from.st_dev, from.st_ino}));
       transfer = transfers.size();
-      transfers.push_back({sourceFile, destFile, mayLink});
+      transfers.push_back({sourceFile, destFile, mayLink, fromExists ? std::optional(from) : std::nullopt, intoEmpty});
     }
     attempted.emplace_back(destFile, transfer);
   }
@@ -183,6 +199,10 @@ CShowloomDoc::CopyEnd CShowloomDoc::CopyFiles(const std::string& destination, co
       return CopyEnd::Stopped;
     }
     failed = true;
+  }
+  if (intoEmpty) {
+    m_progress.End();
+    return failed ? CopyEnd::Incomplete : CopyEnd::Complete;
   }
   // A 2x copy that the page no longer offers (its picture was written again without
   // one) does not stay beside the picture.
