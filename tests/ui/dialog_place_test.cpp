@@ -251,6 +251,38 @@ private slots:
     CloseModify(a, **opened);
   }
 
+  // The dialog stays where it opened; the page scrolls each picture chosen in its list into the free part.
+  void picturesChosenInTheModifyListShowBesideIt() {
+    App a;
+    QVERIFY(StartShown(a));
+    const fs::path photos = a.env.Root() / "photos";
+    fs::create_directories(photos);
+    const std::vector<std::string> names{"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"};
+    for (const std::string& name : names)
+      test::WriteBytes(photos / name, test::JpegBytes(test::PatternImage(320, 240)));
+    QVERIFY(a.AddPhotos(photos));
+    const auto modify = OpenModify(a, *a.Picture("p1"));
+    QVERIFY(modify);
+    const QPoint placed = (*modify)->pos();
+    for (const std::string& name : names) {
+      // A click on the picture's row, as the user chooses it.
+      ui::JManipListControl& list = (*modify)->List();
+      QTreeWidgetItem* row = nullptr;
+      for (int i = 0; i < list.topLevelItemCount() && !row; ++i)
+        if (list.RecordAt(i)->name == name)
+          row = list.topLevelItem(i);
+      QVERIFY(row);
+      QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(row).center());
+      const QString file = QString::fromStdString(name);
+      QTRY_VERIFY2(PageArea(a).contains(PictureOnScreen(a, file)) &&
+                       !(*modify)->frameGeometry().intersects(PictureOnScreen(a, file)),
+                   qPrintable(file + QStringLiteral(": ") + Describe(PictureOnScreen(a, file))));
+      QCOMPARE((*modify)->pos(), placed);
+    }
+    ShotWithDialog(a, **modify, QStringLiteral("modify_last_picture_chosen"));
+    CloseModify(a, **modify);
+  }
+
   void theSpellingDialogLeavesEachWordInSight() {
     App a;
     QVERIFY(StartWithWords(a));
