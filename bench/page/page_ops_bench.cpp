@@ -2,7 +2,8 @@
 // pipeline alone needs to write the same copies. Placement writes the copies
 // too; the page's own work is timed apart by placing sources that do not exist,
 // for which the image manager only keeps a record (the picture shows broken).
-//   build/bin/page_ops
+// One change of a large photo's copy, rendered in place or ahead on the workers.
+//   build/bin/page_ops [--benchmark_filter=OneChange]
 #include "TestEnvironment.h"
 #include "TestPictures.h"
 #include "images/ImageManager.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,9 +113,57 @@ void PlaceAndRemove(benchmark::State& state, const char* templatePath) {
   state.counters["page_only_to_write"] = pageOnly / runs / write;
 }
 
+// One change of one large photo's copy (a turn, as the modify dialog makes it): the
+// time the calling thread spends when it renders the copy itself, against the time it
+// spends when the workers render it ahead (planning, then writing the finished copy).
+void OneChangeOfALargePhoto(benchmark::State& state) {
+  test::TestEnvironment env;
+  const fs::path folder = env.Root() / "copies";
+  fs::create_directories(folder);
+  std::string photo = (env.Root() / "big.jpg").string();
+  test::WriteBytes(photo, test::JpegBytes(test::PatternImage(6000, 4000), 90));
+  JImageManager images;
+  if (images.AddImage(photo, folder.string(), false)) {
+    state.SkipWithError("the photo was refused");
+    return;
+  }
+  double inPlace = 0;
+  double callingThread = 0;
+  double rendering = 0;
+  std::int32_t rotation = 90;
+  for (auto _ : state) {
+    rotation = rotation == 90 ? 180 : 90;
+    auto start = Clock::now();
+    images.SetRotation("big.jpg", rotation);
+    images.Regenerate("big.jpg", folder.string());
+    inPlace += Seconds(start);
+
+    rotation = rotation == 90 ? 180 : 90;
+    start = Clock::now();
+    ImageRecord record = *images.Find("big.jpg");
+    record.rotation = rotation;
+    images.PrepareRegenerate("big.jpg", folder.string(), record);
+    double planned = Seconds(start);
+    start = Clock::now();
+    while (images.RendersPending() > 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    rendering += Seconds(start);
+    start = Clock::now();
+    images.SetRotation("big.jpg", rotation);
+    images.Regenerate("big.jpg", folder.string());
+    callingThread += planned + Seconds(start);
+    state.SetIterationTime(planned + Seconds(start));
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["in_place_ms"] = inPlace / runs * 1e3;
+  state.counters["calling_thread_ms"] = callingThread / runs * 1e3;
+  state.counters["render_wait_ms"] = rendering / runs * 1e3;
+}
+
 void DefaultTemplate(benchmark::State& state) { PlaceAndRemove(state, "default.htm"); }
 void ThreeLayoutTemplate(benchmark::State& state) { PlaceAndRemove(state, "showcase/alternating.htm"); }
 
+BENCHMARK(OneChangeOfALargePhoto)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(DefaultTemplate)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ThreeLayoutTemplate)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

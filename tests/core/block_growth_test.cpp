@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace brimfold::page {
 namespace {
 namespace fs = std::filesystem;
@@ -81,7 +83,7 @@ TEST_F(BlockGrowerTest, CopiesThePageBlockOnceThePlaceholdersAreUsed) {
   EXPECT_EQ(site->markerName, "BFLD_ROW_1");
   BlockGrower grower(page, settings, prompter, imageFolder, "page");
   std::string name = site->markerName;
-  std::string text = site->tableHtml;
+  std::string text = OuterHtml(*site->table);
   ASSERT_TRUE(grower.Grow(name, text, kPhoto));
   EXPECT_EQ(name, "BFLD_ROW_1");
   // The copy: user images back to placeholders, the last showing the additional-images picture,
@@ -98,15 +100,70 @@ TEST_F(BlockGrowerTest, CopiesThePageBlockOnceThePlaceholdersAreUsed) {
   EXPECT_TRUE(prompter.shown.empty());
 }
 
+// Growing at the marker alone gives the page that growing its whole table gives,
+// whether the block stands alone where the marker is or closes, opens or moves what
+// is around it; a table that holds more than the marker is grown whole.
+TEST_F(BlockGrowerTest, GrowingAtTheMarkerAloneGivesThePageTheWholeTableGives) {
+  struct Case {
+    const char* name;
+    const char* page;
+    const char* block;
+    bool markerOnly;
+  };
+  const Case cases[] = {
+      {"a row of its own", "<table><tbody><tr><td><img BFID=\"UI\" src=\"./page/a.jpg\"></td></tr>\n<!-- BFLD_N_1 -->\n  "
+                           "</tbody></table>",
+       "<tr><td><img BFID=\"PH\" src=\"../placeholder.jpg\"></td></tr>\n<!-- BFLD_N_1 -->", true},
+      {"a table in a cell", "<table><tr><td><img BFID=\"UI\" src=\"./page/a.jpg\"><!-- BFLD_N_1 --> text</td></tr></table>",
+       "<table><tr><td><img BFID=\"PH\" src=\"x.jpg\"></td></tr></table><!-- BFLD_N_1 -->", true},
+      {"rows that end the cell", "<table><tr><td><img BFID=\"UI\" src=\"./page/a.jpg\"><!-- BFLD_N_1 --></td></tr></table>",
+       "<tr><td><img BFID=\"PH\" src=\"x.jpg\"></td></tr><!-- BFLD_N_1 -->", true},
+      {"a cell without its row", "<table><tbody><tr><td><img BFID=\"UI\" src=\"./page/a.jpg\"></td></tr><!-- BFLD_N_1 -->"
+                                 "</tbody></table>",
+       "<td><img BFID=\"PH\" src=\"x.jpg\"></td><!-- BFLD_N_1 -->", true},
+      {"text the table moves out", "<table><tbody><tr><td><img BFID=\"UI\" src=\"./page/a.jpg\"></td></tr><!-- BFLD_N_1 -->"
+                                   "</tbody></table>",
+       "loose words<tr><td><img BFID=\"PH\" src=\"x.jpg\"></td></tr><!-- BFLD_N_1 -->", true},
+      {"a free slot elsewhere", "<table><tr><td><img BFID=\"PH\" src=\"x.jpg\"></td></tr><!-- BFLD_N_1 --></table>",
+       "<tr><td><img BFID=\"PH\" src=\"x.jpg\"></td></tr><!-- BFLD_N_1 -->", false},
+      {"a marker inside a paragraph", "<table><tr><td><p><img BFID=\"UI\" src=\"./page/a.jpg\"><!-- BFLD_N_1 --></p></td></tr>"
+                                      "</table>",
+       "<div><img BFID=\"PH\" src=\"x.jpg\"></div><!-- BFLD_N_1 -->", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestEnvironment::WriteFile(env.Install() / "placeholders" / "N_1.HTM",
+                               std::string("<!--***BK_BEGIN_BLOCK***-->\n") + c.block + "\n<!--***BK_END_BLOCK***-->\n");
+    Document narrow = Document::Parse(c.page);
+    Document whole = Document::Parse(c.page);
+    auto narrowSite = FindMarkerSite(narrow, prompter);
+    auto wholeSite = FindMarkerSite(whole, prompter);
+    ASSERT_TRUE(narrowSite && wholeSite);
+    const GrowthText growth = TextToGrow(*narrowSite, settings);
+    EXPECT_EQ(growth.markerOnly, c.markerOnly);
+    const GrowthText all{OuterHtml(*wholeSite->table), false};
+    for (auto [doc, site, from] : {std::tuple{&narrow, &*narrowSite, &growth}, std::tuple{&whole, &*wholeSite, &all}}) {
+      BlockGrower grower(*doc, settings, prompter, imageFolder, "page");
+      std::string name = site->markerName;
+      std::string text = from->text;
+      ASSERT_TRUE(grower.Grow(name, text, kPhoto));
+      ASSERT_TRUE(PutGrownText(*site, *from, text));
+    }
+    EXPECT_EQ(Serialize(narrow), Serialize(whole));
+    EXPECT_NE(Serialize(narrow).find("My_Photo__1_.jpg"), std::string::npos);
+  }
+  EXPECT_TRUE(prompter.shown.empty());
+}
+
 TEST_F(BlockGrowerTest, MissingBlockFileLeavesTheTextAsItWas) {
   Document page = Document::Parse("<table><tr><td><img BFID=\"UI\" src=\"a.jpg\"><!-- BFLD_GONE_1 --></td></tr></table>");
   auto site = FindMarkerSite(page, prompter);
   ASSERT_TRUE(site);
   BlockGrower grower(page, settings, prompter, imageFolder, "page");
   std::string name = site->markerName;
-  std::string text = site->tableHtml;
+  std::string text = OuterHtml(*site->table);
   EXPECT_FALSE(grower.Grow(name, text, kPhoto));
-  EXPECT_EQ(text, site->tableHtml);
+  EXPECT_EQ(text, OuterHtml(*site->table));
   EXPECT_EQ(name, "BFLD_GONE_1");
   ASSERT_EQ(prompter.shown.size(), 1u);
   EXPECT_EQ(prompter.shown[0].text,
@@ -154,7 +211,7 @@ protected:
     ASSERT_TRUE(site);
     BlockGrower grower(doc, settings, prompter, imageFolder, "page");
     std::string name = site->markerName;
-    std::string text = site->tableHtml;
+    std::string text = OuterHtml(*site->table);
     for (int i = 2; i <= count; ++i)
       ASSERT_TRUE(grower.Grow(name, text, PictureToPlace{"p" + std::to_string(i) + ".jpg"})) << i;
     ASSERT_TRUE(ReplaceSiteTable(*site, text));

@@ -428,6 +428,56 @@ TEST_F(ImageManagerTest, PreparedImagesEndAsOneByOne) {
   EXPECT_EQ(CopySize(env.Root() / "pool" / "p0.jpg"), std::pair(234u, 156u));
 }
 
+// A change's copies rendered ahead end as the ones written in place: renders queued for
+// one copy are taken in order, one of a change that was superseded (dropped) is never
+// taken, and a resize rendered ahead has the size ResampleTo gives.
+TEST_F(ImageManagerTest, RegeneratesRenderedAheadEndAsInPlace) {
+  std::string photo = Jpeg("photo.jpg", 1600, 1200);
+  manager.AddImage(photo, FolderText(), false);
+  JImageManager inPlace;
+  fs::create_directories(env.Root() / "in_place");
+  const std::string inPlaceFolder = (env.Root() / "in_place").string();
+  std::string same = (Sources() / "photo.jpg").string();
+  inPlace.AddImage(same, inPlaceFolder, false);
+  const fs::path copy = Folder() / "photo.jpg";
+  const fs::path expected = env.Root() / "in_place" / "photo.jpg";
+
+  ImageRecord turned = *manager.Find("photo.jpg");
+  turned.rotation = 90;
+  ImageRecord lighter = turned;
+  lighter.quality = 70;
+  manager.PrepareRegenerate("photo.jpg", FolderText(), turned);
+  manager.PrepareRegenerate("photo.jpg", FolderText(), lighter);
+  for (const ImageRecord& step : {turned, lighter}) {
+    ASSERT_TRUE(manager.SetRotation("photo.jpg", step.rotation) && manager.SetQuality("photo.jpg", step.quality));
+    ASSERT_TRUE(manager.Regenerate("photo.jpg", FolderText()));
+    ASSERT_TRUE(inPlace.SetRotation("photo.jpg", step.rotation) && inPlace.SetQuality("photo.jpg", step.quality));
+    ASSERT_TRUE(inPlace.Regenerate("photo.jpg", inPlaceFolder));
+    EXPECT_EQ(ReadBytes(copy), ReadBytes(expected)) << step.quality;
+  }
+  EXPECT_EQ(CopySize(copy), std::pair(175u, 234u));
+
+  // A dropped render is not taken: the next write is made from the record as it is.
+  ImageRecord dropped = *manager.Find("photo.jpg");
+  dropped.brightness = 80;
+  manager.PrepareRegenerate("photo.jpg", FolderText(), dropped);
+  manager.DropPrepared({"photo.jpg"}, FolderText());
+  EXPECT_EQ(manager.RendersPending(), 0u);
+  ASSERT_TRUE(manager.Regenerate("photo.jpg", FolderText()));
+  EXPECT_EQ(ReadBytes(copy), ReadBytes(expected));
+
+  manager.PrepareResample("photo.jpg", FolderText(), 300, 401);
+  ASSERT_TRUE(manager.ResampleTo("photo.jpg", FolderText(), 300, 401));
+  ASSERT_TRUE(inPlace.ResampleTo("photo.jpg", inPlaceFolder, 300, 401));
+  EXPECT_EQ(CopySize(copy), std::pair(300u, 400u));
+  EXPECT_EQ(ReadBytes(copy), ReadBytes(expected));
+  EXPECT_EQ(*manager.Find("photo.jpg"), [&] {
+    ImageRecord record = *inPlace.Find("photo.jpg");
+    record.outputPath = copy.string();
+    return record;
+  }());
+}
+
 // "Is this file a photo's source" by identity, links included; inside a batch the
 // identities are read once and take in the records added meanwhile; after the batch a
 // photo replaced on disk is seen as it is then.

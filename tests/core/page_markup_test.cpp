@@ -20,6 +20,33 @@ TEST(PageMarkupTest, ThumbnailAndPlainImage) {
   EXPECT_EQ(PlainImageMarkup("UI", "./p/a.jpg"), "<img BFID=\"UI\" src=\"./p/a.jpg\">");
 }
 
+// What a slot's picture takes along into the markup that replaces the slot.
+TEST(PageMarkupTest, SlotOwnAttributesGoIntoTheMarkup) {
+  struct Case {
+    const char* name;
+    const char* slot;
+    const char* carried; // as the plain image markup writes it
+  };
+  const Case cases[] = {
+      {"NothingOfItsOwn", "<img BFID=\"PH\" src=\"a.jpg\" width=\"9\" height=\"9\" srcset=\"a@2x.jpg 2x\">", ""},
+      {"BorderAltAndMark", "<img bfid=\"UI\" border=\"0\" SRC=\"a.jpg\" alt=\"A &quot;red&quot; lamp\" BFAL=\"auto\">",
+       " border=\"0\" alt=\"A &quot;red&quot; lamp\" BFAL=\"auto\""},
+      {"StyleWithoutSizes", "<img BFID=\"UI\" style=\"height: 9px; border-radius: 4px; WIDTH: 9px\" class=\"shot\">",
+       " style=\"border-radius: 4px\" class=\"shot\""},
+      {"StyleOfSizesOnly", "<img BFID=\"UI\" style=\"height: 9px; width: 9px\" loading=\"lazy\">", " loading=\"lazy\""},
+      {"NameThatIsNotPlain", "<img BFID=\"UI\" a\"b=\"1\" title=\"t\">", " title=\"t\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc = Document::Parse(std::string("<html><body>") + c.slot + "</body></html>");
+    const Node& img = *doc.ElementsByTag("img").at(0);
+    EXPECT_EQ(PlainImageMarkup("UI", "./p/b.jpg", SlotOwnAttributes(img)),
+              std::string("<img BFID=\"UI\" src=\"./p/b.jpg\"") + c.carried + ">");
+    const std::string link = ThumbnailLinkMarkup("./p/b.htm", "UI", 10, 8, "./p/bfth_b.jpg", SlotOwnAttributes(img));
+    EXPECT_NE(link.find(std::string("src=\"./p/bfth_b.jpg\"") + c.carried + ">\n"), std::string::npos) << link;
+  }
+}
+
 TEST(PageMarkupTest, EnlargedImagePage) {
   const std::string tail = "><a href=\"javascript:history.go(-1)\">\t\t\t <br><b><font face=\"Tahoma\" size=\"4\">"
                            "Previous Page</font></b></a></div>\n</BODY>\n</HTML>\n ";

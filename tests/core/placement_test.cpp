@@ -206,6 +206,11 @@ TEST(PlacementTest, ApplyImageSizesUsesTheCopySizes) {
   EXPECT_EQ(GetStyleValue(*img, "width"), std::to_string(record->outWidth) + "px");
   Node* placeholder = f.page->Doc().ElementsByTag("img")[1];
   EXPECT_EQ(placeholder->GetAttribute("width"), "40") << "the placeholder's own size";
+  // A picture whose file is gone keeps the size it had rather than shrinking to nothing.
+  fs::remove(f.ImageFolder() / "placeholder.jpg");
+  f.page->ApplyImageSizes();
+  EXPECT_EQ(placeholder->GetAttribute("width"), "40");
+  EXPECT_EQ(GetStyleValue(*placeholder, "height"), "30px");
 }
 
 class FixedProbe : public LayoutProbe {

@@ -45,10 +45,14 @@ for package in "${needed[@]}"; do
   [[ $depends == *"$package"* ]] || fail "Depends lacks $package: $depends"
 done
 
-# Debian's own checks: no error, no warning, and every hardening flag in the programs.
+# Debian's own checks: no error, no warning, every hardening flag in the programs,
+# and no misspelt word in what the package says. The programs' own string tables are
+# left out: the compiler packs short strings side by side there ("on" then "the"), so
+# lintian finds words in them that no text of ours holds, and not the same in every build.
 if command -v lintian >/dev/null; then
   lintian --tag-display-limit 0 -I "$deb" >"$work/lintian.log" 2>&1 || true
-  if grep -E '^(E|W): |hardening-' "$work/lintian.log" >"$work/lintian.found"; then
+  if grep -E '^(E|W): |hardening-|spelling-error-' "$work/lintian.log" | grep -v 'spelling-error-in-binary' \
+    >"$work/lintian.found"; then
     fail "lintian: $(cat "$work/lintian.found")"
   fi
 else

@@ -11,6 +11,7 @@
 #include "app/EditingBars.h"
 #include "tools/JHTMLConvert.h"
 #include "document/ShowloomDoc.h"
+#include "images/DecodeBudget.h"
 #include "images/ImageManager.h"
 #include "app/ImageCommands.h"
 #include "app/JPropertyView.h"
@@ -34,9 +35,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace brimfold {
@@ -45,6 +48,26 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::App;
+
+} // namespace
+
+namespace {
+
+// Files dragged from a file manager and dropped at `at` on `on`: true when the drop was taken.
+bool DropFiles(QWidget* on, const std::vector<fs::path>& files, QPoint at) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const fs::path& file : files)
+    urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
+  data.setUrls(urls);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(on, &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(on, &move);
+  QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(on, &dropped);
+  return dropped.isAccepted();
+}
 
 } // namespace
 
@@ -169,6 +192,7 @@ private slots:
     QTRY_COMPARE(a.View().GetScrollTop(), shown); // the view heard where the page was scrolled to
     QVERIFY(a.InView("p6.jpg"));
     modify->CompressBatch(30);
+    QTRY_VERIFY(!modify->Busy());
     QTRY_VERIFY(!a.View().IsLoading());
     QVERIFY(test::Ask(a.View(), QStringLiteral("snapshot")).isValid());
     QCOMPARE(a.ScrollTop(), shown);
@@ -178,6 +202,7 @@ private slots:
     const int away = a.ScrollTop();
     QTRY_COMPARE(a.View().GetScrollTop(), away);
     modify->CompressBatch(40);
+    QTRY_VERIFY(!modify->Busy());
     QTRY_VERIFY(!a.View().IsLoading());
     QTRY_VERIFY(a.InView("p6.jpg"));
     QVERIFY(a.ScrollTop() != away);
@@ -195,6 +220,7 @@ private slots:
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(list.SelectedRows(), std::vector<int>{1});
     modify->CompressBatch(60);
+    QTRY_VERIFY(!modify->Busy());
     QVERIFY(a.app->Doc()->Images().GetQuality("p2.jpg", quality));
     QCOMPARE(quality, 60u);
     QVERIFY(a.app->Doc()->Images().GetQuality("p1.jpg", quality));
@@ -313,6 +339,7 @@ private slots:
     QCOMPARE(modify->Edit(ui::JManipImagesDlg::SizeTab).text(), QStringLiteral("46")); // 293 of 640
     modify->ShowTab(ui::JManipImagesDlg::CompressTab);
     modify->CompressBatch(30);
+    QTRY_VERIFY(!modify->Busy());
     QTRY_VERIFY(!a.View().IsLoading());
     modify->accept();
     QTRY_VERIFY(!a.app->Images()->OpenDialog());
@@ -321,7 +348,7 @@ private slots:
     QCOMPARE(pageSize(), QSize(293, 219));
 
     // Thumbnails on and off again: the picture comes back at the size it was given,
-    // and the page shows it so.
+    // and the page gives and shows it so.
     ui::JPropertyView& pane = *a.app->TaskPane();
     auto* thumbnails = pane.Bar(TaskBar::Image)->findChild<QPushButton*>(QStringLiteral("Use thumbnails"));
     for (bool on : {true, false}) {
@@ -329,6 +356,8 @@ private slots:
       QTRY_VERIFY(!a.View().IsLoading() && a.View().IsThumbnailMode() == on);
     }
     QCOMPARE(copySize(), QSize(293, 219));
+    // The page says the size again, so a browser lays it out before the picture comes.
+    QCOMPARE(pageSize(), QSize(293, 219));
     QTRY_COMPARE(a.Script(QStringLiteral("(() => { const i = Array.from(document.images).find((e) => "
                                          "e.getAttribute('src').endsWith('/boat.jpg')); return i && i.complete ? "
                                          "i.width + 'x' + i.height : ''; })()"))
@@ -433,20 +462,7 @@ private slots:
 
     QWidget* target = a.View().focusProxy();
     const auto drop = [&](const std::vector<fs::path>& files, QPoint at, QWidget* on = nullptr) {
-      if (!on)
-        on = target;
-      QMimeData data;
-      QList<QUrl> urls;
-      for (const fs::path& file : files)
-        urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
-      data.setUrls(urls);
-      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(on, &enter);
-      QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(on, &move);
-      QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(on, &dropped);
-      return dropped.isAccepted();
+      return DropFiles(on ? on : target, files, at);
     };
     const QVariantMap box = test::Ask(a.View(), QStringLiteral("clickPoint"),
                                       {{QStringLiteral("path"), ui::ToVariant(ui::PathOf(*a.Picture("boat.jpg")))}})
@@ -483,6 +499,38 @@ private slots:
     dialog->accept();
     QTRY_VERIFY(!a.app->Images()->OpenDialog() && !a.View().IsLoading());
     QTRY_COMPARE(a.PageImages(), (std::vector<std::string>{"kite.jpg", "a.jpg", "B.jpg", "c.jpg", "y.jpg", "z.jpg"}));
+  }
+
+  // A dropped photo's copy renders on the workers: while it waits for decode memory that
+  // others hold, the window runs (a timer of the UI thread fires) and takes no other
+  // change; the picture is placed once its copy is ready.
+  void aDroppedPhotoRendersWithTheWindowRunning() {
+    App a;
+    QVERIFY(a.Start());
+    const fs::path photo = a.env.Root() / "photos" / "big.jpg";
+    fs::create_directories(photo.parent_path());
+    test::WriteBytes(photo, test::JpegBytes(test::PatternImage(6000, 4000)));
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(5);
+    std::optional<DecodeBudget::Grant> held = ProcessDecodeBudget().Reserve(ProcessDecodeBudget().Total());
+    QVERIFY(DropFiles(a.View().focusProxy(), {photo}, QPoint(5, 5)));
+    QTRY_VERIFY(a.app->Doc()->Images().RendersPending() > 0);
+    const int waiting = ticks;
+    QTRY_VERIFY(ticks >= waiting + 10);
+    QVERIFY(a.PageImages().empty());
+    ui::JPropertyView& pane = *a.app->TaskPane();
+    QTest::mouseClick(pane.TaskButtonWidget(TaskButton::ChangeText), Qt::LeftButton);
+    QVERIFY2(!pane.IsChecked(TaskButton::ChangeText), "no other change while the photo is placed");
+    held.reset();
+    QTRY_COMPARE(a.PageImages(), std::vector<std::string>{"big.jpg"});
+    QTRY_VERIFY(!a.View().IsLoading());
+    QCOMPARE(QImageReader(QString::fromStdString((fs::path(a.app->Doc()->WorkImages()) / "big.jpg").string())).size(),
+             QSize(234, 156));
+    QVERIFY(a.prompter.shown.empty());
+    QTest::mouseClick(pane.TaskButtonWidget(TaskButton::ChangeText), Qt::LeftButton);
+    QVERIFY2(pane.IsChecked(TaskButton::ChangeText), "the window takes clicks again");
   }
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 namespace brimfold {
 namespace fs = std::filesystem;
@@ -68,19 +69,53 @@ std::optional<std::string> KeepPastedPicture(const std::string& png, const fs::p
   return std::nullopt;
 }
 
+DroppedPlacement::DroppedPlacement(EditSession& session, std::vector<std::string> photos,
+                                   std::optional<std::string> onto, DuplicateAsker ask, Prompter& prompter,
+                                   Progress& progress)
+    : m_session(session), m_photos(std::move(photos)), m_onto(std::move(onto)), m_ask(std::move(ask)),
+      m_prompter(prompter), m_progress(progress),
+      m_next(m_photos.empty() ? Part::Done : m_onto ? Part::Replace : Part::Add) {}
+
+bool DroppedPlacement::PlanNext() {
+  m_planned = m_next;
+  switch (m_next) {
+  case Part::Replace:
+    m_plan = PlanReplacePictures(m_session, {{m_onto, m_photos.front()}}, m_prompter);
+    m_next = m_photos.size() > 1 ? Part::Add : Part::Done;
+    return true;
+  case Part::Add:
+    // The photos after the one that took the picture's place, or all without one.
+    m_plan = PlanAddPictures(m_session, {m_photos.begin() + (m_onto ? 1 : 0), m_photos.end()}, m_ask);
+    m_next = Part::Done;
+    return true;
+  case Part::Done:
+    break;
+  }
+  return false;
+}
+
+void DroppedPlacement::ApplyPlanned() {
+  if (!m_plan)
+    return;
+  PicturePlan plan = std::move(*std::exchange(m_plan, std::nullopt));
+  if (m_planned == Part::Replace) {
+    m_outcome = ApplyReplacePictures(m_session, std::move(plan), m_prompter, m_progress);
+    if (!m_outcome.ok())
+      m_next = Part::Done;
+    return;
+  }
+  Outcome added = ApplyAddPictures(m_session, std::move(plan), m_prompter, m_progress);
+  added.files.insert(added.files.begin(), m_outcome.files.begin(), m_outcome.files.end());
+  m_outcome = std::move(added);
+}
+
 Outcome PlaceDroppedPictures(EditSession& session, const std::vector<std::string>& photos,
                              const std::optional<std::string>& onto, const DuplicateAsker& ask, Prompter& prompter,
                              Progress& progress) {
-  if (photos.empty())
-    return Outcome::Done();
-  if (!onto)
-    return AddPictures(session, photos, ask, prompter, progress);
-  Outcome outcome = ReplacePictures(session, {{onto, photos.front()}}, prompter, progress);
-  if (photos.size() == 1 || !outcome.ok())
-    return outcome;
-  Outcome added = AddPictures(session, {photos.begin() + 1, photos.end()}, ask, prompter, progress);
-  added.files.insert(added.files.begin(), outcome.files.begin(), outcome.files.end());
-  return added;
+  DroppedPlacement placement(session, photos, onto, ask, prompter, progress);
+  while (placement.PlanNext())
+    placement.ApplyPlanned();
+  return placement.Result();
 }
 
 } // namespace brimfold

@@ -41,4 +41,35 @@ Outcome PlaceDroppedPictures(EditSession& session, const std::vector<std::string
                              const std::optional<std::string>& onto, const DuplicateAsker& ask, Prompter& prompter,
                              Progress& progress);
 
+// PlaceDroppedPictures part by part (the replacement, then the additions), for a window
+// that waits with its event loop running: each part is planned, which asks its questions
+// and starts rendering its copies on the image manager's workers
+// (JImageManager::RendersPending), then applied, which only writes files.
+class DroppedPlacement {
+public:
+  DroppedPlacement(EditSession& session, std::vector<std::string> photos, std::optional<std::string> onto,
+                   DuplicateAsker ask, Prompter& prompter, Progress& progress);
+  // Plans the next part; false when none is left (or an earlier part failed).
+  [[nodiscard]] bool PlanNext();
+  // Applies the part PlanNext planned.
+  void ApplyPlanned();
+  // The photos the planned part asks about, for the progress.
+  int PlannedTotal() const { return m_plan ? m_plan->total : 0; }
+  // What the parts applied so far did.
+  const Outcome& Result() const { return m_outcome; }
+
+private:
+  enum class Part { Replace, Add, Done };
+  EditSession& m_session;
+  std::vector<std::string> m_photos;
+  std::optional<std::string> m_onto;
+  DuplicateAsker m_ask;
+  Prompter& m_prompter;
+  Progress& m_progress;
+  Part m_next;
+  std::optional<PicturePlan> m_plan;
+  Part m_planned = Part::Done;
+  Outcome m_outcome = Outcome::Done();
+};
+
 } // namespace brimfold

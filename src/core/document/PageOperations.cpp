@@ -12,6 +12,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 namespace brimfold {
 namespace fs = std::filesystem;
@@ -113,13 +114,13 @@ void TakeRefused(page::JHtmlPage& page, Outcome& outcome, Prompter& prompter) {
   }
 }
 
-// Renders ahead, on the worker pool, the copies of the photos that become new pictures.
+// Renders ahead, on the worker pool, the copies of the photos that become pictures
+// (a replacement's copy is written as an addition's is).
 void RenderAhead(EditSession& session, const std::vector<PictureChange>& changes, bool thumbnails) {
-  std::vector<std::string> fresh;
+  std::vector<std::string> photos;
   for (const PictureChange& change : changes)
-    if (!change.replaces)
-      fresh.push_back(change.photo);
-  session.Doc().Images().PrepareImages(fresh, session.ImageFolder().string(), thumbnails);
+    photos.push_back(change.photo);
+  session.Doc().Images().PrepareImages(photos, session.ImageFolder().string(), thumbnails);
 }
 
 } // namespace
@@ -386,96 +387,146 @@ Outcome FinishLayout(EditSession& session) {
 
 namespace {
 
-// One tab of the modify-images dialog: reads the current value, tells whether it
-// differs, and stores the new one.
+// One tab of the modify-images dialog: tells whether a record's value differs from the
+// new one, and if so gives the record the new one.
 struct ModifyBatch {
   std::string title;
   bool changesSize = false;
   // With thumbnails the enlarged picture takes the setting too (all but the size).
   bool followsToLarge = true;
-  std::function<bool(JImageManager&, const std::string&)> apply;
+  std::function<bool(ImageRecord&)> change;
 };
 
 std::vector<ModifyBatch> BatchesFor(const PictureChanges& changes) {
   std::vector<ModifyBatch> batches;
   if (changes.sizePercent) {
     float factor = static_cast<float>(*changes.sizePercent) * 0.01f;
-    batches.push_back({"Sizing", true, false, [factor](JImageManager& images, const std::string& name) {
-                         float current = 0;
-                         if (!images.GetSizeFactor(name, current))
-                           return false;
+    batches.push_back({"Sizing", true, false, [factor](ImageRecord& record) {
+                         const float current = record.sizeFactor;
                          bool same = (current == 0 && factor == 0) || std::fabs(current / factor - 1.0f) < 1e-6f;
-                         return !same && images.SetSizeFactor(name, factor);
+                         if (!same)
+                           record.sizeFactor = factor;
+                         return !same;
                        }});
   }
+  auto field = [](auto member, auto value) {
+    return [member, value](ImageRecord& record) {
+      if (record.*member == value)
+        return false;
+      record.*member = value;
+      return true;
+    };
+  };
   if (changes.quality)
-    batches.push_back({"Compressing", false, true, [q = *changes.quality](JImageManager& images, const std::string& name) {
-                         std::uint32_t current = 0;
-                         return images.GetQuality(name, current) && current != q && images.SetQuality(name, q);
-                       }});
+    batches.push_back({"Compressing", false, true, field(&ImageRecord::quality, *changes.quality)});
   if (changes.rotation)
-    batches.push_back({"Rotating", true, true, [r = *changes.rotation](JImageManager& images, const std::string& name) {
-                         std::int32_t current = 0;
-                         return images.GetRotation(name, current) && current != r && images.SetRotation(name, r);
-                       }});
+    batches.push_back({"Rotating", true, true, field(&ImageRecord::rotation, *changes.rotation)});
   if (changes.brightness)
-    batches.push_back({"Adjusting", false, true, [b = *changes.brightness](JImageManager& images, const std::string& name) {
-                         std::int32_t current = 0;
-                         return images.GetBrightness(name, current) && current != b && images.SetBrightness(name, b);
-                       }});
+    batches.push_back({"Adjusting", false, true, field(&ImageRecord::brightness, *changes.brightness)});
   return batches;
+}
+
+// Walks the changes as they will be applied, batch by batch, picture by picture: `visit`
+// hears of each picture (and each enlarged picture that follows it) with the index of
+// its batch. The large picture of a thumbnail follows only when `paired`.
+void ForEachModified(const std::vector<ModifyBatch>& batches, const std::vector<std::string>& pictures, bool paired,
+                     const std::function<void(std::size_t batch, const std::string& name, bool large)>& visit) {
+  for (std::size_t batch = 0; batch < batches.size(); ++batch)
+    for (const std::string& name : pictures) {
+      visit(batch, name, false);
+      if (paired && batches[batch].followsToLarge && HasThumbnailPrefix(name))
+        visit(batch, WithoutThumbnailPrefix(name), true);
+    }
+}
+
+bool Paired(EditSession& session, EnlargedFollows enlarged) {
+  return enlarged == EnlargedFollows::Yes && session.Active() && session.Host().IsThumbnailMode();
 }
 
 } // namespace
 
-Outcome ModifyPictures(EditSession& session, const std::vector<std::string>& pictures, const PictureChanges& changes,
-                       Progress& progress, EnlargedFollows enlarged,
-                       const std::function<void(const std::string&)>& changed) {
+ModifyPlan PlanModifyPictures(EditSession& session, std::vector<ModifyStep> steps) {
+  ModifyPlan plan;
+  plan.steps = std::move(steps);
   if (!session.Active())
-    return Outcome::Failed("no page to change pictures on");
+    return plan;
   JImageManager& images = session.Doc().Images();
-  for (const std::string& name : pictures)
-    if (!images.Find(name))
-      return Outcome::Refused("no picture " + name + " on the page");
+  plan.folder = session.ImageFolder().string();
+  // The records as each batch of each step leaves them, so every write renders ahead.
+  std::map<std::string, ImageRecord> changed;
+  for (const ModifyStep& step : plan.steps) {
+    const std::vector<ModifyBatch> batches = BatchesFor(step.changes);
+    if (!batches.empty())
+      plan.title = batches.front().title;
+    ForEachModified(batches, step.pictures, Paired(session, step.enlarged),
+                    [&](std::size_t batch, const std::string& name, bool) {
+                      auto record = changed.find(name);
+                      if (record == changed.end()) {
+                        const ImageRecord* current = images.Find(name);
+                        if (!current)
+                          return;
+                        record = changed.emplace(name, *current).first;
+                      }
+                      if (!batches[batch].change(record->second))
+                        return;
+                      images.PrepareRegenerate(name, plan.folder, record->second);
+                      ++plan.renders;
+                      if (std::find(plan.rendering.begin(), plan.rendering.end(), name) == plan.rendering.end())
+                        plan.rendering.push_back(name);
+                    });
+  }
+  return plan;
+}
+
+std::vector<ModifyStep> WithNewerStep(std::vector<ModifyStep> steps, ModifyStep newer) {
+  const PictureChanges& n = newer.changes;
+  std::erase_if(steps, [&](const ModifyStep& older) {
+    const PictureChanges& o = older.changes;
+    return older.pictures == newer.pictures && (!o.sizePercent || n.sizePercent) && (!o.quality || n.quality) &&
+           (!o.rotation || n.rotation) && (!o.brightness || n.brightness) && (!o.altText || n.altText);
+  });
+  steps.push_back(std::move(newer));
+  return steps;
+}
+
+void DropModifyPlan(EditSession& session, const ModifyPlan& plan) {
+  session.Doc().Images().DropPrepared(plan.rendering, plan.folder);
+}
+
+namespace {
+
+// One step of a modification, as ModifyPictures does it; refusals and failed writes go into `outcome`.
+void ApplyModifyStep(EditSession& session, const ModifyStep& step, Progress& progress,
+                     const std::function<void(const std::string&)>& changed, Outcome& outcome) {
+  JImageManager& images = session.Doc().Images();
+  const std::vector<std::string>& pictures = step.pictures;
   const std::string folder = session.ImageFolder().string();
-  Outcome outcome;
-  auto regenerate = [&](const std::string& name) {
+  // Stores the batch's value in the record and writes the copy again; false when it had it.
+  auto modify = [&](const ModifyBatch& batch, const std::string& name) {
+    const ImageRecord* current = images.Find(name);
+    if (!current)
+      return false;
+    ImageRecord record = *current;
+    if (!batch.change(record))
+      return false;
+    images.SetRecord(name, std::move(record));
     if (!images.Regenerate(name, folder))
       outcome.files.push_back({name, FileOutcome::Result::Refused, WithoutThumbnailPrefix(name),
                                "the copy could not be written"});
+    return true;
   };
+  const std::vector<ModifyBatch> batches = BatchesFor(step.changes);
+  const bool paired = Paired(session, step.enlarged);
   session.Run([&](page::JHtmlPage& page, const fs::path& imageFolder) {
-    if (changes.altText)
+    if (step.changes.altText)
       for (const std::string& name : pictures)
-        if (page.SetAltText(name, *changes.altText, imageFolder) && changed)
+        if (page.SetAltText(name, *step.changes.altText, imageFolder) && changed)
           changed(name);
-    const bool paired = enlarged == EnlargedFollows::Yes && page.IsThumbnailMode();
     std::optional<std::string> first; // the first picture changed, which the page then shows
-    for (const ModifyBatch& batch : BatchesFor(changes)) {
-      int pairs = paired && batch.followsToLarge ? 2 : 1;
-      int total = static_cast<int>(pictures.size()) * pairs;
-      progress.Start(total, batch.title);
-      bool any = false;
-      for (const std::string& name : pictures) {
-        progress.StepItem(total, batch.title, name);
-        if (batch.apply(images, name)) {
-          any = true;
-          if (!first)
-            first = name;
-          regenerate(name);
-          if (changed)
-            changed(name);
-        }
-        if (pairs == 2 && HasThumbnailPrefix(name)) {
-          std::string large = WithoutThumbnailPrefix(name);
-          progress.StepItem(total, batch.title, large);
-          if (batch.apply(images, large)) {
-            regenerate(large);
-            // Its enlarged page offers the 2x copy as the copy now has it (or not).
-            page.WriteEnlargedPage(large, session.ImageFolder());
-          }
-        }
-      }
+    std::optional<std::size_t> running;
+    bool any = false;
+    auto endBatch = [&] {
+      const ModifyBatch& batch = batches[*running];
       if (any && batch.changesSize)
         page.ApplyImageSizes();
       if (any)
@@ -483,15 +534,63 @@ Outcome ModifyPictures(EditSession& session, const std::vector<std::string>& pic
       if (any && batch.changesSize)
         page.LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
       progress.End();
-    }
+    };
+    ForEachModified(batches, pictures, paired, [&](std::size_t index, const std::string& name, bool large) {
+      const ModifyBatch& batch = batches[index];
+      const int total = static_cast<int>(pictures.size()) * (paired && batch.followsToLarge ? 2 : 1);
+      if (running != index) {
+        if (running)
+          endBatch();
+        running = index;
+        any = false;
+        progress.Start(total, batch.title);
+      }
+      progress.StepItem(total, batch.title, name);
+      if (!modify(batch, name))
+        return;
+      if (large) {
+        // Its enlarged page offers the 2x copy as the copy now has it (or not).
+        page.WriteEnlargedPage(name, session.ImageFolder());
+        return;
+      }
+      any = true;
+      if (!first)
+        first = name;
+      if (changed)
+        changed(name);
+    });
+    if (running)
+      endBatch();
     if (first)
       page.ScrollToImage(*first, pictures.size() == 1);
   });
+}
+
+} // namespace
+
+Outcome ApplyModifyPictures(EditSession& session, const ModifyPlan& plan, Progress& progress,
+                            const std::function<void(const std::string&)>& changed) {
+  if (!session.Active())
+    return Outcome::Failed("no page to change pictures on");
+  JImageManager& images = session.Doc().Images();
+  for (const ModifyStep& step : plan.steps)
+    for (const std::string& name : step.pictures)
+      if (!images.Find(name))
+        return Outcome::Refused("no picture " + name + " on the page");
+  Outcome outcome;
+  for (const ModifyStep& step : plan.steps)
+    ApplyModifyStep(session, step, progress, changed, outcome);
   if (!outcome.files.empty()) {
     outcome.kind = Outcome::Kind::Failed;
     outcome.message = "a picture copy could not be written";
   }
   return outcome;
+}
+
+Outcome ModifyPictures(EditSession& session, const std::vector<std::string>& pictures, const PictureChanges& changes,
+                       Progress& progress, EnlargedFollows enlarged,
+                       const std::function<void(const std::string&)>& changed) {
+  return ApplyModifyPictures(session, PlanModifyPictures(session, {{pictures, changes, enlarged}}), progress, changed);
 }
 
 Outcome SetThumbnails(EditSession& session, bool on) {

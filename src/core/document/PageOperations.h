@@ -113,6 +113,32 @@ enum class EnlargedFollows { Yes, No };
 Outcome ModifyPictures(EditSession& session, const std::vector<std::string>& pictures, const PictureChanges& changes,
                        Progress& progress, EnlargedFollows enlarged = EnlargedFollows::Yes,
                        const std::function<void(const std::string&)>& changed = {});
+// ModifyPictures in its two halves, for a window that keeps running meanwhile: the plan
+// starts rendering, on the image manager's workers, every copy its steps will write
+// (the window waits for JImageManager::RendersPending with its event loop running),
+// then the apply changes the records, writes the files and shows them on the page.
+// Nothing changes before the apply, so a newer change is planned again with the steps
+// still waiting (WithNewerStep) and the older plan is dropped.
+struct ModifyStep {
+  std::vector<std::string> pictures;
+  PictureChanges changes;
+  EnlargedFollows enlarged = EnlargedFollows::Yes;
+};
+struct ModifyPlan {
+  std::vector<ModifyStep> steps;
+  std::string folder;                 // where the copies render to
+  std::vector<std::string> rendering; // the copies rendering ahead
+  int renders = 0;                    // how many renders were started
+  std::string title;                  // what the newest step does ("Sizing", ...)
+};
+[[nodiscard]] ModifyPlan PlanModifyPictures(EditSession& session, std::vector<ModifyStep> steps);
+// `steps` followed by `newer`, without the steps that `newer` overrides in full (the
+// same pictures, and every setting they change is one it changes).
+[[nodiscard]] std::vector<ModifyStep> WithNewerStep(std::vector<ModifyStep> steps, ModifyStep newer);
+// Forgets the renders of a plan that will not be applied.
+void DropModifyPlan(EditSession& session, const ModifyPlan& plan);
+Outcome ApplyModifyPictures(EditSession& session, const ModifyPlan& plan, Progress& progress,
+                            const std::function<void(const std::string&)>& changed = {});
 
 Outcome SetThumbnails(EditSession& session, bool on);
 

@@ -288,11 +288,9 @@ JImageManager::WriteResult JImageManager::WriteCopies(
       PlanRecords({records.begin(), records.end()}, width, height, HiDpiCopies(), exactSize);
   RenderKey key = MakeKey(source, plan.specs);
   std::optional<Rendered> rendered;
-  if (auto pending = m_prepared.find(source); pending != m_prepared.end()) {
-    std::future<PreparedRender> future = std::move(pending->second);
-    m_prepared.erase(pending);
+  if (std::optional<std::future<PreparedRender>> future = TakePrepared(records.front()->outputPath)) {
     try {
-      PreparedRender prepared = future.get();
+      PreparedRender prepared = future->get();
       if (prepared.key == key)
         rendered = std::move(prepared.rendered);
     } catch (const std::exception&) {
@@ -411,6 +409,34 @@ bool JImageManager::Regenerate(std::string_view name, std::string_view folder) {
   return WriteCopies({record}).written.front();
 }
 
+namespace {
+
+// The size ResampleTo writes a copy of `record` at when asked for width x height, from a
+// source of the given upright size, and the size factor that gives it.
+struct Resampling {
+  std::pair<std::uint32_t, std::uint32_t> size;
+  std::optional<float> factor; // none when the source has no size
+};
+Resampling ResamplingOf(const ImageRecord& record, std::uint32_t sourceWidth, std::uint32_t sourceHeight,
+                        std::uint32_t width, std::uint32_t height) {
+  // Every later copy (a quality change, thumbnails off and on) is made from the
+  // factors, so they take the width given here, and a height a pixel off the
+  // picture's proportions (the rounding of a drag) becomes the one they will have.
+  const bool turned = record.rotation == 90 || record.rotation == 270;
+  const std::uint32_t across = turned ? sourceHeight : sourceWidth;
+  const std::uint32_t along = turned ? sourceWidth : sourceHeight;
+  Resampling resampling{{width, height}, std::nullopt};
+  if (across > 0 && along > 0) {
+    resampling.factor = FactorForSide(across, record.capFactor, width);
+    if (const std::uint32_t proportional = ScaledSide(along, record.capFactor, *resampling.factor);
+        proportional + 1 >= height && proportional <= height + 1)
+      resampling.size.second = proportional;
+  }
+  return resampling;
+}
+
+} // namespace
+
 bool JImageManager::ResampleTo(std::string_view pathOrName, std::string_view folder, std::uint32_t width,
                                std::uint32_t height) {
   const std::string name = NormalizeImageName(FileNameOf(pathOrName));
@@ -418,25 +444,30 @@ bool JImageManager::ResampleTo(std::string_view pathOrName, std::string_view fol
   if (!record)
     return false;
   record->outputPath = JoinPath(folder, name);
-  // Every later copy (a quality change, thumbnails off and on) is made from the
-  // factors, so they take the width given here, and a height a pixel off the
-  // picture's proportions (the rounding of a drag) becomes the one they will have.
   const auto [sourceWidth, sourceHeight] = SourceSize(record->sourcePath);
-  const bool turned = record->rotation == 90 || record->rotation == 270;
-  const std::uint32_t across = turned ? sourceHeight : sourceWidth;
-  const std::uint32_t along = turned ? sourceWidth : sourceHeight;
-  std::optional<float> factor;
-  if (across > 0 && along > 0) {
-    factor = FactorForSide(across, record->capFactor, width);
-    if (const std::uint32_t proportional = ScaledSide(along, record->capFactor, *factor);
-        proportional + 1 >= height && proportional <= height + 1)
-      height = proportional;
-  }
-  if (!WriteCopies({record}, std::pair{width, height}).written.front())
+  const Resampling resampling = ResamplingOf(*record, sourceWidth, sourceHeight, width, height);
+  if (!WriteCopies({record}, resampling.size).written.front())
     return false;
-  if (factor)
-    record->sizeFactor = *factor;
+  if (resampling.factor)
+    record->sizeFactor = *resampling.factor;
   return true;
+}
+
+void JImageManager::PrepareResample(std::string_view pathOrName, std::string_view folder, std::uint32_t width,
+                                    std::uint32_t height) {
+  const std::string name = NormalizeImageName(FileNameOf(pathOrName));
+  const ImageRecord* current = m_images.Lookup(name);
+  if (!current)
+    return;
+  ImageRecord record = *current;
+  record.outputPath = JoinPath(folder, name);
+  const std::string copyPath = record.outputPath;
+  const std::string source = record.sourcePath;
+  PrepareRender(
+      copyPath, source, [record](std::uint32_t, std::uint32_t) { return std::vector<ImageRecord>{record}; },
+      Queue::Join, [record, width, height](std::uint32_t sourceWidth, std::uint32_t sourceHeight) {
+        return ResamplingOf(record, sourceWidth, sourceHeight, width, height).size;
+      });
 }
 
 bool JImageManager::GetImageSize(std::string_view path, std::uint32_t& width, std::uint32_t& height) const {
@@ -481,7 +512,7 @@ bool JImageManager::RenameImage(std::string_view name, std::string_view newName,
 void JImageManager::ClearImages() {
   m_images.RemoveAll();
   m_sourceIds.reset();
-  m_prepared.clear();
+  DropAllPrepared();
 }
 
 void JImageManager::SetRecord(std::string_view name, ImageRecord record) {
@@ -522,7 +553,7 @@ void JImageManager::EndEdit(bool keep) {
   if (!keep)
     m_images = std::move(*m_saved);
   m_saved.reset();
-  m_prepared.clear();
+  DropAllPrepared();
 }
 
 JWorkerPool& JImageManager::Workers() {
@@ -531,36 +562,75 @@ JWorkerPool& JImageManager::Workers() {
   return *m_pool;
 }
 
-void JImageManager::PrepareRender(const std::string& source, RecordPlanner records) {
-  // A render already under way for this source serves (or, if its inputs changed, is redone in place).
-  if (m_prepared.contains(source))
+void JImageManager::PrepareRender(const std::string& copyPath, const std::string& source, RecordPlanner records,
+                                  Queue queue, ExactSizer exactSize) {
+  std::deque<PendingRender>& queued = m_prepared[copyPath];
+  if (queue == Queue::LeaveToQueued &&
+      std::any_of(queued.begin(), queued.end(), [&](const PendingRender& render) { return render.source == source; }))
     return;
-  m_prepared[source] = Workers().Submit([source, records = std::move(records), hiDpi = HiDpiCopies(),
-                                         budget = &m_budget] {
-    const auto [width, height] = SourceSize(source);
-    const std::vector<ImageRecord> planned = records(width, height);
-    std::vector<const ImageRecord*> pointers;
-    for (const ImageRecord& record : planned)
-      pointers.push_back(&record);
-    const RenderPlan plan = PlanRecords(pointers, width, height, hiDpi);
-    PreparedRender prepared{MakeKey(source, plan.specs), {}};
-    prepared.rendered = RenderFile(source, plan.specs, *budget);
-    return prepared;
-  });
+  auto dropped = std::make_shared<std::atomic<bool>>(false);
+  queued.push_back({source, Workers().Submit([source, records = std::move(records), exactSize = std::move(exactSize),
+                                      hiDpi = HiDpiCopies(), budget = &m_budget, dropped] {
+                      // A render nobody will take does not start: a newer change superseded it.
+                      if (dropped->load())
+                        return PreparedRender{};
+                      const auto [width, height] = SourceSize(source);
+                      const std::vector<ImageRecord> planned = records(width, height);
+                      std::vector<const ImageRecord*> pointers;
+                      for (const ImageRecord& record : planned)
+                        pointers.push_back(&record);
+                      const RenderPlan plan = PlanRecords(pointers, width, height, hiDpi,
+                                                          exactSize ? exactSize(width, height) : std::nullopt);
+                      PreparedRender prepared{MakeKey(source, plan.specs), {}};
+                      prepared.rendered = RenderFile(source, plan.specs, *budget);
+                      return prepared;
+                    }),
+                    std::move(dropped)});
+}
+
+std::optional<std::future<JImageManager::PreparedRender>> JImageManager::TakePrepared(const std::string& copyPath) {
+  auto queued = m_prepared.find(copyPath);
+  if (queued == m_prepared.end())
+    return std::nullopt;
+  std::future<PreparedRender> next = std::move(queued->second.front().result);
+  queued->second.pop_front();
+  if (queued->second.empty())
+    m_prepared.erase(queued);
+  return next;
+}
+
+void JImageManager::DropPrepared(const std::vector<std::string>& names, std::string_view folder) {
+  for (const std::string& name : names) {
+    auto queued = m_prepared.find(JoinPath(folder, name));
+    if (queued == m_prepared.end())
+      continue;
+    for (PendingRender& render : queued->second)
+      render.dropped->store(true);
+    m_prepared.erase(queued);
+  }
+}
+
+void JImageManager::DropAllPrepared() {
+  for (auto& [copy, queued] : m_prepared)
+    for (PendingRender& render : queued)
+      render.dropped->store(true);
+  m_prepared.clear();
 }
 
 void JImageManager::PrepareImages(const std::vector<std::string>& paths, std::string_view folder,
                                   bool thumbnails) {
   const std::string folderText(folder);
-  for (const std::string& path : paths)
-    PrepareRender(path, [path, folderText, thumbnails](std::uint32_t width, std::uint32_t height) {
-      NewRecords planned =
-          PlanNewRecords(path, NormalizeImageName(FileNameOf(path)), folderText, thumbnails, width, height);
+  for (const std::string& path : paths) {
+    const std::string name = NormalizeImageName(FileNameOf(path));
+    PrepareRender(JoinPath(folder, name), path, [path, name, folderText, thumbnails](std::uint32_t width,
+                                                                                  std::uint32_t height) {
+      NewRecords planned = PlanNewRecords(path, name, folderText, thumbnails, width, height);
       std::vector<ImageRecord> records{std::move(planned.main)};
       if (planned.thumbnail)
         records.push_back(std::move(*planned.thumbnail));
       return records;
     });
+  }
 }
 
 void JImageManager::PrepareThumbnails(const std::vector<std::string>& paths, std::string_view folder) {
@@ -571,7 +641,7 @@ void JImageManager::PrepareThumbnails(const std::vector<std::string>& paths, std
     if (!main)
       continue;
     const ImageRecord* thumb = m_images.Lookup(ThumbnailName(name));
-    PrepareRender(main->sourcePath, [main = *main, thumb = thumb ? std::optional(*thumb) : std::nullopt, name,
+    PrepareRender(JoinPath(folder, ThumbnailName(name)), main->sourcePath, [main = *main, thumb = thumb ? std::optional(*thumb) : std::nullopt, name,
                                      folderText](std::uint32_t width, std::uint32_t height) {
       ThumbnailRecords planned = PlanThumbnail(main, thumb, name, folderText, width, height);
       return std::vector<ImageRecord>{std::move(planned.thumb), std::move(planned.main)};
@@ -583,17 +653,27 @@ void JImageManager::PrepareLeavingThumbnails(const std::vector<std::string>& nam
   const std::string folderText(folder);
   for (const std::string& name : names)
     if (const ImageRecord* record = m_images.Lookup(name))
-      PrepareRender(record->sourcePath, [record = *record, name, folderText](std::uint32_t width,
-                                                                             std::uint32_t height) {
-        return std::vector<ImageRecord>{PlanLeavingThumbnails(record, name, folderText, width, height)};
-      });
+      PrepareRender(JoinPath(folder, name), record->sourcePath,
+                    [record = *record, name, folderText](std::uint32_t width, std::uint32_t height) {
+                      return std::vector<ImageRecord>{PlanLeavingThumbnails(record, name, folderText, width, height)};
+                    });
+}
+
+void JImageManager::PrepareRegenerate(std::string_view name, std::string_view folder, ImageRecord record) {
+  record.outputPath = JoinPath(folder, name);
+  const std::string copyPath = record.outputPath;
+  const std::string source = record.sourcePath;
+  PrepareRender(copyPath, source, [record = std::move(record)](std::uint32_t, std::uint32_t) {
+    return std::vector<ImageRecord>{record};
+  }, Queue::Join);
 }
 
 std::size_t JImageManager::RendersPending() const {
   std::size_t pending = 0;
-  for (const auto& [path, render] : m_prepared)
-    if (render.valid() && render.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-      ++pending;
+  for (const auto& [copy, queued] : m_prepared)
+    for (const PendingRender& render : queued)
+      if (render.result.valid() && render.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        ++pending;
   return pending;
 }
 

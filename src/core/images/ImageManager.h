@@ -9,7 +9,9 @@
 #include "base/Settings.h"
 #include "base/WorkerPool.h"
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
@@ -23,8 +25,8 @@ namespace brimfold {
 
 // Keeps one ImageRecord per page image and (re)writes the page's JPEG copies from
 // the untouched sources. The only writer of picture files. Used from one thread;
-// its worker pool only renders copies ahead of time (PrepareImages), and the
-// records and files still change one by one, in call order.
+// its worker pool only renders copies ahead of time (the Prepare calls) into memory,
+// and the records and files still change one by one, in call order, on that thread.
 class JImageManager {
 public:
   JImageManager();
@@ -142,6 +144,16 @@ public:
   // and that LeaveThumbnails(name, folder) will write for each name.
   void PrepareThumbnails(const std::vector<std::string>& paths, std::string_view folder);
   void PrepareLeavingThumbnails(const std::vector<std::string>& names, std::string_view folder);
+  // The same for the copy that Regenerate(name, folder) will write once the record of
+  // `name` reads `record`. Renders for one copy queue up and are taken in order, so a
+  // change in several steps renders each step ahead.
+  void PrepareRegenerate(std::string_view name, std::string_view folder, ImageRecord record);
+  // The same for the copy that ResampleTo(pathOrName, folder, width, height) will write.
+  void PrepareResample(std::string_view pathOrName, std::string_view folder, std::uint32_t width,
+                       std::uint32_t height);
+  // Forgets the renders started ahead for the copies of `names` in `folder`: a newer
+  // change supersedes them. Running ones finish on their worker; nothing waits for them.
+  void DropPrepared(const std::vector<std::string>& names, std::string_view folder);
   // How many of the renders started ahead are still running (never waits).
   std::size_t RendersPending() const;
 
@@ -165,6 +177,11 @@ private:
     RenderKey key;
     Rendered rendered;
   };
+  struct PendingRender {
+    std::string source;
+    std::future<PreparedRender> result;
+    std::shared_ptr<std::atomic<bool>> dropped; // set when nobody will take the result
+  };
   struct WriteResult {
     std::vector<bool> written; // per record
     std::optional<PictureProblem> problem;
@@ -185,8 +202,19 @@ private:
   void NoteSource(const std::string& path);
   // The records a write will have, made on a worker from the source's upright size.
   using RecordPlanner = std::function<std::vector<ImageRecord>(std::uint32_t width, std::uint32_t height)>;
-  // Renders on the workers what WriteCopies will write for the planned records of `source`.
-  void PrepareRender(const std::string& source, RecordPlanner records);
+  // Whether a render for a copy that has renders queued already joins the queue, or is left
+  // to one of the same source (it serves, or, if its inputs changed, is redone in place).
+  enum class Queue { Join, LeaveToQueued };
+  // Renders on the workers what WriteCopies will write for the planned records of `source`;
+  // `copyPath` is the output path of the first of them, which names the render.
+  // The exact size of the copies (ResampleTo's), from the source's upright size; none: the records'.
+  using ExactSizer =
+      std::function<std::optional<std::pair<std::uint32_t, std::uint32_t>>(std::uint32_t width, std::uint32_t height)>;
+  void PrepareRender(const std::string& copyPath, const std::string& source, RecordPlanner records,
+                     Queue queue = Queue::LeaveToQueued, ExactSizer exactSize = {});
+  // The render started ahead for `copyPath` next in line, if any; dropped ones are skipped.
+  std::optional<std::future<PreparedRender>> TakePrepared(const std::string& copyPath);
+  void DropAllPrepared();
   static RenderKey MakeKey(const std::string& sourcePath, std::vector<CopySpec> specs);
   static Rendered RenderFile(const std::string& sourcePath, const std::vector<CopySpec>& specs, DecodeBudget& budget);
 
@@ -207,7 +235,8 @@ private:
 
   JNameToImage<ImageRecord> m_images;
   std::optional<JNameToImage<ImageRecord>> m_saved;
-  std::unordered_map<std::string, std::future<PreparedRender>> m_prepared;
+  // Per copy (its output path), the renders started ahead, oldest first.
+  std::unordered_map<std::string, std::deque<PendingRender>> m_prepared;
   const JSettings* m_settings = nullptr;
   mutable std::uint64_t m_filesWritten = 0;
   // One budget for every decode of the process, on the workers as on the calling thread.

@@ -9,6 +9,7 @@
 #include "page/PageMarkup.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace brimfold::page {
@@ -78,8 +79,13 @@ bool PlacePictureInText(std::string& text, std::string_view pageBaseName, const 
   }
 
   if (picture.thumbnails && newBlock && !inLink) {
+    // The thumbnail keeps what the block's placeholder says of itself, as a placed picture does.
+    std::vector<Attribute> carried;
+    for (const std::unique_ptr<Node>& node : ParseFragment(std::string_view(text).substr(begin, end - begin), "td"))
+      if (node->IsTag("img")) carried = SlotOwnAttributes(*node);
     text.replace(begin, end - begin,
-                 ThumbnailLinkMarkup(pageAddress, "UI", picture.thumbnailWidth, picture.thumbnailHeight, address));
+                 ThumbnailLinkMarkup(pageAddress, "UI", picture.thumbnailWidth, picture.thumbnailHeight, address,
+                                     carried));
     return true;
   }
 
@@ -120,7 +126,7 @@ std::optional<MarkerSite> FindMarkerSite(Document& doc, Prompter& prompter) {
       prompter.Message(kMsgInvalidTemplate, MessageIcon::Error);
       return std::nullopt;
     }
-    return MarkerSite{node, table, MarkerName(node->CommentText()), OuterHtml(*table)};
+    return MarkerSite{node, table, MarkerName(node->CommentText())};
   }
   return std::nullopt;
 }
@@ -130,6 +136,122 @@ bool ReplaceSiteTable(const MarkerSite& site, std::string_view newHtml) {
   if (!Document::InsertHtml(*site.table, InsertPosition::BeforeBegin, newHtml)) return false;
   site.table->Remove();
   return true;
+}
+
+namespace {
+
+// The text node right after the site's marker, if there is one.
+Node* TextAfterMarker(const MarkerSite& site) {
+  Node* next = site.marker->NextSibling();
+  return next && next->IsText() ? next : nullptr;
+}
+
+bool IsTablePart(const Node& node) {
+  for (std::string_view tag : {"table", "tbody", "thead", "tfoot", "tr", "td", "th"})
+    if (node.IsTag(tag)) return true;
+  return false;
+}
+
+// Whether `nodes` stand as they are among the children of `parent`: in a table's row
+// groups only rows, in a row only cells, in a table only its parts, each with
+// comments and white space beside them. Anything else there is moved out of the
+// table when the table's text is read.
+bool FitIn(const std::vector<std::unique_ptr<Node>>& nodes, const Node& parent) {
+  std::vector<std::string_view> parts;
+  if (parent.IsTag("table"))
+    parts = {"caption", "colgroup", "thead", "tbody", "tfoot"};
+  else if (parent.IsTag("tbody") || parent.IsTag("thead") || parent.IsTag("tfoot"))
+    parts = {"tr"};
+  else if (parent.IsTag("tr"))
+    parts = {"td", "th"};
+  else
+    return true;
+  return std::all_of(nodes.begin(), nodes.end(), [&](const std::unique_ptr<Node>& node) {
+    if (node->IsComment()) return true;
+    if (node->IsText())
+      return std::all_of(node->Data().begin(), node->Data().end(), [](char c) { return IsSpace(c); });
+    return std::any_of(parts.begin(), parts.end(), [&](std::string_view tag) { return node->IsTag(tag); });
+  });
+}
+
+// Whether the table's text holds nothing but the marker that growing looks for: a
+// placeholder slot, an item marker, another layout marker, a placeholder picture's
+// name. Judged on every piece of text the table's markup would show, so it errs
+// towards the whole table.
+bool OnlyTheMarkerGrows(const MarkerSite& site, const JSettings& settings) {
+  std::vector<std::string> names{std::string(kItemMarkerPrefix), std::string(kLayoutMarkerPrefix), "=\"PH\""};
+  for (const std::string& picture : {settings.GetImagePlaceHolder(), settings.GetAdditionalImages()})
+    names.push_back("/" + std::filesystem::path(picture).filename().string());
+  auto mentions = [&](std::string_view text) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return FindIgnoringCase(text, name) != std::string_view::npos; });
+  };
+  bool alone = true;
+  WalkTree(*site.table, [&](Node& node) {
+    if (!alone) return false;
+    if (&node == site.marker) return true;
+    if (node.IsElement()) {
+      for (const Attribute& attribute : node.Attributes())
+        if (mentions(attribute.value) || (EqualsIgnoringCase(attribute.name, "BFID") && attribute.value == "PH"))
+          alone = false;
+    } else if (mentions(node.Data())) {
+      alone = false;
+    }
+    return alone;
+  });
+  return alone;
+}
+
+// The table's text with `grown` where the marker and the text after it were.
+std::optional<std::string> TableTextWith(const MarkerSite& site, Node* after, std::string_view grown) {
+  Node* parent = site.marker->Parent();
+  const std::size_t index = site.marker->IndexInParent();
+  std::unique_ptr<Node> text = after ? after->Detach() : nullptr;
+  std::unique_ptr<Node> marker = site.marker->Detach();
+  // A stand-in no page holds, found again in the table's text.
+  const std::string standIn = "brimfold-grown-" + std::to_string(reinterpret_cast<std::uintptr_t>(&site)) + "-" +
+                              std::to_string(site.table->ChildCount());
+  Node* placed = parent->InsertChild(index, Node::MakeComment(standIn));
+  std::string html = OuterHtml(*site.table);
+  placed->Remove();
+  parent->InsertChild(index, std::move(marker));
+  if (text) parent->InsertChild(index + 1, std::move(text));
+  const std::string written = "<!--" + standIn + "-->";
+  const std::size_t at = html.find(written);
+  if (at == std::string::npos || html.find(written, at + 1) != std::string::npos) return std::nullopt;
+  html.replace(at, written.size(), grown);
+  return html;
+}
+
+} // namespace
+
+GrowthText TextToGrow(const MarkerSite& site, const JSettings& settings) {
+  bool inRows = true;
+  for (const Node* node = site.marker->Parent(); node && node != site.table; node = node->Parent())
+    inRows = inRows && IsTablePart(*node);
+  if (!inRows || !site.marker->Parent() || !OnlyTheMarkerGrows(site, settings)) return {OuterHtml(*site.table), false};
+  const Node* after = TextAfterMarker(site);
+  return {OuterHtml(*site.marker) + (after ? OuterHtml(*after) : std::string()), true};
+}
+
+bool PutGrownText(const MarkerSite& site, const GrowthText& from, std::string_view grown) {
+  if (!from.markerOnly) return ReplaceSiteTable(site, grown);
+  Node* parent = site.marker->Parent();
+  if (!parent || !site.table->Parent()) return false;
+  Node* after = TextAfterMarker(site);
+  // Elements the text leaves open are closed by the end of the parent when nothing follows.
+  Node* last = after ? after : site.marker;
+  std::optional<std::vector<std::unique_ptr<Node>>> nodes =
+      ParseStandingFragment(grown, parent->TagName(), last == parent->LastChild());
+  if (nodes && FitIn(*nodes, *parent)) {
+    std::size_t index = site.marker->IndexInParent();
+    if (after) after->Remove();
+    site.marker->Remove();
+    for (std::unique_ptr<Node>& node : *nodes) parent->InsertChild(index++, std::move(node));
+    return true;
+  }
+  const std::optional<std::string> table = TableTextWith(site, after, grown);
+  return table && ReplaceSiteTable(site, *table);
 }
 
 BlockGrower::BlockGrower(const Document& page, const JSettings& settings, Prompter& prompter,

@@ -37,7 +37,6 @@ struct MarkerSite {
   Node* marker = nullptr;
   Node* table = nullptr;
   std::string markerName;
-  std::string tableHtml;
 };
 // The first layout marker comment in document order and its enclosing table.
 // No marker: nothing. A marker outside any table: kMsgInvalidTemplate and nothing.
@@ -45,6 +44,22 @@ std::optional<MarkerSite> FindMarkerSite(Document& doc, Prompter& prompter);
 // Puts `newHtml` where the site's table is and removes the table. False (nothing
 // changed) when the table is no longer in a tree.
 [[nodiscard]] bool ReplaceSiteTable(const MarkerSite& site, std::string_view newHtml);
+
+// The text a page grows in at a site. It is the table's, unless nothing else in the
+// table can take a picture, name a marker or show a placeholder picture, and the
+// marker stands in the table's own rows and cells: then it is the marker's alone,
+// with the text after it (whose leading white space a block takes the place of), so
+// a big page is not written out and read again for every block it grows by.
+struct GrowthText {
+  std::string text;
+  bool markerOnly = false;
+};
+GrowthText TextToGrow(const MarkerSite& site, const JSettings& settings);
+// Puts `grown`, grown from `from`'s text, where that text came from. A marker's text
+// that does not stand alone there (it closes or moves what is around it) goes in
+// with its table's, read as a whole as the table's would be. False (nothing changed)
+// when the site is no longer in a tree.
+[[nodiscard]] bool PutGrownText(const MarkerSite& site, const GrowthText& from, std::string_view grown);
 
 // Grows the text of a marker's table picture by picture. One grower serves one
 // addition: a block text obtained once is reused for later pictures at the same

@@ -2,6 +2,7 @@
 
 #include "base/AsciiCase.h"
 
+#include <functional>
 #include <atomic>
 
 #include <gumbo.h>
@@ -90,9 +91,10 @@ std::string DoctypeText(const GumboDocument& doc) {
 // Owns one gumbo parse.
 class GumboParse {
 public:
-  GumboParse(std::string_view html, GumboTag context) {
+  // With `noteErrors` the parse errors are kept, for Mended.
+  GumboParse(std::string_view html, GumboTag context, bool noteErrors = false) {
     GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0; // the error list is never read
+    options.max_errors = noteErrors ? -1 : 0;
     options.fragment_context = context;
     options.fragment_namespace = GUMBO_NAMESPACE_HTML;
     m_output = gumbo_parse_with_options(&options, html.data(), html.size());
@@ -101,6 +103,25 @@ public:
   GumboParse(const GumboParse&) = delete;
   GumboParse& operator=(const GumboParse&) = delete;
   const GumboOutput& Output() const { return *m_output; }
+  // Whether the parser mended the text in a way that depends on where it stands: an
+  // error, a node moved, copied or made from another tag anywhere, a top-level node
+  // it made itself, or (unless `closedAfter`) one left open at the end. Tags the
+  // text implies inside its own elements (a table's tbody) are its own.
+  bool Mended(bool closedAfter) const {
+    if (m_output->errors.length > 0) return true;
+    constexpr unsigned local = GUMBO_INSERTION_BY_PARSER | GUMBO_INSERTION_IMPLIED | GUMBO_INSERTION_IMPLICIT_END_TAG;
+    const unsigned topLevel = closedAfter ? static_cast<unsigned>(GUMBO_INSERTION_IMPLICIT_END_TAG) : 0u;
+    bool mended = false;
+    const std::function<void(const GumboNode&, bool)> visit = [&](const GumboNode& node, bool top) {
+      for (unsigned i = 0; !mended && i < node.v.element.children.length; ++i) {
+        const auto& child = *static_cast<const GumboNode*>(node.v.element.children.data[i]);
+        mended = (static_cast<unsigned>(child.parse_flags) & ~(top ? topLevel : local)) != 0;
+        if (!mended && (child.type == GUMBO_NODE_ELEMENT || child.type == GUMBO_NODE_TEMPLATE)) visit(child, false);
+      }
+    };
+    visit(*m_output->root, true);
+    return mended;
+  }
 
 private:
   GumboOutput* m_output;
@@ -138,17 +159,34 @@ Document Document::Parse(std::string_view html) {
   return doc;
 }
 
-std::vector<std::unique_ptr<Node>> ParseFragment(std::string_view html, std::string_view contextTag) {
+namespace {
+
+GumboTag ContextTag(std::string_view contextTag) {
   std::string tag(contextTag);
   GumboTag context = gumbo_tag_enum(tag.c_str());
-  if (context == GUMBO_TAG_UNKNOWN || context == GUMBO_TAG_LAST) context = GUMBO_TAG_BODY;
-  GumboParse parse(html, context);
+  return context == GUMBO_TAG_UNKNOWN || context == GUMBO_TAG_LAST ? GUMBO_TAG_BODY : context;
+}
+
+std::vector<std::unique_ptr<Node>> FragmentNodes(const GumboParse& parse) {
   // A fragment parse leaves its nodes under a synthetic html element.
   Node holder(NodeKind::Element, "html");
   ConvertChildren(*parse.Output().root, holder);
   std::vector<std::unique_ptr<Node>> nodes;
   while (holder.ChildCount() > 0) nodes.push_back(holder.FirstChild()->Detach());
   return nodes;
+}
+
+} // namespace
+
+std::vector<std::unique_ptr<Node>> ParseFragment(std::string_view html, std::string_view contextTag) {
+  return FragmentNodes(GumboParse(html, ContextTag(contextTag)));
+}
+
+std::optional<std::vector<std::unique_ptr<Node>>> ParseStandingFragment(std::string_view html,
+                                                                       std::string_view contextTag, bool closedAfter) {
+  const GumboParse parse(html, ContextTag(contextTag), true);
+  if (parse.Mended(closedAfter)) return std::nullopt;
+  return FragmentNodes(parse);
 }
 
 Node* Document::DocumentElement() const { return FirstChildTag(m_root.get(), "html"); }

@@ -60,6 +60,12 @@ private:
 // Parses `html` as the content of an element with the tag `contextTag`
 // (lower case; an unknown tag is taken as "body") and returns the top-level nodes.
 std::vector<std::unique_ptr<Node>> ParseFragment(std::string_view html, std::string_view contextTag);
+// The same for text that the parser takes as it stands there, as it would amid the
+// element's other content: no parse error, no node moved or made from another tag,
+// no top-level node the parser made itself and, unless the element ends right after
+// the text (`closedAfter`), none left open at the end. Nothing for any other text.
+std::optional<std::vector<std::unique_ptr<Node>>> ParseStandingFragment(std::string_view html,
+                                                                       std::string_view contextTag, bool closedAfter);
 
 // Calls `visit` for `top` and every node below it in document order, without
 // recursion. Returning false from `visit` skips that node's children. A const

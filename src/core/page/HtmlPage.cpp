@@ -307,8 +307,9 @@ bool JHtmlPage::InsertImage(std::string& picturePath, bool thumbnails, const std
       PictureToPlace picture = PictureFor(name, thumbnails, imageFolder);
       BlockGrower grower(m_doc, m_settings, m_prompter, imageFolder, PageBaseName());
       std::string markerName = site->markerName;
-      std::string text = site->tableHtml;
-      if (grower.Grow(markerName, text, picture) && ReplaceSiteTable(*site, text)) {
+      const GrowthText growth = TextToGrow(*site, m_settings);
+      std::string text = growth.text;
+      if (grower.Grow(markerName, text, picture) && PutGrownText(*site, growth, text)) {
         usedMarker = true;
         placed = true;
       } else {
@@ -355,7 +356,8 @@ bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePath
   m_images.PrepareImages(picturePaths, imageFolder.string(), thumbnails);
   BlockGrower grower(m_doc, m_settings, m_prompter, imageFolder, PageBaseName());
   std::string markerName = site->markerName;
-  std::string text = site->tableHtml;
+  const GrowthText growth = TextToGrow(*site, m_settings);
+  std::string text = growth.text;
   std::string settled;
   int total = static_cast<int>(picturePaths.size());
   for (std::string path : picturePaths) {
@@ -375,7 +377,7 @@ bool JHtmlPage::InsertImagesAtMarker(const std::vector<std::string>& picturePath
     m_progress.StepItem(total, "Processing", name);
   }
   text.insert(0, settled);
-  if (!ReplaceSiteTable(*site, text)) return false;
+  if (!PutGrownText(*site, growth, text)) return false;
   Relink();
   UpdateAltTexts(imageFolder);
   Touch();
@@ -418,6 +420,8 @@ void JHtmlPage::ApplyImageSizes() {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     m_images.GetImageSize((folder / AddressFileName(*src)).string(), width, height);
+    // A picture of no known size (its file gone) keeps what it has: 0 x 0 would hide it.
+    if (width == 0 || height == 0) continue;
     SetPixelSize(*img, static_cast<int>(width), static_cast<int>(height));
   }
   Touch();

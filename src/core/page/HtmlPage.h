@@ -189,8 +189,10 @@ public:
   // The same with the picture's alt text given (a new picture's is made after it is placed).
   bool WriteEnlargedPage(std::string_view picture, const std::filesystem::path& imageFolder,
                          std::string_view alt) const;
-  // The thumbnail link of a picture, with absolute addresses that the next relinking makes relative.
-  std::string BuildThumbnailLink(std::string_view picture, bool userImage) const;
+  // The thumbnail link of a picture, with absolute addresses that the next relinking makes
+  // relative; its picture takes `carried` along (SlotOwnAttributes).
+  std::string BuildThumbnailLink(std::string_view picture, bool userImage,
+                                 const std::vector<Attribute>& carried = {}) const;
   // Carries a colour or background change into every enlarged page of the page's slots.
   void UpdateEnlargedPages(AreaAction action, const std::string& value, const std::filesystem::path& imageFolder);
 

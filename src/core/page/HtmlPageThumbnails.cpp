@@ -2,7 +2,6 @@
 #include "base/FileIo.h"
 #include "base/Paths.h"
 #include "images/ImageRecord.h"
-#include "page/AltText.h"
 #include "page/HtmlPage.h"
 #include "page/PageFormat.h"
 #include "page/PageMarkup.h"
@@ -18,17 +17,15 @@ std::string StemOf(std::string_view fileName) {
   return std::string(dot == std::string_view::npos ? fileName : fileName.substr(0, dot));
 }
 
-// The picture of markup put in the place of a slot takes the slot's alt text along.
-void CarryAltText(const Node& from, const std::vector<Node*>& placed) {
-  Node* picture = nullptr;
-  for (Node* top : placed)
-    WalkTree(*top, [&](Node& n) {
-      if (!picture && n.IsTag("img")) picture = &n;
-      return !picture;
-    });
-  if (!picture) return;
-  for (std::string_view attribute : {std::string_view("alt"), kAltMarkAttribute})
-    if (std::optional<std::string> value = from.GetAttribute(attribute)) picture->SetAttribute(attribute, *value);
+// Thumbnail link markup ends in a line break after the link; the picture that
+// replaces the link goes without it.
+void DropLinkLineBreak(const Node& link) {
+  Node* next = link.NextSibling();
+  if (!next || !next->IsText() || next->Data().empty() || next->Data().front() != '\n') return;
+  if (next->Data().size() == 1)
+    next->Remove();
+  else
+    next->SetData(next->Data().substr(1));
 }
 
 // Deletes `attribute` up to and including the next blank and returns where it
@@ -66,7 +63,8 @@ bool JHtmlPage::WriteEnlargedPage(std::string_view picture, const std::filesyste
                              0644, FileSync::Skip);
 }
 
-std::string JHtmlPage::BuildThumbnailLink(std::string_view picture, bool userImage) const {
+std::string JHtmlPage::BuildThumbnailLink(std::string_view picture, bool userImage,
+                                          const std::vector<Attribute>& carried) const {
   std::filesystem::path base = m_pagePath.parent_path() / m_pagePath.stem();
   std::string stem = StemOf(WithoutThumbnailPrefix(FileNameOf(picture)));
   std::string link = base.string() + "/" + stem + ".htm";
@@ -76,7 +74,7 @@ std::string JHtmlPage::BuildThumbnailLink(std::string_view picture, bool userIma
   m_images.GetImageSize((ImageFolderPath() / ThumbnailName(stem + ".jpg")).string(), width,
                         height);
   return ThumbnailLinkMarkup(link, userImage ? "UI" : "PH", static_cast<int>(width), static_cast<int>(height),
-                             thumbnail);
+                             thumbnail, carried);
 }
 
 void JHtmlPage::ThumbnailsOn(const std::filesystem::path& imageFolder) {
@@ -111,14 +109,12 @@ void JHtmlPage::ThumbnailsOn(const std::filesystem::path& imageFolder) {
       m_images.MakeThumbnail(name, folder);
       WriteEnlargedPage(name, imageFolder, img->GetAttribute("alt").value_or(""));
     }
-    links.emplace_back(img, BuildThumbnailLink(name, user));
+    links.emplace_back(img, BuildThumbnailLink(name, user, SlotOwnAttributes(*img)));
   }
   m_progress.End();
   for (auto& [img, markup] : links)
-    if (std::optional<std::vector<Node*>> placed = Document::InsertHtml(*img, InsertPosition::BeforeBegin, markup)) {
-      CarryAltText(*img, *placed);
+    if (Document::InsertHtml(*img, InsertPosition::BeforeBegin, markup))
       img->Remove();
-    }
   AddPhoneStyles(m_doc);
   Relink();
   LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
@@ -129,12 +125,7 @@ void JHtmlPage::ThumbnailsOff() {
   std::vector<Node*> imgs = m_doc.ElementsByTag("img");
   int steps = static_cast<int>(imgs.size());
   m_progress.Start(steps, "Processing");
-  struct Plain {
-    Node* link;
-    const Node* thumbnail;
-    std::string markup;
-  };
-  std::vector<Plain> plain;
+  std::vector<std::pair<Node*, std::string>> plain;
   std::vector<std::string> userPictures;
   for (Node* img : imgs) {
     bool placeholder = HasBFIDContaining(*img, "PH");
@@ -145,14 +136,14 @@ void JHtmlPage::ThumbnailsOff() {
       continue;
     }
     const std::string address = WithoutThumbnailPrefix(img->GetAttribute("src").value_or(""));
-    plain.push_back({link, img, PlainImageMarkup(placeholder ? "PH" : "UI", address)});
+    plain.emplace_back(link, PlainImageMarkup(placeholder ? "PH" : "UI", address, SlotOwnAttributes(*img)));
     if (!placeholder) userPictures.push_back(DecodeAddress(FileNameOf(address)));
     m_progress.StepItem(steps, "Processing", FileNameOf(address));
   }
   m_progress.End();
-  for (auto& [link, thumbnail, markup] : plain)
-    if (std::optional<std::vector<Node*>> placed = Document::InsertHtml(*link, InsertPosition::BeforeBegin, markup)) {
-      CarryAltText(*thumbnail, *placed);
+  for (auto& [link, markup] : plain)
+    if (Document::InsertHtml(*link, InsertPosition::BeforeBegin, markup)) {
+      DropLinkLineBreak(*link);
       link->Remove();
     }
   // The copies are at the enlarged size while thumbnails are on; the page shows each
@@ -177,6 +168,9 @@ void JHtmlPage::ThumbnailsOff() {
       done.SetAt(name, {});
       m_images.LeaveThumbnails(name, folder);
     }
+  // Each picture says its size again, as on a page made without thumbnails: a phone
+  // lays the page out before the pictures arrive.
+  ApplyImageSizes();
   LayoutPass(page::LayoutPassMode::ResetDesignedSizes);
   Relink();
   Touch();

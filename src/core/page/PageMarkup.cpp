@@ -32,22 +32,60 @@ std::string ReadableTextRules(std::string_view fontFamily) {
 
 std::string_view ImageRoleForFile(std::string_view fileName) { return IsPlaceholderPictureName(fileName) ? "PH" : "UI"; }
 
+// A name that is written into markup text as it stands.
+bool IsPlainAttributeName(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == ':' || c == '.';
+  });
+}
+
+std::string AttributesText(const std::vector<Attribute>& attributes) {
+  std::string out;
+  for (const Attribute& attribute : attributes)
+    out += " " + attribute.name + "=\"" + EscapedAttributeValue(attribute.value) + "\"";
+  return out;
+}
+
 } // namespace
 
+std::vector<Attribute> SlotOwnAttributes(const Node& img) {
+  std::vector<Attribute> own;
+  for (const Attribute& attribute : img.Attributes()) {
+    bool setByMarkup = false;
+    for (std::string_view name : {"BFID", "src", "width", "height", "srcset"})
+      setByMarkup |= EqualsIgnoringCase(attribute.name, name);
+    if (setByMarkup || !IsPlainAttributeName(attribute.name)) continue;
+    if (!EqualsIgnoringCase(attribute.name, "style")) {
+      own.push_back(attribute);
+      continue;
+    }
+    std::unique_ptr<Node> styled = Node::MakeElement("img");
+    styled->SetAttribute(attribute.name, attribute.value);
+    RemoveStyleValue(*styled, "width");
+    RemoveStyleValue(*styled, "height");
+    if (std::optional<std::string> rest = styled->GetAttribute(attribute.name)) own.push_back({attribute.name, *rest});
+  }
+  return own;
+}
+
 std::string ThumbnailLinkMarkup(std::string_view enlargedPageAddress, std::string_view imageRole, int width,
-                                int height, std::string_view thumbnailAddress) {
+                                int height, std::string_view thumbnailAddress, const std::vector<Attribute>& carried) {
   std::string out = "<A BFID=\"TL\" HREF=\"";
   out += enlargedPageAddress;
   out += "\"><img BFID=\"";
   out += imageRole;
   out += "\" width=" + std::to_string(width) + " height=" + std::to_string(height) + " src=\"";
   out += thumbnailAddress;
-  out += "\">\n\t\t\t<font FACE=\"Tahoma\" size=\"1\"><br>Click image to view larger version</font></a>\n";
+  out += "\"" + AttributesText(carried);
+  out += ">\n\t\t\t<font FACE=\"Tahoma\" size=\"1\"><br>Click image to view larger version</font></a>\n";
   return out;
 }
 
-std::string PlainImageMarkup(std::string_view imageRole, std::string_view imageAddress) {
-  return "<img BFID=\"" + std::string(imageRole) + "\" src=\"" + std::string(imageAddress) + "\">";
+std::string PlainImageMarkup(std::string_view imageRole, std::string_view imageAddress,
+                             const std::vector<Attribute>& carried) {
+  return "<img BFID=\"" + std::string(imageRole) + "\" src=\"" + std::string(imageAddress) + "\"" +
+         AttributesText(carried) + ">";
 }
 
 std::string EnlargedPageStyleMarkup(std::string_view fontFamily) {

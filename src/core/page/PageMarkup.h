@@ -7,18 +7,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brimfold::page {
 
 // Markup the page engine writes into pages, exactly as pages of this format
 // have always carried it.
 
+// What a picture slot says of itself beyond what the slot markup below sets (role,
+// address, size, and the srcset that relinking offers), its style without the sizes,
+// which were its own picture's: what a picture put in its place takes along, so that
+// thumbnails on and off give the page back as it was.
+std::vector<Attribute> SlotOwnAttributes(const Node& img);
+
 // A thumbnail link: the enlarged page's address, "UI" or "PH", the thumbnail's
-// size in pixels and address.
+// size in pixels and address, and attributes its picture takes along.
 std::string ThumbnailLinkMarkup(std::string_view enlargedPageAddress, std::string_view imageRole, int width,
-                                int height, std::string_view thumbnailAddress);
-// The plain image that replaces a thumbnail link.
-std::string PlainImageMarkup(std::string_view imageRole, std::string_view imageAddress);
+                                int height, std::string_view thumbnailAddress,
+                                const std::vector<Attribute>& carried = {});
+// The plain image that replaces a thumbnail link, with attributes it takes along.
+std::string PlainImageMarkup(std::string_view imageRole, std::string_view imageAddress,
+                             const std::vector<Attribute>& carried = {});
 
 // What an enlarged-image page shows of its picture: the file name; its srcset (its
 // 2x copy for high-density screens) unless empty; its pixel size unless 0, so that

@@ -3,9 +3,9 @@
 #include "AddImagesDialog.h"
 #include "ImageBar.h"
 #include "ManipImagesDlg.h"
+#include "RenderWait.h"
 #include "app/CommandIds.h"
 #include "app/JPropertyView.h"
-#include "WaitCursor.h"
 #include "document/DroppedPictures.h"
 #include "document/EditSession.h"
 #include "document/PageOperations.h"
@@ -38,7 +38,8 @@ ImageCommands::ImageCommands(Parts parts)
                      [this](const page::ElementPath&) { return m_parts.view.IsSelectionFree(); },
                      // The view measures its layout only asynchronously: a table resize uses declared sizes.
                      {},
-                 }) {
+                 }),
+      m_renderWait(new RenderWait(m_parts.images, m_parts.progress, this)) {
   m_parts.pane.SetBar(TaskBar::Image, m_bar);
   m_bar->installEventFilter(this);
   JHtmlView* view = &m_parts.view;
@@ -50,6 +51,8 @@ ImageCommands::ImageCommands(Parts parts)
   // engine's latest edits go in first.
   view->SetImageRemover([this](const page::ElementPath& element) {
     m_parts.view.Flush([this, element] {
+      if (m_placing)
+        return;
       EditSession edit(m_parts.doc);
       // A change the working copy cannot take is given back; the user has been told why.
       if (RemovePicturesUnder(edit, element).ok())
@@ -68,7 +71,10 @@ ImageCommands::ImageCommands(Parts parts)
   connect(view, &JHtmlView::ElementResizeEnded, this,
           [this](const page::ElementPath& path, int width, int height) {
             // Rewriting the picture changes the page: the engine's latest edits go in first.
-            m_parts.view.Flush([this, path, width, height] { m_handlers.OnResizeEnd(path, width, height); });
+            m_parts.view.Flush([this, path, width, height] {
+              if (!m_placing)
+                m_handlers.OnResizeEnd(path, width, height);
+            });
           });
 }
 
@@ -87,7 +93,7 @@ bool ImageCommands::OnCommand(int id) {
 }
 
 void ImageCommands::Open(int id, const std::string& picture) {
-  if (m_dialog || m_parts.doc.GetPageHost() != &m_parts.view)
+  if (m_dialog || m_placing || m_handlers.Rendering() || m_parts.doc.GetPageHost() != &m_parts.view)
     return;
   // The dialogs read the page model: the engine's latest edits go in first.
   m_parts.view.Flush([this, id, picture] {
@@ -194,33 +200,51 @@ std::vector<std::string> ImageCommands::PastedPhotos() {
   return {*kept};
 }
 
+ImageCommands::Placing::Placing(CShowloomDoc& doc, std::vector<std::string> photos, std::optional<std::string> onto,
+                                Prompter& prompter, Progress& progress)
+    : edit(doc), placement(edit, std::move(photos), std::move(onto), AskDuplicateWith(prompter), prompter, progress) {}
+
 void ImageCommands::PlaceArrived(std::vector<std::string> photos, const QString& onto) {
-  if (m_dialog || m_parts.doc.GetPageHost() != &m_parts.view)
+  if (m_dialog || m_placing || m_handlers.Rendering() || m_parts.doc.GetPageHost() != &m_parts.view)
     return;
   if (photos.empty()) {
     m_parts.prompter.Message(kNoPictureToPlace, MessageIcon::Error);
     return;
   }
-  m_parts.view.Flush([this, photos = std::move(photos), onto] {
-    if (RefusesPlainPage())
+  m_parts.view.Flush([this, photos = std::move(photos), onto]() mutable {
+    if (m_placing || RefusesPlainPage())
       return;
-    WaitCursor wait;
     std::optional<std::string> target;
     if (!onto.isEmpty())
       target = onto.toStdString();
-    EditSession edit(m_parts.doc);
-    if (PlaceDroppedPictures(edit, photos, target, AskDuplicateWith(m_parts.prompter), m_parts.prompter,
-                             m_parts.progress)
-            .ok())
-      static_cast<void>(edit.Commit());
+    m_placing = std::make_unique<Placing>(m_parts.doc, std::move(photos), std::move(target), m_parts.prompter,
+                                          m_parts.progress);
+    qApp->installEventFilter(this);
+    PlaceNextPart();
+  });
+}
+
+void ImageCommands::PlaceNextPart() {
+  if (!m_placing->placement.PlanNext()) {
+    // A change the working copy cannot take is given back; the user has been told why.
+    if (m_placing->placement.Result().ok())
+      static_cast<void>(m_placing->edit.Commit());
+    m_placing.reset();
+    qApp->removeEventFilter(this);
     m_parts.doc.RecomputeEstimate();
     m_bar->UpdateFromPage();
+    return;
+  }
+  // The copies render on the workers; the window keeps running and takes no other change meanwhile.
+  m_renderWait->Then(m_placing->placement.PlannedTotal(), "Adding", [this] {
+    m_placing->placement.ApplyPlanned();
+    PlaceNextPart();
   });
 }
 
 bool ImageCommands::BlocksInput(QObject* watched, QEvent* event) const {
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || !m_dialog || widget->window() != m_parts.pane.window())
+  if (!widget || (!m_dialog && !m_placing) || widget->window() != m_parts.pane.window())
     return false;
   switch (event->type()) {
   case QEvent::Wheel:

@@ -3,6 +3,8 @@
 #include "ImageDialogServices.h"
 #include "DialogPlacement.h"
 #include "PageElementHandlers.h"
+#include "document/DroppedPictures.h"
+#include "document/EditSession.h"
 #include "tools/ProfileIni.h"
 
 #include <QDialog>
@@ -10,6 +12,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,7 @@ class JIconCache;
 class JImageBar;
 class JManipImagesDlg;
 class JPropertyView;
+class RenderWait;
 
 // The picture commands of the main window: the "Add images" task's bar, the
 // add- and modify-images dialogs, and the page view's double-click, drag and
@@ -68,7 +73,8 @@ private:
   void Open(int id, const std::string& picture);
   template <class Dialog>
   void StartSession(const std::function<void(Dialog&)>& prepare);
-  // While the modify dialog is open: input for the main window other than the page's wheel.
+  // While the modify dialog is open or dropped photos are being placed: input for the
+  // main window other than the page's wheel.
   bool BlocksInput(QObject* watched, QEvent* event) const;
   // Shows the modify dialog beside the picture it starts with.
   void ShowBesidePicture(JManipImagesDlg& dialog);
@@ -77,6 +83,9 @@ private:
   // Puts photos dropped or pasted on the page there as one edit, the first onto the
   // picture named `onto` when it names one.
   void PlaceArrived(std::vector<std::string> photos, const QString& onto);
+  // Plans the next part of the placement in progress and applies it once its copies
+  // have rendered; without one left, keeps the edit and ends the placement.
+  void PlaceNextPart();
   // The clipboard's files or picture, the latter kept as a file of its own.
   std::vector<std::string> PastedPhotos();
 
@@ -86,6 +95,15 @@ private:
   JPageElementHandlers m_handlers;
   QPointer<QDialog> m_dialog;
   DialogPlacer m_modifyPlace{"ManipImages", Beside::Sides};
+  // Dropped or pasted photos on their way onto the page: one edit, placed part by part.
+  struct Placing {
+    Placing(CShowloomDoc& doc, std::vector<std::string> photos, std::optional<std::string> onto, Prompter& prompter,
+            Progress& progress);
+    EditSession edit;
+    DroppedPlacement placement;
+  };
+  std::unique_ptr<Placing> m_placing;
+  RenderWait* m_renderWait;
 };
 
 } // namespace brimfold::ui

@@ -1,6 +1,7 @@
 #include "AddImagesDialog.h"
 
 #include "DuplicateMessage.h"
+#include "RenderWait.h"
 #include "FileDrops.h"
 #include "ImageWindow.h"
 #include "WaitCursor.h"
@@ -68,9 +69,8 @@ DuplicateAnswer AnswerOf(int button) {
 } // namespace
 
 JAddImagesDialog::JAddImagesDialog(ImageDialogServices services, QWidget* parent)
-    : QDialog(parent), m_services(std::move(services)), m_renderWait(new QTimer(this)) {
-  m_renderWait->setInterval(30);
-  connect(m_renderWait, &QTimer::timeout, this, [this] { CheckRenders(); });
+    : QDialog(parent), m_services(std::move(services)),
+      m_renderWait(new RenderWait(m_services.images, m_services.progress, this)) {
   setWindowTitle(QString::fromLatin1(kCaption));
   setSizeGripEnabled(true);
   m_askDuplicate = [this](const std::string& caption, const std::string& description, const std::string& question) {
@@ -262,13 +262,9 @@ int JAddImagesDialog::RunModal() {
 }
 
 void JAddImagesDialog::done(int result) {
-  if (m_afterRenders) {
+  if (m_renderWait->Waiting()) {
     // A change still waiting for its copies ends with the session, unapplied.
-    m_renderWait->stop();
-    m_afterRenders = {};
-    if (m_renderProgress)
-      m_services.progress.End();
-    QApplication::restoreOverrideCursor();
+    m_renderWait->Drop();
     setEnabled(true);
   }
   if (m_inSession) {
@@ -342,39 +338,15 @@ void JAddImagesDialog::OnPageSwap(const QString& first, const QString& second) {
                 m_services.prompter);
 }
 
+bool JAddImagesDialog::Busy() const { return m_renderWait->Waiting(); }
+
 void JAddImagesDialog::AfterRenders(int total, std::function<void()> apply) {
-  if (m_services.images.RendersPending() == 0) {
-    apply();
-    return;
-  }
-  m_afterRenders = std::move(apply);
-  m_renderTotal = total;
-  m_rendersCounted = 0;
-  m_renderProgress = false;
   // The dialog waits for the workers, and takes no other change meanwhile.
   setEnabled(false);
-  QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
-  m_renderWait->start();
-}
-
-void JAddImagesDialog::CheckRenders() {
-  const int pending = static_cast<int>(m_services.images.RendersPending());
-  if (pending > 0) {
-    // A wait longer than a moment shows the progress window, counting finished photos.
-    if (!m_renderProgress) {
-      m_renderProgress = true;
-      m_services.progress.Start(m_renderTotal, "Adding");
-    }
-    for (; m_rendersCounted < m_renderTotal - pending; ++m_rendersCounted)
-      m_services.progress.Step();
-    return;
-  }
-  m_renderWait->stop();
-  if (m_renderProgress)
-    m_services.progress.End();
-  QApplication::restoreOverrideCursor();
-  setEnabled(true);
-  std::exchange(m_afterRenders, {})();
+  m_renderWait->Then(total, "Adding", [this, apply = std::move(apply)] {
+    setEnabled(true);
+    apply();
+  });
 }
 
 void JAddImagesDialog::Add(std::function<void(int appended)> then) {

@@ -16,7 +16,6 @@ class QFileSystemModel;
 class QLabel;
 class QPushButton;
 class QToolButton;
-class QTimer;
 class QTreeView;
 
 namespace brimfold::page {
@@ -26,6 +25,7 @@ class JHtmlPage;
 namespace brimfold::ui {
 
 class JImageWindow;
+class RenderWait;
 
 // Puts photos onto the page: the computer's folders with a preview on the left,
 // the picture files of the chosen folder and the page's pictures on the right.
@@ -56,7 +56,7 @@ public:
   void Remove();
   void Replace();
   // Whether an addition or a replacement waits for its copies.
-  bool Busy() const { return static_cast<bool>(m_afterRenders); }
+  bool Busy() const;
   void MoveSelection(int direction);
   void ReorderDrop(int dropIndex);
   void DropFromFolder(int dropIndex);
@@ -98,7 +98,6 @@ private:
   void SelectFolderInTree(const std::filesystem::path& folder);
   // Runs `apply` once the image manager's renders ahead are done.
   void AfterRenders(int total, std::function<void()> apply);
-  void CheckRenders();
   // Adds `photos` a folder at a time, through that folder's rows.
   void AddPhotosOfFolders(std::vector<std::string> photos);
 
@@ -119,11 +118,7 @@ private:
   JImageWindow* m_preview;
   std::vector<Anchor> m_anchors;
   // The change waiting for its renders, and the wait's timer and progress.
-  std::function<void()> m_afterRenders;
-  QTimer* m_renderWait;
-  int m_renderTotal = 0;
-  int m_rendersCounted = 0;
-  bool m_renderProgress = false;
+  RenderWait* m_renderWait;
   QSize m_designSize{720, 520};
 };
 

@@ -1,7 +1,7 @@
 #include "ManipImagesDlg.h"
 
 #include "AltTextField.h"
-#include "WaitCursor.h"
+#include "RenderWait.h"
 #include "WindowPlacement.h"
 #include "document/PageHost.h"
 #include "base/Paths.h"
@@ -87,12 +87,15 @@ int IconForRotation(std::int32_t rotation) {
 } // namespace
 
 JManipImagesDlg::JManipImagesDlg(ImageDialogServices services, QWidget* parent)
-    : QDialog(parent), m_services(std::move(services)) {
+    : QDialog(parent), m_services(std::move(services)),
+      m_renderWait(new RenderWait(m_services.images, m_services.progress, this)) {
   setWindowTitle(QStringLiteral("Modify images    (Select individual images to scroll them into view)"));
   BuildControls();
 }
 
-JManipImagesDlg::~JManipImagesDlg() = default;
+JManipImagesDlg::~JManipImagesDlg() { DropPlanned(); }
+
+bool JManipImagesDlg::Busy() const { return m_renderWait->Waiting(); }
 
 void JManipImagesDlg::BuildControls() {
   auto button = [this](const char* text, QRect rect, bool checkable = false) {
@@ -162,7 +165,6 @@ void JManipImagesDlg::BuildControls() {
     QPushButton* rotate = button(rotations[i].first, places[i]);
     std::int32_t value = rotations[i].second;
     connect(rotate, &QPushButton::clicked, this, [this, value] {
-      WaitCursor wait;
       SetIcon(IconForRotation(value));
       RotateBatch(value);
     });
@@ -243,10 +245,10 @@ bool JManipImagesDlg::BeginSession() {
   m_list->Fill(files);
   m_inSession = true;
 
-  bool thumbnails = host->IsThumbnailMode();
-  m_viewThumbs->setEnabled(thumbnails);
-  m_viewThumbs->setChecked(thumbnails);
-  m_viewLarge->setChecked(!thumbnails);
+  m_thumbnailPage = host->IsThumbnailMode();
+  m_viewThumbs->setEnabled(m_thumbnailPage);
+  m_viewThumbs->setChecked(m_thumbnailPage);
+  m_viewLarge->setChecked(!m_thumbnailPage);
   for (int tab : {SizeTab, CompressTab, BrightnessTab})
     SetEditValue(tab, kRanges[tab].start);
   m_mixed = true;
@@ -269,6 +271,15 @@ int JManipImagesDlg::RunModal() {
 }
 
 void JManipImagesDlg::done(int result) {
+  if (Busy()) {
+    if (result == QDialog::Accepted) {
+      // OK keeps the change in progress too: the dialog closes once it is on the page.
+      m_acceptWhenApplied = true;
+      return;
+    }
+    DropPlanned();
+  }
+  m_acceptWhenApplied = false;
   if (m_inSession) {
     m_inSession = false;
     // An edit the working copy cannot take is given back; the user has been told why.
@@ -417,7 +428,6 @@ void JManipImagesDlg::OnSliderAction(int tab, int action) {
 }
 
 void JManipImagesDlg::RunBatch(int tab, int value) {
-  WaitCursor wait;
   switch (tab) {
   case SizeTab:
     SizeBatch(static_cast<float>(value) * 0.01f);
@@ -457,13 +467,11 @@ void JManipImagesDlg::EditLeft(int tab) {
   if (clamped != value || !ok)
     edit->setText(QString::number(clamped));
   m_editTexts[static_cast<std::size_t>(tab)] = edit->text();
-  WaitCursor wait;
   {
     QSignalBlocker block(m_sliders[static_cast<std::size_t>(tab)]);
     m_sliders[static_cast<std::size_t>(tab)]->setValue(clamped);
   }
   RunBatch(tab, clamped);
-  UpdateFromSelection();
 }
 
 void JManipImagesDlg::ShowAltText() {
@@ -482,7 +490,7 @@ void JManipImagesDlg::ShowAltText() {
 
 bool JManipImagesDlg::PairedWithLarge() const {
   PageHost* host = m_services.doc.GetPageHost();
-  return m_viewThumbs->isChecked() && m_viewThumbs->isEnabled() && host;
+  return m_viewThumbs->isChecked() && m_thumbnailPage && host;
 }
 
 bool JManipImagesDlg::RunOnPage(const std::function<void(page::JHtmlPage&, const fs::path&)>& step) {
@@ -493,22 +501,61 @@ void JManipImagesDlg::Apply(const PictureChanges& changes) {
   std::vector<int> rows = m_list->SelectedRows();
   if (rows.empty() || !m_session)
     return;
-  std::vector<std::string> names;
-  std::map<std::string, int> rowOf;
+  ModifyStep step{{}, changes, PairedWithLarge() ? EnlargedFollows::Yes : EnlargedFollows::No};
   for (int row : rows) {
-    names.push_back(m_list->RecordAt(row)->name);
-    rowOf.emplace(names.back(), row);
+    step.pictures.push_back(m_list->RecordAt(row)->name);
+    m_planRows[step.pictures.back()] = row;
   }
+  std::vector<ModifyStep> steps;
+  if (m_plan) {
+    DropModifyPlan(*m_session, *m_plan);
+    steps = std::move(m_plan->steps);
+  }
+  m_plan = PlanModifyPictures(*m_session, WithNewerStep(std::move(steps), std::move(step)));
+  EnableWholePageControls(false);
+  m_renderWait->Then(m_plan->renders, m_plan->title, [this] { ApplyPlanned(); });
+}
+
+void JManipImagesDlg::ApplyPlanned() {
+  if (!m_plan || !m_session)
+    return;
+  const ModifyPlan plan = std::move(*std::exchange(m_plan, std::nullopt));
+  const std::map<std::string, int> rowOf = std::exchange(m_planRows, {});
   bool changed = false;
-  TellFailure(ModifyPictures(*m_session, names, changes, m_services.progress,
-                             PairedWithLarge() ? EnlargedFollows::Yes : EnlargedFollows::No,
-                             [&](const std::string& name) {
-                               changed = true;
-                               m_list->RefreshRow(rowOf.at(name));
-                             }),
+  TellFailure(ApplyModifyPictures(*m_session, plan, m_services.progress,
+                                  [&](const std::string& name) {
+                                    changed = true;
+                                    if (auto row = rowOf.find(name); row != rowOf.end())
+                                      m_list->RefreshRow(row->second);
+                                  }),
               m_services.prompter);
+  EnableWholePageControls(true);
   if (changed)
     UpdateEstimate();
+  // The controls show what the pictures now have, unless the user holds a slider or types a value.
+  const bool inUse =
+      std::any_of(m_sliders.begin(), m_sliders.end(), [](QSlider* slider) { return slider && slider->isSliderDown(); }) ||
+      std::any_of(m_edits.begin(), m_edits.end(), [](QLineEdit* edit) { return edit && edit->hasFocus(); });
+  if (!inUse)
+    UpdateFromSelection();
+  if (std::exchange(m_acceptWhenApplied, false))
+    accept();
+}
+
+void JManipImagesDlg::DropPlanned() {
+  m_renderWait->Drop();
+  if (m_plan && m_session)
+    DropModifyPlan(*m_session, *m_plan);
+  m_plan.reset();
+  m_planRows.clear();
+  EnableWholePageControls(true);
+}
+
+void JManipImagesDlg::EnableWholePageControls(bool enable) {
+  m_viewLarge->setEnabled(enable);
+  m_viewThumbs->setEnabled(enable && m_thumbnailPage);
+  if (auto* hiDpi = findChild<QCheckBox*>(QStringLiteral("HiDpiCopies")))
+    hiDpi->setEnabled(enable);
 }
 
 void JManipImagesDlg::SizeBatch(float factor) {

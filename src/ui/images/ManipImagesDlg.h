@@ -10,6 +10,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ class JHtmlPage;
 namespace brimfold::ui {
 
 class AltTextField;
+class RenderWait;
 
 // Changes size, JPEG quality, rotation and brightness of the selected page
 // pictures; every change is written at once for all of them and shown on the
@@ -61,6 +63,8 @@ public:
   void ViewThumbnailList();
   void UpdateFromSelection();
 
+  // A change waits for its copies, which render on the image manager's workers.
+  bool Busy() const;
   bool IsMixed() const { return m_mixed; }
   JManipListControl& List() { return *m_list; }
   QSlider& Slider(int tab) const;
@@ -98,16 +102,29 @@ private:
   bool PairedWithLarge() const;
   void SwitchList(bool large);
   bool RunOnPage(const std::function<void(page::JHtmlPage&, const std::filesystem::path&)>& step);
-  // Applies a change of the shown tab to the selected pictures.
+  // Applies a change of the shown tab to the selected pictures, once their copies have
+  // rendered; a newer change meanwhile is planned with it (the newer value wins).
   void Apply(const PictureChanges& changes);
+  // The waiting change's copies are ready: the pictures take them.
+  void ApplyPlanned();
+  // Forgets a waiting change, unapplied.
+  void DropPlanned();
+  // Controls that act on the whole page or list wait for a change in progress.
+  void EnableWholePageControls(bool enable);
   // Shows the alt text of the one selected picture, or none.
   void ShowAltText();
 
   ImageDialogServices m_services;
   // The edit of the page's pictures that OK keeps and Cancel gives back.
   std::optional<EditSession> m_session;
+  // The change waiting for its copies, with the list rows of its pictures.
+  std::optional<ModifyPlan> m_plan;
+  std::map<std::string, int> m_planRows;
+  bool m_acceptWhenApplied = false;
+  RenderWait* m_renderWait;
   bool m_inSession = false;
   bool m_mixed = true;
+  bool m_thumbnailPage = false; // the page used thumbnails when the dialog opened
   std::string m_pageFolder;
   std::string m_initialImage;
   int m_iconId = 122;

@@ -2,7 +2,10 @@
 
 #include "page/ElementPath.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace brimfold {
 class CShowloomDoc;
@@ -14,6 +17,8 @@ class LayoutProbe;
 } // namespace brimfold
 
 namespace brimfold::ui {
+
+class RenderWait;
 
 // What the handlers ask of the window around the page.
 struct ElementHandlerHooks {
@@ -40,20 +45,31 @@ struct ElementHandlerHooks {
 class JPageElementHandlers {
 public:
   JPageElementHandlers(CShowloomDoc& doc, JImageManager& images, Progress& progress, ElementHandlerHooks hooks);
+  ~JPageElementHandlers();
+  JPageElementHandlers(const JPageElementHandlers&) = delete;
+  JPageElementHandlers& operator=(const JPageElementHandlers&) = delete;
 
   bool OnDoubleClick(const page::ElementPath& element);
   bool OnDragStart(const page::ElementPath& element);
+  // A picture's copy is rewritten at the new size on the image manager's workers; the page
+  // takes it once it is ready, and the handlers stay busy until then.
   bool OnResizeEnd(const page::ElementPath& element, int width, int height);
 
   bool Busy() const { return m_busy; }
+  // A resized picture's copy is rendering.
+  bool Rendering() const;
   void ReleaseBusy() { m_busy = false; }
 
 private:
+  void ApplyPictureResize(const page::ElementPath& element, const std::string& name, const std::string& folder,
+                          bool reload, std::uint32_t width, std::uint32_t height);
+
   CShowloomDoc& m_doc;
   JImageManager& m_images;
   Progress& m_progress;
   ElementHandlerHooks m_hooks;
   bool m_busy = false;
+  std::unique_ptr<RenderWait> m_renderWait;
 };
 
 } // namespace brimfold::ui

@@ -14,6 +14,7 @@
 #include "page/ElementPath.h"
 #include "page/DomWriter.h"
 #include "page/HtmlPage.h"
+#include "images/DecodeBudget.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -626,11 +627,156 @@ private slots:
     QCOMPARE(dialog.Edit(JManipImagesDlg::CompressTab).palette().color(QPalette::Text), QColor(131, 111, 99));
     dialog.Slider(JManipImagesDlg::CompressTab).triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QVERIFY(!dialog.IsMixed());
+    QTRY_VERIFY(!dialog.Busy());
     std::uint32_t a = 0, b = 0;
     f.images.GetQuality("a.jpg", a);
     f.images.GetQuality("b.jpg", b);
     QCOMPARE(a, 81u);
     QCOMPARE(b, 81u);
+    dialog.accept();
+  }
+
+  // A change renders on the workers: while the render waits for decode memory that others
+  // hold, and while a large photo decodes, the window keeps running (a timer of the UI
+  // thread fires, the dialog repaints); the change shows once its copy is written.
+  void ModifyRendersOffTheWindowsThread() {
+    ImageUiFixture f;
+    f.Photo("big.jpg", 6000, 4000); // 24 megapixels
+    AddThroughDialog(f, f.photos, {"big.jpg"});
+    JManipImagesDlg dialog(f.Services());
+    QVERIFY(dialog.BeginSession());
+    const fs::path copy = fs::path(f.doc.WorkImages()) / "big.jpg";
+    const std::string before = ReadBytes(copy);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(5);
+
+    dialog.ShowTab(JManipImagesDlg::RotateTab);
+    std::optional<DecodeBudget::Grant> held = ProcessDecodeBudget().Reserve(ProcessDecodeBudget().Total());
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("Right")), Qt::LeftButton);
+    QVERIFY(dialog.Busy());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    const int atStart = ticks;
+    QTRY_VERIFY(ticks >= atStart + 10);
+    QVERIFY(!dialog.grab().isNull());
+    test::SaveShot(dialog, QStringLiteral("modify-while-rendering"));
+    QVERIFY(dialog.Busy());
+    std::int32_t rotation = 0;
+    QVERIFY(f.images.GetRotation("big.jpg", rotation));
+    QCOMPARE(rotation, -1); // nothing changes before the copy is ready
+    QCOMPARE(ReadBytes(copy), before);
+    held.reset();
+    const int released = ticks;
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.Busy(), 30000);
+    QVERIFY(ticks > released);
+    QVERIFY(f.images.GetRotation("big.jpg", rotation));
+    QCOMPARE(rotation, 90);
+    QCOMPARE(PixelSize(copy), QSize(156, 234));
+    QCOMPARE(dialog.OrientationIcon(), 120);
+    QVERIFY(!QApplication::overrideCursor());
+
+    // OK during a render keeps that change: the dialog closes once the copy is on the page.
+    held.emplace(ProcessDecodeBudget().Reserve(ProcessDecodeBudget().Total()));
+    dialog.CompressBatch(20);
+    QVERIFY(dialog.Busy());
+    dialog.accept();
+    QVERIFY(dialog.isVisible());
+    held.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 30000);
+    std::uint32_t quality = 0;
+    QVERIFY(f.images.GetQuality("big.jpg", quality));
+    QCOMPARE(quality, 20u);
+
+    // Cancel during a render gives everything back: the copy stays as it was, whole, and
+    // the render's result, when it comes, is written nowhere.
+    JManipImagesDlg again(f.Services());
+    QVERIFY(again.BeginSession());
+    const fs::path kept = fs::path(f.doc.WorkImages()) / "big.jpg";
+    const std::string keptBytes = ReadBytes(kept);
+    QVERIFY(keptBytes != before);
+    QCOMPARE(PixelSize(kept), QSize(156, 234));
+    held.emplace(ProcessDecodeBudget().Reserve(ProcessDecodeBudget().Total()));
+    again.BrightnessBatch(60);
+    QVERIFY(again.Busy());
+    again.reject();
+    QVERIFY(!again.Busy());
+    held.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(f.images.RendersPending() == 0, 30000);
+    QTest::qWait(0);
+    std::int32_t brightness = 1;
+    QVERIFY(f.images.GetBrightness("big.jpg", brightness));
+    QCOMPARE(brightness, 0);
+    QCOMPARE(ReadBytes(fs::path(f.doc.WorkImages()) / "big.jpg"), keptBytes);
+    QVERIFY(!QApplication::overrideCursor());
+
+    // A dialog that goes away during a render (its window closed with the program) ends
+    // its edit unkept, and the render's result is written nowhere.
+    {
+      JManipImagesDlg closing(f.Services());
+      QVERIFY(closing.BeginSession());
+      held.emplace(ProcessDecodeBudget().Reserve(ProcessDecodeBudget().Total()));
+      closing.SizeBatch(0.2f);
+      QVERIFY(closing.Busy());
+    }
+    held.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(f.images.RendersPending() == 0, 30000);
+    QTest::qWait(0);
+    float size = 0;
+    QVERIFY(f.images.GetSizeFactor("big.jpg", size));
+    QVERIFY(size != 0.2f);
+    QCOMPARE(ReadBytes(fs::path(f.doc.WorkImages()) / "big.jpg"), keptBytes);
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // Quick changes while a render runs: the last value of a setting is what the pictures
+  // get (the older render of it is never applied), and a change of another setting
+  // meanwhile is kept beside it.
+  void QuickChangesEndWithTheLastOne() {
+    ImageUiFixture f;
+    f.Photo("a.jpg", 1600, 1200);
+    f.Photo("b.jpg", 1200, 1600);
+    AddThroughDialog(f, f.photos, {"a.jpg", "b.jpg"});
+    JManipImagesDlg dialog(f.Services());
+    QVERIFY(dialog.BeginSession());
+    QCOMPARE(dialog.List().SelectedRows().size(), std::size_t{2});
+    std::optional<DecodeBudget::Grant> held = ProcessDecodeBudget().Reserve(ProcessDecodeBudget().Total());
+    f.progress.calls.clear();
+    dialog.CompressBatch(30);
+    QVERIFY(dialog.Busy());
+    dialog.RotateBatch(180);
+    dialog.CompressBatch(70);
+    dialog.SizeBatch(0.5f);
+    dialog.SizeBatch(0.4f);
+    held.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.Busy(), 30000);
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+      std::uint32_t quality = 0;
+      std::int32_t rotation = 0;
+      float size = 0;
+      QVERIFY(f.images.GetQuality(name, quality) && f.images.GetRotation(name, rotation) &&
+              f.images.GetSizeFactor(name, size));
+      QCOMPARE(quality, 70u);
+      QCOMPARE(rotation, 180);
+      QCOMPARE(size, 0.4f);
+    }
+    // Each setting was written once, with its last value.
+    const auto count = [&](const std::string& call) {
+      return std::count(f.progress.calls.begin(), f.progress.calls.end(), call);
+    };
+    QCOMPARE(count("Start 2 Compressing"), 1);
+    QCOMPARE(count("Start 2 Rotating"), 1);
+    QCOMPARE(count("Start 2 Sizing"), 1);
+    // The copies are what one write with the final settings makes.
+    const fs::path folder = f.doc.WorkImages();
+    const std::string a = ReadBytes(folder / "a.jpg");
+    const std::string b = ReadBytes(folder / "b.jpg");
+    QVERIFY(f.images.Regenerate("a.jpg", folder.string()) && f.images.Regenerate("b.jpg", folder.string()));
+    QCOMPARE(ReadBytes(folder / "a.jpg"), a);
+    QCOMPARE(ReadBytes(folder / "b.jpg"), b);
+    QCOMPARE(dialog.Edit(JManipImagesDlg::SizeTab).text(), QString("40"));
     dialog.accept();
   }
 
@@ -743,6 +889,7 @@ private slots:
     QVERIFY(dialog.isVisible());
     leaveWith("250");
     QCOMPARE(edit.text(), QString("100"));
+    QTRY_VERIFY(!dialog.Busy());
     f.images.GetSizeFactor("a.jpg", factor);
     QCOMPARE(factor, 1.0f);
     // The same value again writes nothing.
@@ -781,6 +928,7 @@ private slots:
     QSize thumb = PixelSize(folder / "bfth_a.jpg");
     QSize large = PixelSize(folder / "a.jpg");
     dialog.RotateBatch(90);
+    QTRY_VERIFY(!dialog.Busy());
     // Both copies are turned: each now stands upright.
     QVERIFY(thumb.width() > thumb.height() && large.width() > large.height());
     QSize turnedThumb = PixelSize(folder / "bfth_a.jpg");
@@ -789,6 +937,7 @@ private slots:
     float largeFactor = 0, factor = 0;
     f.images.GetSizeFactor("a.jpg", largeFactor);
     dialog.SizeBatch(0.1f);
+    QTRY_VERIFY(!dialog.Busy());
     f.images.GetSizeFactor("a.jpg", factor);
     QCOMPARE(factor, largeFactor);
     f.images.GetSizeFactor("bfth_a.jpg", factor);
@@ -825,9 +974,19 @@ private slots:
     JPageElementHandlers handlers(f.doc, f.images, f.progress, hooks);
     self = &handlers;
     f.progress.calls.clear();
+    // The copy renders on the workers: the handler returns while the render waits for
+    // decode memory that others hold, and the page takes the copy once it is ready.
+    const std::string before = ReadBytes(copy);
+    std::optional<DecodeBudget::Grant> held = ProcessDecodeBudget().Reserve(ProcessDecodeBudget().Total());
     QVERIFY(handlers.OnResizeEnd(imgPath, 300, 224));
+    QVERIFY(handlers.Busy() && handlers.Rendering());
+    QVERIFY(handlers.OnResizeEnd(imgPath, 100, 75)); // ignored while the first one runs
+    QTest::qWait(0);
+    QCOMPARE(ReadBytes(copy), before);
+    QCOMPARE(reentered, 0);
+    held.reset();
+    QTRY_VERIFY(!handlers.Busy());
     QCOMPARE(reentered, 1);
-    QVERIFY(!handlers.Busy());
     // 300 wide from the 1200 x 900 photo is 225 high: the pixel the drag rounded off
     // comes back, so this copy and every later one have the same size.
     QCOMPARE(PixelSize(copy), QSize(300, 225));
