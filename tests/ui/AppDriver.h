@@ -46,10 +46,12 @@ struct App {
   test::RecordingPrompter prompter;
   ScriptedFileDialog files;
   std::unique_ptr<ui::CShowloomApp> app;
+  // The page the application opens at the start, else the default one.
+  std::optional<std::string> page;
 
   App() { env.UseBuiltInstall(); }
   bool Start() {
-    app = std::make_unique<ui::CShowloomApp>(ui::AppOptions{std::nullopt, &prompter, &files, false});
+    app = std::make_unique<ui::CShowloomApp>(ui::AppOptions{page, &prompter, &files, false});
     if (!app->InitInstance())
       return false;
     app->Frame()->activateWindow();

@@ -232,7 +232,7 @@ private slots:
     int problems = 0;
     int answered = 0;
     ui::JSpellDlg& spelling = app.Bars()->EditBar()->Spelling().Dialog();
-    connect(&spelling, &ui::JSpellDlg::WordToSelect, this, [&problems] { ++problems; });
+    connect(&spelling, &ui::JSpellDlg::WordShown, this, [&problems] { ++problems; });
     const auto inPage = [&view] { return Focus() && view.isAncestorOf(Focus()); };
     const auto shows = [&view](const char* text) { return view.GetDocumentHtml().find(text) != std::string::npos; };
     const auto frameActive = [&app] { return QApplication::activeWindow() == app.Frame() && !QApplication::activeModalWidget(); };

@@ -3,6 +3,7 @@
 // main window, the template chooser and the modify dialog open where they were left,
 // start after start.
 #include "AppDriver.h"
+#include "OffscreenScreens.h"
 #include "SavedPlacement.h"
 #include "ManipImagesDlg.h"
 #include "TestPictures.h"
@@ -13,8 +14,6 @@
 #include <QScreen>
 #include <QStatusBar>
 
-#include <fstream>
-#include <unistd.h>
 
 namespace brimfold {
 
@@ -107,6 +106,8 @@ private slots:
       else
         modify->move(modify->pos() + QPoint(-30, 20));
       modifyPlace = modify->frameGeometry();
+      // Beside the picture where the laptop has room, else where it covers least: on the screen.
+      QVERIFY(FreeArea().contains(modify->frameGeometry()));
       modify->reject();
       QTRY_VERIFY(!a.app->Images()->OpenDialog() && !a.View().IsLoading());
     }
@@ -116,20 +117,9 @@ private slots:
 } // namespace brimfold
 
 int main(int argc, char** argv) {
-  // The offscreen platform with one screen of 1366 x 768, the most common laptop
-  // size, and window frames like a window manager's.
-  const std::filesystem::path config = std::filesystem::temp_directory_path() / ("brimfold-laptop-screen-" + std::to_string(getpid()) + ".json");
-  std::ofstream(config) << R"({"windowFrameMargins": true, "screens": [{"name": "laptop", "x": 0, "y": 0,
-    "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(config.string()));
-  int result = 0;
-  {
-    QApplication app(argc, argv);
-    std::filesystem::remove(config);
-    brimfold::PlacementTest test;
-    result = QTest::qExec(&test, argc, argv);
-  }
-  return result;
+  // One screen of 1366 x 768, the most common laptop size.
+  return brimfold::test::RunOnScreens<brimfold::PlacementTest>(argc, argv, R"([{"name": "laptop", "x": 0, "y": 0,
+    "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}])");
 }
 
 #include "placement_test.moc"

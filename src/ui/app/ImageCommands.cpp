@@ -122,8 +122,11 @@ void ImageCommands::StartSession(const std::function<void(Dialog&)>& prepare) {
   }
   m_dialog = dialog;
   connect(dialog, &Dialog::SessionEnded, this, [this, dialog] {
+    if constexpr (std::is_same_v<Dialog, JManipImagesDlg>)
+      m_modifyPlace.NoteUserMove(*dialog);
     qApp->removeEventFilter(this);
     dialog->deleteLater();
+    m_dialog = nullptr;
     m_bar->UpdateFromPage();
   });
   if constexpr (std::is_same_v<Dialog, JManipImagesDlg>) {
@@ -131,10 +134,32 @@ void ImageCommands::StartSession(const std::function<void(Dialog&)>& prepare) {
     // dialog is modeless, and the main window takes no other input meanwhile.
     qApp->installEventFilter(this);
     dialog->setWindowModality(Qt::NonModal);
-    dialog->show();
+    ShowBesidePicture(*dialog);
   } else {
     dialog->open();
   }
+}
+
+void ImageCommands::ShowBesidePicture(JManipImagesDlg& dialog) {
+  QPointer<JManipImagesDlg> shown(&dialog);
+  if (dialog.ShownPicture().empty()) {
+    m_modifyPlace.Place(dialog, std::nullopt, &m_profile);
+    dialog.show();
+    return;
+  }
+  m_parts.view.LocateOnScreen(QString::fromStdString(dialog.ShownPicture()), std::nullopt,
+                              [this, shown](const std::optional<TargetOnScreen>& picture) {
+                                if (!shown || m_dialog != shown)
+                                  return;
+                                m_modifyPlace.Place(*shown, picture, &m_profile);
+                                shown->show();
+                              });
+  // A picture selected later is scrolled out from under the dialog; the dialog stays put.
+  connect(&dialog, &JManipImagesDlg::PictureShown, this, [this, shown] {
+    if (shown && shown->isVisible())
+      m_parts.view.LocateOnScreen(QString::fromStdString(shown->ShownPicture()), shown->frameGeometry(),
+                                  [](const std::optional<TargetOnScreen>&) {});
+  });
 }
 
 bool ImageCommands::RefusesPlainPage() {

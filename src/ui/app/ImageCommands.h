@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImageDialogServices.h"
+#include "DialogPlacement.h"
 #include "PageElementHandlers.h"
 #include "document/DroppedPictures.h"
 #include "document/EditSession.h"
@@ -58,8 +59,9 @@ public:
   void ReleaseElementHandlers() { m_handlers.ReleaseBusy(); }
 
   JImageBar& Bar() const { return *m_bar; }
-  // The open dialog of the running session, if any.
-  QDialog* OpenDialog() const { return m_dialog; }
+  // The dialog of the running session once it shows (the modify dialog shows when it
+  // has been placed beside its picture), if any.
+  QDialog* OpenDialog() const { return m_dialog && m_dialog->isVisible() ? m_dialog.data() : nullptr; }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +76,8 @@ private:
   // While the modify dialog is open or dropped photos are being placed: input for the
   // main window other than the page's wheel.
   bool BlocksInput(QObject* watched, QEvent* event) const;
+  // Shows the modify dialog beside the picture it starts with.
+  void ShowBesidePicture(JManipImagesDlg& dialog);
   // Pictures go only onto Brimfold pages: on another page, says so and offers the converter.
   bool RefusesPlainPage();
   // Puts photos dropped or pasted on the page there as one edit, the first onto the
@@ -90,6 +94,7 @@ private:
   JImageBar* m_bar; // owned by the task pane
   JPageElementHandlers m_handlers;
   QPointer<QDialog> m_dialog;
+  DialogPlacer m_modifyPlace{"ManipImages", Beside::Sides};
   // Dropped or pasted photos on their way onto the page: one edit, placed part by part.
   struct Placing {
     Placing(CShowloomDoc& doc, std::vector<std::string> photos, std::optional<std::string> onto, Prompter& prompter,

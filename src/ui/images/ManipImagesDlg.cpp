@@ -244,8 +244,6 @@ bool JManipImagesDlg::BeginSession() {
   m_list->ClearAll();
   m_list->Fill(files);
   m_inSession = true;
-  if (m_services.profile)
-    RestorePlacement(*this, *m_services.profile, "ManipImages", true);
 
   m_thumbnailPage = host->IsThumbnailMode();
   m_viewThumbs->setEnabled(m_thumbnailPage);
@@ -607,6 +605,12 @@ void JManipImagesDlg::OnListSelection() {
   std::string name = m_list->RecordAt(rows.front())->name;
   bool select = rows.size() == 1;
   RunOnPage([&](page::JHtmlPage& page, const fs::path&) { page.ScrollToImage(name, select); });
+  emit PictureShown();
+}
+
+std::string JManipImagesDlg::ShownPicture() const {
+  const std::vector<int> rows = m_list->SelectedRows();
+  return rows.empty() ? std::string() : m_list->RecordAt(rows.front())->name;
 }
 
 void JManipImagesDlg::SelectAll() {

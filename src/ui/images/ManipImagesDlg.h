@@ -76,8 +76,13 @@ public:
   QString EstimateText(int which) const;
   AltTextField& AltText() const { return *m_alt; }
 
+  // The picture the page shows for the selection: the first selected one's name, or empty.
+  std::string ShownPicture() const;
+
 signals:
   void SessionEnded(bool ok);
+  // The page was scrolled to the picture the selection starts with (ShownPicture).
+  void PictureShown();
 
 protected:
   void done(int result) override;

@@ -440,6 +440,32 @@ void JHtmlView::ApplyDesignMode() {
   Send({QStringLiteral("setDesignMode"), {{QStringLiteral("on"), !m_preview}}, {}});
 }
 
+void JHtmlView::LocateOnScreen(const QString& image, const std::optional<QRect>& clearOf,
+                               std::function<void(std::optional<TargetOnScreen>)> done) {
+  // The engine measures in its own pixels: the view's pixels divided by the zoom.
+  const double zoom = zoomFactor() > 0 ? zoomFactor() : 1.0;
+  QVariantMap args{{QStringLiteral("image"), image}};
+  if (clearOf) {
+    const QRect local(mapFromGlobal(clearOf->topLeft()), clearOf->size());
+    args.insert(QStringLiteral("clear"), QVariantMap{{QStringLiteral("left"), local.left() / zoom},
+                                                     {QStringLiteral("top"), local.top() / zoom},
+                                                     {QStringLiteral("right"), (local.right() + 1) / zoom},
+                                                     {QStringLiteral("bottom"), (local.bottom() + 1) / zoom}});
+  }
+  Request(QStringLiteral("locate"), args, [this, zoom, done = std::move(done)](const QVariant& reply) {
+    const QVariantMap box = reply.toMap();
+    if (box.isEmpty()) {
+      done(std::nullopt);
+      return;
+    }
+    const auto at = [&](const char* key) { return box.value(QLatin1String(key)).toDouble() * zoom; };
+    const QRectF local(at("left"), at("top"), at("width"), at("height"));
+    const QRect shown = local.toAlignedRect();
+    done(TargetOnScreen{QRect(mapToGlobal(shown.topLeft()), shown.size()),
+                        QRect(mapToGlobal(QPoint(0, 0)), size())});
+  });
+}
+
 void JHtmlView::Request(const QString& name, const QVariantMap& args, std::function<void(const QVariant&)> done) {
   Pending pending{name, args, std::move(done)};
   if (m_state == State::Ready)

@@ -8,6 +8,7 @@
 #include "page/EngineHtml.h"
 #include "page/HtmlPage.h"
 #include "base/Progress.h"
+#include "DialogPlacement.h"
 
 #include <QHash>
 #include <QSet>
@@ -155,6 +156,13 @@ public:
   // Takes over removing the pictures under an element when the key guard allows
   // it (the document's undoable operation); without one the view removes them itself.
   void SetImageRemover(std::function<void(const ElementPath&)> remover) { m_remover = std::move(remover); }
+
+  // Where the picture named `image` (as on the page), or the selected text when `image` is
+  // empty, shows on the screen, scrolled into sight; null when the page shows none. When it
+  // lies under `clearOf` (a window in front, in screen coordinates), the page first scrolls
+  // it, as far as it can, into the part of the view that window leaves free above or below.
+  void LocateOnScreen(const QString& image, const std::optional<QRect>& clearOf,
+                      std::function<void(std::optional<TargetOnScreen>)> done);
 
   // Sends a request to the editor script; the reply comes to `done`. Used by
   // the view itself and by tests that drive the engine.

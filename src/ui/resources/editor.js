@@ -694,24 +694,68 @@
     return decodeURIComponent(String(address || '').split('/').pop()).replace(/^bfth_/i, '').toLowerCase();
   }
 
-  function showImage(args) {
-    const name = (args.name || '').toLowerCase();
-    if (!name) {
-      selectControl(null);
-      return;
-    }
+  // The picture by its address, else by its name whether or not it is a thumbnail now.
+  function findImage(address) {
+    const name = String(address || '').toLowerCase();
     const images = Array.prototype.slice.call(document.images);
-    // The picture by its address, else by its name whether or not it is a thumbnail now.
-    const img = images.find((i) => {
+    return images.find((i) => {
       const src = decodeURIComponent(i.getAttribute('src') || '').toLowerCase();
       return src === name || src.endsWith('/' + name);
     }) || images.find((i) => picture(i.getAttribute('src')) === picture(name));
+  }
+
+  function showImage(args) {
+    if (!args.name) {
+      selectControl(null);
+      return;
+    }
+    const img = findImage(args.name);
     if (!img)
       return;
     if (args.scroll)
       img.scrollIntoView({ block: 'nearest' });
     if (args.select)
       selectControl(img);
+  }
+
+  // Where the named picture (args.image), else the selection, shows in the window, in the
+  // window's pixels, or null; the page scrolls it into sight first. When it lies under
+  // args.clear (a dialog's rectangle in the same pixels), the page then scrolls it into the
+  // part of the window above or below that rectangle, the one reached with less scrolling,
+  // as far as the page scrolls.
+  function locate(args) {
+    const rectOf = () => {
+      let r = null;
+      if (args.image) {
+        const img = findImage(args.image);
+        r = img ? img.getBoundingClientRect() : null;
+      } else if (control.length) {
+        r = control[0].getBoundingClientRect();
+      } else {
+        const sel = document.getSelection();
+        r = sel && sel.rangeCount ? sel.getRangeAt(0).getBoundingClientRect() : null;
+      }
+      return r && (r.width || r.height) ? r : null;
+    };
+    let r = rectOf();
+    const margin = 8;
+    // Out of sight or at an edge, where nothing beside it has room: to the middle.
+    if (r && (r.top < margin || r.bottom > window.innerHeight - margin)) {
+      const by = r.height > window.innerHeight - 2 * margin ? r.top - margin : r.top - (window.innerHeight - r.height) / 2;
+      window.scrollTo({ left: window.scrollX, top: window.scrollY + by, behavior: 'instant' });
+      r = rectOf();
+    }
+    const c = args.clear;
+    if (r && c && r.left < c.right && c.left < r.right && r.top < c.bottom && c.top < r.bottom) {
+      const bands = [[0, c.top], [c.bottom, window.innerHeight]].filter(([top, bottom]) => bottom - top >= r.height + 2 * margin);
+      const moves = bands.map(([top, bottom]) => r.top - (top + (bottom - top - r.height) / 2));
+      if (moves.length) {
+        const by = moves.reduce((a, b) => (Math.abs(b) < Math.abs(a) ? b : a));
+        window.scrollTo({ left: window.scrollX, top: window.scrollY + by, behavior: 'instant' });
+        r = rectOf();
+      }
+    }
+    return r ? { left: r.left, top: r.top, width: r.width, height: r.height } : null;
   }
 
   function measure() {
@@ -737,6 +781,7 @@
     restore: (a) => { restore(a); return true; },
     showImage: (a) => { showImage(a); return true; },
     measure: () => measure(),
+    locate: (a) => locate(a),
     exec: (a) => exec(a),
     resume: () => { resume(); return true; },
     cancelResume: () => { pendingResume = null; return true; },

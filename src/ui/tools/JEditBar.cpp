@@ -117,7 +117,15 @@ JEditBar::JEditBar(CShowloomDoc& doc, std::function<JHtmlView*()> pageView, cons
     SetCurrentColour(isDefault ? QColor(Qt::black) : color);
   });
   m_spelling = std::make_unique<SpellingTools>(settings, profile, prompter, this);
-  connect(&m_spelling->Dialog(), &JSpellDlg::WordToSelect, this, &JEditBar::SelectWord);
+  m_spelling->Dialog().SetWordLocator([this](const std::vector<tools::TextPiece>& pieces, std::optional<QRect> clearOf,
+                                             std::function<void(std::optional<TargetOnScreen>)> found) {
+    JHtmlView* view = m_pageView();
+    if (!view || !SelectWord(pieces)) {
+      found(std::nullopt);
+      return;
+    }
+    view->LocateOnScreen({}, clearOf, std::move(found));
+  });
   connect(&m_spelling->Dialog(), &JSpellDlg::CheckFinished, this, &JEditBar::OnCheckFinished);
   // The corrections are shown by a reload: the check's last word waits for it.
   m_spelling->Dialog().SetWhenPageShown([this](std::function<void()> tell) {
@@ -259,16 +267,17 @@ void JEditBar::CheckSpelling() {
   });
 }
 
-void JEditBar::SelectWord(const std::vector<tools::TextPiece>& pieces) {
+bool JEditBar::SelectWord(const std::vector<tools::TextPiece>& pieces) {
   JHtmlView* view = m_pageView();
   if (!view || pieces.empty() || !pieces.front().node || !pieces.back().node ||
       !pieces.front().node->ParentElement() || !pieces.back().node->ParentElement())
-    return;
+    return false;
   const tools::TextPiece& first = pieces.front();
   const tools::TextPiece& last = pieces.back();
   view->Request(QStringLiteral("selectText"),
                 {{QStringLiteral("start"), TextPlace(*first.node, first.offset)},
                  {QStringLiteral("end"), TextPlace(*last.node, last.offset + last.length)}});
+  return true;
 }
 
 void JEditBar::OnCheckFinished(bool pageChanged) {

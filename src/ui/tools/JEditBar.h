@@ -60,7 +60,8 @@ private:
   void OnFontNameChosen(int index);
   void OnFontSizeChosen(int index);
   void OnButton(int id);
-  void SelectWord(const std::vector<tools::TextPiece>& pieces);
+  // Selects the word in the page; false when the page has no such text.
+  bool SelectWord(const std::vector<tools::TextPiece>& pieces);
   void OnCheckFinished(bool pageChanged);
   void DrawSwatch();
 

@@ -16,8 +16,6 @@
 namespace brimfold::ui {
 namespace {
 
-constexpr std::string_view kPlacementSection = "SpellCheckDlg";
-
 QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 
 
@@ -148,17 +146,42 @@ void JSpellDlg::ShowProblem() {
     if (m_suggestions->count() > 0) m_suggestions->setCurrentRow(0);
     m_changeTo->setText(FromStd(m_checker.Replacement()));
   }
-  emit WordToSelect(m_check->CurrentWordPieces());
-  if (!isVisible()) {
-    RestorePlacement(*this, m_profile, kPlacementSection, true);
-    show();
+  const std::vector<tools::TextPiece> pieces = m_check->CurrentWordPieces();
+  const bool shown = isVisible();
+  if (shown) {
+    m_changeTo->setFocus();
+    emit WordShown(pieces);
   }
-  m_changeTo->setFocus();
+  if (!m_locate) {
+    ShowAtWord(std::nullopt);
+    return;
+  }
+  const int word = ++m_wordsShown;
+  m_locate(pieces, shown ? std::optional<QRect>(frameGeometry()) : std::nullopt,
+           [this, word](const std::optional<TargetOnScreen>& at) {
+             if (word == m_wordsShown && m_check)
+               ShowAtWord(at);
+           });
+}
+
+void JSpellDlg::ShowAtWord(const std::optional<TargetOnScreen>& word) {
+  if (!isVisible()) {
+    m_place.Place(*this, word, &m_profile);
+    show();
+    m_changeTo->setFocus();
+    emit WordShown(m_check->CurrentWordPieces());
+    return;
+  }
+  // Where the page could not scroll the word out from under the dialog, the dialog moves.
+  m_place.NoteUserMove(*this);
+  if (word && frameGeometry().intersects(word->target))
+    m_place.Follow(*this, *word);
 }
 
 void JSpellDlg::EndCheck() {
   if (isVisible()) {
-    SavePlacement(*this, m_profile, kPlacementSection);
+    m_place.NoteUserMove(*this);
+    SavePlacement(*this, m_profile, m_place.Section());
     hide();
   }
   const std::string complete = m_check->Finish();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogPlacement.h"
 #include "base/Prompter.h"
 #include "page/DomDocument.h"
 #include "tools/PageSpellCheck.h"
@@ -46,6 +47,13 @@ public:
     m_whenShown = std::move(whenShown);
   }
 
+  // Selects the word on show in the page and tells where it shows on the screen (null
+  // when it cannot), scrolled out from under `clearOf` (the shown dialog) where the page can.
+  using WordLocator = std::function<void(const std::vector<tools::TextPiece>& pieces, std::optional<QRect> clearOf,
+                                         std::function<void(std::optional<TargetOnScreen>)> found)>;
+  // Without a locator the dialog shows at once, where it was left.
+  void SetWordLocator(WordLocator locate) { m_locate = std::move(locate); }
+
   // The problem on show, as the dialog's fields hold it.
   QString ProblemLabel() const;
   QString ProblemWord() const;
@@ -63,8 +71,8 @@ public slots:
   void reject() override;
 
 signals:
-  // The word now on show, for the page view to select it.
-  void WordToSelect(const std::vector<tools::TextPiece>& pieces);
+  // The dialog shows the problem of a new word (which the locator has selected in the page).
+  void WordShown(const std::vector<tools::TextPiece>& pieces);
   // The check is over (done or cancelled); `pageChanged` when a word was replaced or deleted.
   void CheckFinished(bool pageChanged);
 
@@ -72,6 +80,8 @@ private:
   void AnswerAndGoOn(tools::SpellAnswer answer);
   void GoOn();
   void ShowProblem();
+  // Shows the dialog clear of the word (when it is known), or keeps it clear of it.
+  void ShowAtWord(const std::optional<TargetOnScreen>& word);
   void EndCheck();
   void SuggestionClicked(QListWidgetItem* item);
 
@@ -81,6 +91,10 @@ private:
   std::unique_ptr<tools::PageSpellCheck> m_check;
   bool m_pageChanged = false;
   std::function<void(std::function<void()> tell)> m_whenShown;
+  WordLocator m_locate;
+  DialogPlacer m_place{"SpellCheckDlg", Beside::AboveOrBelow};
+  // Counts the words shown, so that the place of a word already left is not acted on.
+  int m_wordsShown = 0;
 
   QLabel* m_label = nullptr;
   QLineEdit* m_word = nullptr;

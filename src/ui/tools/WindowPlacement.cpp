@@ -18,27 +18,45 @@ constexpr int kShowMaximized = 3;
 // border with a resize handle takes 5 px under openbox).
 constexpr QMargins kFrameAllowance(4, 40, 4, 8);
 
-// The free area (without panels and docks) of the screen that holds `rect` whole.
-std::optional<QRect> AreaHolding(const QRect& rect) {
-  for (const QScreen* screen : QGuiApplication::screens())
-    if (screen->availableGeometry().contains(rect))
-      return screen->availableGeometry();
-  return std::nullopt;
-}
-
 } // namespace
 
-bool RestorePlacement(QWidget& window, const tools::ProfileStore& profile, std::string_view section,
-                      bool positionOnly) {
+std::optional<QRect> SavedRect(const tools::ProfileStore& profile, std::string_view section) {
   const auto left = profile.ReadInt(section, "wp.left");
   const auto right = profile.ReadInt(section, "wp.right");
   const auto top = profile.ReadInt(section, "wp.top");
   const auto bottom = profile.ReadInt(section, "wp.bottom");
-  if (!left || !right || !top || !bottom || *right <= *left || *bottom <= *top) return false;
-  const QRect saved(*left, *top, *right - *left, *bottom - *top);
-  const QRect placed = positionOnly ? QRect(saved.topLeft(), window.size()) : saved;
+  if (!left || !right || !top || !bottom || *right <= *left || *bottom <= *top) return std::nullopt;
+  return QRect(*left, *top, *right - *left, *bottom - *top);
+}
+
+bool FitsOnAScreen(const QRect& rect) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  return std::any_of(screens.begin(), screens.end(),
+                     [&](const QScreen* screen) { return screen->availableGeometry().contains(rect); });
+}
+
+QMargins FrameMargins(const QWidget& window) {
+  const auto shown = [](const QWidget& w) -> std::optional<QMargins> {
+    const QRect frame = w.frameGeometry();
+    const QRect own = w.geometry();
+    if (frame == own) return std::nullopt;
+    return QMargins(own.left() - frame.left(), own.top() - frame.top(), frame.right() - own.right(),
+                    frame.bottom() - own.bottom());
+  };
+  if (const std::optional<QMargins> own = shown(window)) return *own;
+  // A dialog not shown yet gets the frame of the window it belongs to.
+  const QWidget* parent = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+  if (const std::optional<QMargins> parents = parent ? shown(*parent) : std::nullopt) return *parents;
+  return kFrameAllowance;
+}
+
+bool RestorePlacement(QWidget& window, const tools::ProfileStore& profile, std::string_view section,
+                      bool positionOnly) {
+  const std::optional<QRect> saved = SavedRect(profile, section);
+  if (!saved) return false;
+  const QRect placed = positionOnly ? QRect(saved->topLeft(), window.size()) : *saved;
   // A placement left on a screen that is gone, or that no longer fits, is not taken.
-  if (!AreaHolding(placed)) return false;
+  if (!FitsOnAScreen(placed)) return false;
   window.setGeometry(placed);
   if (!positionOnly && profile.ReadInt(section, "wp.showCmd").value_or(kShowNormal) == kShowMaximized)
     window.setWindowState(window.windowState() | Qt::WindowMaximized);

@@ -63,7 +63,7 @@ private slots:
     JSpellDlg& dialog = f.tools.Dialog();
     ShowCounter counter(dialog);
     QSignalSpy finished(&dialog, &JSpellDlg::CheckFinished);
-    QSignalSpy selected(&dialog, &JSpellDlg::WordToSelect);
+    QSignalSpy words(&dialog, &JSpellDlg::WordShown);
 
     QVERIFY(f.tools.CheckPage(doc));
     QVERIFY(dialog.isVisible());
@@ -72,7 +72,7 @@ private slots:
     QCOMPARE(dialog.ProblemWord(), QStringLiteral("wrnog"));
     QVERIFY(dialog.Suggestions().contains(QStringLiteral("wrong")));
     QCOMPARE(dialog.ChangeTo(), dialog.Suggestions().first());
-    QCOMPARE(selected.count(), 1);
+    QCOMPARE(words.count(), 1);
     QVERIFY(brimfold::ui::test::Shot(dialog, QStringLiteral("spell_dialog")));
 
     dialog.SetChangeTo(QStringLiteral("wrong"));
