@@ -16,13 +16,17 @@ constexpr std::size_t kLineWidth = 79;
 
 TerminalProgress::TerminalProgress(std::ostream& err, bool shown) : m_err(err), m_shown(shown) {}
 
+// A line left standing after the tool ends would claim a stage it never finished.
+TerminalProgress::~TerminalProgress() { Clear(); }
+
 void TerminalProgress::Start(int steps, const std::string& text) {
   if (steps <= 0)
     return;
   m_running = true;
   m_total = steps;
   m_done = 0;
-  m_widened = false;
+  m_inHand = false;
+  m_measure = Measure::Count;
   m_text = text;
   m_item.clear();
   Draw();
@@ -32,20 +36,30 @@ void TerminalProgress::Step() {
   if (!m_running)
     return;
   m_done = std::min(m_done + 1, m_total);
+  m_inHand = false;
   Draw();
 }
 
 void TerminalProgress::StepItem(int total, const std::string& text, const std::string& item) {
+  // A step that names no item (connecting to a server) is a command of a queue, and
+  // a total that grows is a queue's length: neither counts the run's items.
+  const bool named = !item.empty() && item != " ";
   if (!m_running) {
     m_running = true;
     m_done = 0;
-    m_widened = false;
+    m_total = total;
+    m_measure = named ? Measure::Count : Measure::None;
+    m_text = text;
+  } else if (total > m_total || !named) {
+    m_measure = Measure::None;
   }
-  m_widened = m_widened || (m_done > 0 && total > m_total);
-  m_total = std::max(m_total, total);
-  m_text = text;
+  if (m_measure == Measure::None) {
+    m_total = total;
+    m_text = text;
+  }
   m_item = item;
   m_done = std::min(m_done + 1, std::max(m_total, 1));
+  m_inHand = true;
   // The figures shown were of the last item's transfer; this one's come with its first
   // report. Among files that travel, the next item is the next file.
   m_transfer.clear();
@@ -78,30 +92,38 @@ void TerminalProgress::End() {
   m_running = false;
   m_total = 0;
   m_done = 0;
+  m_measure = Measure::Count;
 }
 
 void TerminalProgress::Clear() {
-  if (m_drawn)
+  if (!m_drawn.empty())
     m_err << "\r\033[K" << std::flush;
-  m_drawn = false;
+  m_drawn.clear();
 }
 
-void TerminalProgress::Draw() {
-  if (!m_shown || !m_running)
-    return;
-  int total = std::max(m_total, 1);
+std::string TerminalProgress::Line() const {
   // Once files travel the bar follows the bytes of them all and the count is of the
   // files; the steps (server commands and files alike) are no count of either.
   const bool bytes = m_bytesTotal > 0;
-  int filled = bytes ? static_cast<int>(kBarWidth * std::min(m_bytesDone, m_bytesTotal) / m_bytesTotal)
-                     : kBarWidth * m_done / total;
-  std::string count;
-  if (bytes && m_fileCount > 0)
-    count = std::to_string(std::min(m_filesDone + 1, m_fileCount)) + "/" + std::to_string(m_fileCount) + " ";
-  else if (!bytes && !m_widened)
-    count = std::to_string(m_done) + "/" + std::to_string(total) + " ";
-  std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                     std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') + "] " + count + m_text;
+  // A run of one step is the program's own business (loading the page, say); a queue
+  // down to its last command still names it.
+  if (!bytes && m_measure != Measure::None && m_total <= 1)
+    return {};
+  std::string line;
+  if (bytes || m_measure == Measure::Count) {
+    // The item named is in hand: the bar holds the items before it, so a stage whose
+    // last item fails never showed as complete.
+    const int finished = m_inHand ? m_done - 1 : m_done;
+    const int filled = bytes ? static_cast<int>(kBarWidth * std::min(m_bytesDone, m_bytesTotal) / m_bytesTotal)
+                             : kBarWidth * finished / m_total;
+    line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+           std::string(static_cast<std::size_t>(kBarWidth - filled), ' ') + "] ";
+    if (bytes && m_fileCount > 0)
+      line += std::to_string(std::min(m_filesDone + 1, m_fileCount)) + "/" + std::to_string(m_fileCount) + " ";
+    else if (!bytes)
+      line += std::to_string(m_done) + "/" + std::to_string(m_total) + " ";
+  }
+  line += m_text;
   // The figures, of all the files, come before the name, which the line width may cut.
   if (!m_transfer.empty())
     line += " " + m_transfer + " in all,";
@@ -109,8 +131,23 @@ void TerminalProgress::Draw() {
     line += " " + TerminalSafe(m_item);
   if (line.size() > kLineWidth)
     line.resize(kLineWidth);
+  return line;
+}
+
+void TerminalProgress::Draw() {
+  if (!m_shown || !m_running)
+    return;
+  // A step that changes nothing the line shows (a server command after the one it
+  // names) is not drawn again.
+  std::string line = Line();
+  if (line == m_drawn)
+    return;
+  if (line.empty()) {
+    Clear();
+    return;
+  }
   m_err << "\r\033[K" << line << std::flush;
-  m_drawn = true;
+  m_drawn = std::move(line);
 }
 
 } // namespace brimfold::cli

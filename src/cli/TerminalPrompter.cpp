@@ -107,11 +107,13 @@ std::optional<std::string> TerminalPrompter::AskSecret(const std::string& prompt
     return std::nullopt;
   if (m_progress)
     m_progress->Clear();
-  m_err << TerminalSafe(prompt) << std::flush;
   std::string secret;
   bool read = false;
   {
+    // Echo goes off before the prompt shows: turning it off flushes the input, which
+    // would lose a secret typed (or pasted) as soon as the prompt appeared.
     NoEcho quiet;
+    m_err << TerminalSafe(prompt) << std::flush;
     read = static_cast<bool>(std::getline(m_in, secret));
   }
   m_err << std::endl;

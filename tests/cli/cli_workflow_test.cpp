@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <regex>
@@ -58,6 +59,20 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);)
     lines.push_back(line);
+  return lines;
+}
+
+// What a terminal was shown between redraws of the progress line: each element is one
+// drawn line (an empty one where the line was cleared), messages included.
+std::vector<std::string> Redraws(const std::string& terminal) {
+  const std::string redraw = "\r\x1b[K";
+  std::vector<std::string> lines;
+  for (std::size_t at = terminal.find(redraw); at != std::string::npos;) {
+    at += redraw.size();
+    const std::size_t next = terminal.find(redraw, at);
+    lines.push_back(terminal.substr(at, next == std::string::npos ? next : next - at));
+    at = next;
+  }
   return lines;
 }
 
@@ -1223,18 +1238,17 @@ TEST_F(CliWorkflowTest, TheProgressLineFollowsWhatIsSent) {
   std::smatch sent;
   ASSERT_TRUE(std::regex_search(published.out, sent, std::regex("Sent (\\d+) files"))) << published.out;
   const int files = std::stoi(sent[1].str());
-  std::vector<std::string> lines;
-  const std::string redraw = "\r\x1b[K";
-  for (std::size_t at = published.out.find(" Connecting"); at != std::string::npos;) {
-    const std::size_t next = published.out.find(redraw, at);
-    lines.push_back(published.out.substr(at, next == std::string::npos ? next : next - at));
-    at = next == std::string::npos ? next : next + redraw.size();
-  }
   int lastFile = 0;
   int lastPercent = 0;
   std::string total;
   int counted = 0;
-  for (const std::string& line : lines) {
+  std::string previous;
+  for (const std::string& line : Redraws(published.out)) {
+    if (line.empty())
+      continue;
+    // A step that changes nothing the line shows (a folder entered after it was made) draws nothing.
+    EXPECT_NE(line, previous);
+    previous = line;
     std::smatch count;
     if (std::regex_search(line, count, std::regex("^\\[[# ]+\\] (\\d+)/(\\d+) Sending"))) {
       ++counted;
@@ -1255,6 +1269,70 @@ TEST_F(CliWorkflowTest, TheProgressLineFollowsWhatIsSent) {
   EXPECT_GE(counted, files) << published.out;
   EXPECT_EQ(lastFile, files) << published.out;
   EXPECT_EQ(lastPercent, 100) << published.out;
+  // The commands before the files travel are steps of a queue: named, never counted.
+  CliRun listed = OnTerminal({"ls", "shop"}, {});
+  ASSERT_EQ(listed.status, 0) << listed.out;
+  for (const std::string& out : {published.out, listed.out})
+    for (const std::string& line : Redraws(out)) {
+      EXPECT_FALSE(std::regex_search(line, std::regex("^\\[[# ]+\\] \\d+/\\d+ (Connecting|Creating)"))) << line;
+    }
+  EXPECT_NE(listed.out.find("Connecting"), std::string::npos) << listed.out;
+}
+
+// The command-line tool's progress on a terminal: one bar per stage the user follows
+// (adding the photos, saving the page), none for the program's one-step runs, a bar
+// that never goes back within its stage and is never full while its last item is in
+// hand, and no line left standing at the end.
+TEST_F(CliWorkflowTest, TheProgressLineShowsEachStageOnceAndOnlyForward) {
+  std::vector<std::string> args{"new", "--thumbnails", "-o", Page()};
+  args.insert(args.end(), photos.begin(), photos.end());
+  CliRun made = OnTerminal(args, {});
+  ASSERT_EQ(made.status, 0) << made.out;
+  const std::vector<std::string> lines = Redraws(made.out);
+  const std::regex bar(R"(^\[([# ]+)\] (\d+)/(\d+) (\S+))");
+  std::vector<std::string> stages;
+  int lastDone = 0;
+  std::size_t lastFilled = 0;
+  int total = 0;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("Loading page"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Examining"), std::string::npos) << line;
+    std::smatch drawn;
+    if (!std::regex_search(line, drawn, bar))
+      continue;
+    const std::size_t filled = static_cast<std::size_t>(std::count(drawn[1].first, drawn[1].second, '#'));
+    const int done = std::stoi(drawn[2].str());
+    if (stages.empty() || stages.back() != drawn[4].str()) {
+      EXPECT_EQ(std::find(stages.begin(), stages.end(), drawn[4].str()), stages.end()) << "a stage came back: " << line;
+      stages.push_back(drawn[4].str());
+      total = std::stoi(drawn[3].str());
+      lastDone = 0;
+      lastFilled = 0;
+    }
+    EXPECT_EQ(std::stoi(drawn[3].str()), total) << line;
+    EXPECT_GE(done, lastDone) << line;
+    EXPECT_GE(filled, lastFilled) << line;
+    // The item named is still being worked on.
+    EXPECT_LT(filled, drawn[1].length()) << line;
+    lastDone = done;
+    lastFilled = filled;
+  }
+  EXPECT_EQ(stages, (std::vector<std::string>{"Adding", "Saving"})) << made.out;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "") << "the last line stayed: " << made.out;
+}
+
+TEST_F(CliWorkflowTest, NoProgressIsDrawnOffATerminal) {
+  StartServer();
+  ASSERT_EQ(AddBookmark("shop", "s3cret-Pass", "https://example.com/~seller").status, 0);
+  std::vector<std::string> args{"new", "--thumbnails", "-o", Page()};
+  args.insert(args.end(), photos.begin(), photos.end());
+  for (const std::vector<std::string>& command : {args, {"publish", Page()}}) {
+    CliRun run = Cli(command);
+    ASSERT_EQ(run.status, 0) << command.front() << ": " << run.err;
+    EXPECT_EQ(run.err.find_first_of("\r\x1b"), std::string::npos) << command.front() << ": " << run.err;
+    EXPECT_EQ(run.out.find_first_of("\r\x1b"), std::string::npos) << command.front() << ": " << run.out;
+  }
 }
 
 TEST_F(CliWorkflowTest, SftpBookmarkWithAKeyPublishesAPage) {

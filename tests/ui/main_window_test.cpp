@@ -955,6 +955,28 @@ private slots:
     QVERIFY(!progress.IsShown());
     progress.End();
   }
+
+  // Once bytes flow the bar follows them: the next file's step names it and the bar
+  // stays where the bytes are; the next run counts its steps again.
+  void aTransferBarStaysWithItsBytesAtEachFile() {
+    ui::JProgressDlg progress;
+    progress.StepItem(3, "Connecting", " ");
+    TransferStatus status;
+    status.fileName = "c.jpg";
+    status.allDone = 300;
+    status.allTotal = 1000;
+    progress.Transfer(status);
+    QCOMPARE(progress.Value(), 300);
+    progress.StepItem(200, "Sending", "d.jpg");
+    progress.Step();
+    QCOMPARE(progress.Value(), 300);
+    QCOMPARE(progress.Maximum(), 1000);
+    QCOMPARE(progress.BarText(), QStringLiteral("Sending d.jpg : 30%"));
+    progress.End();
+    progress.StepItem(4, "Copying", "a.jpg");
+    QCOMPARE(progress.BarText(), QStringLiteral("Copying a.jpg : 25%"));
+    progress.End();
+  }
 };
 
 } // namespace brimfold

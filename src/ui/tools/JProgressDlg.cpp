@@ -90,6 +90,7 @@ void JProgressDlg::Start(int steps, const std::string& text) {
   m_nSteps = steps;
   if (steps <= 0)
     return;
+  m_bytes = false;
   if (!m_window)
     Create();
   m_bar->setRange(0, steps);
@@ -102,7 +103,7 @@ void JProgressDlg::Start(int steps, const std::string& text) {
 }
 
 void JProgressDlg::Step() {
-  if (!m_window || !m_window->isVisible())
+  if (!m_window || !m_window->isVisible() || m_bytes)
     return;
   m_bar->setValue(std::min(m_bar->value() + 1, m_bar->maximum()));
   Repaint();
@@ -111,6 +112,13 @@ void JProgressDlg::Step() {
 void JProgressDlg::StepItem(int total, const std::string& text, const std::string& item) {
   if (!m_window || !m_window->isVisible())
     Start(total, text);
+  if (m_bytes) {
+    // A count of the queue in place of the bytes would drop the bar back at every file.
+    m_strText = text;
+    m_bar->setFormat(QString::fromStdString(m_strText + " " + item) + QStringLiteral(" : %p%"));
+    Repaint();
+    return;
+  }
   if (total > m_nSteps) {
     m_bar->setRange(0, total);
     m_bar->setValue(0);
@@ -138,11 +146,13 @@ void JProgressDlg::Transfer(const TransferStatus& status) {
   m_bar->setValue(total > 0 ? static_cast<int>(std::clamp<std::int64_t>(done * 1000 / total, 0, 1000)) : 0);
   m_bar->setFormat(QString::fromStdString("Sending " + status.fileName + "  " + DescribeTransfer(status)));
   m_nSteps = 0;
+  m_bytes = true;
   Repaint();
 }
 
 void JProgressDlg::End() {
   m_nSteps = 0;
+  m_bytes = false;
   if (m_window)
     m_window->hide();
   m_strText.clear();

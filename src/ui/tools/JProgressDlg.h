@@ -43,6 +43,8 @@ private:
   QPointer<QWidget> m_anchor;
   int m_nSteps = 0;
   std::string m_strText;
+  // The run's bar follows the bytes of its transfer: its steps only name the file in hand.
+  bool m_bytes = false;
 };
 
 } // namespace brimfold::ui
